@@ -1,0 +1,24 @@
+# The two entry points: `make run` and `make test`. Each does every set-up step
+# itself on a fresh Debian 12 machine (as root, or through sudo).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test run clean
+
+all: build
+
+deps:
+	@bash scripts/instalar-dependencias.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@bash scripts/probar.sh $(BUILD)
+
+run: build
+	@echo "Compilado en $(BUILD)/. El programa de escritorio todavía no existe: nada que arrancar."
+
+clean:
+	rm -rf $(BUILD)

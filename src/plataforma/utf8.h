@@ -1,0 +1,25 @@
+// UTF-8 helpers shared by the database rows, the event log and the channel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plataforma {
+
+// The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD, one
+// replacement per maximal invalid subpart (as the Unicode standard recommends).
+std::string utf8_reparado(std::string_view texto);
+
+// The first `n` Unicode scalar values of valid UTF-8 text.
+std::string_view utf8_prefijo(std::string_view texto, std::size_t n);
+
+// Trims Unicode whitespace at both ends of valid UTF-8 text.
+std::string_view recortar_blancos(std::string_view texto);
+
+// True when the code point is Unicode whitespace (White_Space property).
+bool es_blanco_unicode(char32_t c);
+
+// Decodes one scalar value at `pos` of valid UTF-8; advances `pos`.
+char32_t utf8_siguiente(std::string_view texto, std::size_t& pos);
+
+}  // namespace plataforma

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "comun.h"
+#include "plataforma/hilo.h"
+#include "tl_db/tl_db.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tl_db::Json;
+
+constexpr tl_db::Dueno kA = 10, kB = 20, kC = 30;
+
+std::shared_ptr<tl_db::Db> nueva_db() {
+  auto db = std::make_shared<tl_db::Db>(":memory:", abrir_en_memoria().release());
+  EXPECT_TRUE(db->ejecutar_como(kA, "PRAGMA foreign_keys = ON"));
+  EXPECT_TRUE(db->ejecutar_como(kA, "CREATE TABLE p(id INTEGER PRIMARY KEY)"));
+  EXPECT_TRUE(db->ejecutar_como(
+      kA, "CREATE TABLE h(p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)"));
+  return db;
+}
+
+// Starts B's query and reports whether it is still waiting after a moment.
+struct Espera {
+  std::future<plataforma::Resultado<Json>> resultado;
+  bool sigue_esperando() { return resultado.wait_for(150ms) == std::future_status::timeout; }
+};
+Espera consulta_de_b(tl_db::Db& db) {
+  return {std::async(std::launch::async,
+                     [&db] { return db.consultar_como(kB, "SELECT count(*) AS n FROM h"); })};
+}
+
+TEST(Puerta, OtroDuenoEsperaHastaQueElTitularCierra) {
+  for (const char* cierre : {"COMMIT", "ROLLBACK", "END"}) {
+    auto db = nueva_db();
+    ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN IMMEDIATE"));
+    auto b = consulta_de_b(*db);
+    EXPECT_TRUE(b.sigue_esperando()) << cierre;
+    // The holder itself is never kept out.
+    EXPECT_TRUE(db->ejecutar_como(kA, "INSERT INTO p VALUES (1)"));
+    ASSERT_TRUE(db->ejecutar_como(kA, cierre)) << cierre;
+    auto r = b.resultado.get();
+    ASSERT_TRUE(r) << cierre;
+  }
+}
+
+TEST(Puerta, UnCommitFallidoLiberaALosDemasIgual) {
+  auto db = nueva_db();
+  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
+  ASSERT_TRUE(db->ejecutar_como(kA, "INSERT INTO h VALUES (99)"));  // no parent: deferred
+  auto b = consulta_de_b(*db);
+  EXPECT_TRUE(b.sigue_esperando());
+  auto commit = db->ejecutar_como(kA, "COMMIT");
+  ASSERT_FALSE(commit);
+  EXPECT_EQ(commit.error(), "execute: FOREIGN KEY constraint failed");
+  ASSERT_TRUE(b.resultado.get());
+
+  // The engine's transaction is still open, but the gate is free: a BEGIN of C fails
+  // and does not make C the holder, so B runs at once.
+  auto begin_c = db->ejecutar_como(kC, "BEGIN");
+  ASSERT_FALSE(begin_c);
+  EXPECT_NE(begin_c.error().find("cannot start a transaction within a transaction"),
+            std::string::npos);
+  EXPECT_TRUE(db->consultar_como(kB, "SELECT 1"));
+  EXPECT_TRUE(db->ejecutar_como(kA, "ROLLBACK"));
+}
+
+TEST(Puerta, UnBeginQueNoCompilaNoTomaLaPuerta) {
+  auto db = nueva_db();
+  ASSERT_FALSE(db->ejecutar_como(kA, "BEGIN NADA"));
+  auto b = consulta_de_b(*db);
+  EXPECT_FALSE(b.sigue_esperando());
+  EXPECT_TRUE(b.resultado.get());
+}
+
+TEST(Transaccion, DentroDeLaTransaccionDelTitularNiConfirmaNiDeshace) {
+  auto db = nueva_db();
+  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
+  auto r = db->transaccion(kA, [](sqlite3* c) -> plataforma::Resultado<int> {
+    auto e = tl_db::ejecutar(c, "INSERT INTO p VALUES (7)");
+    if (!e) return plataforma::fallo(e.error());
+    return 7;
+  });
+  ASSERT_TRUE(r);
+  auto error = db->transaccion(kA, [](sqlite3*) -> plataforma::Resultado<int> {
+    return plataforma::fallo("cuerpo: no");
+  });
+  ASSERT_FALSE(error);
+  // Still inside A's transaction, row present; A's ROLLBACK takes it away.
+  EXPECT_EQ((*db->consultar_como(kA, "SELECT count(*) AS n FROM p"))[0]["n"], 1);
+  ASSERT_TRUE(db->ejecutar_como(kA, "ROLLBACK"));
+  EXPECT_EQ((*db->consultar_como(kA, "SELECT count(*) AS n FROM p"))[0]["n"], 0);
+}
+
+TEST(Transaccion, ErrorDelCuerpoYErrorDeCommitNoDejanRastro) {
+  auto db = nueva_db();
+  auto r = db->transaccion(kB, [](sqlite3* c) -> plataforma::Resultado<int> {
+    if (!tl_db::ejecutar(c, "INSERT INTO p VALUES (1)")) return plataforma::fallo("x");
+    return plataforma::fallo("aterrizar fila 42: motivo exacto");
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "aterrizar fila 42: motivo exacto");
+
+  auto c = db->transaccion(kB, [](sqlite3* h) -> plataforma::Resultado<int> {
+    if (!tl_db::ejecutar(h, "INSERT INTO h VALUES (5)")) return plataforma::fallo("x");
+    return 1;
+  });
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error(), "COMMIT: FOREIGN KEY constraint failed");
+
+  auto filas = db->consultar_como(kB, "SELECT (SELECT count(*) FROM p) AS p, "
+                                      "(SELECT count(*) FROM h) AS h");
+  ASSERT_TRUE(filas);
+  EXPECT_EQ(*filas, Json::parse(R"([{"h":0,"p":0}])"));
+  // Autocommit again: a plain BEGIN works.
+  EXPECT_TRUE(db->ejecutar_como(kB, "BEGIN"));
+  EXPECT_TRUE(db->ejecutar_como(kB, "COMMIT"));
+}
+
+TEST(Transaccion, UnFalloDentroEnvenenaLaPuerta) {
+  auto db = nueva_db();
+  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
+  auto b = consulta_de_b(*db);
+  EXPECT_TRUE(b.sigue_esperando());
+
+  std::atomic<bool> informado{false};
+  plataforma::instalar_gancho_fallo([&](std::string_view, std::string_view detalle) {
+    if (detalle == "se rompió") informado = true;
+  });
+  plataforma::lanzar_hilo("prueba-veneno", [&] {
+    db->transaccion(kA, [](sqlite3*) -> plataforma::Resultado<int> {
+      throw std::runtime_error("se rompió");
+    });
+  }).join();
+  plataforma::instalar_gancho_fallo(nullptr);
+  EXPECT_TRUE(informado);
+
+  auto esperando = b.resultado.get();
+  ASSERT_FALSE(esperando);
+  EXPECT_EQ(esperando.error(), tl_db::kCondvarEnvenenada);
+  for (tl_db::Dueno d : {kA, kB, tl_db::Dueno{0}}) {
+    auto r = db->consultar_como(d, "SELECT 1");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), tl_db::kMutexEnvenenado);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "comun.h"
+#include "tl_db/tl_db.h"
+
+namespace {
+
+using tl_db::Json;
+
+TEST(Valores, ParametrosSeEnlazanSegunSuTipo) {
+  auto c = abrir_en_memoria();
+  struct {
+    const char* json;
+    const char* tipo;
+    const char* citado;
+  } casos[] = {
+      {"true", "integer", "1"},
+      {"false", "integer", "0"},
+      {"null", "null", "NULL"},
+      {"1.5", "real", "1.5"},
+      {"-7", "integer", "-7"},
+      {"9223372036854775807", "integer", "9223372036854775807"},
+      {"9223372036854775808", "real", "9.2233720368547758078e+18"},
+      {"18446744073709551615", "real", "1.84467440737095516156e+19"},
+      {"1e400000", "real", nullptr},  // the reader holds it as a double (infinite)
+      {"\"hola\"", "text", "'hola'"},
+      {"[1,2,3]", "blob", "X'010203'"},
+      {"[]", "blob", "X''"},
+      {"[1,300]", "text", "'[1,300]'"},
+      {"[1,-1]", "text", "'[1,-1]'"},
+      {"[1.0]", "text", "'[1.0]'"},
+      {"{\"b\":1,\"a\":[true,null]}", "text", "'{\"a\":[true,null],\"b\":1}'"},
+  };
+  for (const auto& caso : casos) {
+    Json p = Json::array({Json::parse(caso.json, nullptr, false)});
+    if (p[0].is_discarded()) continue;
+    auto r = tl_db::consultar(c.get(), "SELECT typeof(?1) AS t, quote(?1) AS q", p);
+    ASSERT_TRUE(r) << caso.json << ": " << r.error();
+    EXPECT_EQ((*r)[0]["t"], caso.tipo) << caso.json;
+    if (caso.citado) {
+      EXPECT_EQ((*r)[0]["q"], caso.citado) << caso.json;
+    }
+  }
+}
+
+TEST(Valores, FilasVuelvenComoJson) {
+  auto c = abrir_en_memoria();
+  struct {
+    const char* sql;
+    const char* esperado;
+  } casos[] = {
+      {"SELECT x'00ff10' AS b", R"([{"b":[0,255,16]}])"},
+      {"SELECT x'' AS b", R"([{"b":[]}])"},
+      {"SELECT 1 AS x, 2 AS x", R"([{"x":2}])"},
+      {"SELECT 1 AS b, 2 AS a", R"([{"a":2,"b":1}])"},
+      {"SELECT 9e999 AS inf, -9e999 AS ninf", R"([{"inf":null,"ninf":null}])"},
+      {"SELECT 2.5 AS r, NULL AS n, 'ñ' AS t", R"([{"n":null,"r":2.5,"t":"ñ"}])"},
+      {"SELECT CAST(x'61ff62' AS TEXT) AS t", R"([{"t":"a\ufffdb"}])"},
+      {"SELECT CAST(x'e282' AS TEXT) AS t", R"([{"t":"\ufffd"}])"},
+      {"SELECT 1 WHERE 0", "[]"},
+  };
+  for (const auto& caso : casos) {
+    auto r = tl_db::consultar(c.get(), caso.sql);
+    ASSERT_TRUE(r) << caso.sql << ": " << r.error();
+    EXPECT_EQ(*r, Json::parse(caso.esperado)) << caso.sql;
+    EXPECT_EQ(r->dump(), Json::parse(caso.esperado).dump()) << "orden de claves: " << caso.sql;
+  }
+}
+
+TEST(Valores, BlobEscritoComoArregloVuelveIgualYObjetoComoTexto) {
+  auto c = abrir_en_memoria();
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(b BLOB, o TEXT, v INTEGER)"));
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (?, ?, ?)",
+                              Json::parse(R"([[0,1,255], {"z":1,"a":"x"}, true])")));
+  auto r = tl_db::consultar(c.get(), "SELECT b, o, v FROM t");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, Json::parse(R"([{"b":[0,1,255],"o":"{\"a\":\"x\",\"z\":1}","v":1}])"));
+}
+
+TEST(Ejecutar, ErroresConSusTextos) {
+  auto c = abrir_en_memoria();
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(k TEXT PRIMARY KEY)"));
+  struct {
+    const char* sql;
+    const char* params;
+    const char* prefijo;  // the error starts with this
+  } casos[] = {
+      {"SELECT 1", "[]", "execute: Execute returned results - did you mean to call query?"},
+      {"INSERT INTO t VALUES (?)", "[]",
+       "execute: Wrong number of parameters passed to query. Got 0, needed 1"},
+      {"INSERT INTO t VALUES (?)", "[1,2,3,4]",
+       "execute: Wrong number of parameters passed to query. Got 2, needed 1"},
+      {"SELECT * FROM nada", "[]", "prepare: no such table: nada"},
+      {"SELEC 1", "[]", "prepare: near \"SELEC\": syntax error in SELEC 1 at offset 0"},
+      {"SELECT 1; SELECT 2", "[]", "una sentencia por llamada: "},
+  };
+  for (const auto& caso : casos) {
+    auto r = tl_db::ejecutar(c.get(), caso.sql, Json::parse(caso.params));
+    ASSERT_FALSE(r) << caso.sql;
+    EXPECT_EQ(r.error().rfind(caso.prefijo, 0), 0u) << caso.sql << " → " << r.error();
+  }
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES ('a')"));
+  auto dup = tl_db::ejecutar(c.get(), "INSERT INTO t VALUES ('a')");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error(), "execute: UNIQUE constraint failed: t.k");
+
+  auto q = tl_db::consultar(c.get(), "SELECT ?", Json::parse("[]"));
+  ASSERT_FALSE(q);
+  EXPECT_EQ(q.error(), "query: Wrong number of parameters passed to query. Got 0, needed 1");
+}
+
+TEST(Ejecutar, CambiosYRowidDelManejador) {
+  auto c = abrir_en_memoria();
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(x)"));
+  auto ins = tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (1), (2)");
+  ASSERT_TRUE(ins);
+  EXPECT_EQ(ins->cambios, 2u);
+  EXPECT_EQ(ins->ultimo_rowid, 2);
+  // A CREATE reports the change count of the last earlier INSERT, UPDATE or DELETE.
+  auto crear = tl_db::ejecutar(c.get(), "CREATE TABLE u(y)");
+  ASSERT_TRUE(crear);
+  EXPECT_EQ(crear->cambios, 2u);
+  // Text that prepares to nothing does nothing and reports the same.
+  auto vacio = tl_db::ejecutar(c.get(), "  -- nada\n");
+  ASSERT_TRUE(vacio);
+  EXPECT_EQ(vacio->cambios, 2u);
+  auto q = tl_db::consultar(c.get(), "/* nada */");
+  ASSERT_TRUE(q);
+  EXPECT_TRUE(q->empty());
+}
+
+TEST(Ejecutar, ElMotorRechazaUnaSegundaSentenciaQueLaGuardaDejaPasar) {
+  auto c = abrir_en_memoria();
+  // A later END (of a CASE) lets the guard pass a trigger followed by another
+  // statement; the engine's own check refuses it.
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE a(x)"));
+  auto r2 = tl_db::ejecutar(
+      c.get(), "CREATE TRIGGER t AFTER INSERT ON a BEGIN SELECT 1; END; SELECT CASE WHEN 1 THEN 2 END");
+  ASSERT_FALSE(r2);
+  EXPECT_EQ(r2.error(), "prepare: Multiple statements provided");
+}
+
+}  // namespace

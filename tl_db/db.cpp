@@ -1,0 +1,184 @@
+// Statements on a handle, and the shared handle behind its gate.
+#include <utility>
+#include <vector>
+
+#include "tl_db/tl_db.h"
+#include "tl_db/valores.h"
+
+namespace tl_db {
+namespace {
+
+using plataforma::fallo;
+
+// Finalizes the statement when it goes.
+struct Sentencia {
+  sqlite3_stmt* stmt = nullptr;
+  Sentencia() = default;
+  Sentencia(Sentencia&& o) noexcept : stmt(std::exchange(o.stmt, nullptr)) {}
+  Sentencia(const Sentencia&) = delete;
+  Sentencia& operator=(const Sentencia&) = delete;
+  Sentencia& operator=(Sentencia&&) = delete;
+  ~Sentencia() { sqlite3_finalize(stmt); }
+};
+
+// True when the rest of a text after its first statement holds another statement
+// (anything but whitespace, comments and empty statements).
+bool queda_otra_sentencia(sqlite3* conn, const char* resto, const char* fin) {
+  while (resto < fin) {
+    sqlite3_stmt* otra = nullptr;
+    const char* cola = nullptr;
+    int rc = sqlite3_prepare_v2(conn, resto, static_cast<int>(fin - resto), &otra, &cola);
+    if (otra != nullptr) {
+      sqlite3_finalize(otra);
+      return true;
+    }
+    if (rc != SQLITE_OK) return true;  // not empty either: something unparsable follows
+    if (cola == nullptr || cola <= resto) return false;
+    resto = cola;
+  }
+  return false;
+}
+
+// Guard, then prepare. A null statement means the text prepared to nothing.
+Resultado<Sentencia> preparar(sqlite3* conn, std::string_view sql) {
+  if (auto g = exigir_una_sentencia(sql); !g) return fallo(g.error());
+  Sentencia s;
+  const char* cola = nullptr;
+  int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, &cola);
+  if (rc != SQLITE_OK) return fallo("prepare: " + mensaje_motor(conn, rc, sql));
+  if (s.stmt != nullptr && cola != nullptr &&
+      queda_otra_sentencia(conn, cola, sql.data() + sql.size()))
+    return fallo("prepare: Multiple statements provided");
+  return s;
+}
+
+}  // namespace
+
+std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql) {
+  std::string mensaje = sqlite3_errmsg(conn);
+  if ((rc & 0xff) == SQLITE_ERROR) {
+    int offset = sqlite3_error_offset(conn);
+    if (offset >= 0)
+      mensaje += " in " + std::string(sql) + " at offset " + std::to_string(offset);
+  }
+  return mensaje;
+}
+
+Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql, const Json& params) {
+  auto s = preparar(conn, sql);
+  if (!s) return fallo(s.error());
+  if (s->stmt != nullptr) {
+    if (auto b = detalle::enlazar(conn, s->stmt, params); !b) return fallo("execute: " + b.error());
+    int rc = sqlite3_step(s->stmt);
+    if (rc == SQLITE_ROW) {
+      sqlite3_reset(s->stmt);
+      return fallo("execute: Execute returned results - did you mean to call query?");
+    }
+    if (rc != SQLITE_DONE) {
+      std::string m = mensaje_motor(conn, rc, sql);
+      sqlite3_reset(s->stmt);
+      return fallo("execute: " + m);
+    }
+    rc = sqlite3_reset(s->stmt);
+    if (rc != SQLITE_OK) return fallo("execute: " + mensaje_motor(conn, rc, sql));
+  }
+  return Ejecucion{static_cast<std::uint64_t>(sqlite3_changes64(conn)),
+                   sqlite3_last_insert_rowid(conn)};
+}
+
+Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& params) {
+  auto s = preparar(conn, sql);
+  if (!s) return fallo(s.error());
+  Json filas = Json::array();
+  if (s->stmt == nullptr) return filas;
+  if (auto b = detalle::enlazar(conn, s->stmt, params); !b) return fallo("query: " + b.error());
+  const int columnas = sqlite3_column_count(s->stmt);
+  std::vector<std::string> nombres;
+  nombres.reserve(static_cast<std::size_t>(columnas));
+  for (int c = 0; c < columnas; ++c) {
+    const char* n = sqlite3_column_name(s->stmt, c);
+    nombres.emplace_back(n ? n : "");
+  }
+  for (;;) {
+    int rc = sqlite3_step(s->stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return fallo("next: " + mensaje_motor(conn, rc, sql));
+    filas.push_back(detalle::leer_fila(s->stmt, nombres));
+  }
+  return filas;
+}
+
+// ---------------------------------------------------------------------------------
+// Db
+
+Db::Db(std::string ruta, sqlite3* conn) : ruta_(std::move(ruta)), conn_(conn) {}
+
+Db::~Db() { sqlite3_close_v2(conn_); }
+
+Db::Centinela::~Centinela() {
+  if (std::uncaught_exceptions() > excepciones_) {
+    db_.envenenado_ = true;
+    db_.libre_.notify_all();
+  }
+}
+
+Resultado<std::unique_lock<std::mutex>> Db::tomar(Dueno dueno) {
+  std::unique_lock<std::mutex> cerrojo(mutex_);
+  if (envenenado_) return fallo(std::string(kMutexEnvenenado));
+  while (dueno_tx_ && *dueno_tx_ != dueno) {
+    libre_.wait(cerrojo);
+    if (envenenado_) return fallo(std::string(kCondvarEnvenenada));
+  }
+  return cerrojo;
+}
+
+template <class R, class Op>
+R Db::por_la_puerta(Dueno dueno, std::string_view sql, Op&& op) {
+  auto cerrojo = tomar(dueno);
+  if (!cerrojo) return R(std::unexpect, cerrojo.error());
+  Centinela centinela(*this);
+  R r = op(conn_);
+  if (r && es_begin(sql)) dueno_tx_ = dueno;
+  if (cierra_transaccion(sql) && dueno_tx_ == dueno) {
+    dueno_tx_.reset();
+    cerrojo->unlock();
+    libre_.notify_all();
+  }
+  return r;
+}
+
+Resultado<Ejecucion> Db::ejecutar_como(Dueno dueno, std::string_view sql, const Json& params) {
+  return por_la_puerta<Resultado<Ejecucion>>(
+      dueno, sql, [&](sqlite3* c) { return tl_db::ejecutar(c, sql, params); });
+}
+
+Resultado<Json> Db::consultar_como(Dueno dueno, std::string_view sql, const Json& params) {
+  return por_la_puerta<Resultado<Json>>(
+      dueno, sql, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
+}
+
+Resultado<Ejecucion> Db::ejecutar(std::string_view sql, const Json& params) {
+  return ejecutar_como(dueno_del_hilo(), sql, params);
+}
+
+Resultado<Json> Db::consultar(std::string_view sql, const Json& params) {
+  return consultar_como(dueno_del_hilo(), sql, params);
+}
+
+Vacio Db::comenzar_inmediata() {
+  int rc = sqlite3_exec(conn_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fallo("BEGIN IMMEDIATE: " + std::string(sqlite3_errmsg(conn_)));
+  return {};
+}
+
+std::string Db::confirmar_o_deshacer() {
+  int rc = sqlite3_exec(conn_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return {};
+  std::string error = "COMMIT: " + std::string(sqlite3_errmsg(conn_));
+  deshacer();
+  return error;
+}
+
+void Db::deshacer() { sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+}  // namespace tl_db

@@ -1,0 +1,164 @@
+// tl_db: the only road to the application's single database.
+//
+// It runs one SQL statement per call, with parameters as a JSON array and rows as
+// JSON objects, and puts one gate in front of the one shared SQLite handle:
+//
+//  * Owners. Every statement is issued on behalf of an owner id. The front end's
+//    database commands act as owner 0; each back-end thread gets its own id from
+//    `dueno_del_hilo` (never 0, never reused).
+//  * The gate. A statement that begins a transaction (`es_begin`) makes its owner the
+//    holder; every other owner then waits, without a time limit, until the holder
+//    issues a statement that `cierra_transaccion` accepts (even one that fails).
+//  * The runner. `Db::transaccion` runs a body inside one BEGIN IMMEDIATE … COMMIT
+//    while holding the handle's mutex, so nobody else runs anything meanwhile.
+//  * Poisoning. A body or statement that ends in an exception while the mutex is held
+//    breaks the gate for good: every later call fails with the poisoned-lock texts.
+//
+// Thread safety: `Db` is shared by all threads (through a shared_ptr); every member is
+// safe from any thread. The free functions `ejecutar` and `consultar` work on a handle
+// the caller already owns exclusively (inside a transaction body, or a private handle).
+// Failures are values carrying the engine's message behind the failing step.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "plataforma/resultado.h"
+
+namespace tl_db {
+
+using Json = nlohmann::json;
+using plataforma::Resultado;
+using plataforma::Vacio;
+
+using Dueno = std::uint64_t;
+
+// The calling thread's owner id: 2^32 plus a process-wide counter taken on the
+// thread's first call.
+Dueno dueno_del_hilo();
+
+// The one-statement guard: true when the text holds at most one statement.
+bool una_sentencia(std::string_view sql);
+// The guard as a failure value ("una sentencia por llamada: …").
+Vacio exigir_una_sentencia(std::string_view sql);
+
+// Statement classifiers of the gate (leading whitespace skipped, ASCII case ignored).
+bool es_begin(std::string_view sql);
+bool cierra_transaccion(std::string_view sql);
+
+struct Ejecucion {
+  std::uint64_t cambios = 0;
+  std::int64_t ultimo_rowid = 0;
+};
+
+// One statement that yields no row. `params` is a JSON array (null counts as empty).
+Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql,
+                              const Json& params = Json::array());
+// One statement; its rows as a JSON array of objects keyed by column name.
+Resultado<Json> consultar(sqlite3* conn, std::string_view sql,
+                          const Json& params = Json::array());
+
+// The engine's message for a failure, with the statement and byte offset appended
+// for SQLITE_ERROR when the engine knows where it failed.
+std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql);
+
+inline constexpr std::string_view kMutexEnvenenado =
+    "mutex envenenado: poisoned lock: another task failed inside";
+inline constexpr std::string_view kCondvarEnvenenada =
+    "condvar: poisoned lock: another task failed inside";
+
+// The database handle, shared by the whole process.
+class Db {
+ public:
+  // Takes ownership of an open handle; `ruta` is the path it was opened from.
+  Db(std::string ruta, sqlite3* conn);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  const std::string& ruta() const { return ruta_; }
+
+  Resultado<Ejecucion> ejecutar_como(Dueno dueno, std::string_view sql,
+                                     const Json& params = Json::array());
+  Resultado<Json> consultar_como(Dueno dueno, std::string_view sql,
+                                 const Json& params = Json::array());
+  Resultado<Ejecucion> ejecutar(std::string_view sql, const Json& params = Json::array());
+  Resultado<Json> consultar(std::string_view sql, const Json& params = Json::array());
+
+  // Runs `cuerpo(sqlite3*)`, which returns a Resultado<T>, inside one write
+  // transaction on behalf of `dueno`. When the owner already has a transaction open
+  // on the handle, the body runs inside it and nothing is begun, committed or rolled
+  // back. The body must not call the members of this class (the mutex is held); it
+  // uses the free `ejecutar` and `consultar` on the handle it is given.
+  template <class F>
+  auto transaccion(Dueno dueno, F&& cuerpo) -> std::invoke_result_t<F, sqlite3*>;
+
+ private:
+  // Marks the gate poisoned when the scope it guards is left by an exception.
+  class Centinela {
+   public:
+    explicit Centinela(Db& db) : db_(db), excepciones_(std::uncaught_exceptions()) {}
+    ~Centinela();
+    Centinela(const Centinela&) = delete;
+    Centinela& operator=(const Centinela&) = delete;
+
+   private:
+    Db& db_;
+    int excepciones_;
+  };
+
+  // Locks the mutex and waits until nobody but `dueno` holds the gate.
+  Resultado<std::unique_lock<std::mutex>> tomar(Dueno dueno);
+  template <class R, class Op>
+  R por_la_puerta(Dueno dueno, std::string_view sql, Op&& op);
+  Vacio comenzar_inmediata();
+  std::string confirmar_o_deshacer();  // empty on a good COMMIT
+  void deshacer();
+
+  const std::string ruta_;
+  std::mutex mutex_;  // guards dueno_tx_, conn_ and envenenado_
+  std::condition_variable libre_;  // woken when the gate is freed or poisoned
+  std::optional<Dueno> dueno_tx_;  // owner of the open explicit transaction
+  sqlite3* conn_;
+  bool envenenado_ = false;
+};
+
+template <class F>
+auto Db::transaccion(Dueno dueno, F&& cuerpo) -> std::invoke_result_t<F, sqlite3*> {
+  using R = std::invoke_result_t<F, sqlite3*>;
+  auto cerrojo = tomar(dueno);
+  if (!cerrojo) return R(std::unexpect, cerrojo.error());
+  Centinela centinela(*this);
+  if (!sqlite3_get_autocommit(conn_)) {
+    // The owner's own explicit transaction: run inside it, leave it open.
+    return cuerpo(conn_);
+  }
+  if (auto b = comenzar_inmediata(); !b) return R(std::unexpect, b.error());
+  R r = [&]() -> R {
+    try {
+      return cuerpo(conn_);
+    } catch (...) {
+      deshacer();
+      throw;
+    }
+  }();
+  if (!r) {
+    deshacer();
+    return r;
+  }
+  if (std::string error = confirmar_o_deshacer(); !error.empty())
+    return R(std::unexpect, std::move(error));
+  return r;
+}
+
+}  // namespace tl_db
