@@ -5,12 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-mapfile -t paquetes < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' paquetes-debian.txt | grep -v '^$')
 faltan=()
-for p in "${paquetes[@]}"; do
+while read -r p orden _; do
+  [[ -z "$p" ]] && continue
+  if [[ -n "${orden:-}" ]] && command -v "$orden" >/dev/null; then continue; fi
   estado=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$estado" == "install ok installed" ]] || faltan+=("$p")
-done
+done < <(sed -e 's/#.*//' paquetes-debian.txt)
 [[ ${#faltan[@]} -eq 0 ]] && exit 0
 
 como_root=()
