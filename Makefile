@@ -3,14 +3,22 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test run clean
+.PHONY: all deps npm-deps build test run clean
 
 all: build
 
 deps:
 	@bash scripts/instalar-dependencias.sh
 
-build: deps
+# The front end and the Node sidecars install exactly what their lockfiles pin.
+npm-deps:
+	@for d in ui sidecar; do \
+	  if [ -f $$d/package-lock.json ] && [ ! $$d/node_modules/.package-lock.json -nt $$d/package-lock.json ]; then \
+	    (cd $$d && npm ci --no-audit --no-fund) || exit 1; \
+	  fi; \
+	done
+
+build: deps npm-deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 

@@ -22,6 +22,29 @@ else
 fi
 [[ $rc -eq 0 ]] || fallo=1
 
+# vitest (ui/): its closing lines read "Tests  F failed | P passed (T)".
+if [[ -f ui/package.json ]]; then
+  (cd ui && npx vitest run --reporter=default 2>&1) | tee "$registro/vitest.log"
+  rc=${PIPESTATUS[0]}
+  linea=$(sed 's/\x1b\[[0-9;]*m//g' "$registro/vitest.log" | grep -E '^ *Tests +' | tail -n 1)
+  pasados=$(grep -oE '[0-9]+ passed' <<<"$linea" | grep -oE '[0-9]+' || echo 0)
+  fallidos=$(grep -oE '[0-9]+ failed' <<<"$linea" | grep -oE '[0-9]+' || echo 0)
+  [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
+  resumen+=("vitest: ${pasados:-0} passed, ${fallidos:-0} failed")
+  [[ $rc -eq 0 ]] || fallo=1
+fi
+
+# node --test (sidecar/): its closing lines read "# pass P" and "# fail F".
+if [[ -f sidecar/package.json ]]; then
+  (cd sidecar && node --test 2>&1) | tee "$registro/node.log"
+  rc=${PIPESTATUS[0]}
+  pasados=$(grep -E '^# pass [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
+  fallidos=$(grep -E '^# fail [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
+  [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
+  resumen+=("node: ${pasados:-0} passed, ${fallidos:-0} failed")
+  [[ $rc -eq 0 ]] || fallo=1
+fi
+
 echo
 printf '%s\n' "${resumen[@]}"
 rm -rf "$registro"
