@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "almacen/bitacora.h"
@@ -43,7 +44,9 @@ bool parece_sobre(const Bytes& bytes) {
 
 bool proceso_vivo(long pid) {
   if (pid <= 0 || pid > 0x3fffffff) return false;
-  if (pid == static_cast<long>(::getpid())) return false;  // we are writing nothing yet
+  // The pass runs before this process writes any container file, so a leftover with
+  // our own pid is from an earlier process that had the same number.
+  if (pid == static_cast<long>(::getpid())) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
@@ -258,6 +261,20 @@ nlohmann::json informe_reposo(const Resultado<Conversion>& resultado) {
     j["reposo_ok"] = false;
   }
   return j;
+}
+
+void escribir_informe_reposo(const Resultado<Conversion>& resultado) {
+  const fs::path dir = lib::directorio_diagnostico();
+  (void)lib::crear_directorio(dir);
+  const std::string texto = informe_reposo(resultado).dump();
+  int fd = -1;
+  do {
+    fd = ::open((dir / std::string(kArchivoInforme)).c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  plataforma::Descriptor archivo(fd);
+  (void)plataforma::escribir_todo(archivo.fd(), texto);
 }
 
 }  // namespace contenedores

@@ -108,6 +108,12 @@ Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra);
 // {"motivo","reposo_ok":false}; members in ascending byte order.
 nlohmann::json informe_reposo(const Resultado<Conversion>& resultado);
 
+// Writes `informe_reposo` of the outcome to `e7b_reposo.json` in the application data
+// folder: compact, written in place (not through the atomic writer), creating the
+// folder first; every error is ignored.
+void escribir_informe_reposo(const Resultado<Conversion>& resultado);
+inline constexpr std::string_view kArchivoInforme = "e7b_reposo.json";
+
 // True when the name has the form of a temporary file of the atomic writer and gives
 // its pid.
 bool es_temporal(std::string_view nombre, long& pid);

@@ -272,6 +272,19 @@ TEST(Informe, ContenidoDeE7bReposo) {
             "{\"motivo\":\"roto: ñ\",\"reposo_ok\":false}");
 }
 
+TEST_F(Contenedores, EscribeE7bReposoEnLaCarpetaDeDatos) {
+  contenedores::escribir_informe_reposo(contenedores::Conversion{2, 0});
+  EXPECT_EQ(leer_todo(datos() / "e7b_reposo.json"),
+            "{\"convertidos\":0,\"pid\":" + std::to_string(::getpid()) +
+                ",\"reposo_ok\":true,\"revisados\":2}");
+  contenedores::escribir_informe_reposo(plataforma::fallo("corto"));
+  EXPECT_EQ(leer_todo(datos() / "e7b_reposo.json"), "{\"motivo\":\"corto\",\"reposo_ok\":false}");
+  // A folder that cannot be made is ignored, quietly.
+  ::setenv("HOME", (home_ / "archivo").c_str(), 1);
+  escribir_todo(home_ / "archivo", "");
+  contenedores::escribir_informe_reposo(plataforma::fallo("x"));
+}
+
 TEST(Rutas, EstaDentroComparaComponentes) {
   const fs::path dir = "/d/documentos";
   struct Caso {
