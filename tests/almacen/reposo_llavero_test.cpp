@@ -140,7 +140,7 @@ TEST(Llavero, UnaColeccionBloqueadaEsUnFalloYNoCreaOtra) {
   bloquear_coleccion_por_omision();
   auto r = reposo::leer_clave_reposo();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("no se pudo leer la clave del Credential Manager: ", 0), 0u) << r.error();
+  EXPECT_EQ(r.error(), "no se pudo leer la clave del Credential Manager: la colección que guarda la clave está bloqueada");
   EXPECT_EQ(contar_elementos(), 1);
 }
 
