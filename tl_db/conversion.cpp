@@ -72,9 +72,10 @@ void asentar_carpeta(const std::string& ruta) {
 Vacio exportar(sqlite3* plano, const std::string& temporal, std::string_view clave) {
   using detalle::exec;
   if (auto r = codec::preparar_clave(temporal, clave); !r) return r;
+  // The page size first: setting it also resets the reserve asked for.
+  Vacio r = exec(plano, "PRAGMA page_size = 4096;");
   int reserva = static_cast<int>(codec::kReserva);
   sqlite3_file_control(plano, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserva);
-  Vacio r = exec(plano, "PRAGMA page_size = 4096;");
   if (r) r = exec(plano, "VACUUM INTO '" + citar_literal(temporal) + "';");
   codec::olvidar_clave(temporal);
   return r;
