@@ -1,0 +1,1 @@
+tl_prueba(prueba_dedup_clave FUENTES ${CMAKE_CURRENT_LIST_DIR}/dedup_clave_test.cpp LIBS tl_dedup)
