@@ -2,44 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <string>
-#include <vector>
+#include "emisor_grabador.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Records every emission, with the counter as it stood when the emission came; it can
-// be told to fail by value or by exception.
-class EmisorGrabador : public bombeo::Emisor {
- public:
-  enum class Modo { bien, falla, lanza };
-  struct Emision {
-    std::string evento;
-    json carga;
-    std::uint64_t avisos_al_emitir;
-  };
-
-  explicit EmisorGrabador(const std::atomic<std::uint64_t>& avisos) : avisos_(avisos) {}
-
-  plataforma::Vacio emitir(std::string_view evento, const json& carga) override {
-    emisiones.push_back({std::string(evento), carga, avisos_.load()});
-    if (modo == Modo::falla) return plataforma::fallo("ninguna vista web");
-    if (modo == Modo::lanza) throw std::runtime_error("la vista se cerró");
-    return {};
-  }
-
-  Modo modo = Modo::bien;
-  std::vector<Emision> emisiones;
-
- private:
-  const std::atomic<std::uint64_t>& avisos_;
-};
-
 struct Banco {
   std::atomic<std::uint64_t> avisos{0};
-  std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>(avisos);
+  std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>(&avisos);
   bombeo::Avisador avisador{emisor, avisos};
 };
 
