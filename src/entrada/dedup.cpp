@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "almacen/reposo.h"
 #include "entrada/inbound.h"
 #include "plataforma/utf8.h"
 
@@ -16,19 +17,6 @@ namespace {
 
 using plataforma::fallo;
 using plataforma::Resultado;
-
-// Lowercase hex, two digits per byte, high nibble first.
-// TODO(reposo): use reposo::a_hex once the at-rest module is in.
-std::string a_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigitos[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    s.push_back(kDigitos[bytes[i] >> 4]);
-    s.push_back(kDigitos[bytes[i] & 0x0F]);
-  }
-  return s;
-}
 
 // Compact JSON of a scalar, never throwing: invalid UTF-8 (which the JSON reader never
 // produces) is replaced rather than ending the pump.
@@ -90,18 +78,18 @@ std::string clave_evento(const Json& evento, std::string_view ambito) {
   forma_canonica(texto, evento);
   texto.push_back('|');
   texto += ambito;
-  std::array<unsigned char, EVP_MAX_MD_SIZE> resumen{};
+  std::array<std::uint8_t, EVP_MAX_MD_SIZE> resumen{};
   unsigned int largo = 0;
   if (EVP_Digest(texto.data(), texto.size(), resumen.data(), &largo, EVP_sha256(), nullptr) != 1) {
     // SHA-256 over memory does not fail in practice; an empty digest would break the
     // table's check and surface as an insert failure rather than a wrong key.
     return "h_";
   }
-  return "h_" + a_hex(resumen.data(), largo);
+  return "h_" + reposo::a_hex(reposo::VistaBytes(resumen.data(), largo));
 }
 
 std::string nuevo_id() {
-  std::array<unsigned char, kBytesId> bytes{};
+  std::array<std::uint8_t, kBytesId> bytes{};
   std::size_t leidos = 0;
   while (leidos < bytes.size()) {
     ssize_t n = getrandom(bytes.data() + leidos, bytes.size() - leidos, 0);
@@ -111,7 +99,7 @@ std::string nuevo_id() {
     }
     leidos += static_cast<std::size_t>(n);
   }
-  return a_hex(bytes.data(), bytes.size());
+  return reposo::a_hex(bytes);
 }
 
 std::string nuevo_id_con_prefijo(std::string_view prefijo) {

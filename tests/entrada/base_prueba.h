@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,54 +15,38 @@ namespace base_prueba {
 
 inline constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
 
-// TEMPORARY stand-in for the migrated schema: the tables the inbox insert touches.
-inline const char* const kEsquema[] = {
-    "PRAGMA foreign_keys = ON",
-    "CREATE TABLE lunvare_agentes (id TEXT PRIMARY KEY CHECK (length(id) > 0), name TEXT NOT NULL,"
-    " cli TEXT NOT NULL, is_active INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL,"
-    " updated_at TEXT NOT NULL, deleted_at TEXT)",
-    "CREATE TABLE lunvare_contactos (id TEXT PRIMARY KEY, canal TEXT NOT NULL DEFAULT 'whatsapp',"
-    " jid TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)",
-    "CREATE TABLE lunvare_conversaciones (id TEXT PRIMARY KEY, contacto_id TEXT NOT NULL"
-    " REFERENCES lunvare_contactos(id) ON DELETE CASCADE, agente_id TEXT NOT NULL REFERENCES"
-    " lunvare_agentes(id) ON DELETE CASCADE, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)",
-    "CREATE UNIQUE INDEX lunvare_conversaciones_id_agente ON lunvare_conversaciones (id, agente_id)",
-    "CREATE TABLE lunvare_mensajes (id TEXT PRIMARY KEY, conversacion_id TEXT NOT NULL, agente_id"
-    " TEXT NOT NULL, direction TEXT NOT NULL, orden INTEGER, created_at TEXT NOT NULL, updated_at"
-    " TEXT NOT NULL, FOREIGN KEY (conversacion_id, agente_id) REFERENCES lunvare_conversaciones"
-    " (id, agente_id) ON DELETE CASCADE)",
-    "CREATE UNIQUE INDEX lunvare_mensajes_id_agente ON lunvare_mensajes (id, agente_id)",
-    "CREATE UNIQUE INDEX lunvare_mensajes_id_conversacion ON lunvare_mensajes (id, conversacion_id)",
-    "CREATE TABLE lunvare_inbox (id TEXT PRIMARY KEY CHECK (length(id) > 0), agente_id TEXT NOT"
-    " NULL REFERENCES lunvare_agentes(id) ON DELETE CASCADE CHECK (length(agente_id) > 0),"
-    " provider_event_id TEXT NOT NULL CHECK (length(provider_event_id) > 0) CHECK"
-    " (provider_event_id = trim(provider_event_id)), remote_jid TEXT NOT NULL CHECK"
-    " (length(remote_jid) > 0), from_me INTEGER NOT NULL DEFAULT 0 CHECK (from_me IN (0, 1)),"
-    " payload TEXT NOT NULL CHECK (length(payload) > 0), estado TEXT NOT NULL DEFAULT 'pending',"
-    " attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT, mensaje_id TEXT, provider_timestamp"
-    " TEXT, received_at TEXT NOT NULL, processed_at TEXT, created_at TEXT NOT NULL, updated_at"
-    " TEXT NOT NULL, covered_by TEXT, media_path TEXT, media_mime TEXT, media_size INTEGER,"
-    " media_sha256 TEXT, FOREIGN KEY (mensaje_id, agente_id) REFERENCES lunvare_mensajes (id,"
-    " agente_id) ON DELETE CASCADE, UNIQUE (agente_id, provider_event_id))",
-    "CREATE TABLE lunvare_outbox (id TEXT PRIMARY KEY, conversacion_id TEXT NOT NULL, agente_id"
-    " TEXT NOT NULL, mensaje_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, estado TEXT NOT NULL"
-    " DEFAULT 'pending', attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT,"
-    " provider_message_id TEXT, attempt_started_at TEXT, next_attempt_at TEXT, sent_at TEXT,"
-    " created_at TEXT NOT NULL, updated_at TEXT NOT NULL, FOREIGN KEY (conversacion_id,"
-    " agente_id) REFERENCES lunvare_conversaciones (id, agente_id) ON DELETE CASCADE, FOREIGN KEY"
-    " (mensaje_id, conversacion_id) REFERENCES lunvare_mensajes (id, conversacion_id) ON DELETE"
-    " CASCADE, UNIQUE (agente_id, idempotency_key), UNIQUE (agente_id, provider_message_id))",
-};
+// The schema's migrations as the front end runs them: an array of {id, name, sube,
+// baja}, read from the file named by TL_MIGRACIONES.
+inline const tl_db::Json& migraciones() {
+  static const tl_db::Json lista = [] {
+    const char* ruta = std::getenv("TL_MIGRACIONES");
+#ifdef TL_MIGRACIONES_RUTA
+    // The build's own export, for runs that do not pass the variable on.
+    if (ruta == nullptr) ruta = TL_MIGRACIONES_RUTA;
+#endif
+    std::ifstream f(ruta != nullptr ? ruta : "");
+    if (!f) return tl_db::Json();
+    return tl_db::Json::parse(f, nullptr, false);
+  }();
+  return lista;
+}
 
-// A fresh private database with the schema applied.
+// A fresh private database with every migration applied, foreign keys on.
 inline std::shared_ptr<tl_db::Db> abrir() {
   sqlite3* c = nullptr;
   EXPECT_EQ(sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
             SQLITE_OK);
   auto db = std::make_shared<tl_db::Db>(":memory:", c);
-  for (const char* sql : kEsquema) {
-    auto r = db->ejecutar(sql);
-    EXPECT_TRUE(r) << sql << ": " << r.error();
+  EXPECT_TRUE(db->ejecutar("PRAGMA foreign_keys = ON"));
+  const tl_db::Json& lista = migraciones();
+  EXPECT_TRUE(lista.is_array() && !lista.empty())
+      << "TL_MIGRACIONES does not name the exported migrations";
+  if (!lista.is_array()) return db;
+  for (const tl_db::Json& m : lista) {
+    for (const tl_db::Json& sql : m.value("sube", tl_db::Json::array())) {
+      auto r = db->ejecutar(sql.get<std::string>());
+      EXPECT_TRUE(r) << m.value("name", "?") << ": " << r.error();
+    }
   }
   return db;
 }
