@@ -1,0 +1,3 @@
+tl_prueba(prueba_reposo FUENTES ${CMAKE_CURRENT_LIST_DIR}/reposo_test.cpp LIBS tl_reposo)
+# The source root, for when TL_RAIZ does not reach the test's environment.
+target_compile_definitions(prueba_reposo PRIVATE TL_RAIZ_FUENTES="${CMAKE_SOURCE_DIR}")
