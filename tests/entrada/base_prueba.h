@@ -54,7 +54,8 @@ inline std::shared_ptr<tl_db::Db> abrir() {
 // An agent row, as the front end creates it.
 inline void crear_agente(tl_db::Db& db, const std::string& id) {
   auto r = db.ejecutar(
-      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', ?, ?)",
+      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', "
+      "?, ?)",
       tl_db::Json::array({id, "Agente " + id, kAhora, kAhora}));
   ASSERT_TRUE(r) << r.error();
 }
