@@ -1,7 +1,11 @@
 # The schema's migrations, exported from the front end's sources as JSON for the suites
 # that need the real tables (they find the file through TL_MIGRACIONES). Any folder may
 # depend on the target; it is declared once.
-if(NOT TARGET tl_migraciones_json)
+if(TARGET tl_migraciones AND NOT TARGET tl_migraciones_json)
+  # tests/almacen already exports the file: depend on its rule instead of a second one.
+  add_custom_target(tl_migraciones_json)
+  add_dependencies(tl_migraciones_json tl_migraciones)
+elseif(NOT TARGET tl_migraciones_json)
   find_program(TL_NODE node REQUIRED)
   file(GLOB tl_fuentes_migraciones CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/src/migraciones/*.ts)
   set(tl_exportador ${CMAKE_SOURCE_DIR}/ui/scripts/exportar-migraciones.mjs)
