@@ -45,6 +45,7 @@ enum class Tipo { paso, principal, wal, diario };
 // (over plaintext).
 struct Eslabon {
   bool hay = false;
+  bool be = false;  // the byte order of the checksum words (from the WAL header)
   std::uint32_t s1 = 0, s2 = 0;  // the frame's salts
   std::uint32_t c[2] = {0, 0};  // ciphertext chain
   std::uint32_t p[2] = {0, 0};  // plaintext chain

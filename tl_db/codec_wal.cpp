@@ -93,21 +93,23 @@ bool vigente(Detalle& d, std::uint32_t j) {
 // The chain values after frame j (j = 0: the WAL header's checksum), walking the log
 // from the last frame still cached when needed. False when the chain breaks before j.
 bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) {
+  if (j > 0 && vigente(d, j)) {
+    salida = d.wal->cadena[j];
+    be = salida.be;
+    return true;
+  }
   CabWal cab;
   if (!leer_cab(d, cab)) return false;
   be = cab.be;
   Eslabon previo;
   previo.hay = true;
+  previo.be = be;
   previo.s1 = cab.s1;
   previo.s2 = cab.s2;
   previo.c[0] = previo.p[0] = cab.ck[0];
   previo.c[1] = previo.p[1] = cab.ck[1];
   if (j == 0) {
     salida = previo;
-    return true;
-  }
-  if (vigente(d, j)) {
-    salida = d.wal->cadena[j];
     return true;
   }
   std::uint32_t desde = 1;
@@ -127,6 +129,7 @@ bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) 
     if (be32(marco.data() + 8) != cab.s1 || be32(marco.data() + 12) != cab.s2) return false;
     Eslabon x;
     x.hay = true;
+    x.be = be;
     x.s1 = cab.s1;
     x.s2 = cab.s2;
     std::memcpy(x.c, previo.c, sizeof x.c);
@@ -164,6 +167,7 @@ int vaciar(Detalle& d, Estado& e) {
     if (eslabon(d, e, i - 1, be, previo)) {
       Eslabon x;
       x.hay = true;
+      x.be = be;
       x.s1 = be32(cab + 8);
       x.s2 = be32(cab + 12);
       x.p[0] = be32(cab + 16);
@@ -215,6 +219,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
         if (eslabon(d, e, i - 1, be, previo)) {
           Eslabon x;
           x.hay = true;
+          x.be = be;
           x.s1 = be32(marco + 8);
           x.s2 = be32(marco + 12);
           x.p[0] = be32(marco + 16);
@@ -293,6 +298,7 @@ int w_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
     }
     Eslabon x;
     x.hay = true;
+    x.be = be;
     x.s1 = be32(b + 8);
     x.s2 = be32(b + 12);
     std::memcpy(x.c, previo.c, sizeof x.c);
