@@ -58,6 +58,15 @@ struct EstadoWal {
   std::vector<Eslabon> cadena;  // by frame number (1-based)
 };
 
+// The last page image a rollback journal read or wrote, for its record checksum: the
+// sum of the sampled bytes of the plaintext and of the ciphertext.
+struct ImagenDiario {
+  sqlite3_int64 off = -1;
+  std::uint32_t suma_plano = 0;
+  std::uint32_t suma_cifrado = 0;
+  bool fallida = false;  // did not verify: SQLite got zeros
+};
+
 // What lives behind SQLite's sqlite3_file in the same allocation.
 struct Detalle {
   sqlite3_file* real = nullptr;
@@ -65,6 +74,7 @@ struct Detalle {
   const char* nombre = nullptr;  // SQLite's pointer for a main file (registry key)
   std::shared_ptr<Estado> estado;
   std::unique_ptr<EstadoWal> wal;
+  ImagenDiario imagen;
   std::vector<unsigned char> marco = std::vector<unsigned char>(24 + kPagina);
   std::vector<unsigned char> pagina = std::vector<unsigned char>(kPagina);
 };
@@ -83,6 +93,11 @@ inline int leer_real(sqlite3_file* r, void* b, int n, sqlite3_int64 off) {
 inline int escribir_real(sqlite3_file* r, const void* b, int n, sqlite3_int64 off) {
   return r->pMethods->xWrite(r, b, n, off);
 }
+
+// True when page 1 says 4096 bytes with 80 reserved: from the last page 1 seen, or else
+// from page 1 on disk (a hot journal is played back before SQLite reads page 1).
+// Called with `e.mutex` held.
+bool reserva_correcta(Estado& e);
 
 // io methods that pass every call through to the real file; each kind overrides some.
 sqlite3_io_methods metodos_de_paso();

@@ -209,7 +209,7 @@ int m_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   if (pgno == 1) {
     e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
   }
-  if (!e.reserva_ok) return SQLITE_IOERR_WRITE;  // the reserve would overwrite content
+  if (!reserva_correcta(e)) return SQLITE_IOERR_WRITE;  // the reserve would overwrite content
   if (e.ult_pgno == pgno && std::memcmp(e.ult_plano.data(), plano, kPagina) == 0)
     return escribir_real(d.real, e.ult_cifrado.data(), n, off);  // checkpoint: as in the WAL
   if (!e.cifra->cifrar(pgno, plano, d.marco.data())) return SQLITE_IOERR_WRITE;
@@ -272,7 +272,10 @@ int m_control(sqlite3_file* f, int op, void* a) {
 // ---------------------------------------------------------------------------------
 // Rollback journal: records are a 4-byte page number, the page image and a 4-byte
 // checksum, each its own call; every 4096-byte call is a page image (headers are
-// sector-sized, 512 bytes, at sector boundaries). The checksum SQLite keeps is its own.
+// sector-sized, at sector boundaries). The record checksum is the header's nonce plus
+// bytes sampled every 200 bytes of the image: on disk it is taken over the ciphertext,
+// as SQLCipher does, and SQLite sees it taken over the plaintext. The nonce is the same
+// in both, so the translation only swaps the two sums.
 
 bool con_clave_viva(Estado* e) {
   if (e == nullptr) return false;
@@ -280,18 +283,36 @@ bool con_clave_viva(Estado* e) {
   return e->cifra != nullptr;
 }
 
+std::uint32_t suma_muestras(const unsigned char* imagen) {
+  std::uint32_t s = 0;
+  for (int i = static_cast<int>(kPagina) - 200; i > 0; i -= 200) s += imagen[i];
+  return s;
+}
+
 int j_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
   Detalle& d = de(f);
-  if (n != static_cast<int>(kPagina) || off < 4 || !con_clave_viva(d.estado.get()))
-    return leer_real(d.real, destino, n, off);
+  if (!con_clave_viva(d.estado.get())) return leer_real(d.real, destino, n, off);
+  auto* b = static_cast<unsigned char*>(destino);
+  if (n == 4 && off == d.imagen.off + static_cast<sqlite3_int64>(kPagina)) {
+    int rc = leer_real(d.real, destino, n, off);
+    if (rc != SQLITE_OK) return rc;
+    std::uint32_t v = be32(b) - d.imagen.suma_cifrado + d.imagen.suma_plano;
+    if (d.imagen.fallida) v += 1;  // a record that did not verify ends the playback
+    pon_be32(b, v);
+    return SQLITE_OK;
+  }
+  if (n != static_cast<int>(kPagina) || off < 4) return leer_real(d.real, destino, n, off);
   unsigned char numero[4];
   int rc = leer_real(d.real, numero, 4, off - 4);
   if (rc != SQLITE_OK) return rc;
   rc = leer_real(d.real, d.marco.data(), n, off);
   if (rc != SQLITE_OK) return rc;
   std::lock_guard<std::mutex> c(d.estado->mutex);
-  if (!d.estado->cifra->descifrar(be32(numero), d.marco.data(), static_cast<unsigned char*>(destino)))
-    return SQLITE_IOERR_DATA;
+  d.imagen.off = off;
+  d.imagen.suma_cifrado = suma_muestras(d.marco.data());
+  d.imagen.fallida = !d.estado->cifra->descifrar(be32(numero), d.marco.data(), b);
+  if (d.imagen.fallida) std::memset(b, 0, kPagina);
+  d.imagen.suma_plano = suma_muestras(b);
   return SQLITE_OK;
 }
 
@@ -300,13 +321,21 @@ int j_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   if (!con_clave_viva(d.estado.get())) return escribir_real(d.real, origen, n, off);
   std::lock_guard<std::mutex> c(d.estado->mutex);
   if (d.estado->clave_fallida) return SQLITE_IOERR_WRITE;
+  const auto* b = static_cast<const unsigned char*>(origen);
+  if (n == 4 && off == d.imagen.off + static_cast<sqlite3_int64>(kPagina)) {
+    unsigned char v[4];
+    pon_be32(v, be32(b) - d.imagen.suma_plano + d.imagen.suma_cifrado);
+    return escribir_real(d.real, v, n, off);
+  }
   if (n != static_cast<int>(kPagina) || off < 4) return escribir_real(d.real, origen, n, off);
   unsigned char numero[4];
   int rc = leer_real(d.real, numero, 4, off - 4);
   if (rc != SQLITE_OK) return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_WRITE : rc;
-  if (!d.estado->cifra->cifrar(be32(numero), static_cast<const unsigned char*>(origen),
-                               d.marco.data()))
-    return SQLITE_IOERR_WRITE;
+  if (!d.estado->cifra->cifrar(be32(numero), b, d.marco.data())) return SQLITE_IOERR_WRITE;
+  d.imagen.off = off;
+  d.imagen.suma_plano = suma_muestras(b);
+  d.imagen.suma_cifrado = suma_muestras(d.marco.data());
+  d.imagen.fallida = false;
   return escribir_real(d.real, d.marco.data(), n, off);
 }
 
@@ -444,6 +473,15 @@ int v_hora64(sqlite3_vfs* v, sqlite3_int64* t) {
 }
 
 }  // namespace
+
+bool reserva_correcta(Estado& e) {
+  if (e.reserva_ok || !e.cifra) return e.reserva_ok;
+  std::vector<unsigned char> cifrada(kPagina), plana(kPagina);
+  if (leer_real(e.real, cifrada.data(), static_cast<int>(kPagina), 0) != SQLITE_OK) return false;
+  if (!e.cifra->descifrar(1, cifrada.data(), plana.data())) return false;
+  e.reserva_ok = plana[16] == 0x10 && plana[17] == 0 && plana[20] == kReserva;
+  return e.reserva_ok;
+}
 
 sqlite3_io_methods metodos_de_paso() {
   sqlite3_io_methods m{};

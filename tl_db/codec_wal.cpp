@@ -149,7 +149,7 @@ bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) 
 
 bool comprobar_reserva(Estado& e, std::uint32_t pgno, const unsigned char* plano) {
   if (pgno == 1) e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
-  return e.reserva_ok;
+  return reserva_correcta(e);
 }
 
 // Writes a held frame header alone: its image is already on disk.

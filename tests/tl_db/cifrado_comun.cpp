@@ -205,4 +205,48 @@ Informe verificar_wal(const std::string& ruta_wal, const std::string& clave,
   return inf;
 }
 
+Informe verificar_diario(const std::string& ruta, const std::string& clave,
+                         const std::vector<unsigned char>& sal) {
+  Informe inf;
+  auto j = leer_archivo(ruta);
+  if (j.size() < 28) {
+    inf.ok = false;
+    inf.falla = "sin cabecera";
+    return inf;
+  }
+  Claves k = derivar(clave, sal.data());
+  const std::uint32_t registros = be(j.data() + 8), nonce = be(j.data() + 12);
+  const std::uint32_t sector = be(j.data() + 20), pagina = be(j.data() + 24);
+  if (pagina != kPag) {
+    inf.ok = false;
+    inf.falla = "tamaño de página " + std::to_string(pagina);
+    return inf;
+  }
+  // Segments: a header at a sector boundary, then its records.
+  std::size_t off = sector, inicio = 0;
+  std::uint32_t r = 0, en_segmento = registros, nonce_seg = nonce;
+  for (;; ++r, off += 8 + kPag) {
+    if (r == en_segmento) {
+      inicio = (off + sector - 1) / sector * sector;
+      if (inicio + sector > j.size() || std::memcmp(j.data() + inicio, j.data(), 8) != 0) break;
+      en_segmento = r + be(j.data() + inicio + 8);
+      nonce_seg = be(j.data() + inicio + 12);
+      off = inicio + sector;
+      if (r == en_segmento) break;
+    }
+    if (off + 8 + kPag > j.size()) break;
+    const std::uint32_t pgno = be(j.data() + off);
+    const unsigned char* img = j.data() + off + 4;
+    std::uint32_t suma = nonce_seg;
+    for (int i = static_cast<int>(kPag) - 200; i > 0; i -= 200) suma += img[i];
+    if (!hmac_ok(k, pgno, img) || suma != be(img + kPag)) {
+      inf.ok = false;
+      inf.falla = "registro " + std::to_string(r);
+      return inf;
+    }
+    ++inf.marcos;
+  }
+  return inf;
+}
+
 }  // namespace prueba_cifrado
