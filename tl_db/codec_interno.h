@@ -33,6 +33,13 @@ struct Estado {
   bool reserva_ok = false;  // page 1 seen with 4096 bytes and 80 reserved
   bool contado = false;  // counted among the keyed files of the process
   std::string nombre;  // full path, as SQLite opened it
+  // While this handle holds the WAL's checkpoint lock, the pages SQLite reads from the
+  // WAL are only copied into the database: they are handed over as their ciphertext,
+  // and the database write that follows puts that same ciphertext in place (an image is
+  // bound to its page number, not to where it lies). Nothing is decrypted or
+  // re-encrypted; the database read that follows verifies as always.
+  bool en_punto = false;
+  bool ult_crudo = false;  // ult_cifrado was handed over as it is
   // The last WAL page image read (a checkpoint writes its ciphertext as it is).
   std::uint32_t ult_pgno = 0;
   std::array<unsigned char, kPagina> ult_plano{};

@@ -209,11 +209,49 @@ int m_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   if (pgno == 1) {
     e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
   }
+  if (e.ult_crudo) {
+    // A checkpoint copying a frame: exactly the ciphertext it was handed, or nothing.
+    if (e.ult_pgno == pgno && std::memcmp(e.ult_cifrado.data(), plano, kPagina) == 0)
+      return escribir_real(d.real, e.ult_cifrado.data(), n, off);
+    return SQLITE_IOERR_WRITE;
+  }
   if (!reserva_correcta(e)) return SQLITE_IOERR_WRITE;  // the reserve would overwrite content
   if (e.ult_pgno == pgno && std::memcmp(e.ult_plano.data(), plano, kPagina) == 0)
     return escribir_real(d.real, e.ult_cifrado.data(), n, off);  // checkpoint: as in the WAL
   if (!e.cifra->cifrar(pgno, plano, d.marco.data())) return SQLITE_IOERR_WRITE;
   return escribir_real(d.real, d.marco.data(), n, off);
+}
+
+// The checkpoint lock is shared-memory lock 1, taken alone and exclusive only by a
+// checkpoint (recovery takes it within a wider range).
+constexpr int kCerrojoPunto = 1;
+
+int m_shm_lock(sqlite3_file* f, int ofst, int n, int flags) {
+  int rc = p_shm_lock(f, ofst, n, flags);
+  Estado& e = *de(f).estado;
+  std::lock_guard<std::mutex> c(e.mutex);
+  const bool cubre = ofst <= kCerrojoPunto && kCerrojoPunto < ofst + n;
+  if ((flags & SQLITE_SHM_UNLOCK) != 0) {
+    if (cubre) {
+      e.en_punto = false;
+      e.ult_crudo = false;
+      e.ult_pgno = 0;
+    }
+  } else if (rc == SQLITE_OK && ofst == kCerrojoPunto && n == 1 && (flags & SQLITE_SHM_EXCLUSIVE) != 0) {
+    e.en_punto = true;
+  }
+  return rc;
+}
+
+int m_shm_unmap(sqlite3_file* f, int borrar) {
+  {
+    Estado& e = *de(f).estado;
+    std::lock_guard<std::mutex> c(e.mutex);
+    e.en_punto = false;
+    e.ult_crudo = false;
+    e.ult_pgno = 0;
+  }
+  return p_shm_unmap(f, borrar);
 }
 
 int m_truncar(sqlite3_file* f, sqlite3_int64 t) {
@@ -357,6 +395,8 @@ const sqlite3_io_methods* metodos(Tipo t) {
     m.xWrite = m_escribir;
     m.xTruncate = m_truncar;
     m.xFileControl = m_control;
+    m.xShmLock = m_shm_lock;
+    m.xShmUnmap = m_shm_unmap;
     return m;
   }();
   static const sqlite3_io_methods diario = [] {

@@ -271,6 +271,15 @@ int w_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
       return rc;
     }
     const std::uint32_t pgno = be32(d.marco.data());
+    if (e.en_punto && pgno != 0) {
+      // A checkpoint copies the frame: its ciphertext goes to the database as it is.
+      std::memcpy(b, d.marco.data() + kCabMarco, kPagina);
+      std::memcpy(e.ult_cifrado.data(), b, kPagina);
+      e.ult_pgno = pgno;
+      e.ult_crudo = true;
+      return SQLITE_OK;
+    }
+    e.ult_crudo = false;
     if (pgno == 0 || !e.cifra->descifrar(pgno, d.marco.data() + kCabMarco, b)) {
       if (pgno != 1) return SQLITE_IOERR_DATA;
       e.clave_fallida = true;  // see the main file: page 1 that does not verify
