@@ -131,6 +131,42 @@ TEST(Diferencial, LaMismaSecuenciaDaLoMismoEnClaroYCifrada) {
   EXPECT_EQ(plana.exec("PRAGMA integrity_check;"), "ok|\n");
 }
 
+TEST(Diferencial, DosConexionesSeTurnanSobreElMismoWal) {
+  // Each handle keeps its own cache of the checksum chain; the other one appends,
+  // checkpoints and restarts the log under it.
+  Carpeta t;
+  const std::string ruta = t / "base.db";
+  Lado a(ruta, true), b(ruta, true);
+  ASSERT_EQ(a.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT);"), "");
+  std::mt19937 azar(semilla());
+  std::int64_t filas = 0, largo = 0;
+  for (int paso = 0; paso < 300; ++paso) {
+    Lado& quien = azar() % 2 ? a : b;
+    switch (azar() % 8) {
+      case 0: ASSERT_FALSE(quien.exec("PRAGMA wal_checkpoint(RESTART);").ends_with("error")); break;
+      case 1: ASSERT_FALSE(quien.exec("PRAGMA wal_checkpoint(PASSIVE);").ends_with("error")); break;
+      default: {
+        const auto n = static_cast<std::size_t>(azar() % 6000);
+        ASSERT_EQ(quien.exec("INSERT INTO t(v) VALUES (?1);", std::string(n, 'z')), "");
+        ++filas;
+        largo += static_cast<std::int64_t>(n);
+      }
+    }
+    if (paso % 50 == 49) {
+      // A crash now: the files as they are, recovered by a third handle.
+      Carpeta copia;
+      for (const auto& e : fs::directory_iterator(t.ruta()))
+        if (e.path().extension() != ".db-shm") fs::copy_file(e.path(), copia.ruta() / e.path().filename());
+      const auto base = leer_archivo(ruta);
+      Informe w = verificar_wal(ruta + "-wal", kClave, std::vector<unsigned char>(base.begin(), base.begin() + 16));
+      ASSERT_TRUE(w.ok) << w.falla;
+      Lado r(copia / "base.db", true);
+      ASSERT_EQ(r.exec("SELECT count(*), total(length(v)) FROM t; PRAGMA integrity_check;"),
+                std::to_string(filas) + "|" + std::to_string(largo) + ".0|\nok|\n");
+    }
+  }
+}
+
 // What row `n` holds: its length and letter follow from n.
 std::string carga(std::int64_t n) {
   return std::string(static_cast<std::size_t>(n * 977 % 9000), static_cast<char>('a' + n % 26));
