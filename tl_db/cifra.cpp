@@ -159,13 +159,6 @@ bool Cifra::nuevo_iv(unsigned char* iv) {
   return true;
 }
 
-bool Cifra::verificar(std::uint32_t pgno, const unsigned char* cifrado) {
-  std::lock_guard<std::mutex> cerrojo(mutex_);
-  unsigned char esperado[kHmac];
-  if (!hmac(pgno, cifrado, esperado)) return false;
-  return CRYPTO_memcmp(esperado, cifrado + kUtil + kIv, kHmac) == 0;
-}
-
 bool Cifra::descifrar(std::uint32_t pgno, const unsigned char* cifrado, unsigned char* salida) {
   std::lock_guard<std::mutex> cerrojo(mutex_);
   unsigned char esperado[kHmac];

@@ -62,8 +62,6 @@ class Cifra {
   // place of the salt. False (and `salida` unspecified) when the page does not verify.
   [[nodiscard]] bool descifrar(std::uint32_t pgno, const unsigned char* cifrado,
                                unsigned char* salida);
-  // Only the HMAC check of an encrypted page image.
-  [[nodiscard]] bool verificar(std::uint32_t pgno, const unsigned char* cifrado);
 
  private:
   Cifra() = default;

@@ -108,7 +108,8 @@ bool reserva_correcta(Estado& e);
 
 // io methods that pass every call through to the real file; each kind overrides some.
 sqlite3_io_methods metodos_de_paso();
-// The WAL's methods (codec_wal.cpp).
+// The WAL's methods (codec_wal.cpp) and the rollback journal's (codec_diario.cpp).
 const sqlite3_io_methods* metodos_wal();
+const sqlite3_io_methods* metodos_diario();
 
 }  // namespace tl_db::codec::detalle
