@@ -1,4 +1,4 @@
-// The codec VFS: registration, opening, the main file, its rollback journal, pragmas.
+// The codec VFS: registration, opening, the main file and its pragmas.
 //
 // Sections: registries (keyed files, pending keys) · pass-through methods · main file ·
 // VFS entry points · registration. The WAL is codec_wal.cpp, the journal codec_diario.cpp.
@@ -48,9 +48,8 @@ std::optional<std::string> tomar_pendiente(const char* nombre) {
   std::lock_guard<std::mutex> c(g_mutex);
   for (auto it = g_pendientes.begin(); it != g_pendientes.end(); ++it) {
     if ((*it)->ruta == nombre) {
-      std::optional<std::string> clave(std::move((*it)->clave));
-      (*it)->clave.clear();
-      g_pendientes.erase(it);
+      std::optional<std::string> clave((*it)->clave);
+      g_pendientes.erase(it);  // wipes its copy
       return clave;
     }
   }
