@@ -154,6 +154,22 @@ Informe verificar_base(const std::string& ruta, const std::string& clave) {
     return inf;
   }
   Claves k = derivar(clave, datos.data());
+  // Page 1's header, decrypted: 4096-byte pages with 80 reserved bytes.
+  unsigned char plano[kUtil];
+  int n1 = 0, n2 = 0;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, k.enc, datos.data() + kUtil);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  EVP_DecryptUpdate(ctx, plano, &n1, datos.data() + 16, static_cast<int>(kUtil - 16));
+  EVP_DecryptFinal_ex(ctx, plano + n1, &n2);
+  EVP_CIPHER_CTX_free(ctx);
+  // plano[0] is file byte 16.
+  if (plano[0] != 0x10 || plano[1] != 0 || plano[4] != kRes) {
+    inf.ok = false;
+    inf.falla = "cabecera descifrada: página " + std::to_string(plano[0] * 256 + plano[1]) +
+                ", reserva " + std::to_string(plano[4]);
+    return inf;
+  }
   for (std::size_t p = 0; p < datos.size() / kPag; ++p) {
     ++inf.paginas;
     if (!hmac_ok(k, static_cast<std::uint32_t>(p + 1), datos.data() + p * kPag)) {
