@@ -164,12 +164,16 @@ struct Shell::Interno {
   // ---- the shell's own facilities ----
   void registrar_complementos() {
     auto& pu = *puente;
-    pu.registrar("plugin:shell|open", [](const Json& a, const EntradaPermitida&, Respuesta r) {
+    pu.registrar("plugin:shell|open", [this](const Json& a, const EntradaPermitida&, Respuesta r) {
       if (!a.contains("path") || !a["path"].is_string()) {
         return r.error("plugin:shell|open: falta el argumento path");
       }
       std::string dir = a["path"];
       if (!direccion_abrible(dir)) return r.error("no se puede abrir la dirección " + dir);
+      if (ajustes.abrir_direccion) {
+        auto hecho = ajustes.abrir_direccion(dir);
+        return hecho ? r.ok("null") : r.error(hecho.error());
+      }
       GError* e = nullptr;
       if (!g_app_info_launch_default_for_uri(dir.c_str(), nullptr, &e)) {
         return r.error("no se pudo abrir " + dir + ": " + texto_gerror(e));
@@ -263,6 +267,7 @@ plataforma::Resultado<std::unique_ptr<Shell>> Shell::construir(Contexto contexto
                              (d != nullptr ? d : "(DISPLAY vacío)"));
   }
   if (contexto.ventanas.empty()) return plataforma::fallo("el contexto no tiene ventana");
+  if (ajustes.directorio_datos.empty()) return plataforma::fallo("falta la carpeta de datos de la vista");
   auto in = std::make_unique<Interno>();
   Interno* i = in.get();
   i->contexto = std::move(contexto);

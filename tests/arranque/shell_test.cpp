@@ -294,4 +294,40 @@ TEST_F(ShellTest, UnGanchoDeArranqueFallidoTerminaConElCodigo101) {
   EXPECT_EQ(salidas, 1);
 }
 
+TEST_F(ShellTest, LosEnlacesBlankSeAbrenFueraPorElShell) {
+  std::vector<std::string> abiertas;
+  ajustes.abrir_direccion = [&](const std::string& d) -> plataforma::Vacio {
+    abiertas.push_back(d);
+    return {};
+  };
+  Json r = en_pagina(contexto_prueba(), R"JS(
+    const clic = (href, target) => {
+      const a = document.createElement('a');
+      a.href = href;
+      if (target) a.target = target;
+      const dentro = document.createElement('span');
+      a.appendChild(dentro);
+      document.body.appendChild(a);
+      dentro.click();  // the nearest enclosing link counts
+      a.remove();
+    };
+    clic('https://chat.brenu.example/login', '_blank');
+    clic('mailto:hola@brenu.example', '_blank');
+    clic('#ancla', '');  // no "_blank": the page's own navigation, nothing opened
+    clic('file:///etc/passwd', '_blank');
+    await new Promise((res) => setTimeout(res, 200));
+    return location.href;
+  )JS");
+  EXPECT_EQ(r, "tovik://localhost/index.html#ancla");
+  EXPECT_EQ(abiertas, (std::vector<std::string>{"https://chat.brenu.example/login",
+                                                "mailto:hola@brenu.example"}));
+}
+
+TEST_F(ShellTest, SinCarpetaDeDatosNoSeConstruye) {
+  ajustes.directorio_datos.clear();
+  auto s = lib::Shell::construir(contexto_prueba(), ajustes);
+  ASSERT_FALSE(s.has_value());
+  EXPECT_EQ(s.error(), "falta la carpeta de datos de la vista");
+}
+
 }  // namespace
