@@ -40,6 +40,20 @@ void despues(guint ms, std::function<void()> f) {
 }
 constexpr int kCodigoAgotado = 124;
 
+// Polls the window's size until it differs from the one it had (the window system
+// answers a resize in its own time), then ends the loop; gives up after 10 s.
+void esperar_tamano(lib::Shell& s, int& ancho, int& alto, int ancho_previo, int alto_previo,
+                    int intentos = 200) {
+  s.tamano_ventana(ancho, alto);
+  if ((ancho != ancho_previo || alto != alto_previo) || intentos == 0) {
+    s.aplicacion().salir(0);
+    return;
+  }
+  despues(50, [&s, &ancho, &alto, ancho_previo, alto_previo, intentos] {
+    esperar_tamano(s, ancho, alto, ancho_previo, alto_previo, intentos - 1);
+  });
+}
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,10 +134,7 @@ TEST_F(ShellTest, LaVentanaAbreLaPaginaEmbebida) {
       s.capturar(captura, [&](plataforma::Vacio c) {
         EXPECT_TRUE(c.has_value()) << c.error();
         s.redimensionar(500, 300);
-        despues(300, [&] {
-          s.tamano_ventana(ancho_reducido, alto_reducido);
-          s.aplicacion().salir(0);
-        });
+        esperar_tamano(s, ancho_reducido, alto_reducido, 1200, 800);
       });
     });
   });
@@ -227,7 +238,10 @@ TEST_F(ShellTest, LaPoliticaDeLaPaginaSeCumple) {
     const propio = await fetch('/datos.json');
     r.propio = [propio.status, propio.headers.get('content-type'), (await propio.json()).hola];
     r.color = getComputedStyle(document.getElementById('estilo')).color;
-    await new Promise((res) => setTimeout(res, 50));
+    // Violation reports arrive in their own time.
+    for (let i = 0; i < 100 && window.violaciones.length < 2; i++) {
+      await new Promise((res) => setTimeout(res, 50));
+    }
     r.violaciones = window.violaciones.slice().sort();
     return r;
   )JS");
@@ -315,7 +329,8 @@ TEST_F(ShellTest, LosEnlacesBlankSeAbrenFueraPorElShell) {
     clic('mailto:hola@brenu.example', '_blank');
     clic('#ancla', '');  // no "_blank": the page's own navigation, nothing opened
     clic('file:///etc/passwd', '_blank');
-    await new Promise((res) => setTimeout(res, 200));
+    // The bridge answers in order: once this reply is back, the opens were handled.
+    await window.__TL__.invocar('plugin:app|name');
     return location.href;
   )JS");
   EXPECT_EQ(r, "tovik://localhost/index.html#ancla");
