@@ -196,12 +196,19 @@ plataforma::Vacio verificar_actualizacion(const std::string& ruta, std::string_v
 plataforma::Vacio instalar_actualizacion(const std::string& descarga, std::string_view firma,
                                          std::string_view clave_base64,
                                          const std::string& destino) {
-  auto clave = leer_clave_actualizacion(clave_base64);
-  if (!clave) return fallo(clave.error());
   auto datos = leer_descarga(descarga);
   if (!datos) return fallo(datos.error());
   // The bytes written are the bytes verified: the download is not read again.
-  if (auto v = verificar_firma(*datos, firma, *clave); !v) return v;
+  return instalar_bytes_actualizacion(*datos, firma, clave_base64, destino);
+}
+
+plataforma::Vacio instalar_bytes_actualizacion(std::span<const std::uint8_t> datos,
+                                               std::string_view firma,
+                                               std::string_view clave_base64,
+                                               const std::string& destino) {
+  auto clave = leer_clave_actualizacion(clave_base64);
+  if (!clave) return fallo(clave.error());
+  if (auto v = verificar_firma(datos, firma, *clave); !v) return v;
 
   const std::string paso = "no se pudo instalar la actualización en " + destino + ": ";
   struct stat st {};
@@ -220,7 +227,7 @@ plataforma::Vacio instalar_actualizacion(const std::string& descarga, std::strin
     ::unlink(parcial.c_str());
     return fallo(paso + texto);
   };
-  std::string_view texto(reinterpret_cast<const char*>(datos->data()), datos->size());
+  std::string_view texto(reinterpret_cast<const char*>(datos.data()), datos.size());
   if (auto w = plataforma::escribir_todo(d.fd(), texto); !w) return deshacer(w.error());
   if (::fchmod(d.fd(), st.st_mode & 07777) != 0) return deshacer("fchmod: " + plataforma::texto_errno(errno));
   if (::fsync(d.fd()) != 0) return deshacer("fsync: " + plataforma::texto_errno(errno));

@@ -47,5 +47,10 @@ plataforma::Vacio verificar_actualizacion(const std::string& ruta, std::string_v
 plataforma::Vacio instalar_actualizacion(const std::string& descarga, std::string_view firma,
                                          std::string_view clave_base64,
                                          const std::string& destino);
+// The same for bytes already in memory.
+plataforma::Vacio instalar_bytes_actualizacion(std::span<const std::uint8_t> datos,
+                                               std::string_view firma,
+                                               std::string_view clave_base64,
+                                               const std::string& destino);
 
 }  // namespace lib

@@ -161,6 +161,17 @@ struct Shell::Interno {
         g_variant_dict_end(&d), nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  // Messages of a channel (download progress) to one page function.
+  void entregar_a_funcion(std::int64_t funcion, const std::string& carga) {
+    GVariantDict d;
+    g_variant_dict_init(&d, nullptr);
+    g_variant_dict_insert_value(&d, "funcion", g_variant_new_double(static_cast<double>(funcion)));
+    g_variant_dict_insert_value(&d, "carga", g_variant_new_string(carga.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        vista, "if (window.__TL__) window.__TL__.canal(funcion, carga);", -1,
+        g_variant_dict_end(&d), nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
   // ---- the shell's own facilities ----
   void registrar_complementos() {
     auto& pu = *puente;
@@ -184,8 +195,6 @@ struct Shell::Interno {
       r.ok("null");
       app.reiniciar();
     });
-    pu.registrar("plugin:resources|close",
-                 [](const Json&, const EntradaPermitida&, Respuesta r) { r.ok("null"); });
     auto texto = [&pu](std::string clave, std::string valor) {
       pu.registrar(std::move(clave), [valor = Json(valor).dump()](const Json&, const EntradaPermitida&,
                                                                   Respuesta r) { r.ok(valor); });
@@ -286,6 +295,11 @@ plataforma::Resultado<std::unique_ptr<Shell>> Shell::construir(Contexto contexto
       if (auto v = vivo.lock(); v && *v) f(**v);
     });
   };
+  registrar_actualizador(
+      *i->puente, i->ajustes.actualizador.value_or(ajustes_actualizador_de(i->contexto)),
+      [con_vivo](std::int64_t funcion, std::string carga) {
+        con_vivo([funcion, carga = std::move(carga)](Interno& s) { s.entregar_a_funcion(funcion, carga); });
+      });
   i->app.enlazar(Aplicacion::Enlaces{
       [con_vivo](std::string ev, std::string carga) {
         con_vivo([ev = std::move(ev), carga = std::move(carga)](Interno& s) { s.puente->emitir(ev, carga); });

@@ -27,9 +27,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arranque/actualizador.h"
 #include "arranque/aplicacion.h"
 #include "arranque/contexto.h"
 #include "arranque/puente.h"
@@ -51,6 +53,9 @@ struct AjustesShell {
   // How "plugin:shell|open" hands an address to the system (the desktop's default
   // handler when unset); the address already matched the open pattern.
   std::function<plataforma::Vacio(const std::string&)> abrir_direccion;
+
+  // The update component's settings; unset, they come from the context.
+  std::optional<AjustesActualizador> actualizador;
 
   // Test hook: the page finished loading (main thread).
   std::function<void()> al_terminar_carga;
