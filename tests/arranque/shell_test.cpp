@@ -12,10 +12,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "arranque/activos_embebidos.h"
+#include "servidor_prueba.h"
 
 namespace lib {
 DescriptorActivos descriptor_pagina_prueba();
@@ -336,6 +338,38 @@ TEST_F(ShellTest, LosEnlacesBlankSeAbrenFueraPorElShell) {
   EXPECT_EQ(r, "tovik://localhost/index.html#ancla");
   EXPECT_EQ(abiertas, (std::vector<std::string>{"https://chat.brenu.example/login",
                                                 "mailto:hola@brenu.example"}));
+}
+
+TEST_F(ShellTest, LaPaginaActualizaConEventosDeProgreso) {
+  prueba::Servidor servidor;
+  prueba::Llave llave;
+  const std::string nuevo(50000, 'n');
+  servidor.poner("/programa", nuevo);
+  servidor.poner("/latest.json", prueba::feed("0.2.0", servidor.base() + "/programa", llave.firma(nuevo)));
+  const std::string destino = carpeta_ + "/programa";
+  std::ofstream(destino) << "viejo";
+  lib::AjustesActualizador a;
+  a.endpoints = {servidor.base() + "/latest.json"};
+  a.clave = llave.publica();
+  a.actual = {0, 1, 0};
+  a.destino = destino;
+  a.permitir_http = true;
+  ajustes.actualizador = a;
+  Json r = en_pagina(contexto_prueba(), R"JS(
+    const tl = window.__TL__;
+    const h = await tl.invocar('plugin:updater|check', { timeout: 5000 });
+    const eventos = [];
+    const id = tl.registrarFuncion((e) => eventos.push(e.event));
+    await tl.invocar('plugin:updater|download_and_install', { rid: h.rid, onEvent: id });
+    for (let i = 0; i < 100 && eventos[eventos.length - 1] !== 'Finished'; i++) {
+      await new Promise((res) => setTimeout(res, 30));
+    }
+    return { version: h.version, eventos: eventos.filter((e, i) => e !== eventos[i - 1]) };
+  )JS");
+  EXPECT_EQ(r["version"], "0.2.0");
+  EXPECT_EQ(r["eventos"], (Json{"Started", "Progress", "Finished"}));
+  std::ifstream f(destino, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()), nuevo);
 }
 
 TEST_F(ShellTest, SinCarpetaDeDatosNoSeConstruye) {
