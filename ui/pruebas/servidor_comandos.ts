@@ -58,7 +58,9 @@ export class ServidorComandos {
     if (!existsSync(RUTA_HERRAMIENTA)) {
       throw new Error(`falta ${RUTA_HERRAMIENTA}: compilá el programa con "make build" antes de estas pruebas`);
     }
-    const home = await mkdtemp(join(tmpdir(), 'tl-ui-'));
+    // In memory where the machine has it: each migration's commit waits on the disk.
+    const base = existsSync('/dev/shm') ? '/dev/shm' : tmpdir();
+    const home = await mkdtemp(join(base, 'tl-ui-'));
     const proceso = spawn(RUTA_HERRAMIENTA, [], { env: { ...process.env, HOME: home }, stdio: 'pipe' });
     proceso.stderr.resume();
     return new ServidorComandos(home, proceso);
