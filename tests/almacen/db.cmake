@@ -1,0 +1,1 @@
+tl_prueba(prueba_db FUENTES ${CMAKE_CURRENT_LIST_DIR}/db_test.cpp LIBS tl_db_estado)
