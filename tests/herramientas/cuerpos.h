@@ -1,16 +1,10 @@
 // The bodies of the commands that servidor_comandos answers.
 //
-// Each body here is a seam: it calls the back end's own body of that command where the
-// tree has one, and otherwise a stand-in that keeps the command's contract (argument
-// meaning, reply shape, failure texts) so the front end's tests exercise the same wire:
-//
-//  * database: owner 0 of one shared tl_db::Db on "lunvare.db" in the application
-//    data folder (HOME decides where that is). Until the shared database state with
-//    its keyed opening is in the tree, the file is opened plain, straight through
-//    sqlite, and every statement goes through the real tl_db gate as owner 0.
-//  * files: the two containers "documentos" and "medios" under the same folder, with
-//    the commands' name and path rules and texts. Until the sealed containers are in
-//    the tree, the stand-in stores the bytes as they come (not sealed).
+// Each body is the back end's own body of that command, reached as the desktop
+// shell's command table reaches it, except for the at-rest key: the tool gives a fixed
+// test key instead of reading the credential store (and counts the start-up key step
+// as done), so every test runs on its own encrypted database and sealed containers
+// under a temporary HOME.
 //
 // Threads: the tool calls these from its one thread. Failures are the texts the
 // commands answer.

@@ -123,6 +123,26 @@ describe('abrir_base', () => {
   });
 });
 
+describe('el repaso de los medios', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('un medio sin nombrar se borra en un repaso diez minutos después del arranque', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const p = await pagina();
+    await p.migrar(p.cliente_db(), (await import('../migraciones')).MIGRACIONES);
+    await p.contenedor_medios().guardar('entrada-7.jpg', Uint8Array.of(1));
+    await p.abrir_base();
+    expect(await p.contenedor_medios().listar()).toHaveLength(1);
+
+    await vi.advanceTimersByTimeAsync(10 * 60 * 1000 - 1000);
+    expect(await p.contenedor_medios().listar()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1000);
+    await vi.waitFor(async () => expect(await p.contenedor_medios().listar()).toEqual([]));
+  });
+});
+
 describe('los clientes de contenedor', () => {
   it('uno por nombre; guardan, leen, listan y borran por la referencia que devuelve el programa', async () => {
     const p = await pagina();
