@@ -16,10 +16,9 @@ void Avisador::avisar_actualizado(std::string_view conversacion_id,
           {"clase", "actualizado"}});
 }
 
-void Avisador::avisar_mensaje(std::string_view conversacion_id,
-                              std::string_view mensaje_id) const {
-  avisar({{"conversacionId", std::string(conversacion_id)},
-          {"mensajeId", std::string(mensaje_id)}});
+void Avisador::avisar_mensaje(std::string_view conversacion_id, std::string_view mensaje_id) const {
+  avisar(
+      {{"conversacionId", std::string(conversacion_id)}, {"mensajeId", std::string(mensaje_id)}});
 }
 
 void Avisador::avisar(nlohmann::json carga) const {

@@ -78,16 +78,12 @@ std::string nuevo_id_con_prefijo(std::string_view prefijo);
 plataforma::Resultado<ResultadoRegistro> registrar_entrante(tl_db::Db& db,
                                                             std::string_view agente_id,
                                                             const Json& evento,
-                                                            std::string_view ahora,
-                                                            bool descartar);
+                                                            std::string_view ahora, bool descartar);
 
 // The transaction body of `registrar_entrante`, on the handle of the open transaction.
-plataforma::Resultado<ResultadoRegistro> insertar_inbox(sqlite3* conn,
-                                                        std::string_view agente_id,
-                                                        const Json& evento,
-                                                        std::string_view clave,
-                                                        std::string_view ahora,
-                                                        bool descartar);
+plataforma::Resultado<ResultadoRegistro> insertar_inbox(sqlite3* conn, std::string_view agente_id,
+                                                        const Json& evento, std::string_view clave,
+                                                        std::string_view ahora, bool descartar);
 
 // Whether this agent's outbox holds a row whose `provider_message_id` is `id` (trimmed).
 // An absent or blank id is never an echo and touches no table.

@@ -97,9 +97,9 @@ std::optional<Json> como_json(std::optional<std::int64_t> n) {
 
 constexpr int kMaxDesenvolturas = 5;
 // The wrappers around a message body, in the order they are looked at.
-constexpr std::string_view kEnvolturas[] = {
-    "ephemeralMessage",  "viewOnceMessage",           "documentWithCaptionMessage",
-    "viewOnceMessageV2", "viewOnceMessageV2Extension", "editedMessage"};
+constexpr std::string_view kEnvolturas[] = {"ephemeralMessage",           "viewOnceMessage",
+                                            "documentWithCaptionMessage", "viewOnceMessageV2",
+                                            "viewOnceMessageV2Extension", "editedMessage"};
 
 }  // namespace
 
@@ -138,8 +138,8 @@ std::optional<std::int64_t> entero_partido_de(const Json* v) {
   if (!bajo) return std::nullopt;
   std::int64_t alto = entero_de(miembro(*v, "high")).value_or(0);
   // Two's complement arithmetic on unsigned values: the overflow is discarded.
-  std::uint64_t r = (static_cast<std::uint64_t>(alto) << 32) |
-                    (static_cast<std::uint64_t>(*bajo) & 0xFFFFFFFFu);
+  std::uint64_t r =
+      (static_cast<std::uint64_t>(alto) << 32) | (static_cast<std::uint64_t>(*bajo) & 0xFFFFFFFFu);
   return static_cast<std::int64_t>(r);
 }
 
@@ -264,9 +264,9 @@ Contenido contenido_mensaje(const Json& mensaje, const std::optional<std::string
     std::string_view tipo;
   };
   static constexpr Crudo kCrudos[] = {
-      {"locationMessage", "location"},          {"liveLocationMessage", "live_location"},
-      {"contactMessage", "contact"},            {"contactsArrayMessage", "contact_list"},
-      {"pollCreationMessage", "poll"},          {"pollCreationMessageV2", "poll"},
+      {"locationMessage", "location"},   {"liveLocationMessage", "live_location"},
+      {"contactMessage", "contact"},     {"contactsArrayMessage", "contact_list"},
+      {"pollCreationMessage", "poll"},   {"pollCreationMessageV2", "poll"},
       {"pollCreationMessageV3", "poll"},
   };
   for (const Crudo& r : kCrudos) {
@@ -323,7 +323,8 @@ EventoEntrante leer_evento(const Json& evento) {
   e.from_me = de_mi != nullptr && de_mi->is_boolean() && de_mi->get<bool>();
 
   const Json* sello = miembro(evento, "messageTimestamp");
-  e.timestamp = sello != nullptr && sello->is_object() ? entero_partido_de(sello) : entero_de(sello);
+  e.timestamp =
+      sello != nullptr && sello->is_object() ? entero_partido_de(sello) : entero_de(sello);
   e.raw = evento;
   return e;
 }

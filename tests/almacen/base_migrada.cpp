@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "tl_db/abrir.h"
+
 namespace base_migrada {
 namespace {
 
@@ -15,26 +17,25 @@ using plataforma::Resultado;
 using plataforma::Vacio;
 using tl_db::Json;
 
-Vacio una(sqlite3* conn, const std::string& sql) {
-  if (auto r = tl_db::ejecutar(conn, sql); !r) return fallo(r.error());
-  return {};
-}
+// Any passphrase will do: the suites only need the file to go through the codec.
+constexpr std::string_view kClavePrueba = "clave de las pruebas del esquema";
 
-// One migration's statements inside one transaction, rolled back on a failure.
-Vacio paso(sqlite3* conn, const Migracion& m, const std::vector<std::string>& sentencias,
+// One migration's statements inside one write transaction, rolled back on a failure.
+Vacio paso(tl_db::Db& db, const Migracion& m, const std::vector<std::string>& sentencias,
            const char* sentido) {
-  if (auto b = una(conn, "BEGIN IMMEDIATE"); !b) return b;
-  for (std::size_t i = 0; i < sentencias.size(); ++i) {
-    const std::string& sql = sentencias[i];
-    Vacio r = tl_db::exigir_una_sentencia(sql);
-    if (r) r = una(conn, sql);
-    if (!r) {
-      (void)una(conn, "ROLLBACK");
-      return fallo(m.nombre + " (" + sentido + ", sentencia " + std::to_string(i + 1) +
-                   "): " + r.error());
+  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* h) -> Vacio {
+    for (std::size_t i = 0; i < sentencias.size(); ++i) {
+      const std::string& sql = sentencias[i];
+      Vacio r = tl_db::exigir_una_sentencia(sql);
+      if (r) {
+        if (auto e = tl_db::ejecutar(h, sql); !e) r = fallo(e.error());
+      }
+      if (!r)
+        return fallo(m.nombre + " (" + sentido + ", sentencia " + std::to_string(i + 1) +
+                     "): " + r.error());
     }
-  }
-  return una(conn, "COMMIT");
+    return {};
+  });
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ Resultado<std::vector<Migracion>> leer_migraciones() {
   return lista;
 }
 
-Resultado<BaseTemporal> BaseTemporal::crear() {
+Resultado<BaseTemporal> BaseTemporal::crear(Motor motor) {
   std::error_code ec;
   std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
   if (ec) tmp = "/tmp";
@@ -74,58 +75,51 @@ Resultado<BaseTemporal> BaseTemporal::crear() {
   BaseTemporal base;
   base.carpeta_ = plantilla;
   base.ruta_ = base.carpeta_ / "lunvare.db";
-  sqlite3* c = nullptr;
-  int rc =
-      sqlite3_open_v2(base.ruta_.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  base.conn_.reset(c);
-  if (rc != SQLITE_OK) return fallo("abrir " + base.ruta_.string() + ": " + sqlite3_errstr(rc));
-  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA temp_store = MEMORY"})
-    if (auto r = una(c, pragma); !r) return fallo(r.error());
-  for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000"})
-    if (auto r = tl_db::consultar(c, pragma); !r) return fallo(r.error());
-  auto fk = tl_db::consultar(c, "PRAGMA foreign_keys");
-  if (!fk || fk->empty() || (*fk)[0].value("foreign_keys", 0) != 1)
-    return fallo("las claves foráneas no quedaron activas");
+  std::optional<std::string_view> clave;
+  if (motor == Motor::Cifrada) clave = kClavePrueba;
+  auto db = tl_db::abrir(base.ruta_.string(), clave);
+  if (!db) return fallo(db.error());
+  base.db_ = std::move(*db);
   return base;
 }
 
 BaseTemporal::BaseTemporal(BaseTemporal&& otra) noexcept
     : carpeta_(std::exchange(otra.carpeta_, {})),
       ruta_(std::exchange(otra.ruta_, {})),
-      conn_(std::move(otra.conn_)) {}
+      db_(std::move(otra.db_)) {}
 
 BaseTemporal::~BaseTemporal() {
-  conn_.reset();
+  db_.reset();
   if (!carpeta_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(carpeta_, ec);
   }
 }
 
-Vacio subir(sqlite3* conn, const std::vector<Migracion>& lista, int desde, int hasta) {
+Vacio subir(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta) {
   if (desde < 0 || hasta > static_cast<int>(lista.size()))
     return fallo("subir: la lista tiene " + std::to_string(lista.size()) + " migraciones");
   for (int id = desde + 1; id <= hasta; ++id) {
     const Migracion& m = lista.at(static_cast<std::size_t>(id - 1));
-    if (auto r = paso(conn, m, m.sube, "up"); !r) return r;
+    if (auto r = paso(db, m, m.sube, "up"); !r) return r;
   }
   return {};
 }
 
-Vacio bajar(sqlite3* conn, const std::vector<Migracion>& lista, int desde, int hasta) {
+Vacio bajar(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta) {
   if (hasta < 0 || desde > static_cast<int>(lista.size()))
     return fallo("bajar: la lista tiene " + std::to_string(lista.size()) + " migraciones");
   for (int id = desde; id > hasta; --id) {
     const Migracion& m = lista.at(static_cast<std::size_t>(id - 1));
-    if (auto r = paso(conn, m, m.baja, "down"); !r) return r;
+    if (auto r = paso(db, m, m.baja, "down"); !r) return r;
   }
   return {};
 }
 
-Resultado<BaseTemporal> base_completa(const std::vector<Migracion>& lista) {
-  auto base = BaseTemporal::crear();
+Resultado<BaseTemporal> base_completa(const std::vector<Migracion>& lista, Motor motor) {
+  auto base = BaseTemporal::crear(motor);
   if (!base) return base;
-  if (auto r = subir(base->conn(), lista, 0, static_cast<int>(lista.size())); !r)
+  if (auto r = subir(base->db(), lista, 0, static_cast<int>(lista.size())); !r)
     return fallo(r.error());
   return base;
 }

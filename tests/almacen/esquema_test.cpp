@@ -49,9 +49,11 @@ TEST(Migraciones, SonTreintaYCuatroYCadaSentenciaPasaLaGuarda) {
   EXPECT_EQ(triggers_con_cuerpo, 12);
 }
 
-TEST(Migraciones, SubenTodasBajanTodasYVuelvenASubir) {
-  BaseTemporal base = nueva_base();
-  sqlite3* c = base.conn();
+void ida_y_vuelta(base_migrada::Motor motor) {
+  auto creada = BaseTemporal::crear(motor);
+  ASSERT_TRUE(creada) << creada.error();
+  BaseTemporal base = std::move(*creada);
+  tl_db::Db& c = base.db();
   const int n = total();
   ASSERT_EQ(n, 34);
 
@@ -124,9 +126,21 @@ TEST(Migraciones, SubenTodasBajanTodasYVuelvenASubir) {
   EXPECT_TRUE(filas(c, "PRAGMA foreign_key_check").empty());
 }
 
+// Through the encrypting engine, as the application runs it, and on a plain file.
+TEST(Migraciones, SubenTodasBajanTodasYVuelvenASubir) {
+  {
+    SCOPED_TRACE("cifrada");
+    ida_y_vuelta(base_migrada::Motor::Cifrada);
+  }
+  {
+    SCOPED_TRACE("plana");
+    ida_y_vuelta(base_migrada::Motor::Plana);
+  }
+}
+
 TEST(Migraciones, ElRellenoDeOrdenNumeraCadaConversacionPorFechaEId) {
   BaseTemporal base = nueva_base();
-  sqlite3* c = base.conn();
+  tl_db::Db& c = base.db();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, 20));
   const char* t1 = "2026-01-01T10:00:00.000Z";
   const char* t2 = "2026-01-01T11:00:00.000Z";
@@ -159,7 +173,7 @@ TEST(Migraciones, ElRellenoDeOrdenNumeraCadaConversacionPorFechaEId) {
 
 TEST(Migraciones, LaEpocaDeUnDuenoQueYaExisteSeAbreAlMigrar) {
   BaseTemporal base = nueva_base();
-  sqlite3* c = base.conn();
+  tl_db::Db& c = base.db();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, 26));
   ok(c,
      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('a1', 'Ana', "
@@ -181,7 +195,7 @@ TEST(Migraciones, LaEpocaDeUnDuenoQueYaExisteSeAbreAlMigrar) {
 
 TEST(Epocas, VincularRelevarYDesvincularLlevanLasEpocas) {
   BaseTemporal base = nueva_base();
-  sqlite3* c = base.conn();
+  tl_db::Db& c = base.db();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, total()));
   ok(c,
      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) "
@@ -231,7 +245,7 @@ TEST(Epocas, VincularRelevarYDesvincularLlevanLasEpocas) {
 
 TEST(Conversaciones, AutomaticSeqCuentaCadaCambioDeModoYNoBaja) {
   BaseTemporal base = nueva_base();
-  sqlite3* c = base.conn();
+  tl_db::Db& c = base.db();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, total()));
   filas_prueba::sembrar(c);
   auto seq = [&] {
@@ -252,8 +266,7 @@ TEST(Conversaciones, AutomaticSeqCuentaCadaCambioDeModoYNoBaja) {
     EXPECT_EQ(seq(), p.seq) << p.sql;
   }
   EXPECT_EQ(contar(c, "SELECT automatic_seq AS n FROM lunvare_conversaciones WHERE id = 'cv2'"), 0);
-  auto bajar =
-      tl_db::ejecutar(c, "UPDATE lunvare_conversaciones SET automatic_seq = 1 WHERE id = 'cv1'");
+  auto bajar = c.ejecutar("UPDATE lunvare_conversaciones SET automatic_seq = 1 WHERE id = 'cv1'");
   ASSERT_FALSE(bajar);
   EXPECT_NE(
       bajar.error().find("lunvare_conversaciones.automatic_seq es monotono: bajarlo devolveria "
@@ -265,7 +278,7 @@ TEST(Conversaciones, AutomaticSeqCuentaCadaCambioDeModoYNoBaja) {
 
 TEST(Agentes, BorrarUnAgenteBorraEnCascadaLoSuyoYNadaMas) {
   BaseTemporal base = nueva_base();
-  sqlite3* c = base.conn();
+  tl_db::Db& c = base.db();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, total()));
   filas_prueba::sembrar(c);
   ok(c, "DELETE FROM lunvare_agentes WHERE id = 'a1'");

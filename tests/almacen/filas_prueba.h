@@ -27,24 +27,25 @@ inline const std::vector<base_migrada::Migracion>& migraciones() {
 
 inline int total() { return static_cast<int>(migraciones().size()); }
 
-inline void ok(sqlite3* c, const std::string& sql, const Json& params = Json::array()) {
-  auto r = tl_db::ejecutar(c, sql, params);
+inline void ok(tl_db::Db& c, const std::string& sql, const Json& params = Json::array()) {
+  auto r = c.ejecutar(sql, params);
   ASSERT_TRUE(r) << sql << "\n→ " << r.error();
 }
 
-inline Json filas(sqlite3* c, const std::string& sql, const Json& params = Json::array()) {
-  auto r = tl_db::consultar(c, sql, params);
+inline Json filas(tl_db::Db& c, const std::string& sql, const Json& params = Json::array()) {
+  auto r = c.consultar(sql, params);
   EXPECT_TRUE(r) << sql << "\n→ " << (r ? "" : r.error());
   return r ? *r : Json::array();
 }
 
-inline std::int64_t contar(sqlite3* c, const std::string& sql, const Json& params = Json::array()) {
+inline std::int64_t contar(tl_db::Db& c, const std::string& sql,
+                           const Json& params = Json::array()) {
   Json f = filas(c, sql, params);
   return f.empty() ? -1 : f[0].at("n").get<std::int64_t>();
 }
 
 // Every table, index and trigger of ours, with its stored text.
-inline Json esquema(sqlite3* c) {
+inline Json esquema(tl_db::Db& c) {
   return filas(c,
                "SELECT type, name, tbl_name, sql FROM sqlite_schema "
                "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type, name");
@@ -56,7 +57,7 @@ inline constexpr const char* kT = "2026-01-01T00:00:00.000Z";
 // conversation cv1 of a1 has message m1 (orden 1), the open hand-over ho1, the tag
 // t1 "Urgente" and the landed inbox row i1; cv2 of a2 has m2, the open hand-over ho2
 // and the tag t3 "Mayorista"; the channel belongs to a1.
-inline void sembrar(sqlite3* c) {
+inline void sembrar(tl_db::Db& c) {
   const Json t = kT;
   const std::vector<std::pair<std::string, Json>> filas_base = {
       {"INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) "

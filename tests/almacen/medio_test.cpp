@@ -57,9 +57,10 @@ std::shared_ptr<tl_db::Db> nueva_db(bool con_epocas) {
   auto db = std::make_shared<tl_db::Db>(":memory:", c);
   Json lista = migraciones();
   if (lista.is_array()) {
-    // Every migration up, stopping before the epochs when the test wants none.
+    // Every migration up, leaving out the epochs (and the orphans, which come with
+    // them) when the test wants none; the inbox's media columns come after both.
     for (const auto& m : lista) {
-      if (!con_epocas && m["name"] == "027_epoca") break;
+      if (!con_epocas && (m["name"] == "027_epoca" || m["name"] == "028_huerfano")) continue;
       for (const auto& sql : m["sube"]) {
         auto r = db->ejecutar(sql.get<std::string>());
         EXPECT_TRUE(r) << m["name"] << ": " << r.error();

@@ -37,18 +37,18 @@ class Restricciones : public ::testing::Test {
     auto base = base_migrada::base_completa(filas_prueba::migraciones());
     ASSERT_TRUE(base) << base.error();
     base_ = std::make_unique<base_migrada::BaseTemporal>(std::move(*base));
-    filas_prueba::sembrar(base_->conn());
+    filas_prueba::sembrar(base_->db());
   }
   static void TearDownTestSuite() { base_.reset(); }
 
-  static sqlite3* c() { return base_->conn(); }
+  static tl_db::Db& c() { return base_->db(); }
 
   static void probar(const std::vector<Caso>& casos) {
     ASSERT_TRUE(base_);
     for (const Caso& caso : casos) {
       ok(c(), "SAVEPOINT caso");
       for (const std::string& sql : caso.antes) ok(c(), sql);
-      auto r = tl_db::ejecutar(c(), caso.sql, caso.params);
+      auto r = c().ejecutar(caso.sql, caso.params);
       if (caso.rechazo == kAcepta) {
         EXPECT_TRUE(r) << caso.que << "\n→ " << r.error();
       } else if (r) {

@@ -20,7 +20,8 @@ TEST(Avisador, CargasExactasDeLasDosOperaciones) {
   b.avisador.avisar_actualizado("cv_3", "msg_4");
   ASSERT_EQ(b.emisor->emisiones.size(), 2u);
   EXPECT_EQ(b.emisor->emisiones[0].evento, "lunvare://transporte");
-  EXPECT_EQ(b.emisor->emisiones[0].carga.dump(), R"({"conversacionId":"cv_1","mensajeId":"msg_2"})");
+  EXPECT_EQ(b.emisor->emisiones[0].carga.dump(),
+            R"({"conversacionId":"cv_1","mensajeId":"msg_2"})");
   EXPECT_EQ(b.emisor->emisiones[1].evento, "lunvare://transporte");
   EXPECT_EQ(b.emisor->emisiones[1].carga.dump(),
             R"({"clase":"actualizado","conversacionId":"cv_3","mensajeId":"msg_4"})");

@@ -57,7 +57,8 @@ void comprobar_estructura(const qr::MatrizQr& m) {
   primera |= bit(modulo(m, 7, 8), 6) | bit(modulo(m, 8, 8), 7) | bit(modulo(m, 8, 7), 8);
   for (int i = 9; i < 15; ++i) primera |= bit(modulo(m, 8, static_cast<std::size_t>(14 - i)), i);
   for (int i = 0; i < 8; ++i) segunda |= bit(modulo(m, 8, n - 1 - static_cast<std::size_t>(i)), i);
-  for (int i = 8; i < 15; ++i) segunda |= bit(modulo(m, n - 15 + static_cast<std::size_t>(i), 8), i);
+  for (int i = 8; i < 15; ++i)
+    segunda |= bit(modulo(m, n - 15 + static_cast<std::size_t>(i), 8), i);
   EXPECT_EQ(primera, segunda) << "the two copies of the format information differ";
   const unsigned sin_mascara = primera ^ 0x5412u;
   const unsigned datos = sin_mascara >> 10;
@@ -114,15 +115,7 @@ TEST(GenerarQr, UnNulEnElTextoSeCodificaEntero) {
 
 TEST(GenerarQr, TextosRechazados) {
   const string casos[] = {
-      "",
-      "abcd",
-      "a,b,c",
-      "a,,b,c",
-      "a,b,,c,d",
-      "a,b,c,d,",
-      ",a,b,c,d",
-      ",,,",
-      cuatro_piezas(2954),
+      "", "abcd", "a,b,c", "a,,b,c", "a,b,,c,d", "a,b,c,d,", ",a,b,c,d", ",,,", cuatro_piezas(2954),
   };
   for (const string& t : casos) {
     SCOPED_TRACE(t.substr(0, 20) + " (" + std::to_string(t.size()) + " bytes)");

@@ -4,57 +4,37 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "almacen/base_migrada.h"
 #include "tl_db/tl_db.h"
 
 namespace base_prueba {
 
 inline constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
 
-// The schema's migrations as the front end runs them: an array of {id, name, sube,
-// baja}, read from the file named by TL_MIGRACIONES.
-inline const tl_db::Json& migraciones() {
-  static const tl_db::Json lista = [] {
-    const char* ruta = std::getenv("TL_MIGRACIONES");
-#ifdef TL_MIGRACIONES_RUTA
-    // The build's own export, for runs that do not pass the variable on.
-    if (ruta == nullptr) ruta = TL_MIGRACIONES_RUTA;
-#endif
-    std::ifstream f(ruta != nullptr ? ruta : "");
-    if (!f) return tl_db::Json();
-    return tl_db::Json::parse(f, nullptr, false);
-  }();
-  return lista;
-}
-
-// A fresh private database with every migration applied, foreign keys on.
+// A fresh private database in memory (foreign keys on), with every migration of the
+// schema applied; the gate then owns the handle.
 inline std::shared_ptr<tl_db::Db> abrir() {
+  static const auto lista = base_migrada::leer_migraciones();
+  EXPECT_TRUE(lista) << lista.error();
   sqlite3* c = nullptr;
   EXPECT_EQ(sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
             SQLITE_OK);
-  auto db = std::make_shared<tl_db::Db>(":memory:", c);
-  EXPECT_TRUE(db->ejecutar("PRAGMA foreign_keys = ON"));
-  const tl_db::Json& lista = migraciones();
-  EXPECT_TRUE(lista.is_array() && !lista.empty())
-      << "TL_MIGRACIONES does not name the exported migrations";
-  if (!lista.is_array()) return db;
-  for (const tl_db::Json& m : lista) {
-    for (const tl_db::Json& sql : m.value("sube", tl_db::Json::array())) {
-      auto r = db->ejecutar(sql.get<std::string>());
-      EXPECT_TRUE(r) << m.value("name", "?") << ": " << r.error();
-    }
+  EXPECT_TRUE(tl_db::ejecutar(c, "PRAGMA foreign_keys = ON"));
+  if (lista) {
+    auto r = base_migrada::subir(c, *lista, 0, static_cast<int>(lista->size()));
+    EXPECT_TRUE(r) << r.error();
   }
-  return db;
+  return std::make_shared<tl_db::Db>(":memory:", c);
 }
 
 // An agent row, as the front end creates it.
 inline void crear_agente(tl_db::Db& db, const std::string& id) {
   auto r = db.ejecutar(
-      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', ?, ?)",
+      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', "
+      "?, ?)",
       tl_db::Json::array({id, "Agente " + id, kAhora, kAhora}));
   ASSERT_TRUE(r) << r.error();
 }

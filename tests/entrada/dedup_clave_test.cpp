@@ -40,7 +40,8 @@ TEST(FormaCanonica, Vectores) {
       // Escapes: quote, reverse solidus, the five short forms, other controls as \u00xx;
       // the solidus, DEL and non-ASCII go through unescaped.
       {R"("q\"b\\s/\b\t\n\f\r\u0001\u001f\u007fñ€😀")",
-       "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f" "ñ€😀\""},
+       "\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001f\x7f"
+       "ñ€😀\""},
       {R"("")", R"("")"},
   };
   for (const Caso& c : casos) {

@@ -40,7 +40,8 @@ struct Banco {
 Json mensaje(const char* id, bool de_mi = false) {
   Json clave = {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", de_mi}};
   if (id != nullptr) clave["id"] = id;
-  return {{"key", clave}, {"message", {{"conversation", "hola"}}}, {"messageTimestamp", 1765832400}};
+  return {
+      {"key", clave}, {"message", {{"conversation", "hola"}}}, {"messageTimestamp", 1765832400}};
 }
 
 // Whether another thread gets the database at once, and this thread can begin and end

@@ -16,7 +16,8 @@ using std::string;
 inbound::EventoEntrante leer(const char* texto) { return inbound::leer_evento(Json::parse(texto)); }
 
 TEST(LeerEvento, UnNivelSuperiorQueNoEsObjetoOVacioDejaTodoVacio) {
-  for (const char* texto : {"{}", "null", "[1,2]", "\"hola\"", "42", "{\"key\":5,\"message\":[]}"}) {
+  for (const char* texto :
+       {"{}", "null", "[1,2]", "\"hola\"", "42", "{\"key\":5,\"message\":[]}"}) {
     SCOPED_TRACE(texto);
     Json entrada = Json::parse(texto);
     auto e = inbound::leer_evento(entrada);
@@ -159,8 +160,8 @@ TEST(ContenidoMensaje, TiposPorMiembro) {
       {R"({"reactionMessage":{"text":"👍","key":{"id":"X"}}})", "reaction", "👍", true},
       {R"({"reactionMessage":{"text":"👍","key":"X"}})", "reaction", "👍", false},
       {R"({"buttonsResponseMessage":{"selectedButtonId":"b1"}})", "text", "b1", false},
-      {R"({"buttonsResponseMessage":{"selectedDisplayText":"Sí","selectedButtonId":"b1"}})",
-       "text", "Sí", false},
+      {R"({"buttonsResponseMessage":{"selectedDisplayText":"Sí","selectedButtonId":"b1"}})", "text",
+       "Sí", false},
       {R"({"listResponseMessage":{"description":"d"}})", "text", "d", false},
       {R"({"listResponseMessage":{"title":"t","description":"d"}})", "text", "t", false},
       {R"({"templateButtonReplyMessage":{"selectedId":"s"}})", "text", "s", false},
@@ -252,10 +253,10 @@ TEST(LeerMedio, MiembrosLeidosYOrdenDeEscritura) {
     "width": "640", "height": 480.7, "caption": "mira", "fileName": null,
     "seconds": "", "ptt": false, "mediaKey": "k"})");
   Json m = inbound::leer_medio(sub, "ABC");
-  EXPECT_EQ(m.dump(),
-            R"({"caption":"mira","file_size":2048,"height":480,"id":"ABC",)"
-            R"("mime_type":"image/jpeg","ptt":false,"raw":)" +
-                sub.dump() + R"(,"sha256":"q1w2e3==","url":"https://mmg.example/x","width":640})");
+  EXPECT_EQ(m.dump(), R"({"caption":"mira","file_size":2048,"height":480,"id":"ABC",)"
+                      R"("mime_type":"image/jpeg","ptt":false,"raw":)" +
+                          sub.dump() +
+                          R"(,"sha256":"q1w2e3==","url":"https://mmg.example/x","width":640})");
 }
 
 TEST(LeerMedio, IdPropioDelEventoONinguno) {
@@ -285,9 +286,8 @@ TEST(LectoresDeValores, TextoDe) {
     optional<string> esperado;
   };
   const Caso casos[] = {
-      {"\" a \"", " a "}, {"\"\"", nullopt}, {"true", "true"}, {"false", "false"},
-      {"42", "42"},       {"-3", "-3"},      {"1.5", "1.5"},   {"null", nullopt},
-      {"[]", nullopt},    {"{}", nullopt},
+      {"\" a \"", " a "}, {"\"\"", nullopt}, {"true", "true"},  {"false", "false"}, {"42", "42"},
+      {"-3", "-3"},       {"1.5", "1.5"},    {"null", nullopt}, {"[]", nullopt},    {"{}", nullopt},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.valor);
