@@ -127,7 +127,10 @@ plataforma::Resultado<bool> marcar_enviado(tl_db::Db& db, std::string_view agent
 // Start-up: rows left 'sending' by an earlier process whose attempt started at or
 // before `antes_de` become 'ambiguous' (the process that sent them cannot learn the
 // outcome any more; the front end resolves them, a late echo still confirms them).
-// The number of rows changed. Text: "envíos a medias: {}".
+// The caller passes a cut-off earlier than the start of this process's first send
+// (for instance the sweep's own time less a request's 2.4 s exchange), so that a send
+// of this process is never taken for an interrupted one. The number of rows changed.
+// Text: "envíos a medias: {}".
 inline constexpr std::string_view kMotivoEnvioInterrumpido =
     "el envío quedó a medias: la aplicación se cerró antes de saber si salió";
 plataforma::Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de,

@@ -3,8 +3,14 @@
 #include "entrada/diario.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "../almacen/carpeta_temporal.h"
 #include "../canal/emisor_grabador.h"
+#include "almacen/reposo.h"
 #include "base_prueba.h"
 #include "canal/propiedad.h"
 #include "canal_falso.h"
@@ -198,6 +204,45 @@ TEST_F(Diario, FallosAntesYDespuesDeLosRegistros) {
   EXPECT_EQ(pasada().error(), "`confirmar`: el canal no responde");
   EXPECT_EQ(marca(), 0);
   EXPECT_EQ(contar("SELECT count(*) AS n FROM lunvare_inbox"), 1);  // applied, not acknowledged
+}
+
+// With a media tray: a medium whose message is in the inbox is stored and named on its
+// row; one that no row claims is stored and counted as such; both are acknowledged.
+TEST_F(Diario, ConBandejaLosMediosSeGuardanYSeCuentan) {
+  if (::access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+  CarpetaTemporal home;
+  ::setenv("HOME", home.ruta().c_str(), 1);
+  const std::string maestra = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+  const auto canal_dir = home.ruta() / "Library/Application Support/com.brenu.tovikLunvare/canal";
+  std::filesystem::create_directories(canal_dir / "medios");
+  medio::BandejaMedios bandeja(canal_dir.string(),
+                               *reposo::derivar_subclave(maestra, reposo::kPropositoSesionCanal), maestra);
+  auto estacionar = [&](const std::string& clave, const std::string& archivo) {
+    escribir_todo(home / "plano.tmp", "píxeles de " + clave);
+    const std::string orden = "/usr/bin/node '" TL_ESTACIONAR "' '" + canal_dir.string() + "' '" + archivo +
+                              "' " + bandeja.clave_sesion + " '" + (home / "plano.tmp").string() + "'";
+    std::FILE* p = ::popen(orden.c_str(), "r");
+    std::string salida;
+    char buf[512];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) salida += buf;
+    EXPECT_EQ(p != nullptr ? ::pclose(p) : -1, 0) << orden;
+    Json j = Json::parse(salida, nullptr, false);
+    EXPECT_TRUE(j.is_object()) << salida;
+    return Json{
+        {"key", {{"id", clave}}},
+        {"medio",
+         {{"archivo", archivo}, {"bytes", j["bytes"]}, {"sha256", j["sha256"]}, {"mime", "image/jpeg"}}}};
+  };
+  diario.registros = {reg(1, mensaje("WA1")), reg(2, estacionar("WA1", "m1.bin"), "medio"),
+                      reg(3, estacionar("WA-suelto", "m2.bin"), "medio")};
+  auto r = aterrizaje::aplicar_eventos(*db, diario, "A", kAhora, avisador, &bandeja);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->medios, 2u);
+  EXPECT_EQ(r->medios_sin_fila, 1u);
+  EXPECT_EQ(diario.confirmados, std::vector<std::uint64_t>{3});
+  EXPECT_TRUE(filas("SELECT media_path FROM lunvare_inbox WHERE provider_event_id = 'WA1'")[0]["media_path"]
+                  .is_string());
+  EXPECT_FALSE(std::filesystem::exists(canal_dir / "medios" / "m1.bin"));
 }
 
 }  // namespace
