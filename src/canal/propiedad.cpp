@@ -130,7 +130,8 @@ Resultado<bool> poner_en_cuarentena(tl_db::Db& db, std::string_view agente, std:
   auto r = db.ejecutar(
       "INSERT INTO lunvare_inbox_huerfano (agente_id, seq, clave, tipo, payload, motivo, recibido_en) "
       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (agente_id, clave) DO NOTHING",
-      Json::array({agente, seq, clave, tipo, record.dump(), kMotivoHuerfano, ahora}));
+      Json::array({agente, seq, clave, tipo, record.dump(-1, ' ', false, Json::error_handler_t::replace),
+                   kMotivoHuerfano, ahora}));
   if (!r)
     return fallo("cuarentena de " + std::string(agente) + " en " + std::to_string(seq) + ": " + r.error());
   return r->cambios == 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +45,11 @@ class EnvioFalso : public canal::EnvioCanal {
   mutable std::deque<canal::ResultadoEnvio> resultados;        // empty: Aceptado
   mutable std::vector<Envio> envios;
   mutable int pedidos = 0;
+  std::function<void()> al_pedir;  // runs before each send id is handed out
 
   plataforma::Resultado<std::string> pedir_id_envio() const override {
     ++pedidos;
+    if (al_pedir) al_pedir();
     if (ids.empty()) return "ENV" + std::to_string(pedidos);
     auto r = ids.front();
     ids.pop_front();

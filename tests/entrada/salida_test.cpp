@@ -308,4 +308,27 @@ TEST_F(Salida, UnEnvioInterrumpidoPasaAAmbiguoAlArrancar) {
   EXPECT_EQ(fila(vieja)["estado"], "sent");
 }
 
+// Another party moves the row between the due-row read and the guarded update: the
+// row is lost to this dispatch, nothing is sent for it, and the next row still goes.
+TEST_F(Salida, UnaFilaMovidaPorOtroSeCuentaPerdidaYNoSeEnvia) {
+  const std::string primera = en_cola(texto("msg_1", "uno"), "t_1");
+  const std::string segunda = en_cola(texto("msg_2", "dos"), "t_2");
+  EnvioFalso envio;
+  envio.al_pedir = [&] {
+    if (envio.pedidos == 1)
+      ok("UPDATE lunvare_outbox SET estado = 'failed', attempts = 1, attempt_started_at = ?1, "
+         "last_error = 'a mano' WHERE id = ?2",
+         Json::array({kAhora, primera}));
+  };
+  auto r = salida::despachar(*db, "A", kAhora, envio, std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->leidas, 2u);
+  EXPECT_EQ(r->perdidas, 1u);
+  EXPECT_EQ(r->aceptadas, 1u);
+  ASSERT_EQ(envio.envios.size(), 1u);
+  EXPECT_EQ(envio.envios[0].texto, "dos");
+  EXPECT_EQ(fila(primera)["estado"], "failed");
+  EXPECT_EQ(fila(segunda)["estado"], "sending");
+}
+
 }  // namespace
