@@ -1,7 +1,9 @@
 #include "entrada/diario.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "canal/medio_diario.h"
