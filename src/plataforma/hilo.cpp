@@ -22,8 +22,12 @@ std::string describir_excepcion_actual() {
     throw;
   } catch (const std::exception& e) {
     return e.what();
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    return s != nullptr ? s : "";
   } catch (...) {
-    return "excepción desconocida";
+    return "(pánico sin mensaje)";  // the fault carries no text
   }
 }
 

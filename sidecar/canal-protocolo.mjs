@@ -1,0 +1,626 @@
+// The channel daemon's protocol, shared by the real daemon (canal.mjs) and the
+// simulated one (canal-sim.mjs), so the tests exercise the code that ships.
+//
+// Map of this module:
+//   1. start contract: argv, the five TL_CANAL_* variables, the one stdin line
+//   2. proofs: HMAC-SHA256 over length-prefixed fields, constant-time comparison
+//   3. at-rest envelope (AES-256-GCM) and atomic file writes
+//   4. the journal store: append-only, sealed, torn tail dropped on recovery
+//   5. reply budget: every reply line fits what the back end reads
+//   6. the TCP server: greeting, request line, proof check, one reply, close
+//   7. handshake file, parent watch and the common start sequence
+//
+// Nothing here logs personal data or secrets; the token and session key live in
+// memory only.
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+
+// ---------------------------------------------------------------------------
+// 1. Start contract
+
+const HEX64 = /^[0-9a-f]{64}$/;
+const HEX32 = /^[0-9a-f]{32}$/;
+
+export class ErrorArranque extends Error {}
+
+// Reads standard input to its end (the back end writes one line then closes).
+export function leerEntrada(flujo = process.stdin, limite = 4096) {
+  return new Promise((resolver, rechazar) => {
+    const trozos = [];
+    let total = 0;
+    flujo.on('data', (t) => {
+      total += t.length;
+      if (total > limite) {
+        rechazar(new ErrorArranque('la entrada estándar es demasiado larga'));
+        flujo.destroy();
+        return;
+      }
+      trozos.push(t);
+    });
+    flujo.on('end', () => resolver(Buffer.concat(trozos).toString('utf8')));
+    flujo.on('error', rechazar);
+  });
+}
+
+function enteroDecimal(texto, nombre) {
+  if (typeof texto !== 'string' || !/^[0-9]+$/.test(texto)) {
+    throw new ErrorArranque(`falta ${nombre} o no es un número decimal`);
+  }
+  return Number(texto);
+}
+
+// The stdin line: {"token":"<64 hex>","clave_sesion":"<64 hex>"} and a newline.
+export function leerLineaArranque(texto) {
+  const fin = texto.indexOf('\n');
+  if (fin < 0) throw new ErrorArranque('la línea de arranque no termina en salto de línea');
+  let obj;
+  try {
+    obj = JSON.parse(texto.slice(0, fin));
+  } catch {
+    throw new ErrorArranque('la línea de arranque no es JSON');
+  }
+  if (!obj || typeof obj !== 'object' || Array.isArray(obj)) {
+    throw new ErrorArranque('la línea de arranque no es un objeto');
+  }
+  if (typeof obj.token !== 'string' || !HEX64.test(obj.token)) {
+    throw new ErrorArranque('la línea de arranque no trae `token`');
+  }
+  if (typeof obj.clave_sesion !== 'string' || !HEX64.test(obj.clave_sesion)) {
+    throw new ErrorArranque('la línea de arranque no trae `clave_sesion`');
+  }
+  return { token: obj.token, claveSesion: obj.clave_sesion };
+}
+
+// Everything the back end hands over at launch, checked.
+export function leerContrato(argv, env, lineaEntrada) {
+  const carpeta = argv[2];
+  if (typeof carpeta !== 'string' || carpeta === '') {
+    throw new ErrorArranque('falta la carpeta del canal');
+  }
+  if (typeof env.TL_CANAL_NONCE !== 'string' || env.TL_CANAL_NONCE === '') {
+    throw new ErrorArranque('falta TL_CANAL_NONCE');
+  }
+  const puerto = enteroDecimal(env.TL_CANAL_PUERTO, 'TL_CANAL_PUERTO');
+  if (puerto > 65535) throw new ErrorArranque('TL_CANAL_PUERTO fuera de rango');
+  return {
+    carpeta,
+    nonce: env.TL_CANAL_NONCE,
+    gen: enteroDecimal(env.TL_CANAL_GEN, 'TL_CANAL_GEN'),
+    latidoMs: enteroDecimal(env.TL_CANAL_LATIDO_MS, 'TL_CANAL_LATIDO_MS'),
+    padre: enteroDecimal(env.TL_CANAL_PADRE, 'TL_CANAL_PADRE'),
+    puerto,
+    ...leerLineaArranque(lineaEntrada),
+  };
+}
+
+// ---------------------------------------------------------------------------
+// 2. Proofs
+
+export const ETIQUETA_CLIENTE = 'tl-canal-pide'; // 13 characters
+export const ETIQUETA_SERVIDOR = 'tl-canal-firma'; // 14 characters
+
+function campo(texto) {
+  const b = Buffer.from(texto, 'utf8');
+  return Buffer.concat([Buffer.from(String(b.length), 'ascii'), Buffer.from([0x1f]), b]);
+}
+
+// The message each proof covers: F(label) F(daemon reto) F(back-end reto) F(op),
+// where F(x) is the decimal byte length, 0x1F, then the bytes.
+export function mensajePrueba(etiqueta, retoDaemon, retoBackend, op) {
+  return Buffer.concat([campo(etiqueta), campo(retoDaemon), campo(retoBackend), campo(op)]);
+}
+
+// HMAC-SHA256 keyed by the 64 ASCII characters of the token, as lowercase hex.
+export function firmar(token, etiqueta, retoDaemon, retoBackend, op) {
+  return crypto
+    .createHmac('sha256', Buffer.from(token, 'ascii'))
+    .update(mensajePrueba(etiqueta, retoDaemon, retoBackend, op))
+    .digest('hex');
+}
+
+export function igualesTiempoConstante(a, b) {
+  if (typeof a !== 'string' || typeof b !== 'string') return false;
+  const x = Buffer.from(a, 'utf8');
+  const y = Buffer.from(b, 'utf8');
+  if (x.length !== y.length) return false;
+  return crypto.timingSafeEqual(x, y);
+}
+
+// ---------------------------------------------------------------------------
+// 3. Envelope and atomic writes
+
+export const CABECERA = Buffer.from([0x8b, 0x54, 0x4c, 0x52, 0x50, 0x00, 0x1a, 0x01]);
+const LARGO_MINIMO_SOBRE = 36;
+
+function datosAsociados(cabecera, contexto) {
+  return Buffer.concat([cabecera, Buffer.from([0x1f]), Buffer.from(contexto, 'utf8')]);
+}
+
+function claveBytes(claveHex) {
+  if (typeof claveHex !== 'string' || !HEX64.test(claveHex)) {
+    throw new Error('la subclave de reposo no mide 32 bytes');
+  }
+  return Buffer.from(claveHex, 'hex');
+}
+
+// Header, 12-byte fresh nonce, AES-256-GCM ciphertext, 16-byte tag.
+export function cerrarSobre(claveHex, contexto, datos) {
+  const clave = claveBytes(claveHex);
+  try {
+    const nonce = crypto.randomBytes(12);
+    const cifra = crypto.createCipheriv('aes-256-gcm', clave, nonce);
+    cifra.setAAD(datosAsociados(CABECERA, contexto));
+    const cuerpo = Buffer.concat([cifra.update(datos), cifra.final()]);
+    return Buffer.concat([CABECERA, nonce, cuerpo, cifra.getAuthTag()]);
+  } finally {
+    clave.fill(0);
+  }
+}
+
+export function abrirSobre(claveHex, contexto, sobre) {
+  if (sobre.length < LARGO_MINIMO_SOBRE || !sobre.subarray(0, 7).equals(CABECERA.subarray(0, 7))) {
+    throw new Error('el archivo no está cifrado en reposo (7b): sin sobre');
+  }
+  const clave = claveBytes(claveHex);
+  try {
+    const descifra = crypto.createDecipheriv('aes-256-gcm', clave, sobre.subarray(8, 20));
+    descifra.setAAD(datosAsociados(sobre.subarray(0, 8), contexto));
+    descifra.setAuthTag(sobre.subarray(sobre.length - 16));
+    return Buffer.concat([descifra.update(sobre.subarray(20, sobre.length - 16)), descifra.final()]);
+  } catch {
+    throw new Error('el sobre de reposo no abre: clave equivocada, alterado o de otro archivo');
+  } finally {
+    clave.fill(0);
+  }
+}
+
+function fsyncCarpeta(carpeta) {
+  let fd;
+  try {
+    fd = fs.openSync(carpeta, 'r');
+    fs.fsyncSync(fd);
+  } catch {
+    // Some file systems refuse fsync on a folder; the rename stands either way.
+  } finally {
+    if (fd !== undefined) fs.closeSync(fd);
+  }
+}
+
+// Temporary file beside the target, flushed, renamed over it, folder flushed: a
+// reader (or a SIGKILL at any instant) sees the old file or the new one, whole.
+export function escribirAtomico(ruta, datos) {
+  const carpeta = path.dirname(ruta);
+  const temporal = path.join(carpeta, `.${path.basename(ruta)}.7b-${process.pid}`);
+  const fd = fs.openSync(temporal, 'w', 0o600);
+  try {
+    fs.writeFileSync(fd, datos);
+    fs.fsyncSync(fd);
+  } catch (e) {
+    fs.closeSync(fd);
+    fs.rmSync(temporal, { force: true });
+    throw e;
+  }
+  fs.closeSync(fd);
+  try {
+    fs.renameSync(temporal, ruta);
+  } catch (e) {
+    fs.rmSync(temporal, { force: true });
+    throw e;
+  }
+  fsyncCarpeta(carpeta);
+}
+
+// ---------------------------------------------------------------------------
+// 4. Journal store
+//
+// <carpeta>/diario/registros.log holds one line per record, {"c":"<base64>","s":seq},
+// the envelope sealing {"record":…,"tipo":…} under the session key with the context
+// "diario:<seq>". Appends are fsynced. <carpeta>/diario/marca.json holds the
+// acknowledgement point, written atomically before the log is compacted, so a kill
+// between the two leaves acknowledged lines that the next load filters out.
+// A torn last line (a kill in the middle of an append) is cut off on load. A line
+// that no longer opens (say, the session key changed) is moved to ilegibles.log
+// rather than handed out, since it would stop intake for good.
+
+export class Diario {
+  constructor(carpetaCanal, claveSesion) {
+    this.carpeta = path.join(carpetaCanal, 'diario');
+    this.rutaLog = path.join(this.carpeta, 'registros.log');
+    this.rutaMarca = path.join(this.carpeta, 'marca.json');
+    this.rutaIlegibles = path.join(this.carpeta, 'ilegibles.log');
+    this.clave = claveSesion;
+    this.pendientes = []; // [{seq, tipo, record}], ascending seq
+    this.hasta = 0;
+    this.ultimo = 0;
+    fs.mkdirSync(this.carpeta, { recursive: true, mode: 0o700 });
+    this.#cargar();
+  }
+
+  #cargar() {
+    try {
+      const m = JSON.parse(fs.readFileSync(this.rutaMarca, 'utf8'));
+      if (Number.isSafeInteger(m.hasta) && m.hasta >= 0) this.hasta = m.hasta;
+    } catch {
+      // No acknowledgement yet.
+    }
+    this.ultimo = this.hasta;
+    let bruto;
+    try {
+      bruto = fs.readFileSync(this.rutaLog);
+    } catch {
+      return;
+    }
+    const finSano = bruto.lastIndexOf(0x0a) + 1;
+    if (finSano < bruto.length) fs.truncateSync(this.rutaLog, finSano);
+    const ilegibles = [];
+    for (const linea of bruto.subarray(0, finSano).toString('utf8').split('\n')) {
+      if (linea === '') continue;
+      let entrada;
+      try {
+        entrada = JSON.parse(linea);
+      } catch {
+        ilegibles.push(linea);
+        continue;
+      }
+      if (!Number.isSafeInteger(entrada.s) || entrada.s <= 0 || typeof entrada.c !== 'string') {
+        ilegibles.push(linea);
+        continue;
+      }
+      this.ultimo = Math.max(this.ultimo, entrada.s);
+      if (entrada.s <= this.hasta) continue;
+      try {
+        const claro = abrirSobre(this.clave, `diario:${entrada.s}`, Buffer.from(entrada.c, 'base64'));
+        const { tipo, record } = JSON.parse(claro.toString('utf8'));
+        this.pendientes.push({ seq: entrada.s, tipo, record });
+      } catch {
+        ilegibles.push(linea);
+      }
+    }
+    this.pendientes.sort((a, b) => a.seq - b.seq);
+    if (ilegibles.length > 0) {
+      fs.appendFileSync(this.rutaIlegibles, ilegibles.join('\n') + '\n', { mode: 0o600 });
+      this.#reescribir();
+    }
+  }
+
+  #linea(seq, tipo, record) {
+    const claro = Buffer.from(JSON.stringify({ record, tipo }), 'utf8');
+    const sobre = cerrarSobre(this.clave, `diario:${seq}`, claro);
+    return JSON.stringify({ c: sobre.toString('base64'), s: seq }) + '\n';
+  }
+
+  #reescribir() {
+    const texto = this.pendientes.map((p) => this.#linea(p.seq, p.tipo, p.record)).join('');
+    escribirAtomico(this.rutaLog, texto);
+  }
+
+  // Appends one record and returns its seq (1, 2, …, never reused).
+  agregar(tipo, record) {
+    if (record === undefined) record = null;
+    const seq = this.ultimo + 1;
+    const fd = fs.openSync(this.rutaLog, 'a', 0o600);
+    try {
+      fs.writeSync(fd, this.#linea(seq, tipo, record));
+      fs.fsyncSync(fd);
+    } finally {
+      fs.closeSync(fd);
+    }
+    this.ultimo = seq;
+    this.pendientes.push({ seq, tipo, record });
+    return seq;
+  }
+
+  // Drops every record with seq ≤ hasta, for good.
+  confirmar(hasta) {
+    if (hasta <= this.hasta) return;
+    this.hasta = hasta;
+    escribirAtomico(this.rutaMarca, JSON.stringify({ hasta }));
+    const antes = this.pendientes.length;
+    this.pendientes = this.pendientes.filter((p) => p.seq > hasta);
+    if (this.pendientes.length !== antes) this.#reescribir();
+    this.ultimo = Math.max(this.ultimo, hasta);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 5. Reply budget
+//
+// The back end reads at most 4096 bytes per exchange, greeting included; the
+// greeting {"reto":"<32 hex>"} and its newline take 44, so a reply line with its
+// newline may take 4052.
+
+export const TOPE_LECTURA = 4096;
+export const LARGO_SALUDO = 44;
+export const TOPE_RESPUESTA = TOPE_LECTURA - LARGO_SALUDO;
+export const MARCA_RECORTE = '…[recortado]';
+
+const bytesJson = (v) => Buffer.byteLength(JSON.stringify(v), 'utf8');
+
+// Fields the application never reads and that can be large.
+const CAMPOS_PESADOS = new Set([
+  'jpegThumbnail', 'thumbnail', 'thumbnailDirectPath', 'thumbnailSha256', 'thumbnailEncSha256',
+  'streamingSidecar', 'scansSidecar', 'scanLengths', 'waveform', 'midQualityFileSha256',
+  'midQualityFileEncSha256', 'pngThumbnail', 'imageThumbnail', 'contextInfo', 'messageContextInfo',
+  'userReceipt', 'reactions', 'pollUpdates', 'labels', 'messageStubParameters', 'interactiveAnnotations',
+  'annotations', 'firstFrameSidecar', 'firstFrameLength', 'staticUrl', 'mediaKey', 'directPath', 'url',
+]);
+
+function sinPesados(v) {
+  if (Array.isArray(v)) return v.map(sinPesados);
+  if (v && typeof v === 'object') {
+    const salida = {};
+    for (const [k, x] of Object.entries(v)) {
+      if (!CAMPOS_PESADOS.has(k)) salida[k] = sinPesados(x);
+    }
+    return salida;
+  }
+  return v;
+}
+
+// The longest text leaf outside `key` (ids are never cut), as [holder, name].
+function textoMasLargo(v, enClave = false) {
+  let mejor = null;
+  const visitar = (nodo, dentroClave) => {
+    if (!nodo || typeof nodo !== 'object') return;
+    for (const [k, x] of Object.entries(nodo)) {
+      const proteger = dentroClave || k === 'key';
+      if (typeof x === 'string' && !proteger) {
+        const n = Buffer.byteLength(x, 'utf8');
+        if (!mejor || n > mejor.n) mejor = { nodo, k, n };
+      } else if (x && typeof x === 'object') {
+        visitar(x, proteger);
+      }
+    }
+  };
+  visitar(v, enClave);
+  return mejor;
+}
+
+function cortarUtf8(texto, bytes) {
+  let b = Buffer.from(texto, 'utf8').subarray(0, Math.max(0, bytes));
+  // Back off to a character boundary.
+  let s = b.toString('utf8');
+  while (s.endsWith('\uFFFD') && b.length > 0) {
+    b = b.subarray(0, b.length - 1);
+    s = b.toString('utf8');
+  }
+  return s;
+}
+
+// Shrinks one record until `cabe(record)`: bulky fields first, then the longest
+// texts cut with a visible marker, and as a last resort a stand-in that keeps the
+// message's identity. Returns the record unchanged when it already fits.
+export function encoger(record, cabe) {
+  if (cabe(record)) return record;
+  let r = sinPesados(record);
+  for (let vuelta = 0; vuelta < 64 && !cabe(r); vuelta++) {
+    const largo = textoMasLargo(r);
+    if (!largo || largo.n <= Buffer.byteLength(MARCA_RECORTE) + 8) break;
+    const texto = largo.nodo[largo.k];
+    // Aim at half, or at what the excess allows, whichever cuts less.
+    const exceso = bytesJson(r) - TOPE_RESPUESTA;
+    const meta = Math.max(Math.floor(largo.n / 2), largo.n - Math.max(exceso, 0) * 2 - 64);
+    largo.nodo[largo.k] = cortarUtf8(texto.endsWith(MARCA_RECORTE) ? texto.slice(0, -MARCA_RECORTE.length) : texto, meta) + MARCA_RECORTE;
+  }
+  if (cabe(r)) return r;
+  const sustituto = { recortado: true };
+  if (record && typeof record === 'object' && !Array.isArray(record)) {
+    for (const k of ['key', 'messageTimestamp', 'pushName']) if (k in record) sustituto[k] = record[k];
+    sustituto.message = { conversation: MARCA_RECORTE };
+  }
+  return cabe(sustituto) ? sustituto : { recortado: true };
+}
+
+// Builds the `eventos` batch: records in order while the whole reply fits; the head
+// record always goes, shrunk when needed, so one long message never stalls intake.
+export function armarLote(pendientes, clavesRespuesta, tope = TOPE_RESPUESTA) {
+  const base = bytesJson({ ...clavesRespuesta, eventos: [] }) + 1; // + newline
+  const lote = [];
+  let usado = base;
+  for (const p of pendientes) {
+    const elemento = { seq: p.seq, tipo: p.tipo, record: p.record, corrupto: false };
+    const coste = bytesJson(elemento) + (lote.length > 0 ? 1 : 0);
+    if (usado + coste <= tope) {
+      lote.push(elemento);
+      usado += coste;
+      continue;
+    }
+    if (lote.length === 0) {
+      const envoltura = bytesJson({ seq: p.seq, tipo: p.tipo, record: null, corrupto: false }) - 4;
+      const record = encoger(p.record, (r) => base + envoltura + bytesJson(r) <= tope);
+      lote.push({ seq: p.seq, tipo: p.tipo, record, corrupto: false });
+    }
+    break;
+  }
+  return lote;
+}
+
+// ---------------------------------------------------------------------------
+// 6. The TCP server
+
+const TOPE_PETICION = 1 << 20; // an `enviar` text can be long, but not unbounded
+const INACTIVIDAD_MS = 10_000;
+
+export function nuevoReto() {
+  return crypto.randomBytes(16).toString('hex');
+}
+
+// Orders an object's keys ascending (the back end does not need it; it keeps
+// replies easy to read and compare).
+function ordenado(obj) {
+  return Object.fromEntries(Object.entries(obj).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+}
+
+// Listens on 127.0.0.1. `manejar(op, peticion, {claves})` returns the operation's
+// reply keys (an object; `ok:false` with `motivo` to refuse). `claves` are the
+// identity keys the reply will carry, for handlers that size their answer.
+// `alterar` holds test switches: pruebaMala, nonceAjeno, pidAjeno, demoraMs, enorme.
+export function servir({ token, nonce, pid = process.pid, puerto = 0, manejar, alterar = {} }) {
+  const servidor = net.createServer({ allowHalfOpen: false }, (socket) => {
+    socket.setTimeout(INACTIVIDAD_MS, () => socket.destroy());
+    socket.on('error', () => socket.destroy());
+    const retoDaemon = nuevoReto();
+    socket.write(JSON.stringify({ reto: retoDaemon }) + '\n');
+    let buffer = Buffer.alloc(0);
+    let atendido = false;
+    socket.on('data', (trozo) => {
+      if (atendido) return;
+      buffer = Buffer.concat([buffer, trozo]);
+      const fin = buffer.indexOf(0x0a);
+      if (fin < 0) {
+        if (buffer.length > TOPE_PETICION) socket.destroy();
+        return;
+      }
+      atendido = true;
+      atender(socket, retoDaemon, buffer.subarray(0, fin).toString('utf8')).catch(() => socket.destroy());
+    });
+  });
+
+  async function atender(socket, retoDaemon, linea) {
+    let pet;
+    try {
+      pet = JSON.parse(linea);
+    } catch {
+      socket.destroy();
+      return;
+    }
+    if (!pet || typeof pet !== 'object' || typeof pet.op !== 'string' ||
+        typeof pet.reto !== 'string' || !HEX32.test(pet.reto) || typeof pet.prueba !== 'string') {
+      socket.destroy();
+      return;
+    }
+    const esperada = firmar(token, ETIQUETA_CLIENTE, retoDaemon, pet.reto, pet.op);
+    if (!igualesTiempoConstante(pet.prueba, esperada)) {
+      // An unauthenticated peer gets no reply and no server proof.
+      socket.destroy();
+      return;
+    }
+    let prueba = firmar(token, ETIQUETA_SERVIDOR, retoDaemon, pet.reto, pet.op);
+    if (alterar.pruebaMala) prueba = prueba.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+    const claves = {
+      nonce: alterar.nonceAjeno ? `${nonce}-otro` : nonce,
+      ok: true,
+      pid: alterar.pidAjeno ? pid + 1 : pid,
+      prueba,
+    };
+    let resultado;
+    try {
+      resultado = (await manejar(pet.op, pet, { claves })) ?? {};
+    } catch (e) {
+      resultado = { ok: false, motivo: `fallo interno: ${e?.message ?? e}` };
+    }
+    let respuesta = ordenado({ ...claves, ...resultado });
+    let texto = JSON.stringify(respuesta) + '\n';
+    if (alterar.enorme) {
+      texto = JSON.stringify(ordenado({ ...respuesta, relleno: 'x'.repeat(TOPE_LECTURA) })) + '\n';
+    } else if (Buffer.byteLength(texto, 'utf8') > TOPE_RESPUESTA) {
+      // No operation but `eventos` can grow past the budget; shrink whatever did.
+      const extra = { ...resultado };
+      respuesta = ordenado({ ...claves, ...encoger(extra, (r) => bytesJson({ ...claves, ...r }) + 1 <= TOPE_RESPUESTA) });
+      texto = JSON.stringify(respuesta) + '\n';
+    }
+    if (alterar.demoraMs) await new Promise((r) => setTimeout(r, alterar.demoraMs));
+    if (!socket.destroyed) socket.end(texto);
+  }
+
+  return new Promise((resolver, rechazar) => {
+    servidor.once('error', rechazar);
+    servidor.listen({ host: '127.0.0.1', port: puerto, exclusive: true }, () => {
+      servidor.off('error', rechazar);
+      resolver({ servidor, puerto: servidor.address().port });
+    });
+  });
+}
+
+// ---------------------------------------------------------------------------
+// 7. Handshake, parent watch, start sequence
+
+export const NOMBRE_HANDSHAKE = 'canal.hs.json';
+export const SALIDA_PUERTO_OCUPADO = 69;
+
+export function publicarHandshake(carpeta, datos) {
+  escribirAtomico(path.join(carpeta, NOMBRE_HANDSHAKE), JSON.stringify(datos));
+}
+
+// Ends the daemon when the application that launched it is gone, so a crashed
+// application does not leave WhatsApp connected. A period of 0 turns it off.
+export function vigilarPadre(padre, periodoMs, alSalir = () => process.exit(0)) {
+  if (!periodoMs) return null;
+  const t = setInterval(() => {
+    if (process.ppid !== padre) alSalir();
+  }, periodoMs);
+  t.unref();
+  return t;
+}
+
+// The common start: read the contract, listen, publish the handshake. `preparar`
+// receives the contract and returns the request handler. Exits non-zero on a bad
+// start and 69 when the requested port is taken. `opciones.alterar` and
+// `opciones.handshake(datos)` let the simulator inject faults.
+export async function arrancar(preparar, opciones = {}) {
+  let contrato;
+  try {
+    contrato = leerContrato(process.argv, process.env, await leerEntrada());
+  } catch (e) {
+    process.stderr.write(`canal: ${e.message}\n`);
+    process.exit(64);
+  }
+  fs.mkdirSync(contrato.carpeta, { recursive: true, mode: 0o700 });
+  const manejar = await preparar(contrato);
+  let escucha;
+  try {
+    escucha = await servir({
+      token: contrato.token,
+      nonce: contrato.nonce,
+      puerto: contrato.puerto,
+      manejar,
+      alterar: opciones.alterar,
+    });
+  } catch (e) {
+    if (e?.code === 'EADDRINUSE') process.exit(SALIDA_PUERTO_OCUPADO);
+    throw e;
+  }
+  const datos = { nonce: contrato.nonce, pid: process.pid, puerto: escucha.puerto };
+  if (opciones.handshake) opciones.handshake(contrato, datos);
+  else publicarHandshake(contrato.carpeta, datos);
+  vigilarPadre(contrato.padre, contrato.latidoMs);
+  return { contrato, ...escucha };
+}
+
+// ---------------------------------------------------------------------------
+// Parked media
+
+export const TOPE_MEDIO = 5_242_880;
+
+const EXTENSIONES = { 'image/jpeg': '.jpg', 'image/png': '.png', 'image/gif': '.gif', 'image/webp': '.webp' };
+
+export function extensionDe(mime) {
+  const tipo = String(mime ?? '').split(';')[0].trim();
+  return EXTENSIONES[tipo] ?? '.bin';
+}
+
+export function nombreValido(nombre) {
+  return typeof nombre === 'string' && nombre !== '' && nombre !== '.' && nombre !== '..' &&
+    !/[/\\\0]/.test(nombre);
+}
+
+// Seals a medium into <carpeta>/medios/<archivo> and returns the `medio` object of
+// its journal record, or null when it is empty or above the ceiling (such a medium
+// is neither parked nor announced: the application would refuse it and the refusal
+// would block the journal).
+export function aparcarMedio(carpeta, claveSesion, idMensaje, datos, mime) {
+  if (datos.length < 1 || datos.length > TOPE_MEDIO) return null;
+  const huella = crypto.createHash('sha256').update(String(idMensaje)).digest('hex').slice(0, 24);
+  const archivo = `m-${huella}-${crypto.randomBytes(4).toString('hex')}${extensionDe(mime)}`;
+  const dir = path.join(carpeta, 'medios');
+  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+  escribirAtomico(path.join(dir, archivo), cerrarSobre(claveSesion, `medio:${archivo}`, datos));
+  return {
+    archivo,
+    bytes: datos.length,
+    mime: String(mime ?? 'application/octet-stream'),
+    sha256: crypto.createHash('sha256').update(datos).digest('hex'),
+  };
+}

@@ -1,0 +1,184 @@
+// Simulated channel daemon for tests: the real daemon's protocol module with a
+// scripted WhatsApp side in place of the library.
+//
+// Run exactly like canal.mjs (node canal-sim.mjs <channel folder>, the five
+// TL_CANAL_* variables, the one stdin line). The scripted side:
+//   TL_SIM_GUION      a JSON scenario file, read when the journal is new:
+//                       {"eventos":[{"tipo":"notify","record":{…}}, …],
+//                        "qr":[{"estado":"vigente","qr":"…","vence_en_ms":20000,"qr_n":1}, …],
+//                        "vincular":{"estado":"ninguno"},
+//                        "medios":[{"id":"<message id>","fuente":"<file>","mime":"image/png"}]}
+//                     `qr` states are answered in turn, the last one repeating.
+//   <folder>/sim-entrada/*.json   dropped records ({tipo, record} or an array of
+//                     them), appended in name order on the next `eventos`.
+//   <folder>/sim-envios.jsonl     every `enviar`, one JSON line each; its echo is
+//                     journaled unless TL_SIM_SIN_ECO is set.
+//   <folder>/sim-cuentas.json     requests counted per op.
+// Fault switches (environment):
+//   TL_SIM_SIN_HANDSHAKE=1   never publish the handshake file
+//   TL_SIM_NONCE_AJENO=1     publish a handshake with another nonce
+//   TL_SIM_SALIDA=<code>     exit with that code right after reading the start line
+//   TL_SIM_PRUEBA_MALA=1     wrong server proof
+//   TL_SIM_OTRO=nonce|pid    reply with another daemon's nonce or pid
+//   TL_SIM_DEMORA_MS=<ms>    wait that long before each reply
+//   TL_SIM_ENORME=1          replies past the 4096-byte read budget
+//   TL_SIM_RECHAZA=<op>      refuse that op with ok:false and no motivo
+//   TL_SIM_CORRUPTO=1|2      flag the first or second record of a batch corrupto
+//   TL_SIM_ENVIO=aceptado|en_vuelo|rechazado|sin   the `enviar` outcome
+//   TL_SIM_SIN_ECO=1         journal no echo for sends
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {
+  Diario, aparcarMedio, armarLote, arrancar, escribirAtomico, leerEntrada, leerContrato,
+  publicarHandshake,
+} from './canal-protocolo.mjs';
+
+const env = process.env;
+
+function leerJson(ruta, defecto) {
+  try {
+    return JSON.parse(fs.readFileSync(ruta, 'utf8'));
+  } catch {
+    return defecto;
+  }
+}
+
+async function principal() {
+  if (env.TL_SIM_SALIDA) {
+    // Read the start line first, like a daemon that dies while starting.
+    try {
+      leerContrato(process.argv, env, await leerEntrada());
+    } catch {
+      // Exit with the requested code regardless.
+    }
+    process.exit(Number(env.TL_SIM_SALIDA));
+  }
+
+  let diario;
+  let carpeta;
+  let idsEnviados = 0;
+  const cuentas = {};
+  let qrVuelta = 0;
+  let guion = {};
+
+  const preparar = (contrato) => {
+    carpeta = contrato.carpeta;
+    const nuevo = !fs.existsSync(path.join(carpeta, 'diario', 'registros.log')) &&
+      !fs.existsSync(path.join(carpeta, 'diario', 'marca.json'));
+    diario = new Diario(carpeta, contrato.claveSesion);
+    guion = env.TL_SIM_GUION ? leerJson(env.TL_SIM_GUION, {}) : {};
+    Object.assign(cuentas, leerJson(path.join(carpeta, 'sim-cuentas.json'), {}));
+    if (nuevo) {
+      for (const e of guion.eventos ?? []) diario.agregar(e.tipo ?? 'notify', e.record);
+      for (const m of guion.medios ?? []) {
+        const medio = aparcarMedio(carpeta, contrato.claveSesion, m.id, fs.readFileSync(m.fuente), m.mime);
+        if (medio) diario.agregar('medio', { key: { id: m.id }, medio });
+      }
+    }
+    return (op, pet, { claves }) => {
+      cuentas[op] = (cuentas[op] ?? 0) + 1;
+      escribirAtomico(path.join(carpeta, 'sim-cuentas.json'), JSON.stringify(cuentas));
+      if (env.TL_SIM_RECHAZA === op) return { ok: false };
+      switch (op) {
+        case 'eventos': return eventos(claves);
+        case 'confirmar': return confirmar(pet);
+        case 'id_envio': return { id: `SIM${process.pid}${Date.now()}${++idsEnviados}${crypto.randomBytes(3).toString('hex')}` };
+        case 'enviar': return enviar(pet);
+        case 'qr': return qr();
+        case 'vincular': return guion.vincular ?? { estado: 'ninguno' };
+        default: return { ok: false, motivo: `operación desconocida: ${op}` };
+      }
+    };
+  };
+
+  function recogerEntradas() {
+    const dir = path.join(carpeta, 'sim-entrada');
+    let nombres;
+    try {
+      nombres = fs.readdirSync(dir).filter((n) => n.endsWith('.json')).sort();
+    } catch {
+      return;
+    }
+    for (const n of nombres) {
+      const ruta = path.join(dir, n);
+      const dato = leerJson(ruta, null);
+      if (dato === null) continue; // still being written; next time
+      for (const e of Array.isArray(dato) ? dato : [dato]) diario.agregar(e.tipo ?? 'notify', e.record);
+      fs.rmSync(ruta, { force: true });
+    }
+  }
+
+  function eventos(claves) {
+    recogerEntradas();
+    const lote = armarLote(diario.pendientes, claves);
+    const corrupto = Number(env.TL_SIM_CORRUPTO ?? 0);
+    if (corrupto >= 1 && lote.length >= corrupto) {
+      lote[corrupto - 1] = { ...lote[corrupto - 1], corrupto: true, record: null };
+    }
+    return { eventos: lote };
+  }
+
+  function confirmar(pet) {
+    if (!Number.isSafeInteger(pet.hasta) || pet.hasta < 0) return { ok: false, motivo: '`hasta` no es un entero' };
+    diario.confirmar(pet.hasta);
+    return {};
+  }
+
+  function enviar(pet) {
+    if (typeof pet.jid !== 'string' || typeof pet.texto !== 'string' || typeof pet.id !== 'string') {
+      return { resultado: 'rechazado', motivo: 'faltan jid, texto o id' };
+    }
+    const registro = { jid: pet.jid, texto: pet.texto, id: pet.id };
+    if (typeof pet.medio_ruta === 'string') {
+      const datos = fs.readFileSync(pet.medio_ruta);
+      registro.medio_mime = pet.medio_mime;
+      registro.medio_bytes = datos.length;
+      registro.medio_sha256 = crypto.createHash('sha256').update(datos).digest('hex');
+    }
+    fs.appendFileSync(path.join(carpeta, 'sim-envios.jsonl'), JSON.stringify(registro) + '\n');
+    const resultado = env.TL_SIM_ENVIO ?? 'aceptado';
+    if (resultado === 'rechazado') return { resultado, motivo: 'simulado: rechazado' };
+    if (!env.TL_SIM_SIN_ECO) {
+      const message = registro.medio_mime
+        ? { imageMessage: { caption: pet.texto, mimetype: registro.medio_mime } }
+        : { conversation: pet.texto };
+      diario.agregar('notify', {
+        key: { remoteJid: pet.jid, fromMe: true, id: pet.id },
+        message,
+        messageTimestamp: Math.floor(Date.now() / 1000),
+      });
+    }
+    if (resultado === 'sin') return {};
+    return resultado === 'en_vuelo' ? { resultado, motivo: 'simulado: en vuelo' } : { resultado };
+  }
+
+  function qr() {
+    const estados = guion.qr ?? [{ estado: 'ninguno' }];
+    const e = estados[Math.min(qrVuelta, estados.length - 1)];
+    qrVuelta++;
+    return e;
+  }
+
+  const alterar = {
+    pruebaMala: !!env.TL_SIM_PRUEBA_MALA,
+    nonceAjeno: env.TL_SIM_OTRO === 'nonce',
+    pidAjeno: env.TL_SIM_OTRO === 'pid',
+    demoraMs: Number(env.TL_SIM_DEMORA_MS ?? 0),
+    enorme: !!env.TL_SIM_ENORME,
+  };
+  await arrancar(preparar, {
+    alterar,
+    handshake: (contrato, datos) => {
+      if (env.TL_SIM_SIN_HANDSHAKE) return;
+      if (env.TL_SIM_NONCE_AJENO) datos = { ...datos, nonce: `${datos.nonce}-ajeno` };
+      publicarHandshake(contrato.carpeta, datos);
+    },
+  });
+}
+
+principal().catch((e) => {
+  process.stderr.write(`canal-sim: ${e?.stack ?? e}\n`);
+  process.exit(70);
+});

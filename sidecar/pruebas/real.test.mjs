@@ -1,0 +1,94 @@
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { abrirSobre } from '../canal-protocolo.mjs';
+import { estadoSellado, nuevoIdEnvio } from '../canal.mjs';
+import { aJson, mapearActualizaciones, mapearMensaje, medioDe } from '../canal-mapeo.mjs';
+import { carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
+
+test('real daemon: starts without a network, handshake within 4 s, answers qr', { timeout: 30000 }, async () => {
+  const d = await lanzar('canal.mjs', { espera: 4000 });
+  try {
+    assert.ok(d.puerto, `no handshake within 4 s: ${d.stderr}`);
+    assert.ok(d.ms < 4000);
+    for (const op of ['qr', 'id_envio', 'eventos']) {
+      const r = await pedir(d.puerto, d.token, op);
+      assert.ok(r.pruebaValida, op);
+      assert.equal(r.respuesta.nonce, d.nonce);
+      assert.equal(r.respuesta.pid, d.hijo.pid);
+      if (op === 'qr') assert.ok(['no_conecta', 'ninguno'].includes(r.respuesta.estado), r.respuesta.estado);
+      if (op === 'id_envio') assert.match(r.respuesta.id, /^\S+$/);
+      if (op === 'eventos') assert.deepEqual(r.respuesta.eventos, []);
+    }
+    const envio = await pedir(d.puerto, d.token, 'enviar', { id: 'ABC', jid: '1@s.whatsapp.net', texto: 'x' });
+    assert.equal(envio.respuesta.resultado, 'rechazado', 'not linked: a send it knows it did not make');
+    assert.ok(!fs.existsSync(path.join(d.canal, 'sesion', 'creds.json')));
+    // Asked to pair with no network, it answers at once and then reports it cannot connect.
+    assert.equal((await pedir(d.puerto, d.token, 'vincular')).respuesta.estado, 'ninguno');
+    let estado;
+    for (let i = 0; i < 40 && estado !== 'no_conecta'; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      estado = (await pedir(d.puerto, d.token, 'qr')).respuesta?.estado;
+    }
+    assert.equal(estado, 'no_conecta');
+    assert.equal(d.hijo.exitCode, null);
+  } finally {
+    await d.parar();
+  }
+});
+
+test('sealed login state: creds.json only once a login exists, every file sealed', async () => {
+  const dir = path.join(carpetaTemporal(), 'sesion');
+  const clave = crypto.randomBytes(32).toString('hex');
+  const a = await estadoSellado(dir, clave);
+  await a.guardarCreds();
+  assert.ok(!fs.existsSync(path.join(dir, 'creds.json')), 'no login yet');
+  await a.state.keys.set({ 'pre-key': { 1: { public: Buffer.from([1, 2, 3]) } } });
+  a.state.creds.me = { id: '34600000000:1@s.whatsapp.net' };
+  await a.guardarCreds();
+  const crudo = fs.readFileSync(path.join(dir, 'creds.json'));
+  assert.equal(crudo[0], 0x8b);
+  assert.ok(JSON.parse(abrirSobre(clave, 'sesion:creds.json', crudo).toString()).me);
+  const b = await estadoSellado(dir, clave);
+  assert.equal(b.state.creds.me.id, '34600000000:1@s.whatsapp.net');
+  assert.deepEqual([...(await b.state.keys.get('pre-key', ['1']))['1'].public], [1, 2, 3]);
+  b.borrar();
+  assert.deepEqual(fs.readdirSync(dir), []);
+});
+
+test('library events map to journal records', () => {
+  const largo = { low: 1700000000, high: 0, unsigned: true, toNumber: () => 1700000000 };
+  const r = mapearMensaje({
+    key: { remoteJid: '123@lid', remoteJidAlt: '34600000000@s.whatsapp.net', fromMe: false, id: 'ID1', participant: undefined },
+    message: { imageMessage: { caption: 'hola', mimetype: 'image/jpeg', fileSha256: Buffer.from([0xde, 0xad]), jpegThumbnail: Buffer.alloc(5000), fileLength: largo } },
+    messageTimestamp: largo,
+    pushName: 'Ana',
+  });
+  assert.deepEqual(r, {
+    key: { remoteJid: '123@lid', remoteJidAlt: '34600000000@s.whatsapp.net', participant: null, participantAlt: null, fromMe: false, id: 'ID1' },
+    message: { imageMessage: { caption: 'hola', mimetype: 'image/jpeg', fileSha256: '3q0=', fileLength: 1700000000 } },
+    messageTimestamp: 1700000000,
+    pushName: 'Ana',
+  });
+  assert.deepEqual(mapearActualizaciones([
+    { key: { id: 'A', fromMe: true, remoteJid: 'j' }, update: { status: 3 } },
+    { key: { id: 'B' }, update: { message: { editedMessage: { message: { conversation: 'nuevo' } } } } },
+    { key: { id: 'C' }, update: { starred: true } },
+  ]).map((u) => [u.key.id, u.update]), [
+    ['A', { status: 3 }],
+    ['B', { message: { editedMessage: { message: { conversation: 'nuevo' } } } }],
+  ]);
+  assert.deepEqual(medioDe({ ephemeralMessage: { message: { viewOnceMessageV2: { message: { imageMessage: { mimetype: 'image/png', fileLength: 10 } } } } } }),
+    { clase: 'imageMessage', mime: 'image/png', bytes: 10 });
+  assert.equal(medioDe({ conversation: 'hola' }), null);
+  assert.equal(aJson(10n), '10');
+});
+
+test('send ids are fresh, trimmed and in the library form', () => {
+  const ids = new Set(Array.from({ length: 1000 }, nuevoIdEnvio));
+  assert.equal(ids.size, 1000);
+  for (const id of ids) assert.match(id, /^3EB0[0-9A-F]{36}$/);
+});

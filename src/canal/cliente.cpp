@@ -1,0 +1,410 @@
+#include "canal/cliente.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include "plataforma/descriptores.h"
+#include "plataforma/utf8.h"
+
+namespace canal {
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+using plataforma::fallo;
+
+std::string hex(const unsigned char* datos, std::size_t n) {
+  static constexpr char kDigitos[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.push_back(kDigitos[datos[i] >> 4]);
+    s.push_back(kDigitos[datos[i] & 0x0f]);
+  }
+  return s;
+}
+
+bool es_hex_minuscula(std::string_view s, std::size_t largo) {
+  return s.size() == largo &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void campo(std::string& m, std::string_view x) {
+  m += std::to_string(x.size());
+  m.push_back('\x1f');
+  m.append(x);
+}
+
+// What is left of the exchange, capped at one operation's limit; zero when spent.
+int espera_ms(Reloj::time_point limite) {
+  auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now());
+  if (resto.count() <= 0) return 0;
+  return static_cast<int>(std::min(resto, kOperacionMs).count());
+}
+
+// poll() for one event with the given timeout, retrying EINTR with the time left.
+bool esperar_evento(int fd, short evento, Reloj::time_point limite) {
+  for (;;) {
+    int ms = espera_ms(limite);
+    if (ms <= 0) return false;
+    pollfd p{fd, evento, 0};
+    int r = ::poll(&p, 1, ms);
+    if (r > 0) return (p.revents & (evento | POLLHUP | POLLERR)) != 0;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Each operation's own deadline: 800 ms from now or the exchange's end, if sooner.
+Reloj::time_point limite_operacion(Reloj::time_point limite_total) {
+  return std::min(limite_total, Reloj::now() + kOperacionMs);
+}
+
+plataforma::Descriptor abrir_socket(std::uint16_t puerto, Reloj::time_point limite_total) {
+  plataforma::Descriptor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s.valido()) return {};
+  sockaddr_in dir{};
+  dir.sin_family = AF_INET;
+  dir.sin_port = htons(puerto);
+  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int r = ::connect(s.fd(), reinterpret_cast<sockaddr*>(&dir), sizeof dir);
+  if (r == 0) return s;
+  if (errno != EINPROGRESS && errno != EINTR) return {};
+  if (!esperar_evento(s.fd(), POLLOUT, limite_operacion(limite_total))) return {};
+  int error = 0;
+  socklen_t largo = sizeof error;
+  if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &largo) != 0 || error != 0) return {};
+  return s;
+}
+
+bool escribir_linea(int fd, std::string_view datos, Reloj::time_point limite_total) {
+  auto limite = limite_operacion(limite_total);
+  while (!datos.empty()) {
+    ssize_t n = ::send(fd, datos.data(), datos.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      datos.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!esperar_evento(fd, POLLOUT, limite)) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::optional<json> parsear(const std::string& linea) {
+  auto j = json::parse(plataforma::utf8_reparado(linea), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
+bool iguales_tiempo_constante(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char acumulado = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    acumulado |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return acumulado == 0;
+}
+
+std::string nombre_op(std::string_view op) { return "`" + std::string(op) + "`"; }
+
+// A JSON value that is a non-negative integer, as unsigned 64-bit.
+std::optional<std::uint64_t> entero_no_negativo(const json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  return std::nullopt;
+}
+
+bool identidad_correcta(const json& r, std::string_view nonce, std::uint32_t pid) {
+  if (!r.is_object()) return false;
+  auto n = r.find("nonce");
+  if (n == r.end() || !n->is_string() || n->get_ref<const std::string&>() != nonce) return false;
+  auto p = r.find("pid");
+  if (p == r.end()) return false;
+  auto valor = entero_no_negativo(*p);
+  return valor && *valor < (1ull << 32) && *valor == pid;
+}
+
+std::mutex g_qr_mutex;  // guards g_acepta_qr
+AceptaQr g_acepta_qr;
+
+bool acepta_qr_por_defecto(std::string_view qr) {
+  if (qr.empty() || qr.size() > 2953) return false;
+  std::size_t piezas = 0;
+  std::size_t inicio = 0;
+  for (;;) {
+    auto coma = qr.find(',', inicio);
+    auto pieza = qr.substr(inicio, coma == std::string_view::npos ? std::string_view::npos : coma - inicio);
+    if (pieza.empty()) return false;
+    ++piezas;
+    if (coma == std::string_view::npos) break;
+    inicio = coma + 1;
+  }
+  return piezas >= 4;
+}
+
+bool acepta_qr(std::string_view qr) {
+  std::lock_guard<std::mutex> l(g_qr_mutex);
+  return g_acepta_qr ? g_acepta_qr(qr) : acepta_qr_por_defecto(qr);
+}
+
+}  // namespace
+
+std::string firmar(std::string_view token, std::string_view etiqueta, std::string_view reto_daemon,
+                   std::string_view reto_backend, std::string_view op) {
+  std::string mensaje;
+  campo(mensaje, etiqueta);
+  campo(mensaje, reto_daemon);
+  campo(mensaje, reto_backend);
+  campo(mensaje, op);
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int largo = 0;
+  ::HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()),
+         reinterpret_cast<const unsigned char*>(mensaje.data()), mensaje.size(), mac, &largo);
+  return hex(mac, largo);
+}
+
+std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
+  for (;;) {
+    auto nl = estado.buffer.find('\n');
+    if (nl != std::string::npos) {
+      std::string linea = estado.buffer.substr(0, nl);
+      estado.buffer.erase(0, nl + 1);
+      return plataforma::utf8_reparado(linea);
+    }
+    if (estado.presupuesto == 0) return std::nullopt;
+    if (!esperar_evento(socket, POLLIN, limite_operacion(estado.limite))) return std::nullopt;
+    char trozo[kTrozoLecturaBytes];
+    std::size_t pedir = std::min(kTrozoLecturaBytes, estado.presupuesto);
+    ssize_t n = ::recv(socket, trozo, pedir, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return std::nullopt;
+    estado.presupuesto -= static_cast<std::size_t>(n);
+    estado.buffer.append(trozo, static_cast<std::size_t>(n));
+  }
+}
+
+std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto, std::string_view token,
+                                                           std::string_view op, const Parametros& parametros) {
+  const auto sin_respuesta = std::unexpected(FalloIntercambio::SinRespuesta);
+  const auto no_es = std::unexpected(FalloIntercambio::NoEsElCanal);
+  if (puerto == 0) return sin_respuesta;
+  const auto limite = Reloj::now() + kIntercambioMs;
+  auto s = abrir_socket(puerto, limite);
+  if (!s.valido()) return sin_respuesta;
+  EstadoLectura lectura;
+  lectura.limite = limite;
+
+  auto saludo_linea = leer_linea(s.fd(), lectura);
+  if (!saludo_linea) return sin_respuesta;
+  auto saludo = parsear(*saludo_linea);
+  if (!saludo || !saludo->is_object()) return no_es;
+  auto reto = saludo->find("reto");
+  if (reto == saludo->end() || !reto->is_string() || !es_hex_minuscula(reto->get_ref<const std::string&>(), 32)) {
+    return no_es;
+  }
+  const std::string reto_daemon = *reto;
+
+  unsigned char azar[16];
+  if (::RAND_bytes(azar, sizeof azar) != 1) return sin_respuesta;
+  const std::string reto_backend = hex(azar, sizeof azar);
+
+  json peticion = json::object();
+  peticion["op"] = op;
+  peticion["reto"] = reto_backend;
+  peticion["prueba"] = firmar(token, kEtiquetaCliente, reto_daemon, reto_backend, op);
+  for (const auto& [clave, valor] : parametros) peticion[clave] = valor;
+  // nlohmann's object keeps its keys in ascending byte order, as the wire form asks.
+  std::string linea = peticion.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+
+  if (Reloj::now() >= limite) return sin_respuesta;
+  if (!escribir_linea(s.fd(), linea, limite)) return sin_respuesta;
+
+  auto respuesta_linea = leer_linea(s.fd(), lectura);
+  if (!respuesta_linea) return sin_respuesta;
+  auto recortada = plataforma::recortar_blancos(*respuesta_linea);
+  if (recortada.empty()) return sin_respuesta;
+  auto respuesta = parsear(std::string(recortada));
+  if (!respuesta) return no_es;
+
+  std::string prueba;
+  if (respuesta->is_object()) {
+    auto p = respuesta->find("prueba");
+    if (p != respuesta->end() && p->is_string()) prueba = *p;
+  }
+  const std::string esperada = firmar(token, kEtiquetaServidor, reto_daemon, reto_backend, op);
+  if (!iguales_tiempo_constante(prueba, esperada)) return no_es;
+  return *respuesta;
+}
+
+std::string motivo_de(const json& r) {
+  if (r.is_object()) {
+    auto m = r.find("motivo");
+    if (m != r.end() && m->is_string()) return *m;
+  }
+  return "sin motivo";
+}
+
+plataforma::Resultado<json> llamar(std::uint16_t puerto, std::string_view nonce, std::string_view token,
+                                   std::uint32_t pid, std::string_view op, const Parametros& parametros) {
+  auto r = conectar_daemon_canal(puerto, token, op, parametros);
+  if (!r) {
+    if (r.error() == FalloIntercambio::SinRespuesta) return fallo(nombre_op(op) + ": el canal no responde");
+    return fallo(nombre_op(op) + ": el puerto habló y no es el canal");
+  }
+  if (!identidad_correcta(*r, nonce, pid)) return fallo(nombre_op(op) + ": contestó otro, no nuestro canal");
+  auto ok = r->find("ok");
+  if (ok != r->end() && ok->is_boolean() && !ok->get<bool>()) {
+    return fallo("el canal rechazó " + nombre_op(op) + ": " + motivo_de(*r));
+  }
+  return *r;
+}
+
+plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& r) {
+  auto ev = r.find("eventos");
+  if (ev == r.end() || !ev->is_array()) return fallo("el canal no devolvió `eventos`");
+  std::vector<RegistroDiario> salida;
+  for (const auto& e : *ev) {
+    std::optional<std::uint64_t> seq;
+    if (e.is_object()) {
+      auto s = e.find("seq");
+      if (s != e.end()) seq = entero_no_negativo(*s);
+    }
+    if (!seq) return fallo("un evento del diario vino sin `seq`");
+    auto corrupto = e.find("corrupto");
+    if (corrupto != e.end() && corrupto->is_boolean() && corrupto->get<bool>()) {
+      if (salida.empty()) return fallo("el registro " + std::to_string(*seq) + " del diario no abre");
+      break;
+    }
+    auto record = e.find("record");
+    if (record == e.end()) return fallo("el evento " + std::to_string(*seq) + " vino sin `record`");
+    auto tipo = e.find("tipo");
+    RegistroDiario reg;
+    reg.seq = *seq;
+    reg.tipo = (tipo != e.end() && tipo->is_string()) ? tipo->get<std::string>() : "notify";
+    reg.record = *record;
+    salida.push_back(std::move(reg));
+  }
+  return salida;
+}
+
+plataforma::Resultado<std::vector<RegistroDiario>> ClienteDiario::leer_eventos() const {
+  auto r = llamar(puerto_, nonce_, token_, pid_, "eventos", {});
+  if (!r) return fallo(r.error());
+  return leer_lote(*r);
+}
+
+plataforma::Vacio ClienteDiario::confirmar_hasta(std::uint64_t hasta) const {
+  auto r = llamar(puerto_, nonce_, token_, pid_, "confirmar", {{"hasta", hasta}});
+  if (!r) return fallo(r.error());
+  return {};
+}
+
+plataforma::Resultado<std::string> ClienteDiario::pedir_id_envio() const {
+  auto r = llamar(puerto_, nonce_, token_, pid_, "id_envio", {});
+  if (!r) return fallo(r.error());
+  auto id = r->find("id");
+  if (id != r->end() && id->is_string()) {
+    auto recortado = plataforma::recortar_blancos(id->get_ref<const std::string&>());
+    if (!recortado.empty()) return std::string(recortado);
+  }
+  return fallo("el canal no devolvió `id`");
+}
+
+ResultadoEnvio ClienteDiario::enviar(std::string_view jid, std::string_view texto, std::string_view id,
+                                     const std::optional<MedioSaliente>& medio) const {
+  Parametros p{{"jid", jid}, {"texto", plataforma::utf8_reparado(texto)}, {"id", id}};
+  if (medio) {
+    p.emplace_back("medio_ruta", plataforma::utf8_reparado(medio->ruta));
+    p.emplace_back("medio_mime", medio->mime);
+  }
+  using T = ResultadoEnvio::Tipo;
+  auto r = llamar(puerto_, nonce_, token_, pid_, "enviar", p);
+  if (!r) return {T::Incierto, r.error()};
+  auto res = r->find("resultado");
+  std::string resultado = (res != r->end() && res->is_string()) ? res->get<std::string>() : "";
+  if (resultado == "aceptado") return {T::Aceptado, ""};
+  if (resultado == "en_vuelo") return {T::EnVuelo, motivo_de(*r)};
+  if (resultado == "rechazado") return {T::Rechazado, motivo_de(*r)};
+  return {T::Incierto, motivo_de(*r)};
+}
+
+void fijar_renderizador_qr(AceptaQr acepta) {
+  std::lock_guard<std::mutex> l(g_qr_mutex);
+  g_acepta_qr = std::move(acepta);
+}
+
+std::optional<EstadoQr> leer_estado_qr(const std::expected<json, FalloIntercambio>& resultado,
+                                       std::string_view nonce, std::uint32_t pid) {
+  if (!resultado) return std::nullopt;
+  const json& r = *resultado;
+  if (!identidad_correcta(r, nonce, pid)) return std::nullopt;
+  EstadoQr e;
+  if (auto n = r.find("qr_n"); n != r.end()) e.n = entero_no_negativo(*n).value_or(0);
+  auto estado = r.find("estado");
+  if (estado == r.end() || !estado->is_string()) return std::nullopt;
+  const std::string& s = estado->get_ref<const std::string&>();
+  using T = EstadoQr::Tipo;
+  if (s == "expirado") {
+    e.tipo = T::Expirado;
+  } else if (s == "vinculado") {
+    e.tipo = T::Vinculado;
+  } else if (s == "no_conecta") {
+    e.tipo = T::NoConecta;
+  } else if (s == "ninguno") {
+    e.tipo = T::Ninguno;
+    auto m = r.find("motivo");
+    if (m != r.end() && m->is_number_integer()) {
+      if (m->is_number_unsigned()) {
+        auto u = m->get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(INT64_MAX)) e.motivo = static_cast<std::int64_t>(u);
+      } else {
+        e.motivo = m->get<std::int64_t>();
+      }
+    }
+  } else if (s == "vigente") {
+    auto v = r.find("vence_en_ms");
+    std::optional<std::uint64_t> vence = v != r.end() ? entero_no_negativo(*v) : std::nullopt;
+    if (!vence || *vence < 1 || *vence > 60000) {
+      e.tipo = T::Expirado;
+      return e;
+    }
+    auto q = r.find("qr");
+    std::string texto = (q != r.end() && q->is_string()) ? q->get<std::string>() : "";
+    if (!acepta_qr(texto)) return std::nullopt;
+    e.tipo = T::Vigente;
+    e.qr = std::move(texto);
+    e.vence_en_ms = static_cast<std::uint32_t>(*vence);
+  } else {
+    return std::nullopt;
+  }
+  return e;
+}
+
+std::optional<EstadoQr> pedir_qr(std::uint16_t puerto, std::string_view nonce, std::string_view token,
+                                 std::uint32_t pid) {
+  return leer_estado_qr(conectar_daemon_canal(puerto, token, "qr", {}), nonce, pid);
+}
+
+std::optional<EstadoQr> vincular(std::uint16_t puerto, std::string_view nonce, std::string_view token,
+                                 std::uint32_t pid) {
+  return leer_estado_qr(conectar_daemon_canal(puerto, token, "vincular", {}), nonce, pid);
+}
+
+}  // namespace canal

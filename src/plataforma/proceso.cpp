@@ -1,0 +1,220 @@
+#include "plataforma/proceso.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+extern char** environ;
+
+namespace plataforma {
+namespace {
+
+// posix_spawn's attribute and file-action objects, destroyed on every path.
+struct Atributos {
+  posix_spawnattr_t a;
+  bool vivo = false;
+  ~Atributos() {
+    if (vivo) posix_spawnattr_destroy(&a);
+  }
+};
+struct Acciones {
+  posix_spawn_file_actions_t a;
+  bool vivo = false;
+  ~Acciones() {
+    if (vivo) posix_spawn_file_actions_destroy(&a);
+  }
+};
+
+std::vector<std::string> entorno_hijo(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::map<std::string, std::string> reemplazos(extra.begin(), extra.end());
+  std::vector<std::string> salida;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view par(*e);
+    auto igual = par.find('=');
+    std::string nombre(par.substr(0, igual));
+    if (reemplazos.count(nombre)) continue;
+    salida.emplace_back(par);
+  }
+  for (const auto& [k, v] : extra) salida.push_back(k + "=" + v);
+  return salida;
+}
+
+Salida decodificar(int estado) {
+  Salida s;
+  if (WIFEXITED(estado)) s.codigo = WEXITSTATUS(estado);
+  else if (WIFSIGNALED(estado)) s.senal = WTERMSIG(estado);
+  return s;
+}
+
+}  // namespace
+
+Resultado<Proceso> Proceso::lanzar(const OpcionesProceso& op) {
+  auto falla = [&](const std::string& causa) {
+    return fallo("no se pudo lanzar " + op.programa + ": " + causa);
+  };
+  Atributos attr;
+  if (int e = posix_spawnattr_init(&attr.a)) return falla(texto_errno(e));
+  attr.vivo = true;
+  sigset_t vacio, por_defecto;
+  sigemptyset(&vacio);
+  sigemptyset(&por_defecto);
+  sigaddset(&por_defecto, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr.a, &vacio);
+  posix_spawnattr_setsigdefault(&attr.a, &por_defecto);
+  posix_spawnattr_setpgroup(&attr.a, 0);
+  posix_spawnattr_setflags(&attr.a, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  Acciones acc;
+  if (int e = posix_spawn_file_actions_init(&acc.a)) return falla(texto_errno(e));
+  acc.vivo = true;
+
+  // Pipe ends: the child's ends are dup2'ed onto 0/1/2 (dup2 drops close-on-exec
+  // on the copy); the originals, and the parent's ends, are close-on-exec.
+  Descriptor hijo_entrada, hijo_salida, hijo_errores;
+  Proceso p;
+  if (op.entrada_tubo) {
+    auto t = crear_tubo();
+    if (!t) return falla(t.error());
+    hijo_entrada.reiniciar(t->first);
+    p.entrada_.reiniciar(t->second);
+    posix_spawn_file_actions_adddup2(&acc.a, hijo_entrada.fd(), 0);
+  } else {
+    posix_spawn_file_actions_addopen(&acc.a, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (op.salida_tubo) {
+    auto t = crear_tubo();
+    if (!t) return falla(t.error());
+    p.salida_.reiniciar(t->first);
+    hijo_salida.reiniciar(t->second);
+    posix_spawn_file_actions_adddup2(&acc.a, hijo_salida.fd(), 1);
+  } else {
+    posix_spawn_file_actions_addopen(&acc.a, 1, "/dev/null", O_WRONLY, 0);
+  }
+  if (op.errores_tubo) {
+    auto t = crear_tubo();
+    if (!t) return falla(t.error());
+    p.errores_.reiniciar(t->first);
+    hijo_errores.reiniciar(t->second);
+    posix_spawn_file_actions_adddup2(&acc.a, hijo_errores.fd(), 2);
+  } else {
+    posix_spawn_file_actions_addopen(&acc.a, 2, "/dev/null", O_WRONLY, 0);
+  }
+
+  std::vector<std::string> args{op.programa};
+  args.insert(args.end(), op.argumentos.begin(), op.argumentos.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto entorno = entorno_hijo(op.entorno);
+  std::vector<char*> envp;
+  for (auto& e : entorno) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int e = posix_spawn(&pid, op.programa.c_str(), &acc.a, &attr.a, argv.data(), envp.data());
+  if (e != 0) return falla(texto_errno(e));
+  p.pid_ = pid;
+  return p;
+}
+
+Vacio Proceso::escribir_entrada(std::string_view datos) {
+  if (!entrada_.valido()) return fallo("la entrada del proceso está cerrada");
+  return escribir_todo(entrada_.fd(), datos);
+}
+
+Resultado<std::optional<Salida>> Proceso::sondear() {
+  if (salida_final_) return salida_final_;
+  if (pid_ <= 0) return fallo("proceso sin pid");
+  int estado = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid_, &estado, WNOHANG);
+    if (r == 0) return std::optional<Salida>{};
+    if (r == pid_) {
+      salida_final_ = decodificar(estado);
+      return salida_final_;
+    }
+    if (errno == EINTR) continue;
+    return fallo("waitpid: " + texto_errno(errno));
+  }
+}
+
+Resultado<Salida> Proceso::esperar() {
+  if (salida_final_) return *salida_final_;
+  if (pid_ <= 0) return fallo("proceso sin pid");
+  int estado = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid_, &estado, 0);
+    if (r == pid_) {
+      salida_final_ = decodificar(estado);
+      return *salida_final_;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    return fallo("waitpid: " + texto_errno(errno));
+  }
+}
+
+void Proceso::matar_grupo() {
+  if (salida_final_ || pid_ <= 0) return;
+  // Until it is reaped the pid (and so its group id) cannot be reused.
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+Resultado<std::string> linea_de_orden(pid_t pid) {
+  std::string ruta = "/proc/" + std::to_string(pid) + "/cmdline";
+  auto fd = abrir("no se pudo leer", ruta, O_RDONLY);
+  if (!fd) return fallo(fd.error());
+  Descriptor d(*fd);
+  std::string texto;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(d.fd(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fallo("no se pudo leer " + ruta + ": " + texto_errno(errno));
+    }
+    if (n == 0) break;
+    texto.append(buf, static_cast<std::size_t>(n));
+  }
+  for (char& c : texto) {
+    if (c == '\0') c = ' ';
+  }
+  while (!texto.empty() && texto.back() == ' ') texto.pop_back();
+  return texto;
+}
+
+bool proceso_vivo(pid_t pid) {
+  if (pid <= 0) return false;
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string linea;
+  if (!f || !std::getline(f, linea)) return false;
+  // The state follows the command name, which is in parentheses and may hold any
+  // character: look after the last ')'.
+  auto cierre = linea.rfind(')');
+  if (cierre == std::string::npos || cierre + 2 >= linea.size()) return false;
+  char estado = linea[cierre + 2];
+  return estado != 'Z' && estado != 'X';
+}
+
+void matar_arbol(pid_t pid) {
+  if (pid <= 0) return;
+  if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
+std::optional<std::string> ruta_ejecutable() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace plataforma

@@ -1,0 +1,99 @@
+// Child processes: the one way the back end starts a program (Node daemons and
+// sidecars, the AI CLIs, curl).
+//
+// A child starts in its own process group, so the whole tree it spawns can be
+// killed with one signal to the group. Its standard input is a pipe or /dev/null,
+// its standard output and error a pipe or /dev/null, as asked. Every descriptor the
+// parent holds is close-on-exec, so none leaks into the child; the child's signal
+// mask is empty and SIGPIPE is back to its default.
+//
+// A `Proceso` is reaped exactly once: by `sondear` when it sees the exit, or by
+// `esperar`. After that the pid is never signalled again (it may belong to someone
+// else by then). Dropping a `Proceso` closes its pipes; it neither kills nor waits.
+// One `Proceso` is used by one thread at a time; the free functions are safe from
+// any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plataforma/descriptores.h"
+#include "plataforma/resultado.h"
+
+namespace plataforma {
+
+struct OpcionesProceso {
+  std::string programa;                  // a path; PATH is not searched
+  std::vector<std::string> argumentos;   // after argv[0], which is `programa`
+  // Added to (or replacing in) the inherited environment.
+  std::vector<std::pair<std::string, std::string>> entorno;
+  bool entrada_tubo = true;   // stdin: a pipe the parent writes, else /dev/null
+  bool salida_tubo = false;   // stdout: a pipe the parent reads, else /dev/null
+  bool errores_tubo = false;  // stderr: a pipe the parent reads, else /dev/null
+};
+
+// How a child ended: `codigo` is its exit status when it exited; `senal` the
+// signal that ended it otherwise (then `codigo` is empty).
+struct Salida {
+  std::optional<int> codigo;
+  int senal = 0;
+};
+
+class Proceso {
+ public:
+  // Fails with "no se pudo lanzar {programa}: {causa}".
+  static Resultado<Proceso> lanzar(const OpcionesProceso& opciones);
+
+  Proceso(Proceso&&) noexcept = default;
+  Proceso& operator=(Proceso&&) noexcept = default;
+  Proceso(const Proceso&) = delete;
+  Proceso& operator=(const Proceso&) = delete;
+  ~Proceso() = default;
+
+  pid_t pid() const { return pid_; }
+
+  // Writes all bytes to the child's stdin (SIGPIPE must be ignored process-wide).
+  Vacio escribir_entrada(std::string_view datos);
+  void cerrar_entrada() { entrada_.reiniciar(); }
+  int fd_salida() const { return salida_.fd(); }
+  int fd_errores() const { return errores_.fd(); }
+
+  // Without waiting: empty while it runs, its `Salida` once it ended (the same
+  // value on every later call). A failing waitpid is a failure text.
+  Resultado<std::optional<Salida>> sondear();
+  // Waits for the end (once reaped, returns the stored value).
+  Resultado<Salida> esperar();
+  // SIGKILL to the child's whole group; nothing once it was reaped.
+  void matar_grupo();
+  bool recogido() const { return salida_final_.has_value(); }
+
+ private:
+  Proceso() = default;
+  pid_t pid_ = -1;
+  Descriptor entrada_;
+  Descriptor salida_;
+  Descriptor errores_;
+  std::optional<Salida> salida_final_;
+};
+
+// The command line of any process, from /proc/PID/cmdline with the NULs between
+// arguments as blanks (trailing ones dropped). Fails when the process is gone or
+// unreadable.
+Resultado<std::string> linea_de_orden(pid_t pid);
+
+// True while a process with this pid exists and is not a zombie.
+bool proceso_vivo(pid_t pid);
+
+// SIGKILL to the process and, when it leads its own group (as every child started
+// here does), to the whole group. For processes that are not our reaped children.
+void matar_arbol(pid_t pid);
+
+// The path of the running program (/proc/self/exe), when it can be had.
+std::optional<std::string> ruta_ejecutable();
+
+}  // namespace plataforma

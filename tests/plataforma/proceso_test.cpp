@@ -1,0 +1,146 @@
+// Child processes, with /bin/sh one-liners as the fake programs.
+#include "plataforma/proceso.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "plataforma/hilo.h"
+
+using namespace plataforma;
+using namespace std::chrono_literals;
+
+namespace {
+
+Proceso sh(const std::string& guion, OpcionesProceso op = {}) {
+  op.programa = "/bin/sh";
+  op.argumentos = {"-c", guion};
+  auto p = Proceso::lanzar(op);
+  EXPECT_TRUE(p.has_value()) << p.error();
+  return std::move(*p);
+}
+
+class ProcesoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { preparar_proceso(); }
+};
+
+TEST_F(ProcesoTest, ExitCodesStdinAndEnvironmentReachTheChild) {
+  struct Caso {
+    const char* guion;
+    std::vector<std::pair<std::string, std::string>> entorno;
+    std::string entrada;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {"exit 3", {}, "", 3},
+      {"read l; [ \"$l\" = hola ] && exit 7; exit 1", {}, "hola\n", 7},
+      {"exit $TL_X", {{"TL_X", "5"}}, "", 5},
+      {"[ \"$HOME\" = /otra ] && exit 9", {{"HOME", "/otra"}}, "", 9},
+      {"cat >/dev/null; exit 4", {}, std::string(200000, 'x'), 4},  // more than a pipe holds
+  };
+  for (const auto& c : casos) {
+    OpcionesProceso op;
+    op.entorno = c.entorno;
+    auto p = sh(c.guion, op);
+    if (!c.entrada.empty()) {
+      std::thread escritor([&] { EXPECT_TRUE(p.escribir_entrada(c.entrada)); p.cerrar_entrada(); });
+      escritor.join();
+    }
+    p.cerrar_entrada();
+    auto s = p.esperar();
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s->codigo, c.codigo) << c.guion;
+    // Reaped once; later polls keep answering the same exit.
+    auto otra = p.sondear();
+    ASSERT_TRUE(otra && *otra);
+    EXPECT_EQ((*otra)->codigo, c.codigo);
+  }
+}
+
+TEST_F(ProcesoTest, PollingSeesTheExitWithoutBlocking) {
+  auto p = sh("sleep 0.2; exit 2");
+  auto r = p.sondear();
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->has_value());
+  std::optional<Salida> fin;
+  for (int i = 0; i < 200 && !fin; ++i) {
+    std::this_thread::sleep_for(10ms);
+    fin = *p.sondear();
+  }
+  ASSERT_TRUE(fin);
+  EXPECT_EQ(fin->codigo, 2);
+}
+
+TEST_F(ProcesoTest, GroupKillReachesGrandchildren) {
+  OpcionesProceso op;
+  op.salida_tubo = true;
+  auto p = sh("sleep 30 & echo $!; wait", op);
+  std::string linea;
+  char c;
+  while (::read(p.fd_salida(), &c, 1) == 1 && c != '\n') linea.push_back(c);
+  pid_t nieto = std::stoi(linea);
+  ASSERT_TRUE(proceso_vivo(nieto));
+  EXPECT_EQ(::getpgid(nieto), p.pid()) << "the child leads its own group";
+  EXPECT_NE(::getpgid(0), p.pid());
+  p.matar_grupo();
+  auto s = p.esperar();
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->codigo.has_value());
+  EXPECT_EQ(s->senal, SIGKILL);
+  for (int i = 0; i < 100 && proceso_vivo(nieto); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(proceso_vivo(nieto));
+  p.matar_grupo();  // after the reap: a no-op, never a stray signal
+}
+
+TEST_F(ProcesoTest, ParentDescriptorsDoNotLeak) {
+  auto tubo = crear_tubo();
+  ASSERT_TRUE(tubo);
+  Descriptor a(tubo->first), b(tubo->second);
+  auto guion = "[ -e /proc/$$/fd/" + std::to_string(a.fd()) + " ] && exit 1; [ -e /proc/$$/fd/" +
+               std::to_string(b.fd()) + " ] && exit 1; exit 0";
+  auto p = sh(guion);
+  EXPECT_EQ(p.esperar()->codigo, 0);
+}
+
+TEST_F(ProcesoTest, CommandLineLivenessAndTreeKillOfAStranger) {
+  OpcionesProceso op;
+  op.programa = "/bin/sleep";
+  op.argumentos = {"30"};
+  auto p = Proceso::lanzar(op);
+  ASSERT_TRUE(p);
+  auto linea = linea_de_orden(p->pid());
+  // Read in the instant of the exec it can still be empty.
+  for (int i = 0; i < 100 && linea && linea->empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    linea = linea_de_orden(p->pid());
+  }
+  ASSERT_TRUE(linea) << linea.error();
+  EXPECT_EQ(*linea, "/bin/sleep 30");
+  EXPECT_TRUE(proceso_vivo(p->pid()));
+  matar_arbol(p->pid());
+  EXPECT_EQ(p->esperar()->senal, SIGKILL);
+  EXPECT_FALSE(proceso_vivo(p->pid()));
+  EXPECT_FALSE(linea_de_orden(p->pid()));
+  EXPECT_FALSE(proceso_vivo(0));
+}
+
+TEST_F(ProcesoTest, MissingProgramIsAFailureText) {
+  OpcionesProceso op;
+  op.programa = "/no/existe/node";
+  auto p = Proceso::lanzar(op);
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "no se pudo lanzar /no/existe/node: No such file or directory");
+}
+
+TEST_F(ProcesoTest, OwnExecutablePath) {
+  auto r = ruta_ejecutable();
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("prueba_proceso"), std::string::npos);
+}
+
+}  // namespace
