@@ -11,11 +11,11 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
+#include "arranque/directorio.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
@@ -33,42 +33,27 @@ namespace {
 std::mutex g_carpeta_mutex;  // guards g_carpeta; held only while the path is copied
 std::optional<fs::path> g_carpeta;
 
-// The application data folder: $HOME (or "/tmp" when unset or not valid UTF-8)
-// joined with the application's own path. Computed afresh on every call.
-fs::path carpeta_datos() {
-  const char* home = std::getenv("HOME");
-  std::string base = "/tmp";
-  if (home != nullptr) {
-    std::string_view h(home);
-    if (plataforma::utf8_reparado(h) == h) base = std::string(h);
-  }
-  return fs::path(base) / "Library/Application Support/com.brenu.tovikLunvare";
-}
-
-Vacio crear_carpeta(const fs::path& carpeta) {
-  std::error_code ec;
-  fs::create_directories(carpeta, ec);
-  if (ec) return fallo("no se pudo crear " + carpeta.string() + ": " + ec.message());
-  return {};
-}
-
 }  // namespace
 
 fs::path carpeta_actual() {
-  std::lock_guard<std::mutex> l(g_carpeta_mutex);
-  if (g_carpeta && !g_carpeta->empty()) return *g_carpeta;
-  return carpeta_datos();
+  std::optional<fs::path> fijada;
+  {
+    std::lock_guard<std::mutex> l(g_carpeta_mutex);
+    fijada = g_carpeta;
+  }
+  if (fijada && !fijada->empty()) return *fijada;
+  return lib::directorio_diagnostico();
 }
 
 Vacio fijar_carpeta(const fs::path& carpeta) {
-  if (auto r = crear_carpeta(carpeta); !r) return r;
+  if (auto r = lib::crear_directorio(carpeta); !r) return r;
   std::lock_guard<std::mutex> l(g_carpeta_mutex);
   g_carpeta = carpeta;
   return {};
 }
 
 Vacio iniciar() {
-  if (auto r = fijar_carpeta(carpeta_datos()); !r) return r;
+  if (auto r = fijar_carpeta(lib::directorio_diagnostico()); !r) return r;
   plataforma::instalar_gancho_fallo(
       [](std::string_view hilo, std::string_view detalle) { registro_panico(hilo, detalle); });
   return {};
@@ -397,7 +382,7 @@ std::string formar_linea(Nivel nivel, std::string_view evento, const Campos& cam
 // ---------------------------------------------------------------- appending
 
 Vacio anexar_linea(const fs::path& carpeta, std::string_view linea) {
-  if (auto r = crear_carpeta(carpeta); !r) return r;
+  if (auto r = lib::crear_directorio(carpeta); !r) return r;
   const fs::path actual = carpeta / kArchivo;
 
   struct stat st {};

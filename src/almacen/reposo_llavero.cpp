@@ -73,6 +73,18 @@ Resultado<Objeto<SecretService>> servicio() {
   return Objeto<SecretService>(s);
 }
 
+// Creation time, then the object path (shorter first, so ".../9" comes before ".../10"):
+// the services number their items in creation order within one second.
+bool mas_antiguo(SecretItem* a, SecretItem* b) {
+  const guint64 ca = secret_item_get_created(a);
+  const guint64 cb = secret_item_get_created(b);
+  if (ca != cb) return ca < cb;
+  const std::string_view pa = g_dbus_proxy_get_object_path(G_DBUS_PROXY(a));
+  const std::string_view pb = g_dbus_proxy_get_object_path(G_DBUS_PROXY(b));
+  if (pa.size() != pb.size()) return pa.size() < pb.size();
+  return pa < pb;
+}
+
 class LlaveroSecretService final : public Llavero {
  public:
   Resultado<std::optional<std::string>> buscar() override {
@@ -92,7 +104,7 @@ class LlaveroSecretService final : public Llavero {
       auto* item = static_cast<SecretItem*>(l->data);
       if (secret_item_get_locked(item))
         return fallo("la colección que guarda la clave está bloqueada");
-      if (!elegido || secret_item_get_created(item) < secret_item_get_created(elegido)) elegido = item;
+      if (!elegido || mas_antiguo(item, elegido)) elegido = item;
     }
     if (!secret_item_load_secret_sync(elegido, nullptr, &error))
       return fallo(texto_de(error, "no se pudo cargar el secreto"));

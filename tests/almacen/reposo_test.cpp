@@ -211,7 +211,7 @@ TEST(Contenedor, UsaLaSubclaveDeContenedores) {
 TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
   if (access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
   const char* raiz = std::getenv("TL_RAIZ");
-  if (!raiz) raiz = TL_RAIZ_FUENTES;
+  ASSERT_NE(raiz, nullptr);
   const std::string guion = std::string(raiz) + "/tests/almacen/sobre.mjs";
   CarpetaTemporal t;
   const std::string sub = subclave_de_prueba();

@@ -1,0 +1,280 @@
+// The sealed containers. Sections: names and paths, sealed write and read, the file
+// commands, the start-up pass.
+#include "almacen/contenedores.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include "almacen/bitacora.h"
+#include "arranque/directorio.h"
+#include "plataforma/descriptores.h"
+#include "plataforma/utf8.h"
+
+namespace contenedores {
+
+namespace fs = std::filesystem;
+using plataforma::fallo;
+
+// ---------------------------------------------------------------- names and paths
+
+namespace {
+
+// The last component as UTF-8, when it is a valid file name of a container.
+std::optional<std::string> nombre_de(const fs::path& ruta) {
+  std::string nombre = ruta.filename().string();
+  if (nombre.empty() || plataforma::utf8_reparado(nombre) != nombre) return std::nullopt;
+  if (nombre == "." || nombre == "..") return std::nullopt;
+  return nombre;
+}
+
+std::string contexto(std::string_view contenedor, std::string_view nombre) {
+  return std::string(contenedor) + "/" + std::string(nombre);
+}
+
+bool parece_sobre(const Bytes& bytes) {
+  return bytes.size() >= reposo::kLargoMinimoSobre &&
+         std::equal(reposo::kCabecera, reposo::kCabecera + 7, bytes.begin());
+}
+
+bool proceso_vivo(long pid) {
+  if (pid <= 0 || pid > 0x3fffffff) return false;
+  // The pass runs before this process writes any container file, so a leftover with
+  // our own pid is from an earlier process that had the same number.
+  if (pid == static_cast<long>(::getpid())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+Resultado<Bytes> leer_archivo(const fs::path& ruta) {
+  int fd = -1;
+  do {
+    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fallo(plataforma::texto_errno(errno));
+  plataforma::Descriptor archivo(fd);
+  Bytes bytes;
+  std::uint8_t bloque[65536];
+  for (;;) {
+    ssize_t n = ::read(archivo.fd(), bloque, sizeof bloque);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fallo(plataforma::texto_errno(errno));
+    if (n == 0) break;
+    bytes.insert(bytes.end(), bloque, bloque + n);
+  }
+  return bytes;
+}
+
+std::string texto_de_ruta(const fs::path& ruta) { return plataforma::utf8_reparado(ruta.string()); }
+
+Resultado<fs::path> carpeta(std::string_view contenedor) {
+  if (contenedor != kDocumentos && contenedor != kMedios)
+    return fallo("contenedor desconocido: " + std::string(contenedor));
+  return lib::directorio_diagnostico() / std::string(contenedor);
+}
+
+bool esta_dentro(const fs::path& ruta, const fs::path& carpeta) {
+  if (!ruta.has_parent_path() || !ruta.has_filename()) return false;
+  return ruta.parent_path() == carpeta;
+}
+
+bool es_temporal(std::string_view nombre, long& pid) {
+  // ".{target}.7b-{pid}", the target at least one character long.
+  constexpr std::string_view kMarca = ".7b-";
+  if (nombre.size() < 1 + 1 + kMarca.size() + 1 || nombre.front() != '.') return false;
+  std::size_t m = nombre.rfind(kMarca);
+  if (m == std::string_view::npos || m < 2) return false;
+  std::string_view cifras = nombre.substr(m + kMarca.size());
+  if (cifras.empty() || cifras.size() > 10) return false;
+  if (!std::all_of(cifras.begin(), cifras.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  pid = std::strtol(std::string(cifras).c_str(), nullptr, 10);
+  return true;
+}
+
+Vacio validar_nombre(std::string_view nombre) {
+  long pid = 0;
+  bool malo = nombre.empty() || nombre == "." || nombre == ".." ||
+              nombre.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
+              plataforma::utf8_reparado(nombre) != nombre || es_temporal(nombre, pid);
+  if (malo) return fallo("nombre de archivo inválido: " + std::string(nombre));
+  return {};
+}
+
+// ---------------------------------------------------------------- sealed write and read
+
+Resultado<std::string> guardar(std::string_view contenedor, std::string_view nombre,
+                               VistaBytes bytes, std::string_view clave_maestra) {
+  if (auto v = validar_nombre(nombre); !v) return fallo(v.error());
+  auto dir = carpeta(contenedor);
+  if (!dir) return fallo(dir.error());
+  if (auto c = lib::crear_directorio(*dir); !c) return fallo(c.error());
+  auto sobre = reposo::cerrar_contenedor(clave_maestra, contexto(contenedor, nombre), bytes);
+  if (!sobre) return fallo(sobre.error());
+  const fs::path destino = *dir / std::string(nombre);
+  if (auto e = reposo::escribir_atomico(destino, *sobre); !e) return fallo(e.error());
+  return texto_de_ruta(destino);
+}
+
+Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
+                      std::string_view clave_maestra) {
+  auto dir = carpeta(contenedor);
+  if (!dir) return fallo(dir.error());
+  const fs::path p{std::string(ruta)};
+  if (!esta_dentro(p, *dir))
+    return fallo("ruta fuera del contenedor " + std::string(contenedor) + ": " + std::string(ruta));
+  auto nombre = nombre_de(p);
+  if (!nombre) return fallo("nombre de archivo inválido: " + std::string(ruta));
+  auto sobre = leer_archivo(p);
+  if (!sobre) return sobre;
+  return reposo::abrir_contenedor(clave_maestra, contexto(contenedor, *nombre), *sobre);
+}
+
+// ---------------------------------------------------------------- commands
+
+Resultado<reposo::ClaveReposo> clave_tras_la_puerta() {
+  if (auto p = reposo::puerta_llavero(); !p) return fallo(p.error());
+  return reposo::leer_clave_reposo();
+}
+
+Resultado<std::string> lunvare_fs_guardar(std::string_view contenedor, std::string_view nombre,
+                                          VistaBytes bytes) {
+  auto clave = clave_tras_la_puerta();
+  if (!clave) return fallo(clave.error());
+  return guardar(contenedor, nombre, bytes, clave->texto);
+}
+
+Resultado<Bytes> lunvare_fs_leer(std::string_view contenedor, std::string_view ruta) {
+  auto clave = clave_tras_la_puerta();
+  if (!clave) return fallo(clave.error());
+  return leer(contenedor, ruta, clave->texto);
+}
+
+Vacio lunvare_fs_borrar(std::string_view contenedor, std::string_view ruta) {
+  auto dir = carpeta(contenedor);
+  if (!dir) return fallo(dir.error());
+  const fs::path p{std::string(ruta)};
+  // "." or ".." as the last component would name a folder, never a stored file.
+  if (!esta_dentro(p, *dir) || !nombre_de(p))
+    return fallo("ruta fuera del contenedor " + std::string(contenedor) + ": " + std::string(ruta));
+  if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+    return fallo(plataforma::texto_errno(errno));
+  return {};
+}
+
+Resultado<std::vector<std::string>> lunvare_fs_listar(std::string_view contenedor) {
+  auto dir = carpeta(contenedor);
+  if (!dir) return fallo(dir.error());
+  std::error_code ec;
+  fs::directory_iterator it(*dir, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return std::vector<std::string>{};
+    return fallo(ec.message());
+  }
+  std::vector<std::string> rutas;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fallo(ec.message());
+    std::error_code e2;
+    if (!fs::is_regular_file(it->path(), e2) || e2) continue;  // follows links
+    rutas.push_back(texto_de_ruta(it->path()));
+  }
+  if (ec) return fallo(ec.message());
+  std::sort(rutas.begin(), rutas.end());  // std::string compares bytes (as unsigned)
+  return rutas;
+}
+
+// ---------------------------------------------------------------- start-up pass
+
+Resultado<Conversion> cifrar_en_reposo() {
+  auto clave = clave_tras_la_puerta();
+  if (!clave) return fallo(clave.error());
+  return convertir_carpetas(clave->texto);
+}
+
+Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra) {
+  Conversion cuenta;
+  for (std::string_view contenedor : {kDocumentos, kMedios}) {
+    const fs::path dir = *carpeta(contenedor);
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) continue;
+    if (auto c = lib::crear_directorio(dir); !c) return fallo(c.error());
+
+    std::vector<fs::path> entradas;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entradas.push_back(it->path());
+    if (ec) return fallo(ec.message());
+
+    for (const fs::path& ruta : entradas) {
+      std::error_code e2;
+      if (!fs::is_regular_file(ruta, e2)) continue;
+      auto nombre = nombre_de(ruta);
+      if (!nombre) return fallo("nombre de archivo inválido: " + texto_de_ruta(ruta));
+
+      long pid = 0;
+      if (es_temporal(*nombre, pid)) {
+        // A half-written file of the atomic writer. Its writer is gone: the target
+        // holds the old bytes or the new ones, so the leftover is only litter.
+        if (!proceso_vivo(pid) && ::unlink(ruta.c_str()) == 0)
+          bitacora::registrar_evento(bitacora::Nivel::AVISO, "reposo_temporal_borrado",
+                                     {bitacora::texto("archivo", texto_de_ruta(ruta)),
+                                      bitacora::entero("pid_autor", pid)});
+        continue;
+      }
+
+      auto bytes = leer_archivo(ruta);
+      if (!bytes) return fallo(bytes.error());
+      const std::string ctx = contexto(contenedor, *nombre);
+      if (reposo::abrir_contenedor(clave_maestra, ctx, *bytes)) {
+        ++cuenta.revisados;
+        continue;
+      }
+      if (parece_sobre(*bytes))
+        return fallo(texto_de_ruta(ruta) + " lleva la marca de cifrado de 7b y no abre bajo su "
+                     "propia identidad (" + ctx + "): puede estar alterado, ser el sobre de otro "
+                     "archivo o venir de otra clave. No se convierte ni se sirve; sáquelo del "
+                     "contenedor.");
+      auto sobre = reposo::cerrar_contenedor(clave_maestra, ctx, *bytes);
+      if (!sobre) return fallo(sobre.error());
+      if (auto e = reposo::escribir_atomico(ruta, *sobre); !e) return fallo(e.error());
+      ++cuenta.revisados;
+      ++cuenta.convertidos;
+    }
+  }
+  return cuenta;
+}
+
+nlohmann::json informe_reposo(const Resultado<Conversion>& resultado) {
+  nlohmann::json j = nlohmann::json::object();  // std::map: members in byte order
+  if (resultado) {
+    j["convertidos"] = resultado->convertidos;
+    j["pid"] = static_cast<std::int64_t>(::getpid());
+    j["reposo_ok"] = true;
+    j["revisados"] = resultado->revisados;
+  } else {
+    j["motivo"] = resultado.error();
+    j["reposo_ok"] = false;
+  }
+  return j;
+}
+
+void escribir_informe_reposo(const Resultado<Conversion>& resultado) {
+  const fs::path dir = lib::directorio_diagnostico();
+  (void)lib::crear_directorio(dir);
+  const std::string texto = informe_reposo(resultado).dump();
+  int fd = -1;
+  do {
+    fd = ::open((dir / std::string(kArchivoInforme)).c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  plataforma::Descriptor archivo(fd);
+  (void)plataforma::escribir_todo(archivo.fd(), texto);
+}
+
+}  // namespace contenedores

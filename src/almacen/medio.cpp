@@ -1,0 +1,203 @@
+// The media store. Sections: names and digests, incoming media, the owning row,
+// the loan folder.
+#include "almacen/medio.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "almacen/contenedores.h"
+#include "arranque/directorio.h"
+#include "plataforma/descriptores.h"
+#include "plataforma/utf8.h"
+
+namespace medio {
+
+namespace fs = std::filesystem;
+using plataforma::fallo;
+using tl_db::Json;
+
+// ---------------------------------------------------------------- names and digests
+
+std::string sha256_hex(VistaBytes bytes) {
+  unsigned char d[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr) != 1) n = 0;
+  return reposo::a_hex(VistaBytes(d, n));
+}
+
+std::string nombre_por_huella(VistaBytes bytes) { return sha256_hex(bytes).substr(0, 32); }
+
+namespace {
+
+std::string_view extension(std::string_view mime) {
+  std::string_view tipo = plataforma::recortar_blancos(mime.substr(0, mime.find(';')));
+  if (tipo == "image/jpeg") return ".jpg";
+  if (tipo == "image/png") return ".png";
+  if (tipo == "image/gif") return ".gif";
+  if (tipo == "image/webp") return ".webp";
+  return ".bin";
+}
+
+bool nombre_estacionado_valido(std::string_view a) {
+  return !a.empty() && a != "." && a != ".." &&
+         a.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string nombre_guardado(std::string_view clave, std::string_view mime) {
+  const std::string tipo = plataforma::utf8_reparado(mime);
+  return "entrada-" + nombre_por_huella(reposo::como_bytes(clave)) + std::string(extension(tipo));
+}
+
+// ---------------------------------------------------------------- the owning row
+
+namespace {
+
+Resultado<std::optional<FilaMedio>> primera_fila(const Json& filas) {
+  if (!filas.is_array() || filas.empty()) return std::optional<FilaMedio>{};
+  const Json& f = filas.front();
+  FilaMedio fila;
+  fila.agente_id = f.value("agente_id", "");
+  if (f.contains("media_path") && f["media_path"].is_string())
+    fila.media_path = f["media_path"].get<std::string>();
+  return std::optional<FilaMedio>{std::move(fila)};
+}
+
+}  // namespace
+
+Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string_view agente,
+                                                      std::string_view clave) {
+  const std::string k(clave), a(agente);
+  auto filas = db.consultar(
+      "SELECT agente_id, media_path FROM lunvare_inbox "
+      "WHERE provider_event_id = ? "
+      "AND (agente_id = ? OR agente_id IN (SELECT agente_id FROM lunvare_canal_epoca)) "
+      "ORDER BY (agente_id = ?) DESC, (media_path IS NULL) DESC, received_at ASC "
+      "LIMIT 1",
+      Json::array({k, a, a}));
+  if (filas) return primera_fila(*filas);
+  if (filas.error().find("no such table") == std::string::npos)
+    return fallo("medio " + k + " (fila): " + filas.error());
+  // Before the channel epochs exist, only the agent's own row can own the medium.
+  auto propias = db.consultar(
+      "SELECT agente_id, media_path FROM lunvare_inbox "
+      "WHERE provider_event_id = ? AND agente_id = ? LIMIT 1",
+      Json::array({k, a}));
+  if (!propias) return fallo("medio " + k + " (sin libro): " + propias.error());
+  return primera_fila(*propias);
+}
+
+// ---------------------------------------------------------------- incoming media
+
+Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& db,
+                                           std::string_view agente, const MedioEntrante& m,
+                                           std::string_view ahora) {
+  const std::string& a = m.archivo;
+  if (!nombre_estacionado_valido(a)) return fallo("nombre de medio inválido: " + a);
+  if (m.bytes > static_cast<std::int64_t>(kTechoBytes))
+    return fallo("el medio " + a + " declara " + std::to_string(m.bytes) +
+                 " bytes, más que el techo");
+
+  const fs::path estacionado = fs::path(bandeja.carpeta_canal) / "medios" / a;
+  struct stat st {};
+  if (::stat(estacionado.c_str(), &st) != 0)
+    return fallo("el medio " + a + " no está estacionado: " + plataforma::texto_errno(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
+    return fallo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
+  auto sobre = contenedores::leer_archivo(estacionado);
+  if (!sobre) return fallo("el medio " + a + " no se pudo leer: " + sobre.error());
+  if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
+    return fallo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
+
+  auto plano = reposo::abrir_sobre(bandeja.clave_sesion, "medio:" + a, *sobre);
+  if (!plano) return fallo(plano.error());
+  if (static_cast<std::int64_t>(plano->size()) != m.bytes)
+    return fallo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
+                 std::to_string(plano->size()));
+  if (sha256_hex(*plano) != m.sha256) return fallo("el medio " + a + " no cierra su huella");
+
+  auto ruta = contenedores::guardar(contenedores::kMedios, nombre_guardado(m.clave, m.mime),
+                                    *plano, bandeja.clave_maestra);
+  if (!ruta) return fallo(ruta.error());
+
+  // The parked file goes only once the outcome is settled: until the row names the
+  // stored path, the parked copy is what lets the same record be applied again.
+  auto soltar_estacionado = [&] { ::unlink(estacionado.c_str()); };
+
+  auto fila = buscar_fila_medio(db, agente, m.clave);
+  if (!fila) return fallo(fila.error());
+  if (!*fila) {
+    soltar_estacionado();
+    return ResultadoMedio{Desenlace::SinFila, *ruta};
+  }
+  if ((*fila)->media_path) {
+    soltar_estacionado();
+    return ResultadoMedio{Desenlace::YaRegistrado, *(*fila)->media_path};
+  }
+
+  auto cambio = db.ejecutar(
+      "UPDATE lunvare_inbox SET media_path = ?, media_mime = ?, media_size = ?, "
+      "media_sha256 = ?, updated_at = ? "
+      "WHERE agente_id = ? AND provider_event_id = ? AND media_path IS NULL",
+      Json::array({*ruta, m.mime, m.bytes, m.sha256, std::string(ahora), (*fila)->agente_id,
+                   m.clave}));
+  if (!cambio) return fallo("medio " + m.clave + ": " + cambio.error());
+  if (cambio->cambios == 1) {
+    soltar_estacionado();
+    return ResultadoMedio{Desenlace::Guardado, *ruta};
+  }
+
+  // Another pass filled the row first (or it is gone): see what it holds now.
+  auto otra = buscar_fila_medio(db, agente, m.clave);
+  if (!otra) return fallo(otra.error());
+  soltar_estacionado();
+  if (*otra && (*otra)->media_path)
+    return ResultadoMedio{Desenlace::YaRegistrado, *(*otra)->media_path};
+  return ResultadoMedio{Desenlace::SinFila, *ruta};
+}
+
+// ---------------------------------------------------------------- the loan folder
+
+namespace {
+fs::path carpeta_prestamo() { return lib::directorio_diagnostico() / "prestamo"; }
+}  // namespace
+
+Resultado<std::string> prestar(std::string_view ruta, std::string_view clave_maestra) {
+  auto plano = contenedores::leer(contenedores::kMedios, ruta, clave_maestra);
+  if (!plano) return fallo(plano.error());
+  if (plano->empty()) return fallo("el medio " + std::string(ruta) + " está vacío");
+  if (plano->size() > kTechoBytes)
+    return fallo("el medio " + std::string(ruta) + " pesa más que el techo");
+  const fs::path dir = carpeta_prestamo();
+  if (auto c = lib::crear_directorio(dir); !c) return fallo(c.error());
+  const fs::path copia = dir / (nombre_por_huella(*plano) + ".bin");
+  if (auto e = reposo::escribir_atomico(copia, *plano); !e) return fallo(e.error());
+  return contenedores::texto_de_ruta(copia);
+}
+
+Resultado<std::uint64_t> barrer_prestamo() {
+  const fs::path dir = carpeta_prestamo();
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec) || ec) return std::uint64_t{0};
+  fs::directory_iterator it(dir, ec);
+  if (ec) return fallo("prestamo: " + ec.message());
+  std::uint64_t borrados = 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return fallo("prestamo: " + ec.message());
+    std::error_code e2;
+    auto estado = it->status(e2);  // follows links; unlink then removes only the link
+    if (e2) return fallo("prestamo: " + e2.message());
+    if (!fs::is_regular_file(estado)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++borrados;
+  }
+  if (ec) return fallo("prestamo: " + ec.message());
+  return borrados;
+}
+
+}  // namespace medio

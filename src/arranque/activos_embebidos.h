@@ -1,0 +1,12 @@
+// The front end built into this program: the asset table's descriptor, generated at
+// build time from the front end's build folder (the CMake setting TL_FRONTEND_DIST).
+// Safe from any thread; it only points at static data.
+#pragma once
+
+#include "arranque/activos.h"
+
+namespace lib {
+
+DescriptorActivos descriptor_activos();
+
+}  // namespace lib

@@ -1,0 +1,181 @@
+#include "arranque/puente.h"
+
+#include <cctype>
+
+namespace lib {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kPrefijoComplemento = "plugin:";
+
+}  // namespace
+
+Respuesta::Respuesta(std::string nombre, Entregar entregar)
+    : estado_(std::make_shared<Estado>()) {
+  estado_->nombre = std::move(nombre);
+  estado_->entregar = std::move(entregar);
+}
+
+void Respuesta::responder(plataforma::Resultado<std::string> r) const {
+  if (estado_->hecha.exchange(true)) return;
+  if (estado_->entregar) estado_->entregar(std::move(r));
+}
+
+bool Respuesta::respondida() const { return estado_->hecha.load(); }
+
+Respuesta::Estado::~Estado() {
+  if (!hecha.exchange(true) && entregar) {
+    entregar(plataforma::fallo("la orden " + nombre + " terminó sin respuesta"));
+  }
+}
+
+Puente::Puente(const ConjuntoPermisos& permisos, Despachador despachador, Aplicacion& app,
+               EntregarEvento entregar)
+    : permisos_(permisos),
+      despachador_(std::move(despachador)),
+      app_(app),
+      entregar_(std::move(entregar)) {
+  registrar("plugin:event|listen",
+            [this](const Json& a, const EntradaPermitida&, Respuesta r) { escuchar(a, r); });
+  registrar("plugin:event|unlisten", [this](const Json& a, const EntradaPermitida&, Respuesta r) {
+    dejar_de_escuchar(a, r);
+  });
+  registrar("plugin:event|emit", [this](const Json& a, const EntradaPermitida&, Respuesta r) {
+    if (!a.contains("event") || !a["event"].is_string()) {
+      return r.error("plugin:event|emit: falta el argumento event");
+    }
+    emitir(a["event"].get<std::string>(), a.value("payload", Json()).dump());
+    r.ok("null");
+  });
+}
+
+void Puente::registrar(std::string clave, Complemento c) { complementos_[std::move(clave)] = std::move(c); }
+
+void Puente::recibir(const Peticion& p, Respuesta r) {
+  if (!p.desde_local) {
+    return r.error("la orden " + p.nombre + " no viene de la interfaz del programa");
+  }
+  if (!p.nombre.starts_with(kPrefijoComplemento)) {
+    if (!despachador_ || !despachador_(app_, p, r)) {
+      if (!r.respondida()) r.error("la orden " + p.nombre + " no existe");
+    }
+    return;
+  }
+  auto entrada = permisos_.comprobar(p.nombre, p.ventana, p.desde_local);
+  if (!entrada) return r.error(entrada.error());
+  auto it = complementos_.find(p.nombre);
+  if (it == complementos_.end()) {
+    return r.error("la orden " + p.nombre + " no está disponible en este programa");
+  }
+  Json args = Json::parse(p.argumentos.empty() ? "{}" : p.argumentos, nullptr, false);
+  if (args.is_discarded() || !args.is_object()) {
+    return r.error(p.nombre + ": los argumentos no son un objeto JSON");
+  }
+  it->second(args, **entrada, r);
+}
+
+bool Puente::nombre_evento_valido(std::string_view e) {
+  if (e.empty()) return false;
+  for (char c : e) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '/' && c != ':' &&
+        c != '_') {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Puente::escuchar(const Json& a, Respuesta r) {
+  if (!a.contains("event") || !a["event"].is_string()) {
+    return r.error("plugin:event|listen: falta el argumento event");
+  }
+  if (!a.contains("handler") || !a["handler"].is_number_integer()) {
+    return r.error("plugin:event|listen: falta el argumento handler");
+  }
+  std::string evento = a["event"];
+  if (!nombre_evento_valido(evento)) {
+    return r.error("plugin:event|listen: el nombre del evento no es válido: " + evento);
+  }
+  std::int64_t id = siguiente_id_++;
+  oyentes_[evento].push_back({id, a["handler"].get<std::int64_t>()});
+  r.ok(std::to_string(id));
+}
+
+void Puente::dejar_de_escuchar(const Json& a, Respuesta r) {
+  if (!a.contains("event") || !a["event"].is_string() || !a.contains("eventId") ||
+      !a["eventId"].is_number_integer()) {
+    return r.error("plugin:event|unlisten: faltan los argumentos event y eventId");
+  }
+  auto it = oyentes_.find(a["event"].get<std::string>());
+  if (it != oyentes_.end()) {
+    std::erase_if(it->second, [&](const Oyente& o) { return o.id == a["eventId"].get<std::int64_t>(); });
+    if (it->second.empty()) oyentes_.erase(it);
+  }
+  r.ok("null");
+}
+
+std::size_t Puente::emitir(const std::string& evento, const std::string& carga_json) {
+  auto it = oyentes_.find(evento);
+  if (it == oyentes_.end()) return 0;
+  auto copia = it->second;  // a listener may stop listening while it is called
+  for (const auto& o : copia) {
+    if (entregar_) entregar_(o.handler, evento, o.id, carga_json);
+  }
+  return copia.size();
+}
+
+void Puente::olvidar_oyentes() { oyentes_.clear(); }
+
+const char* const kGuionPagina = R"JS((() => {
+  if (window.__TL__ || !window.webkit || !window.webkit.messageHandlers ||
+      !window.webkit.messageHandlers.tl) return;
+  const canal = window.webkit.messageHandlers.tl;
+  const funciones = new Map();
+  let siguiente = 1;
+  async function invocar(cmd, args) {
+    // Arguments and replies cross as JSON text: the bridge keeps key order that way.
+    const texto = JSON.stringify(args === undefined ? {} : args);
+    let respuesta;
+    try {
+      respuesta = await canal.postMessage({ cmd: String(cmd), args: texto });
+    } catch (e) {
+      throw (e && typeof e.message === 'string') ? e.message : String(e);
+    }
+    return (respuesta === undefined || respuesta === null) ? null : JSON.parse(respuesta);
+  }
+  function registrarFuncion(fn) {
+    const id = siguiente++;
+    funciones.set(id, fn);
+    return id;
+  }
+  async function escuchar(evento, fn) {
+    const handler = registrarFuncion(fn);
+    const eventId = await invocar('plugin:event|listen',
+                                  { event: evento, target: { kind: 'Any' }, handler });
+    return () => {
+      funciones.delete(handler);
+      return invocar('plugin:event|unlisten', { event: evento, eventId });
+    };
+  }
+  function entregar(handler, evento, id, carga) {
+    const fn = funciones.get(handler);
+    if (fn) fn({ event: evento, id, payload: JSON.parse(carga) });
+  }
+  Object.defineProperty(window, '__TL__', {
+    value: Object.freeze({ invocar, escuchar, entregar }),
+    writable: false, configurable: false, enumerable: false,
+  });
+  document.addEventListener('click', (e) => {
+    const a = e.target && e.target.closest ? e.target.closest('a') : null;
+    if (!a || a.target !== '_blank') return;
+    const url = a.href || '';
+    if (/^(https?:\/\/|mailto:|tel:)/.test(url)) {
+      e.preventDefault();
+      invocar('plugin:shell|open', { path: url }).catch(() => {});
+    }
+  });
+})();
+)JS";
+
+}  // namespace lib

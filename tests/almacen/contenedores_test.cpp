@@ -1,0 +1,302 @@
+#include "almacen/contenedores.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "carpeta_temporal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using contenedores::kDocumentos;
+using contenedores::kMedios;
+
+const std::string kClave = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string kOtraClave = "ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string kCabecera("\x8B\x54\x4C\x52\x50\x00\x1A\x01", 8);
+
+reposo::VistaBytes vista(const std::string& s) { return reposo::como_bytes(s); }
+std::string texto(const reposo::Bytes& b) { return {b.begin(), b.end()}; }
+
+// Every test gets its own HOME, so the data folder is a fresh temporary folder.
+class Contenedores : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("HOME", home_.ruta().c_str(), 1); }
+  fs::path datos() const { return home_ / "Library/Application Support/com.brenu.tovikLunvare"; }
+  fs::path en(std::string_view contenedor, const std::string& nombre) const {
+    return datos() / std::string(contenedor) / nombre;
+  }
+  CarpetaTemporal home_;
+};
+
+TEST_F(Contenedores, NombresRechazadosNoCreanNada) {
+  const std::string malos[] = {
+      "", "/", "a/b", "\\", "a\\b", std::string("a\0b", 3), ".", "..",
+      "\xff\xfe.pdf",      // not UTF-8
+      ".a.pdf.7b-4242",    // the atomic writer's temporary form
+  };
+  for (const auto& nombre : malos) {
+    auto r = contenedores::guardar(kDocumentos, nombre, vista("x"), kClave);
+    ASSERT_FALSE(r) << nombre;
+    EXPECT_EQ(r.error(), "nombre de archivo inválido: " + nombre);
+  }
+  EXPECT_FALSE(fs::exists(datos()));
+
+  auto r = contenedores::guardar("otros", "a.pdf", vista("x"), kClave);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "contenedor desconocido: otros");
+
+  for (const std::string bueno : {"..a", ".oculto", "a.pdf", "ñandú 1.txt", "a.7b-x"})
+    EXPECT_TRUE(contenedores::guardar(kDocumentos, bueno, vista("x"), kClave)) << bueno;
+}
+
+TEST_F(Contenedores, GuardarSellaYReemplazaConLaMismaRuta) {
+  auto r1 = contenedores::guardar(kDocumentos, "a.pdf", vista("primera"), kClave);
+  ASSERT_TRUE(r1) << r1.error();
+  EXPECT_EQ(*r1, en(kDocumentos, "a.pdf").string());
+  std::string disco = leer_todo(*r1);
+  EXPECT_EQ(disco.substr(0, 8), kCabecera);
+  EXPECT_EQ(disco.size(), 7u + 36u);
+  EXPECT_EQ(disco.find("primera"), std::string::npos);
+
+  auto r2 = contenedores::guardar(kDocumentos, "a.pdf", vista("segunda vez"), kClave);
+  ASSERT_TRUE(r2);
+  EXPECT_EQ(*r2, *r1);
+  auto leido = contenedores::leer(kDocumentos, *r2, kClave);
+  ASSERT_TRUE(leido) << leido.error();
+  EXPECT_EQ(texto(*leido), "segunda vez");
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(en(kDocumentos, "")), fs::directory_iterator()), 1);
+}
+
+TEST_F(Contenedores, LecturasRechazadas) {
+  auto guardado = contenedores::guardar(kDocumentos, "a.pdf", vista("contenido"), kClave);
+  ASSERT_TRUE(guardado);
+  fs::create_directories(en(kDocumentos, "sub"));
+  fs::copy_file(*guardado, en(kDocumentos, "sub") / "a.pdf");
+
+  struct Caso {
+    std::string contenedor, ruta, error;
+  } casos[] = {
+      {"medios", *guardado, "ruta fuera del contenedor medios: " + *guardado},
+      {"documentos", (en(kDocumentos, "sub") / "a.pdf").string(),
+       "ruta fuera del contenedor documentos: " + (en(kDocumentos, "sub") / "a.pdf").string()},
+      {"documentos", "a.pdf", "ruta fuera del contenedor documentos: a.pdf"},
+      {"documentos", en(kDocumentos, "").string(),
+       "ruta fuera del contenedor documentos: " + en(kDocumentos, "").string()},
+      {"documentos", (en(kDocumentos, "..") / "documentos" / "a.pdf").string(),
+       "ruta fuera del contenedor documentos: " +
+           (en(kDocumentos, "..") / "documentos" / "a.pdf").string()},
+      {"documentos", en(kDocumentos, "..").string(),
+       "nombre de archivo inválido: " + en(kDocumentos, "..").string()},
+      {"documentos", en(kDocumentos, "falta.pdf").string(), "No such file or directory"},
+      {"otros", *guardado, "contenedor desconocido: otros"},
+  };
+  for (const auto& c : casos) {
+    auto r = contenedores::leer(c.contenedor, c.ruta, kClave);
+    ASSERT_FALSE(r) << c.ruta;
+    EXPECT_EQ(r.error(), c.error);
+  }
+
+  // Moved on disk to another name, or read under another key: the envelope refuses.
+  fs::rename(*guardado, en(kDocumentos, "b.pdf"));
+  const std::string no_abre =
+      "el sobre de reposo no abre: clave equivocada, alterado o de otro archivo";
+  EXPECT_EQ(contenedores::leer(kDocumentos, en(kDocumentos, "b.pdf").string(), kClave).error(),
+            no_abre);
+  auto otro = contenedores::guardar(kDocumentos, "c.pdf", vista("c"), kClave);
+  EXPECT_EQ(contenedores::leer(kDocumentos, *otro, kOtraClave).error(), no_abre);
+  // A plaintext file is not served.
+  escribir_todo(en(kDocumentos, "plano.pdf"), "%PDF-1.4 sin sobre");
+  EXPECT_EQ(contenedores::leer(kDocumentos, en(kDocumentos, "plano.pdf").string(), kClave).error(),
+            "el archivo no está cifrado en reposo (7b): sin sobre");
+}
+
+TEST_F(Contenedores, BorrarYListar) {
+  auto vacia = contenedores::lunvare_fs_listar(kMedios);
+  ASSERT_TRUE(vacia);
+  EXPECT_TRUE(vacia->empty());
+  EXPECT_FALSE(fs::exists(en(kMedios, "")));
+
+  for (const std::string n : {"b.jpg", "B.jpg", "a.jpg", "_x", "Z"})
+    ASSERT_TRUE(contenedores::guardar(kMedios, n, vista(n), kClave));
+  fs::create_directories(en(kMedios, "carpeta"));
+  fs::create_symlink(en(kMedios, "a.jpg"), en(kMedios, "enlace"));
+  fs::create_symlink(en(kMedios, "no-existe"), en(kMedios, "roto"));
+  auto lista = contenedores::lunvare_fs_listar(kMedios);
+  ASSERT_TRUE(lista) << lista.error();
+  std::vector<std::string> esperada;
+  for (const std::string n : {"B.jpg", "Z", "_x", "a.jpg", "b.jpg", "enlace"})
+    esperada.push_back(en(kMedios, n).string());
+  EXPECT_EQ(*lista, esperada);
+  // A listed path is exactly the saved one: it reads back.
+  EXPECT_EQ(texto(*contenedores::leer(kMedios, (*lista)[0], kClave)), "B.jpg");
+
+  ASSERT_TRUE(contenedores::lunvare_fs_borrar(kMedios, en(kMedios, "a.jpg").string()));
+  EXPECT_FALSE(fs::exists(en(kMedios, "a.jpg")));
+  EXPECT_TRUE(contenedores::lunvare_fs_borrar(kMedios, en(kMedios, "a.jpg").string()));  // again
+
+  struct Caso {
+    std::string contenedor, ruta, error;
+  } rechazos[] = {
+      {"documentos", en(kMedios, "b.jpg").string(),
+       "ruta fuera del contenedor documentos: " + en(kMedios, "b.jpg").string()},
+      {"medios", en(kMedios, ".").string(),
+       "ruta fuera del contenedor medios: " + en(kMedios, ".").string()},
+      {"medios", en(kMedios, "carpeta").string(), "Is a directory"},
+      {"x", "y", "contenedor desconocido: x"},
+  };
+  for (const auto& c : rechazos) {
+    auto r = contenedores::lunvare_fs_borrar(c.contenedor, c.ruta);
+    ASSERT_FALSE(r) << c.ruta;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_TRUE(fs::exists(en(kMedios, "b.jpg")));
+  EXPECT_TRUE(fs::is_directory(en(kMedios, "carpeta")));
+}
+
+// ---------------------------------------------------------------- start-up pass
+
+TEST_F(Contenedores, PasadaSinCarpetasNoCreaNada) {
+  auto r = contenedores::convertir_carpetas(kClave);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->revisados, 0u);
+  EXPECT_EQ(r->convertidos, 0u);
+  EXPECT_FALSE(fs::exists(datos()));
+}
+
+TEST_F(Contenedores, PasadaSellaElTextoPlanoYLaSiguienteNoHaceNada) {
+  const std::string pdf = "%PDF-1.4\n" + std::string(1000, 'p');
+  fs::create_directories(en(kMedios, ""));
+  escribir_todo(en(kMedios, "plano.pdf"), pdf);
+  ASSERT_TRUE(contenedores::guardar(kDocumentos, "ya.pdf", vista("sellado"), kClave));
+  const std::string sellado_antes = leer_todo(en(kDocumentos, "ya.pdf"));
+
+  auto r = contenedores::convertir_carpetas(kClave);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->revisados, 2u);
+  EXPECT_EQ(r->convertidos, 1u);
+  std::string disco = leer_todo(en(kMedios, "plano.pdf"));
+  EXPECT_EQ(disco.substr(0, 8), kCabecera);
+  EXPECT_EQ(texto(*contenedores::leer(kMedios, en(kMedios, "plano.pdf").string(), kClave)), pdf);
+  EXPECT_EQ(leer_todo(en(kDocumentos, "ya.pdf")), sellado_antes);  // sealed files only counted
+
+  auto otra = contenedores::convertir_carpetas(kClave);
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->revisados, 2u);
+  EXPECT_EQ(otra->convertidos, 0u);
+  EXPECT_EQ(leer_todo(en(kMedios, "plano.pdf")), disco);
+}
+
+TEST_F(Contenedores, SobreCopiadoBajoOtroNombreParaLaPasada) {
+  ASSERT_TRUE(contenedores::guardar(kDocumentos, "a.pdf", vista("contenido"), kClave));
+  fs::copy_file(en(kDocumentos, "a.pdf"), en(kDocumentos, "copia.pdf"));
+  const std::string antes = leer_todo(en(kDocumentos, "copia.pdf"));
+  fs::create_directories(en(kMedios, ""));
+  escribir_todo(en(kMedios, "plano.bin"), "texto plano");
+
+  auto r = contenedores::convertir_carpetas(kClave);
+  ASSERT_FALSE(r);
+  const std::string ruta = en(kDocumentos, "copia.pdf").string();
+  EXPECT_EQ(r.error(), ruta +
+                           " lleva la marca de cifrado de 7b y no abre bajo su propia identidad "
+                           "(documentos/copia.pdf): puede estar alterado, ser el sobre de otro "
+                           "archivo o venir de otra clave. No se convierte ni se sirve; sáquelo "
+                           "del contenedor.");
+  EXPECT_EQ(leer_todo(en(kDocumentos, "copia.pdf")), antes);
+  // The pass stopped before medios: its plaintext file is still as it was.
+  EXPECT_EQ(leer_todo(en(kMedios, "plano.bin")), "texto plano");
+  // A short file that begins like an envelope is plaintext to the pass.
+  fs::remove(en(kDocumentos, "copia.pdf"));
+  escribir_todo(en(kDocumentos, "corto"), kCabecera + "abc");
+  auto bien = contenedores::convertir_carpetas(kClave);
+  ASSERT_TRUE(bien) << bien.error();
+  EXPECT_EQ(bien->convertidos, 2u);
+}
+
+pid_t pid_de_un_proceso_terminado() {
+  pid_t hijo = ::fork();
+  if (hijo == 0) ::_exit(0);
+  ::waitpid(hijo, nullptr, 0);
+  return hijo;
+}
+
+TEST_F(Contenedores, TemporalDeUnProcesoMuertoNoParaLaPasada) {
+  ASSERT_TRUE(contenedores::guardar(kDocumentos, "a.pdf", vista("contenido"), kClave));
+  const std::string muerto = ".a.pdf.7b-" + std::to_string(pid_de_un_proceso_terminado());
+  const std::string vivo = ".b.pdf.7b-" + std::to_string(::getppid());
+  const std::string propio = ".c.pdf.7b-" + std::to_string(::getpid());
+  // A half-written envelope: carries the header but cannot open.
+  for (const auto& n : {muerto, vivo, propio})
+    escribir_todo(en(kDocumentos, n), kCabecera + std::string(40, 'x'));
+
+  auto r = contenedores::convertir_carpetas(kClave);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->revisados, 1u);
+  EXPECT_EQ(r->convertidos, 0u);
+  EXPECT_FALSE(fs::exists(en(kDocumentos, muerto)));
+  EXPECT_FALSE(fs::exists(en(kDocumentos, propio)));  // nothing of ours is being written yet
+  EXPECT_TRUE(fs::exists(en(kDocumentos, vivo)));     // its writer may still be at it
+  EXPECT_EQ(leer_todo(en(kDocumentos, vivo)), kCabecera + std::string(40, 'x'));
+}
+
+TEST(Temporales, FormaDelNombre) {
+  struct Caso {
+    std::string nombre;
+    bool temporal;
+    long pid;
+  } casos[] = {
+      {".a.pdf.7b-812", true, 812}, {".tmp.7b-1", true, 1},  {"a.pdf.7b-812", false, 0},
+      {"..7b-812", false, 0},       {".a.7b-", false, 0},     {".a.7b-12x", false, 0},
+      {".a.7b-1.7b-3", true, 3},      {".a.7b-99999999999", false, 0},
+  };
+  for (const auto& c : casos) {
+    long pid = 0;
+    EXPECT_EQ(contenedores::es_temporal(c.nombre, pid), c.temporal) << c.nombre;
+    if (c.temporal) {
+      EXPECT_EQ(pid, c.pid) << c.nombre;
+    }
+  }
+}
+
+TEST(Informe, ContenidoDeE7bReposo) {
+  contenedores::Conversion c{3, 1};
+  EXPECT_EQ(contenedores::informe_reposo(c).dump(),
+            "{\"convertidos\":1,\"pid\":" + std::to_string(::getpid()) +
+                ",\"reposo_ok\":true,\"revisados\":3}");
+  EXPECT_EQ(contenedores::informe_reposo(plataforma::fallo("roto: ñ")).dump(),
+            "{\"motivo\":\"roto: ñ\",\"reposo_ok\":false}");
+}
+
+TEST_F(Contenedores, EscribeE7bReposoEnLaCarpetaDeDatos) {
+  contenedores::escribir_informe_reposo(contenedores::Conversion{2, 0});
+  EXPECT_EQ(leer_todo(datos() / "e7b_reposo.json"),
+            "{\"convertidos\":0,\"pid\":" + std::to_string(::getpid()) +
+                ",\"reposo_ok\":true,\"revisados\":2}");
+  contenedores::escribir_informe_reposo(plataforma::fallo("corto"));
+  EXPECT_EQ(leer_todo(datos() / "e7b_reposo.json"), "{\"motivo\":\"corto\",\"reposo_ok\":false}");
+  // A folder that cannot be made is ignored, quietly.
+  ::setenv("HOME", (home_ / "archivo").c_str(), 1);
+  escribir_todo(home_ / "archivo", "");
+  contenedores::escribir_informe_reposo(plataforma::fallo("x"));
+}
+
+TEST(Rutas, EstaDentroComparaComponentes) {
+  const fs::path dir = "/d/documentos";
+  struct Caso {
+    fs::path ruta;
+    bool dentro;
+  } casos[] = {
+      {"/d/documentos/a", true},      {"/d//documentos/a", true},  {"/d/documentos/sub/a", false},
+      {"/d/documentos", false},       {"/d/documentos/", false},   {"/d/medios/a", false},
+      {"/d/documentos/../documentos/a", false}, {"a", false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(contenedores::esta_dentro(c.ruta, dir), c.dentro) << c.ruta;
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+#include "almacen/medio.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "almacen/contenedores.h"
+#include "carpeta_temporal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using medio::Desenlace;
+using tl_db::Json;
+
+const std::string kClave = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string kCabecera("\x8B\x54\x4C\x52\x50\x00\x1A\x01", 8);
+const std::string kAhora = "2026-12-15T21:30:00.000Z";
+const std::string kNoAbre = "el sobre de reposo no abre: clave equivocada, alterado o de otro archivo";
+
+// When the schema's migrations are exported (TL_MIGRACIONES), the tests run on the
+// real tables; otherwise on these, which hold the columns and media checks the store
+// relies on.
+constexpr const char* kEsquemaInbox =
+    "CREATE TABLE lunvare_inbox ("
+    " id TEXT PRIMARY KEY, agente_id TEXT NOT NULL, provider_event_id TEXT NOT NULL,"
+    " remote_jid TEXT NOT NULL, payload TEXT NOT NULL,"
+    " received_at TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,"
+    " media_path TEXT CHECK (media_path IS NULL OR length(media_path) > 0),"
+    " media_mime TEXT CHECK (media_mime IS NULL OR length(media_mime) > 0),"
+    " media_size INTEGER CHECK (media_size IS NULL OR (typeof(media_size) = 'integer' AND media_size > 0)),"
+    " media_sha256 TEXT CHECK ((media_sha256 IS NULL OR (length(media_sha256) = 64"
+    "   AND media_sha256 NOT GLOB '*[^0-9a-f]*'))"
+    "   AND (media_path IS NULL) = (media_mime IS NULL) AND (media_path IS NULL) = (media_size IS NULL)"
+    "   AND (media_path IS NULL) = (media_sha256 IS NULL)),"
+    " UNIQUE (agente_id, provider_event_id))";
+constexpr const char* kEsquemaEpocas =
+    "CREATE TABLE lunvare_canal_epoca (epoca INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " agente_id TEXT NOT NULL, seq_hasta INTEGER, estado TEXT NOT NULL, abierta_en TEXT NOT NULL,"
+    " cerrada_en TEXT)";
+
+Json migraciones() {
+  const char* ruta = std::getenv("TL_MIGRACIONES");
+  if (ruta == nullptr || !fs::exists(ruta)) return Json();
+  return Json::parse(leer_todo(ruta), nullptr, false);
+}
+
+std::shared_ptr<tl_db::Db> nueva_db(bool con_epocas) {
+  sqlite3* c = nullptr;
+  sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto db = std::make_shared<tl_db::Db>(":memory:", c);
+  Json lista = migraciones();
+  if (lista.is_array()) {
+    // Every migration up, leaving out the epochs (and the orphans, which come with
+    // them) when the test wants none; the inbox's media columns come after both.
+    for (const auto& m : lista) {
+      if (!con_epocas && (m["name"] == "027_epoca" || m["name"] == "028_huerfano")) continue;
+      for (const auto& sql : m["sube"]) {
+        auto r = db->ejecutar(sql.get<std::string>());
+        EXPECT_TRUE(r) << m["name"] << ": " << r.error();
+      }
+    }
+    return db;
+  }
+  EXPECT_TRUE(db->ejecutar(kEsquemaInbox));
+  if (con_epocas) {
+    EXPECT_TRUE(db->ejecutar(kEsquemaEpocas));
+  }
+  return db;
+}
+
+void epoca(tl_db::Db& db, const std::string& agente) {
+  auto r = db.ejecutar(
+      "INSERT INTO lunvare_canal_epoca (agente_id, seq_hasta, estado, abierta_en, cerrada_en)"
+      " VALUES (?, 0, 'cerrada', '2024-01-01T00:00:00.000Z', '2024-01-02T00:00:00.000Z')",
+      Json::array({agente}));
+  ASSERT_TRUE(r) << r.error();
+}
+
+void fila(tl_db::Db& db, const std::string& id, const std::string& agente, const std::string& clave,
+          const std::string& recibida = "2026-01-01T00:00:00.000Z") {
+  auto r = db.ejecutar(
+      "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, payload,"
+      " received_at, created_at, updated_at) VALUES (?, ?, ?, '5491122334455@s.whatsapp.net',"
+      " '{}', ?, ?, ?)",
+      Json::array({id, agente, clave, recibida, recibida, recibida}));
+  ASSERT_TRUE(r) << r.error();
+}
+
+Json fila_de(tl_db::Db& db, const std::string& id) {
+  auto r = db.consultar(
+      "SELECT media_path, media_mime, media_size, media_sha256, updated_at FROM lunvare_inbox "
+      "WHERE id = ?",
+      Json::array({id}));
+  return r && !r->empty() ? (*r)[0] : Json();
+}
+
+class Medios : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("HOME", home_.ruta().c_str(), 1);
+    if (::access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+    fs::create_directories(canal() / "medios");
+    bandeja_ = std::make_unique<medio::BandejaMedios>(
+        canal().string(), *reposo::derivar_subclave(kClave, reposo::kPropositoSesionCanal), kClave);
+  }
+  fs::path datos() const { return home_ / "Library/Application Support/com.brenu.tovikLunvare"; }
+  fs::path canal() const { return datos() / "canal"; }
+  fs::path estacionado(const std::string& archivo) const { return canal() / "medios" / archivo; }
+  fs::path guardado(const std::string& clave, const std::string& ext) const {
+    return datos() / "medios" /
+           ("entrada-" + medio::sha256_hex(reposo::como_bytes(clave)).substr(0, 32) + ext);
+  }
+
+  // Parks `plano` as the daemon would, with node:crypto, and returns its record.
+  medio::MedioEntrante estacionar(const std::string& clave, const std::string& archivo,
+                                  const std::string& plano, const std::string& mime = "image/jpeg",
+                                  const std::string& contexto = "") {
+    const fs::path origen = home_ / "plano.tmp";
+    escribir_todo(origen, plano);
+    std::string orden = "/usr/bin/node '" TL_ESTACIONAR "' '" + canal().string() + "' '" + archivo + "' " +
+                        bandeja_->clave_sesion + " '" + origen.string() + "'";
+    if (!contexto.empty()) orden += " '" + contexto + "'";
+    std::FILE* p = ::popen(orden.c_str(), "r");
+    std::string salida;
+    char buf[512];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) salida += buf;
+    int rc = p != nullptr ? ::pclose(p) : -1;
+    EXPECT_EQ(rc, 0) << orden;
+    Json j = Json::parse(salida, nullptr, false);
+    medio::MedioEntrante m;
+    m.clave = clave;
+    m.archivo = archivo;
+    m.mime = mime;
+    if (j.is_object()) {
+      m.bytes = j["bytes"].get<std::int64_t>();
+      m.sha256 = j["sha256"].get<std::string>();
+    }
+    return m;
+  }
+
+  CarpetaTemporal home_;
+  std::unique_ptr<medio::BandejaMedios> bandeja_;
+};
+
+TEST_F(Medios, EstacionadoPorNodeSeGuardaSelladoYNombraSuFila) {
+  auto db = nueva_db(true);
+  fila(*db, "f1", "ag1", "3EB0ABCD");
+  const std::string imagen = "\xFF\xD8\xFF\xE0 una imagen \x00 con ceros";
+  auto m = estacionar("3EB0ABCD", "3EB0ABCD.enc", imagen, "image/jpeg; q=0.9");
+
+  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->desenlace, Desenlace::Guardado);
+  EXPECT_EQ(r->ruta, guardado("3EB0ABCD", ".jpg").string());
+  EXPECT_FALSE(fs::exists(estacionado("3EB0ABCD.enc")));
+  // Sealed under the containers' key and its own name, not the session key.
+  std::string disco = leer_todo(r->ruta);
+  EXPECT_EQ(disco.substr(0, 8), kCabecera);
+  auto abierto = contenedores::leer("medios", r->ruta, kClave);
+  ASSERT_TRUE(abierto) << abierto.error();
+  EXPECT_EQ(std::string(abierto->begin(), abierto->end()), imagen);
+
+  Json f = fila_de(*db, "f1");
+  EXPECT_EQ(f["media_path"], r->ruta);
+  EXPECT_EQ(f["media_mime"], "image/jpeg; q=0.9");
+  EXPECT_EQ(f["media_size"], static_cast<std::int64_t>(imagen.size()));
+  EXPECT_EQ(f["media_sha256"], m.sha256);
+  EXPECT_EQ(f["updated_at"], kAhora);
+
+  // Delivered again (the daemon parks it once more): same stored file, first path kept.
+  auto m2 = estacionar("3EB0ABCD", "otra-vez.enc", imagen, "image/png");
+  auto r2 = medio::guardar_entrante(*bandeja_, *db, "ag1", m2, "2026-12-15T22:00:00.000Z");
+  ASSERT_TRUE(r2) << r2.error();
+  EXPECT_EQ(r2->desenlace, Desenlace::YaRegistrado);
+  EXPECT_EQ(r2->ruta, r->ruta);
+  EXPECT_FALSE(fs::exists(estacionado("otra-vez.enc")));
+  EXPECT_EQ(fila_de(*db, "f1")["updated_at"], kAhora);
+}
+
+TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
+  auto db = nueva_db(true);
+  fila(*db, "f1", "ag1", "K1");
+  auto bueno = estacionar("K1", "m.enc", "contenido del medio");
+  auto otro_contexto = estacionar("K1", "ajeno.enc", "contenido", "image/jpeg", "medio:otro.enc");
+  escribir_todo(estacionado("gordo.enc"), std::string(medio::kTechoDiscoBytes + 1, 'g'));
+
+  auto con = [&](auto cambio) {
+    medio::MedioEntrante m = bueno;
+    cambio(m);
+    return m;
+  };
+  struct Caso {
+    medio::MedioEntrante m;
+    std::string error;
+  } casos[] = {
+      {con([](auto& m) { m.archivo = "a/b"; }), "nombre de medio inválido: a/b"},
+      {con([](auto& m) { m.archivo = "a\\b"; }), "nombre de medio inválido: a\\b"},
+      {con([](auto& m) { m.archivo = ".."; }), "nombre de medio inválido: .."},
+      {con([](auto& m) { m.archivo = ""; }), "nombre de medio inválido: "},
+      {con([](auto& m) { m.archivo = std::string("m\0x", 3); }),
+       std::string("nombre de medio inválido: ") + std::string("m\0x", 3)},
+      {con([](auto& m) { m.bytes = 5242881; }), "el medio m.enc declara 5242881 bytes, más que el techo"},
+      {con([](auto& m) { m.archivo = "falta.enc"; }),
+       "el medio falta.enc no está estacionado: No such file or directory"},
+      {con([](auto& m) { m.archivo = "gordo.enc"; }), "el medio gordo.enc pesa 5243905 bytes en disco"},
+      {con([](auto& m) { m.bytes += 1; }), "el medio m.enc dice 20 bytes y trae 19"},
+      {con([](auto& m) { m.sha256[0] = m.sha256[0] == '0' ? '1' : '0'; }),
+       "el medio m.enc no cierra su huella"},
+      {otro_contexto, kNoAbre},
+  };
+  for (const auto& c : casos) {
+    auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", c.m, kAhora);
+    ASSERT_FALSE(r) << c.error;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  for (const auto* n : {"m.enc", "ajeno.enc", "gordo.enc"}) EXPECT_TRUE(fs::exists(estacionado(n))) << n;
+  EXPECT_FALSE(fs::exists(datos() / "medios"));
+  EXPECT_TRUE(fila_de(*db, "f1")["media_path"].is_null());
+
+  // Under another session key the envelope does not open either.
+  medio::BandejaMedios ajena(canal().string(),
+                             *reposo::derivar_subclave(kClave, reposo::kPropositoContenedores), kClave);
+  EXPECT_EQ(medio::guardar_entrante(ajena, *db, "ag1", bueno, kAhora).error(), kNoAbre);
+  EXPECT_TRUE(fs::exists(estacionado("m.enc")));
+}
+
+TEST_F(Medios, ElTechoDeclaradoExactoSeAcepta) {
+  auto db = nueva_db(true);
+  fila(*db, "f1", "ag1", "K5");
+  auto m = estacionar("K5", "grande.enc", std::string(medio::kTechoBytes, 'x'), "video/mp4");
+  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->desenlace, Desenlace::Guardado);
+  EXPECT_EQ(r->ruta, guardado("K5", ".bin").string());
+}
+
+TEST_F(Medios, FalloAlNombrarLaFilaConservaElEstacionadoYElReintentoFunciona) {
+  auto db = nueva_db(true);
+  fila(*db, "f1", "ag1", "K2");
+  auto m = estacionar("K2", "k2.enc", "audio", "audio/ogg; codecs=opus");
+  ASSERT_TRUE(db->ejecutar(
+      "CREATE TRIGGER forzar BEFORE UPDATE ON lunvare_inbox BEGIN SELECT RAISE(ABORT, 'forzado'); END"));
+
+  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("medio K2: ", 0), 0u) << r.error();
+  EXPECT_NE(r.error().find("forzado"), std::string::npos);
+  EXPECT_TRUE(fs::exists(estacionado("k2.enc")));
+  EXPECT_TRUE(fila_de(*db, "f1")["media_path"].is_null());
+
+  ASSERT_TRUE(db->ejecutar("DROP TRIGGER forzar"));
+  auto otra = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(otra->desenlace, Desenlace::Guardado);
+  EXPECT_EQ(otra->ruta, guardado("K2", ".bin").string());
+  EXPECT_EQ(fila_de(*db, "f1")["media_path"], otra->ruta);
+  EXPECT_FALSE(fs::exists(estacionado("k2.enc")));
+}
+
+TEST_F(Medios, FalloAlBuscarLaFilaConservaElEstacionado) {
+  // An inbox without its media columns: the lookup fails, and it is not "no such table".
+  sqlite3* c = nullptr;
+  sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  tl_db::Db db(":memory:", c);
+  ASSERT_TRUE(db.ejecutar("CREATE TABLE lunvare_inbox (agente_id TEXT, provider_event_id TEXT)"));
+  ASSERT_TRUE(db.ejecutar("CREATE TABLE lunvare_canal_epoca (agente_id TEXT)"));
+  auto m = estacionar("K3", "k3.enc", "datos");
+  auto r = medio::guardar_entrante(*bandeja_, db, "ag1", m, kAhora);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("medio K3 (fila): ", 0), 0u) << r.error();
+  EXPECT_TRUE(fs::exists(estacionado("k3.enc")));
+}
+
+TEST_F(Medios, SinFilaQueloReclameQuedaGuardado) {
+  auto db = nueva_db(true);
+  fila(*db, "f1", "ag-otro", "K4");  // another agent, not of any epoch
+  auto m = estacionar("K4", "k4.enc", "huérfano", "image/webp");
+  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->desenlace, Desenlace::SinFila);
+  EXPECT_EQ(r->ruta, guardado("K4", ".webp").string());
+  EXPECT_TRUE(fs::exists(r->ruta));
+  EXPECT_FALSE(fs::exists(estacionado("k4.enc")));
+  EXPECT_TRUE(fila_de(*db, "f1")["media_path"].is_null());
+}
+
+TEST_F(Medios, EleccionDeLaFilaDuena) {
+  {
+    // The pump's agent's row wins over an older epoch agent's.
+    auto db = nueva_db(true);
+    epoca(*db, "viejo");
+    fila(*db, "v", "viejo", "E", "2025-01-01T00:00:00.000Z");
+    fila(*db, "p", "ag1", "E", "2026-01-01T00:00:00.000Z");
+    auto f = medio::buscar_fila_medio(*db, "ag1", "E");
+    ASSERT_TRUE(f && *f);
+    EXPECT_EQ((*f)->agente_id, "ag1");
+  }
+  {
+    // Two epoch agents: the row still without media first, then the older one.
+    auto db = nueva_db(true);
+    for (const char* a : {"a", "b", "c"}) epoca(*db, a);
+    fila(*db, "a", "a", "E", "2024-01-01T00:00:00.000Z");
+    ASSERT_TRUE(db->ejecutar(
+        "UPDATE lunvare_inbox SET media_path = 'x', media_mime = 'm', media_size = 1,"
+        " media_sha256 = ? WHERE id = 'a'",
+        Json::array({std::string(64, 'a')})));
+    fila(*db, "c", "c", "E", "2026-01-01T00:00:00.000Z");
+    fila(*db, "b", "b", "E", "2025-01-01T00:00:00.000Z");
+    fila(*db, "z", "fuera", "E", "2020-01-01T00:00:00.000Z");  // no epoch: never chosen
+    auto f = medio::buscar_fila_medio(*db, "ag1", "E");
+    ASSERT_TRUE(f && *f);
+    EXPECT_EQ((*f)->agente_id, "b");
+    EXPECT_FALSE((*f)->media_path);
+
+    auto m = estacionar("E", "e.enc", "de la época");
+    auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->desenlace, Desenlace::Guardado);
+    EXPECT_EQ(fila_de(*db, "b")["media_path"], r->ruta);
+    EXPECT_TRUE(fila_de(*db, "c")["media_path"].is_null());
+  }
+  {
+    // Before the epochs table exists, only the agent's own row counts.
+    auto db = nueva_db(false);
+    fila(*db, "o", "otro", "E");
+    auto nada = medio::buscar_fila_medio(*db, "ag1", "E");
+    ASSERT_TRUE(nada) << nada.error();
+    EXPECT_FALSE(*nada);
+    fila(*db, "p", "ag1", "E");
+    auto f = medio::buscar_fila_medio(*db, "ag1", "E");
+    ASSERT_TRUE(f && *f);
+    EXPECT_EQ((*f)->agente_id, "ag1");
+  }
+  {
+    // Without an inbox at all the fallback fails with its own text.
+    sqlite3* c = nullptr;
+    sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    tl_db::Db db(":memory:", c);
+    auto f = medio::buscar_fila_medio(db, "ag1", "E");
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().rfind("medio E (sin libro): ", 0), 0u) << f.error();
+  }
+}
+
+TEST(Nombres, ExtensionPorTipoDeclarado) {
+  const std::string base = "entrada-" + medio::sha256_hex(reposo::como_bytes("ID1")).substr(0, 32);
+  struct Caso {
+    std::string mime, ext;
+  } casos[] = {
+      {"image/jpeg", ".jpg"},       {"image/jpeg; q=1", ".jpg"}, {"  image/png ", ".png"},
+      {"image/gif", ".gif"},        {"image/webp;x", ".webp"},   {"audio/ogg; codecs=opus", ".bin"},
+      {"IMAGE/JPEG", ".bin"},       {"application/pdf", ".bin"}, {"", ".bin"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(medio::nombre_guardado("ID1", c.mime), base + c.ext) << c.mime;
+  EXPECT_EQ(medio::sha256_hex(reposo::como_bytes("abc")),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(medio::nombre_por_huella(reposo::como_bytes("abc")), "ba7816bf8f01cfea414140de5dae2223");
+}
+
+TEST_F(Medios, PrestarEscribeLaCopiaPlanaYElBarridoLaQuita) {
+  auto barrido_vacio = medio::barrer_prestamo();
+  ASSERT_TRUE(barrido_vacio);
+  EXPECT_EQ(*barrido_vacio, 0u);
+  EXPECT_FALSE(fs::exists(datos() / "prestamo"));
+
+  auto ruta = contenedores::guardar("medios", "foto.jpg", reposo::como_bytes("píxeles"), kClave);
+  ASSERT_TRUE(ruta);
+  auto copia = medio::prestar(*ruta, kClave);
+  ASSERT_TRUE(copia) << copia.error();
+  EXPECT_EQ(*copia, (datos() / "prestamo" /
+                     (medio::nombre_por_huella(reposo::como_bytes("píxeles")) + ".bin"))
+                        .string());
+  EXPECT_EQ(leer_todo(*copia), "píxeles");
+  auto otra = medio::prestar(*ruta, kClave);
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(*otra, *copia);
+
+  auto vacio = contenedores::guardar("medios", "vacio.bin", reposo::como_bytes(""), kClave);
+  EXPECT_EQ(medio::prestar(*vacio, kClave).error(), "el medio " + *vacio + " está vacío");
+  auto doc = contenedores::guardar("documentos", "a.pdf", reposo::como_bytes("pdf"), kClave);
+  EXPECT_EQ(medio::prestar(*doc, kClave).error(), "ruta fuera del contenedor medios: " + *doc);
+  const std::string falta = (datos() / "medios" / "falta.jpg").string();
+  EXPECT_EQ(medio::prestar(falta, kClave).error(), "No such file or directory");
+
+  escribir_todo(datos() / "prestamo" / "b.bin", "b");
+  escribir_todo(datos() / "prestamo" / ".oculto", "c");
+  fs::create_directories(datos() / "prestamo" / "sub");
+  escribir_todo(datos() / "prestamo" / "sub" / "dentro.bin", "d");
+  auto barridos = medio::barrer_prestamo();
+  ASSERT_TRUE(barridos) << barridos.error();
+  EXPECT_EQ(*barridos, 3u);
+  EXPECT_FALSE(fs::exists(*copia));
+  EXPECT_TRUE(fs::exists(datos() / "prestamo" / "sub" / "dentro.bin"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(datos() / "prestamo"), fs::directory_iterator()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The master key against a real gnome-keyring (each test in a private session, see
+// llavero_aislado.h), with secret-tool as the outside view of the store.
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "almacen/reposo.h"
+#include "llavero_aislado.h"
+
+namespace {
+
+const std::string kAtributos = "service com.brenu.tovikLunvare account clave-reposo-v1";
+
+// What `secret-tool lookup` answers for the key's attributes (empty when nothing).
+std::string buscar_con_secret_tool() {
+  FILE* p = popen(("secret-tool lookup " + kAtributos + " 2>/dev/null").c_str(), "r");
+  std::string salida;
+  char buf[256];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) salida.append(buf, n);
+  pclose(p);
+  return salida;
+}
+
+void plantar(const std::string& valor) {
+  const std::string orden = "printf %s " + llavero_aislado::comillas(valor) +
+                            " | secret-tool store --label=plantada " + kAtributos;
+  ASSERT_EQ(std::system(orden.c_str()), 0);
+}
+
+// secret-tool clear answers 1 when nothing matched.
+void vaciar() { (void)!std::system(("secret-tool clear " + kAtributos).c_str()); }
+
+SecretService* servicio() { return secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr); }
+
+// Items with the key's attributes, locked ones included.
+int contar_elementos() {
+  GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attrs, const_cast<char*>("service"), const_cast<char*>("com.brenu.tovikLunvare"));
+  g_hash_table_insert(attrs, const_cast<char*>("account"), const_cast<char*>("clave-reposo-v1"));
+  GError* error = nullptr;
+  GList* items = secret_service_search_sync(servicio(), nullptr, attrs, SECRET_SEARCH_ALL, nullptr, &error);
+  g_hash_table_unref(attrs);
+  if (error) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return -1;
+  }
+  int n = static_cast<int>(g_list_length(items));
+  g_list_free_full(items, g_object_unref);
+  return n;
+}
+
+void bloquear_coleccion_por_omision() {
+  SecretCollection* c =
+      secret_collection_for_alias_sync(servicio(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  GList* objetos = g_list_append(nullptr, c);
+  GError* error = nullptr;
+  secret_service_lock_sync(servicio(), objetos, nullptr, nullptr, &error);
+  g_list_free(objetos);
+  ASSERT_EQ(error, nullptr) << error->message;
+  ASSERT_TRUE(secret_collection_get_locked(c));
+  g_object_unref(c);
+}
+
+bool es_hex_minuscula(const std::string& s) {
+  return s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The real store with one call made to misbehave.
+class Envoltorio : public reposo::Llavero {
+ public:
+  std::function<reposo::Resultado<std::optional<std::string>>()> buscar_tras_crear;
+  std::function<void()> antes_de_crear;
+  std::string error_al_crear;
+
+  reposo::Resultado<std::optional<std::string>> buscar() override {
+    if (creado_ && buscar_tras_crear) return buscar_tras_crear();
+    return reposo::llavero_del_sistema().buscar();
+  }
+  reposo::Vacio crear(const std::string& valor) override {
+    if (!error_al_crear.empty()) return plataforma::fallo(error_al_crear);
+    if (antes_de_crear) antes_de_crear();
+    creado_ = true;
+    return reposo::llavero_del_sistema().crear(valor);
+  }
+
+ private:
+  bool creado_ = false;
+};
+
+}  // namespace
+
+TEST(Llavero, LaPrimeraLecturaCreaYLaSegundaRecupera) {
+  LLAVERO_AISLADO(Propio);
+  auto primera = reposo::leer_clave_reposo();
+  ASSERT_TRUE(primera) << primera.error();
+  EXPECT_EQ(primera->origen, reposo::Origen::Creada);
+  EXPECT_EQ(primera->texto.size(), 64u);
+  EXPECT_TRUE(es_hex_minuscula(primera->texto));
+  EXPECT_TRUE(buscar_con_secret_tool() == primera->texto);
+
+  auto segunda = reposo::leer_clave_reposo();
+  ASSERT_TRUE(segunda) << segunda.error();
+  EXPECT_EQ(segunda->origen, reposo::Origen::Recuperada);
+  EXPECT_TRUE(segunda->texto == primera->texto);
+  EXPECT_EQ(contar_elementos(), 1);
+}
+
+TEST(Llavero, UnValorInvalidoSeInformaYQuedaComoEstaba) {
+  LLAVERO_AISLADO(Propio);
+  const std::string alfabeto = "la clave del llavero no es hexadecimal en minúscula";
+  const struct {
+    std::string valor, error;
+  } casos[] = {
+      {std::string(63, 'a'), "la clave del llavero mide 63 y debería medir 64"},
+      {std::string(65, 'a'), "la clave del llavero mide 65 y debería medir 64"},
+      {std::string(64, 'A'), alfabeto},
+      {std::string(63, 'a') + "g", alfabeto},
+  };
+  for (const auto& c : casos) {
+    vaciar();
+    plantar(c.valor);
+    auto r = reposo::leer_clave_reposo();
+    ASSERT_FALSE(r) << c.valor;
+    EXPECT_EQ(r.error(), c.error) << c.valor;
+    EXPECT_EQ(buscar_con_secret_tool(), c.valor);
+    EXPECT_EQ(contar_elementos(), 1) << c.valor;
+  }
+}
+
+TEST(Llavero, UnaColeccionBloqueadaEsUnFalloYNoCreaOtra) {
+  LLAVERO_AISLADO(Propio);
+  ASSERT_TRUE(reposo::leer_clave_reposo());
+  bloquear_coleccion_por_omision();
+  auto r = reposo::leer_clave_reposo();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "no se pudo leer la clave del Credential Manager: la colección que guarda la clave está bloqueada");
+  EXPECT_EQ(contar_elementos(), 1);
+}
+
+TEST(Llavero, SinClaveYConLaColeccionBloqueadaNoGuardaNada) {
+  LLAVERO_AISLADO(Propio);
+  bloquear_coleccion_por_omision();
+  auto r = reposo::leer_clave_reposo();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "no se pudo guardar la clave en el Credential Manager: la colección por omisión está bloqueada");
+  EXPECT_EQ(contar_elementos(), 0);
+}
+
+TEST(Llavero, SinBusEsUnFalloDeLectura) {
+  LLAVERO_AISLADO(Muerto);
+  auto r = reposo::leer_clave_reposo();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("no se pudo leer la clave del Credential Manager: ", 0), 0u) << r.error();
+}
+
+TEST(Llavero, SiOtroProcesoLaGuardoAntesGanaLaSuya) {
+  LLAVERO_AISLADO(Propio);
+  const std::string rival(64, 'c');
+  Envoltorio llavero;
+  llavero.antes_de_crear = [&] { ASSERT_TRUE(reposo::llavero_del_sistema().crear(rival)); };
+  auto r = reposo::leer_clave_reposo(llavero);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->origen, reposo::Origen::Recuperada);
+  EXPECT_EQ(r->texto, rival);
+  EXPECT_EQ(contar_elementos(), 2);
+  // Every later reader settles on the same one.
+  EXPECT_EQ(reposo::leer_clave_reposo()->texto, rival);
+}
+
+TEST(Llavero, FallosAlGuardarYAlReleer) {
+  LLAVERO_AISLADO(Propio);
+  {
+    Envoltorio llavero;
+    llavero.error_al_crear = "sin espacio";
+    auto r = reposo::leer_clave_reposo(llavero);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "no se pudo guardar la clave en el Credential Manager: sin espacio");
+    EXPECT_EQ(contar_elementos(), 0);
+  }
+  {
+    Envoltorio llavero;
+    llavero.buscar_tras_crear = [] { return reposo::Resultado<std::optional<std::string>>(plataforma::fallo("se cortó")); };
+    auto r = reposo::leer_clave_reposo(llavero);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "se guardó la clave y no se pudo releer: se cortó");
+    // What was stored stays, and the next read finds it.
+    EXPECT_EQ(reposo::leer_clave_reposo()->origen, reposo::Origen::Recuperada);
+  }
+}

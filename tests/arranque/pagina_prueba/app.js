@@ -1,0 +1,2 @@
+window.moduloCargado = true;
+document.getElementById('root').textContent = 'módulo cargado';

@@ -1,0 +1,91 @@
+// Inside the codec VFS: the per-file state shared by codec_vfs.cpp and codec_wal.cpp.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "tl_db/cifra.h"
+
+namespace tl_db::codec::detalle {
+
+inline std::uint32_t be32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+inline void pon_be32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v >> 24);
+  p[1] = static_cast<unsigned char>(v >> 16);
+  p[2] = static_cast<unsigned char>(v >> 8);
+  p[3] = static_cast<unsigned char>(v);
+}
+
+// One main database file, as its WAL and journal see it too.
+struct Estado {
+  std::mutex mutex;  // guards every field below
+  sqlite3_file* real = nullptr;  // the main file below us (salt reads)
+  std::unique_ptr<Cifra> cifra;  // null while the file is plain
+  bool clave_fallida = false;  // page 1 did not verify: write nothing
+  bool reserva_ok = false;  // page 1 seen with 4096 bytes and 80 reserved
+  bool contado = false;  // counted among the keyed files of the process
+  std::string nombre;  // full path, as SQLite opened it
+  // The last WAL page image read (a checkpoint writes its ciphertext as it is).
+  std::uint32_t ult_pgno = 0;
+  std::array<unsigned char, kPagina> ult_plano{};
+  std::array<unsigned char, kPagina> ult_cifrado{};
+};
+
+enum class Tipo { paso, principal, wal, diario };
+
+// Checksum chain values of one WAL frame: on disk (over ciphertext) and as SQLite sees it
+// (over plaintext).
+struct Eslabon {
+  bool hay = false;
+  std::uint32_t s1 = 0, s2 = 0;  // the frame's salts
+  std::uint32_t c[2] = {0, 0};  // ciphertext chain
+  std::uint32_t p[2] = {0, 0};  // plaintext chain
+};
+
+struct EstadoWal {
+  bool pendiente = false;  // a frame header waiting for its page image
+  sqlite3_int64 off_pend = 0;
+  std::array<unsigned char, 24> cab{};
+  std::vector<Eslabon> cadena;  // by frame number (1-based)
+};
+
+// What lives behind SQLite's sqlite3_file in the same allocation.
+struct Detalle {
+  sqlite3_file* real = nullptr;
+  Tipo tipo = Tipo::paso;
+  const char* nombre = nullptr;  // SQLite's pointer for a main file (registry key)
+  std::shared_ptr<Estado> estado;
+  std::unique_ptr<EstadoWal> wal;
+  std::vector<unsigned char> marco = std::vector<unsigned char>(24 + kPagina);
+  std::vector<unsigned char> pagina = std::vector<unsigned char>(kPagina);
+};
+
+struct Archivo {
+  sqlite3_file base;  // first: this is what SQLite holds
+  Detalle* d;
+};
+
+inline Detalle& de(sqlite3_file* f) { return *reinterpret_cast<Archivo*>(f)->d; }
+inline sqlite3_file* real(sqlite3_file* f) { return de(f).real; }
+
+inline int leer_real(sqlite3_file* r, void* b, int n, sqlite3_int64 off) {
+  return r->pMethods->xRead(r, b, n, off);
+}
+inline int escribir_real(sqlite3_file* r, const void* b, int n, sqlite3_int64 off) {
+  return r->pMethods->xWrite(r, b, n, off);
+}
+
+// io methods that pass every call through to the real file; each kind overrides some.
+sqlite3_io_methods metodos_de_paso();
+// The WAL's methods (codec_wal.cpp).
+const sqlite3_io_methods* metodos_wal();
+
+}  // namespace tl_db::codec::detalle
