@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "almacen/reposo.h"
 #include "entrada/dedup.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/utf8.h"
@@ -25,17 +26,6 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 using plataforma::fallo;
-
-std::string hex(const unsigned char* datos, std::size_t n) {
-  static constexpr char kDigitos[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    s.push_back(kDigitos[datos[i] >> 4]);
-    s.push_back(kDigitos[datos[i] & 0x0f]);
-  }
-  return s;
-}
 
 bool es_hex_minuscula(std::string_view s, std::size_t largo) {
   return s.size() == largo &&
@@ -155,7 +145,7 @@ std::string firmar(std::string_view token, std::string_view etiqueta, std::strin
   unsigned int largo = 0;
   ::HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()),
          reinterpret_cast<const unsigned char*>(mensaje.data()), mensaje.size(), mac, &largo);
-  return hex(mac, largo);
+  return reposo::a_hex({mac, largo});
 }
 
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
@@ -201,7 +191,7 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
 
   unsigned char azar[16];
   if (::RAND_bytes(azar, sizeof azar) != 1) return sin_respuesta;
-  const std::string reto_backend = hex(azar, sizeof azar);
+  const std::string reto_backend = reposo::a_hex({azar, sizeof azar});
 
   json peticion = json::object();
   peticion["op"] = op;
