@@ -47,7 +47,8 @@ std::string leer(const std::string& ruta) {
 class ActualizadorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    destino = ::testing::TempDir() + "/programa-a-actualizar";
+    // One file per test process: ctest runs this suite's tests side by side.
+    destino = ::testing::TempDir() + "/programa-a-actualizar-" + std::to_string(::getpid());
     std::ofstream(destino, std::ios::trunc) << "viejo";
     lib::AjustesActualizador a;
     a.endpoints = {servidor.base() + "/latest.json"};
