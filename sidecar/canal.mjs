@@ -107,6 +107,33 @@ export async function estadoSellado(carpeta, clave) {
   };
 }
 
+// Media of incoming messages: downloaded, parked sealed, and announced by a "medio"
+// record journaled after the message's own record. A medium declared (or found)
+// empty or above the ceiling is neither parked nor announced.
+export function crearAparcador({ carpeta, clave, diario, descargar, anotar: nota = anotar }) {
+  return async (m) => {
+    const info = medioDe(m.message);
+    if (!info || !m.key?.id) return false;
+    if (Number.isFinite(info.bytes) && (info.bytes < 1 || info.bytes > TOPE_MEDIO)) {
+      nota(`medio omitido: ${info.clase} fuera de tamaño`);
+      return false;
+    }
+    try {
+      const datos = await descargar(m);
+      const medio = aparcarMedio(carpeta, clave, m.key.id, datos, info.mime);
+      if (!medio) {
+        nota(`medio omitido: ${info.clase} fuera de tamaño`);
+        return false;
+      }
+      diario.agregar('medio', { key: { id: m.key.id }, medio });
+      return true;
+    } catch (e) {
+      nota(`medio no descargado: ${info.clase}: ${e?.message ?? e}`);
+      return false;
+    }
+  };
+}
+
 function principal() {
   let carpeta;
   let clave;
@@ -119,6 +146,7 @@ function principal() {
   let reintento = null;
   let esperaMs = 2000;
   const ecos = new Set(); // send ids whose echo we journal ourselves
+  let aparcar = async () => false;
 
   function echo(id, jid, enviado, texto) {
     const record = enviado?.key ? mapearMensaje(enviado) : {
@@ -128,24 +156,6 @@ function principal() {
     };
     record.key = { ...record.key, fromMe: true, id };
     diario.agregar('notify', record);
-  }
-
-  async function aparcar(m) {
-    const info = medioDe(m.message);
-    if (!info || !m.key?.id) return;
-    if (Number.isFinite(info.bytes) && (info.bytes < 1 || info.bytes > TOPE_MEDIO)) {
-      anotar(`medio omitido: ${info.clase} fuera de tamaño`);
-      return;
-    }
-    try {
-      const { downloadMediaMessage } = await cargarBiblioteca();
-      const datos = await downloadMediaMessage(m, 'buffer', {}, { logger: silencioso, reuploadRequest: sock?.updateMediaMessage });
-      const medio = aparcarMedio(carpeta, clave, m.key.id, datos, info.mime);
-      if (medio) diario.agregar('medio', { key: { id: m.key.id }, medio });
-      else anotar(`medio omitido: ${info.clase} fuera de tamaño`);
-    } catch (e) {
-      anotar(`medio no descargado: ${info.clase}: ${e?.message ?? e}`);
-    }
   }
 
   function programarReintento() {
@@ -267,6 +277,13 @@ function principal() {
     clave = contrato.claveSesion;
     rutaLog = path.join(carpeta, 'canal.log');
     diario = new Diario(carpeta, clave);
+    aparcar = crearAparcador({
+      carpeta, clave, diario,
+      descargar: async (m) => {
+        const { downloadMediaMessage } = await cargarBiblioteca();
+        return downloadMediaMessage(m, 'buffer', {}, { logger: silencioso, reuploadRequest: sock?.updateMediaMessage });
+      },
+    });
     anotar(`arranque gen ${contrato.gen}`);
     return async (op, pet, { claves }) => {
       switch (op) {

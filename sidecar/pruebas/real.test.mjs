@@ -5,7 +5,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { abrirSobre } from '../canal-protocolo.mjs';
-import { estadoSellado, nuevoIdEnvio } from '../canal.mjs';
+import { crearAparcador, estadoSellado, nuevoIdEnvio } from '../canal.mjs';
+import { Diario } from '../canal-protocolo.mjs';
 import { aJson, mapearActualizaciones, mapearMensaje, medioDe } from '../canal-mapeo.mjs';
 import { carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 
@@ -91,4 +92,36 @@ test('send ids are fresh, trimmed and in the library form', () => {
   const ids = new Set(Array.from({ length: 1000 }, nuevoIdEnvio));
   assert.equal(ids.size, 1000);
   for (const id of ids) assert.match(id, /^3EB0[0-9A-F]{36}$/);
+});
+
+test('incoming media: parked sealed and announced after the message; oversized or failed ones skipped', async () => {
+  const carpeta = carpetaTemporal();
+  const clave = crypto.randomBytes(32).toString('hex');
+  const diario = new Diario(carpeta, clave);
+  const foto = crypto.randomBytes(2048);
+  let descargas = 0;
+  const aparcar = crearAparcador({
+    carpeta, clave, diario, anotar: () => {},
+    descargar: async (m) => {
+      descargas++;
+      if (m.key.id === 'ROTO') throw new Error('sin red');
+      return m.key.id === 'GRANDE-REAL' ? Buffer.alloc(5_242_881) : foto;
+    },
+  });
+  const msg = (id, fileLength, mimetype = 'image/jpeg') => ({ key: { id }, message: { imageMessage: { mimetype, fileLength } } });
+  diario.agregar('notify', mapearMensaje(msg('F1', 2048)));
+  assert.equal(await aparcar(msg('F1', 2048)), true);
+  assert.equal(await aparcar(msg('GRANDE', 5_242_881)), false);
+  assert.equal(descargas, 1, 'a declared oversize is never downloaded');
+  assert.equal(await aparcar(msg('GRANDE-REAL', undefined)), false);
+  assert.equal(await aparcar(msg('ROTO', 10)), false);
+  assert.equal(await aparcar({ key: { id: 'T' }, message: { conversation: 'hola' } }), false);
+  assert.deepEqual(diario.pendientes.map((p) => [p.seq, p.tipo]), [[1, 'notify'], [2, 'medio']]);
+  const { medio, key } = diario.pendientes[1].record;
+  assert.equal(key.id, 'F1');
+  assert.ok(medio.archivo.endsWith('.jpg'));
+  assert.equal(medio.bytes, 2048);
+  assert.equal(medio.sha256, crypto.createHash('sha256').update(foto).digest('hex'));
+  assert.deepEqual(abrirSobre(clave, `medio:${medio.archivo}`, fs.readFileSync(path.join(carpeta, 'medios', medio.archivo))), foto);
+  assert.deepEqual(fs.readdirSync(path.join(carpeta, 'medios')), [medio.archivo]);
 });

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { test } from 'node:test';
 
@@ -72,9 +73,14 @@ test('simulator: the six operations round-trip with valid proofs and identity', 
   }
 });
 
-test('simulator: a wrong client proof gets no reply at all', async () => {
+test('simulator: a wrong client proof gets no reply at all; an idle peer holds up no one', async () => {
   const d = await lanzar('canal-sim.mjs');
   try {
+    const ocioso = net.connect({ host: '127.0.0.1', port: d.puerto });
+    await new Promise((r) => ocioso.once('data', r));
+    const [a, b] = await Promise.all([pedir(d.puerto, d.token, 'qr'), pedir(d.puerto, d.token, 'eventos')]);
+    assert.ok(a.pruebaValida && b.pruebaValida);
+    ocioso.destroy();
     const r = await pedir(d.puerto, d.token, 'eventos', {}, { pruebaCliente: '0'.repeat(64) });
     assert.equal(r.error, 'sin respuesta');
     assert.equal(r.total, 44, 'only the greeting was sent');

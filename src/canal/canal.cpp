@@ -132,11 +132,6 @@ std::string forma_depuracion(const ErrorArranque& error) {
 
 ErrorArranque error_desde_texto(std::string texto) { return NoSpawnea{std::move(texto)}; }
 
-BandejaMedios::~BandejaMedios() {
-  reposo::borrar_texto(clave_sesion);
-  reposo::borrar_texto(clave_maestra);
-}
-
 // ---------------------------------------------------------------------------
 // The service
 
@@ -397,22 +392,18 @@ bool hay_sesion(Canal& canal) {
   return fs::is_regular_file(canal.carpeta() / "sesion" / "creds.json", ec);
 }
 
-std::optional<BandejaMedios> bandeja_medios(Canal& canal, std::string_view clave_maestra) {
+std::optional<medio::BandejaMedios> bandeja_medios(Canal& canal, std::string_view clave_maestra) {
   if (!canal.clave_sesion_) return std::nullopt;
-  BandejaMedios b;
-  b.carpeta = canal.carpeta_;
-  b.clave_sesion = *canal.clave_sesion_;
-  b.clave_maestra = std::string(clave_maestra);
-  return b;
+  return medio::BandejaMedios(canal.carpeta_.string(), *canal.clave_sesion_, std::string(clave_maestra));
 }
 
 std::optional<EstadoQr> con_daemon(Canal& canal, const PeticionQr& peticion) {
   auto id = daemon_vivo(canal);
-  if (!id) return EstadoQr{EstadoQr::Tipo::Ninguno, {}, 0, 0, std::nullopt};
+  if (!id) return EstadoQr{};
   std::string token;
   {
     std::lock_guard<std::mutex> l(canal.mutex_ranura_);
-    if (!canal.ranura_) return EstadoQr{EstadoQr::Tipo::Ninguno, {}, 0, 0, std::nullopt};
+    if (!canal.ranura_) return EstadoQr{};
     token = canal.ranura_->token;
   }
   auto r = peticion(id->puerto, id->nonce, token, id->pid);

@@ -39,6 +39,7 @@
 #include <variant>
 #include <vector>
 
+#include "almacen/medio.h"
 #include "canal/cliente.h"
 #include "plataforma/proceso.h"
 #include "plataforma/resultado.h"
@@ -94,20 +95,6 @@ struct DaemonVivo {
   std::string token;
 };
 
-// What the pump hands to the media store: copies of the channel folder and of the
-// two key texts, wiped when it goes.
-struct BandejaMedios {
-  fs::path carpeta;
-  std::string clave_sesion;
-  std::string clave_maestra;
-  BandejaMedios() = default;
-  BandejaMedios(const BandejaMedios&) = default;
-  BandejaMedios(BandejaMedios&&) = default;
-  BandejaMedios& operator=(const BandejaMedios&) = default;
-  BandejaMedios& operator=(BandejaMedios&&) = default;
-  ~BandejaMedios();
-};
-
 using BuscadorNode = std::function<std::optional<fs::path>()>;
 using PeticionQr = std::function<std::optional<EstadoQr>(std::uint16_t, std::string_view, std::string_view, std::uint32_t)>;
 
@@ -133,7 +120,7 @@ class Canal {
   friend bool parar(Canal&);
   friend std::optional<IdentidadDaemon> daemon_vivo(Canal&);
   friend std::optional<ClienteDiario> diario(Canal&);
-  friend std::optional<BandejaMedios> bandeja_medios(Canal&, std::string_view);
+  friend std::optional<medio::BandejaMedios> bandeja_medios(Canal&, std::string_view);
   friend std::optional<EstadoQr> con_daemon(Canal&, const PeticionQr&);
 
   fs::path carpeta_;
@@ -184,7 +171,9 @@ bool parar(Canal& canal);
 std::optional<IdentidadDaemon> daemon_vivo(Canal& canal);
 std::optional<ClienteDiario> diario(Canal& canal);
 bool hay_sesion(Canal& canal);
-std::optional<BandejaMedios> bandeja_medios(Canal& canal, std::string_view clave_maestra);
+// The media tray (copies of the channel folder and both key texts), or nothing
+// without a session key.
+std::optional<medio::BandejaMedios> bandeja_medios(Canal& canal, std::string_view clave_maestra);
 
 // Runs one pairing request with the live daemon outside the lock; `Ninguno` without
 // a motivo when none runs, nothing when the answer was unusable.

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "almacen/reposo.h"
+#include "entrada/dedup.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/utf8.h"
 
@@ -24,17 +26,6 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 using plataforma::fallo;
-
-std::string hex(const unsigned char* datos, std::size_t n) {
-  static constexpr char kDigitos[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    s.push_back(kDigitos[datos[i] >> 4]);
-    s.push_back(kDigitos[datos[i] & 0x0f]);
-  }
-  return s;
-}
 
 bool es_hex_minuscula(std::string_view s, std::size_t largo) {
   return s.size() == largo &&
@@ -141,29 +132,6 @@ bool identidad_correcta(const json& r, std::string_view nonce, std::uint32_t pid
   return valor && *valor < (1ull << 32) && *valor == pid;
 }
 
-std::mutex g_qr_mutex;  // guards g_acepta_qr
-AceptaQr g_acepta_qr;
-
-bool acepta_qr_por_defecto(std::string_view qr) {
-  if (qr.empty() || qr.size() > 2953) return false;
-  std::size_t piezas = 0;
-  std::size_t inicio = 0;
-  for (;;) {
-    auto coma = qr.find(',', inicio);
-    auto pieza = qr.substr(inicio, coma == std::string_view::npos ? std::string_view::npos : coma - inicio);
-    if (pieza.empty()) return false;
-    ++piezas;
-    if (coma == std::string_view::npos) break;
-    inicio = coma + 1;
-  }
-  return piezas >= 4;
-}
-
-bool acepta_qr(std::string_view qr) {
-  std::lock_guard<std::mutex> l(g_qr_mutex);
-  return g_acepta_qr ? g_acepta_qr(qr) : acepta_qr_por_defecto(qr);
-}
-
 }  // namespace
 
 std::string firmar(std::string_view token, std::string_view etiqueta, std::string_view reto_daemon,
@@ -177,7 +145,7 @@ std::string firmar(std::string_view token, std::string_view etiqueta, std::strin
   unsigned int largo = 0;
   ::HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()),
          reinterpret_cast<const unsigned char*>(mensaje.data()), mensaje.size(), mac, &largo);
-  return hex(mac, largo);
+  return reposo::a_hex({mac, largo});
 }
 
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
@@ -223,7 +191,7 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
 
   unsigned char azar[16];
   if (::RAND_bytes(azar, sizeof azar) != 1) return sin_respuesta;
-  const std::string reto_backend = hex(azar, sizeof azar);
+  const std::string reto_backend = reposo::a_hex({azar, sizeof azar});
 
   json peticion = json::object();
   peticion["op"] = op;
@@ -345,11 +313,6 @@ ResultadoEnvio ClienteDiario::enviar(std::string_view jid, std::string_view text
   return {T::Incierto, motivo_de(*r)};
 }
 
-void fijar_renderizador_qr(AceptaQr acepta) {
-  std::lock_guard<std::mutex> l(g_qr_mutex);
-  g_acepta_qr = std::move(acepta);
-}
-
 std::optional<EstadoQr> leer_estado_qr(const std::expected<json, FalloIntercambio>& resultado,
                                        std::string_view nonce, std::uint32_t pid) {
   if (!resultado) return std::nullopt;
@@ -387,9 +350,10 @@ std::optional<EstadoQr> leer_estado_qr(const std::expected<json, FalloIntercambi
     }
     auto q = r.find("qr");
     std::string texto = (q != r.end() && q->is_string()) ? q->get<std::string>() : "";
-    if (!acepta_qr(texto)) return std::nullopt;
+    auto matriz = qr::generar_qr(texto);
+    if (!matriz) return std::nullopt;
     e.tipo = T::Vigente;
-    e.qr = std::move(texto);
+    e.matriz = std::move(*matriz);
     e.vence_en_ms = static_cast<std::uint32_t>(*vence);
   } else {
     return std::nullopt;
@@ -405,6 +369,48 @@ std::optional<EstadoQr> pedir_qr(std::uint16_t puerto, std::string_view nonce, s
 std::optional<EstadoQr> vincular(std::uint16_t puerto, std::string_view nonce, std::string_view token,
                                  std::uint32_t pid) {
   return leer_estado_qr(conectar_daemon_canal(puerto, token, "vincular", {}), nonce, pid);
+}
+
+plataforma::Resultado<std::string> campo_texto(const json& medio, std::string_view clave) {
+  auto v = medio.find(std::string(clave));
+  if (v != medio.end() && v->is_string()) {
+    const std::string reparado = plataforma::utf8_reparado(v->get_ref<const std::string&>());
+    auto t = plataforma::recortar_blancos(reparado);
+    if (!t.empty()) return std::string(t);
+  }
+  return fallo("el medio vino sin `" + std::string(clave) + "`");
+}
+
+plataforma::Resultado<medio::MedioEntrante> leer_medio(const json& record) {
+  const json* m = nullptr;
+  if (record.is_object()) {
+    auto it = record.find("medio");
+    if (it != record.end()) m = &*it;
+  }
+  if (!m) return fallo("el registro de medio vino sin `medio`");
+  medio::MedioEntrante salida;
+  // Media records take the empty scope: their key is the message id they belong to.
+  salida.clave = dedup::clave_evento(record, "");
+  if (salida.clave.size() >= 2 && salida.clave.starts_with("h_")) return fallo("el registro de medio no trae `key.id`");
+  std::optional<std::uint64_t> bytes;
+  if (m->is_object()) {
+    auto b = m->find("bytes");
+    if (b != m->end()) bytes = entero_no_negativo(*b);
+  }
+  if (!bytes || *bytes < 1 || *bytes > static_cast<std::uint64_t>(INT64_MAX)) return fallo("el medio vino sin `bytes`");
+  salida.bytes = static_cast<std::int64_t>(*bytes);
+  if (!m->is_object()) return fallo("el medio vino sin `sha256`");
+  auto sha = campo_texto(*m, "sha256");
+  if (!sha) return fallo(sha.error());
+  if (!es_hex_minuscula(*sha, 64)) return fallo("el sha256 del medio no son 64 hexadecimales en minúscula");
+  salida.sha256 = std::move(*sha);
+  auto archivo = campo_texto(*m, "archivo");
+  if (!archivo) return fallo(archivo.error());
+  salida.archivo = std::move(*archivo);
+  auto mime = campo_texto(*m, "mime");
+  if (!mime) return fallo(mime.error());
+  salida.mime = std::move(*mime);
+  return salida;
 }
 
 }  // namespace canal

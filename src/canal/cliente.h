@@ -31,6 +31,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "almacen/medio.h"
+#include "canal/qr.h"
 #include "plataforma/resultado.h"
 
 namespace canal {
@@ -156,23 +158,32 @@ plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& respues
 struct EstadoQr {
   enum class Tipo { Vigente, Expirado, Vinculado, Ninguno, NoConecta };
   Tipo tipo = Tipo::Ninguno;
-  std::string qr;                      // Vigente: the pairing text, accepted by the renderer
+  qr::MatrizQr matriz;                 // Vigente: the rendered pairing code
   std::uint32_t vence_en_ms = 0;       // Vigente: 1 to 60000
   std::uint64_t n = 0;                 // Vigente, Expirado: the code's sequence number
   std::optional<std::int64_t> motivo;  // Ninguno: the daemon's integer reason
 };
 
-// Whether the renderer accepts a pairing text; a refusal makes the answer unusable.
-// The QR renderer module supplies the real one; until it is set, any text of 1 to
-// 2953 bytes with at least four comma-separated non-empty pieces is accepted.
-using AceptaQr = std::function<bool(std::string_view)>;
-void fijar_renderizador_qr(AceptaQr acepta);
-
+// A reply the renderer refuses (`qr::generar_qr`), like any other unreadable one,
+// gives nothing.
 std::optional<EstadoQr> leer_estado_qr(const std::expected<json, FalloIntercambio>& resultado,
                                        std::string_view nonce, std::uint32_t pid);
 std::optional<EstadoQr> pedir_qr(std::uint16_t puerto, std::string_view nonce, std::string_view token,
                                  std::uint32_t pid);
 std::optional<EstadoQr> vincular(std::uint16_t puerto, std::string_view nonce, std::string_view token,
                                  std::uint32_t pid);
+
+// ---------------------------------------------------------------------------
+// Media records
+
+// The media record inside a journal record's value. Texts:
+//   "el registro de medio vino sin `medio`", "el registro de medio no trae `key.id`",
+//   "el medio vino sin `bytes`", "el medio vino sin `{}`" (sha256, archivo, mime),
+//   "el sha256 del medio no son 64 hexadecimales en minúscula".
+plataforma::Resultado<medio::MedioEntrante> leer_medio(const json& record);
+
+// The trimmed, non-empty text of `clave` in the medio object, or
+// "el medio vino sin `{clave}`".
+plataforma::Resultado<std::string> campo_texto(const json& medio, std::string_view clave);
 
 }  // namespace canal

@@ -372,7 +372,7 @@ TEST(CanalValores, SessionFileAndMediaTray) {
   EXPECT_TRUE(hay_sesion(c));
   auto b = bandeja_medios(c, "maestra");
   ASSERT_TRUE(b);
-  EXPECT_EQ(b->carpeta, d / "canal");
+  EXPECT_EQ(b->carpeta_canal, (d / "canal").string());
   EXPECT_EQ(b->clave_sesion, kClave);
   EXPECT_EQ(b->clave_maestra, "maestra");
   fs::remove_all(d);

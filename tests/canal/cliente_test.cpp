@@ -273,7 +273,7 @@ TEST_F(ClienteTest, PairingStates) {
   auto v = leer({{"estado", "vigente"}, {"qr", qr}, {"vence_en_ms", 60000}, {"qr_n", 3}});
   ASSERT_TRUE(v);
   EXPECT_EQ(v->tipo, T::Vigente);
-  EXPECT_EQ(v->qr, qr);
+  EXPECT_GE(v->matriz.lado, 29u);
   EXPECT_EQ(v->vence_en_ms, 60000u);
   EXPECT_EQ(v->n, 3u);
   for (json vence : {json(60001), json(0), json(nullptr), json(1.5)}) {
@@ -299,6 +299,44 @@ TEST_F(ClienteTest, PairingStates) {
   auto e = pedir_qr(s.puerto(), kNonce, kToken, kPid);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->tipo, T::Vinculado);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LeerMedio, AcceptsTrimmedFieldsAndRefusesEachBadOne) {
+  const std::string sha(64, 'a');
+  auto record = [&](json medio) { return json{{"key", {{"id", "MSG1"}}}, {"medio", medio}}; };
+  auto bueno = json{{"archivo", " m1.jpg "}, {"sha256", " " + sha + "\n"}, {"mime", "image/jpeg"}, {"bytes", 10}};
+  auto m = leer_medio(record(bueno));
+  ASSERT_TRUE(m) << m.error();
+  EXPECT_EQ(m->clave, "MSG1");
+  EXPECT_EQ(m->archivo, "m1.jpg");
+  EXPECT_EQ(m->sha256, sha);
+  EXPECT_EQ(m->bytes, 10);
+  struct Caso { json record; const char* texto; };
+  auto sin = [&](const char* k) { json b = bueno; b.erase(k); return record(b); };
+  auto con = [&](const char* k, json v) { json b = bueno; b[k] = v; return record(b); };
+  const Caso casos[] = {
+      {json{{"key", {{"id", "MSG1"}}}}, "el registro de medio vino sin `medio`"},
+      {json{{"medio", bueno}}, "el registro de medio no trae `key.id`"},
+      {json{{"key", {{"id", "  "}}}, {"medio", bueno}}, "el registro de medio no trae `key.id`"},
+      {con("bytes", 0), "el medio vino sin `bytes`"},
+      {con("bytes", -1), "el medio vino sin `bytes`"},
+      {con("bytes", 1.5), "el medio vino sin `bytes`"},
+      {sin("bytes"), "el medio vino sin `bytes`"},
+      {sin("sha256"), "el medio vino sin `sha256`"},
+      {con("sha256", std::string(64, 'A')), "el sha256 del medio no son 64 hexadecimales en minúscula"},
+      {con("sha256", std::string(63, 'a')), "el sha256 del medio no son 64 hexadecimales en minúscula"},
+      {con("archivo", "  "), "el medio vino sin `archivo`"},
+      {sin("mime"), "el medio vino sin `mime`"},
+  };
+  for (const auto& c : casos) {
+    auto r = leer_medio(c.record);
+    ASSERT_FALSE(r) << c.record.dump();
+    EXPECT_EQ(r.error(), c.texto) << c.record.dump();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The daemon's mapped journal records (sidecar/pruebas/registros-mapeados.json,
+// checked against the daemon's mapper by the sidecar suite) read by the back end's
+// event parser as the daemon meant them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "canal/cliente.h"
+#include "entrada/inbound.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(RegistrosMapeados, TheParserReadsWhatTheDaemonWrites) {
+  const char* sidecar = std::getenv("TL_SIDECAR");
+  ASSERT_NE(sidecar, nullptr);
+  std::ifstream f(std::string(sidecar) + "/pruebas/registros-mapeados.json");
+  ASSERT_TRUE(f);
+  auto fixture = json::parse(f);
+  ASSERT_FALSE(fixture["mensajes"].empty());
+  for (const auto& m : fixture["mensajes"]) {
+    const std::string nombre = m["nombre"];
+    // Through the journal client's batch reader, as the journal pass receives it.
+    auto lote = canal::leer_lote(json{{"eventos", {{{"seq", 1}, {"tipo", m["tipo"]}, {"record", m["record"]}, {"corrupto", false}}}}});
+    ASSERT_TRUE(lote) << nombre;
+    auto e = inbound::leer_evento((*lote)[0].record);
+    const auto& espera = m["espera"];
+    EXPECT_EQ(e.tipo, espera["tipo"]) << nombre;
+    EXPECT_EQ(e.message_id, espera["message_id"].get<std::string>()) << nombre;
+    EXPECT_EQ(e.from_me, espera["from_me"].get<bool>()) << nombre;
+    EXPECT_EQ(e.timestamp, espera["timestamp"].get<std::int64_t>()) << nombre;
+    if (espera.contains("texto")) {
+      EXPECT_EQ(e.texto, espera["texto"].get<std::string>()) << nombre;
+    }
+    EXPECT_TRUE(e.remote_jid.has_value()) << nombre;
+  }
+}
+
+}  // namespace
