@@ -12,7 +12,10 @@
 #include "almacen/bitacora.h"
 #include "arranque/aplicacion.h"
 #include "arranque/directorio.h"
+#include "canal/propiedad.h"
 #include "documentos/rag.h"
+#include "entrada/diario.h"
+#include "entrada/salida.h"
 #include "entrada/aterrizaje.h"
 #include "motor/motor.h"
 #include "plataforma/utf8.h"
@@ -114,7 +117,23 @@ Manija manija_de(const lib::Aplicacion& app) {
   return m;
 }
 
-PasosRonda pasos_de_la_aplicacion() { return PasosRonda{}; }
+PasosRonda pasos_de_la_aplicacion() {
+  PasosRonda p;
+  p.resolver_vinculo = [](tl_db::Db& db) { return canal::resolver_vinculo(db); };
+  p.aplicar_eventos = [](tl_db::Db& db, const canal::DiarioCanal& diario, std::string_view agente,
+                         std::string_view ahora, const Avisador& avisador, const medio::BandejaMedios* bandeja) -> Vacio {
+    auto r = aterrizaje::aplicar_eventos(db, diario, agente, ahora, avisador, bandeja);
+    if (!r) return fallo(r.error());
+    return {};
+  };
+  p.despachar = [](tl_db::Db& db, std::string_view agente, std::string_view ahora, const canal::EnvioCanal& envio,
+                   const std::optional<std::string>& clave, std::size_t limite) -> Vacio {
+    auto r = salida::despachar(db, agente, ahora, envio, clave, limite);
+    if (!r) return fallo(r.error());
+    return {};
+  };
+  return p;
+}
 
 Vacio asegurar_canal(canal::Canal& c) {
   if (canal::daemon_vivo(c)) return {};
@@ -177,7 +196,7 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
   auto base = db::conexion(*estado_db);
   if (!base) return fallo(base.error());
   tl_db::Db& db = **base;
-  if (!pasos.resolver_vinculo) return fallo("sin canal vinculado");
+  if (!pasos.resolver_vinculo) return fallo("vínculo: sin lector del vínculo");
   auto agente = pasos.resolver_vinculo(db);
   if (!agente) return fallo(agente.error());
 
