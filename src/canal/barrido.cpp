@@ -7,6 +7,7 @@
 
 #include "almacen/bitacora.h"
 #include "arranque/directorio.h"
+#include "entrada/salida.h"
 #include "turnos/orden.h"
 
 namespace bombeo {
@@ -132,6 +133,10 @@ Barrido barrer(EstadoBarrido& estado, tl_db::Db& db, std::string_view agente_id,
     const InformeBarrido inf = r ? *r : InformeBarrido{};
     const std::string dueno = entorno.dueno.empty() ? orden::dueno_proceso() : entorno.dueno;
     auto claims = orden::rescatar(db, dueno);
+    // Sends an earlier process left half done: their outcome can no longer be learnt
+    // here, so they go to 'ambiguous' for the operator. The cut-off keeps a whole
+    // exchange (2.4 s) clear of this process's own first send.
+    if (auto corte = hora_desplazada(db, ahora, -kMargenEnvioS)) (void)salida::marcar_interrumpidos(db, *corte, ahora);
     bitacora::registrar_evento(bitacora::Nivel::INFO, "barrido_arranque",
                                {bitacora::entero("rescatados", n(inf.rescatados)),
                                 bitacora::entero("abandonados", n(inf.abandonados)),

@@ -5,7 +5,7 @@
 // not finish) back to 'pending', or gives them up as 'failed' once their attempts are
 // spent; it prunes finished rows older than 7 days that hold no medium; it warns about
 // failed rows; and at start-up it frees the conversation claims an earlier process
-// left. It writes `e3l_barrido.json` in the diagnostics folder.
+// left and turns outbox rows an earlier process left 'sending' into 'ambiguous'. It writes `e3l_barrido.json` in the diagnostics folder.
 //
 // Mode: the first call of the process is the start-up sweep; the second already runs
 // a periodic sweep that prunes; later periodic sweeps follow on every 21st call
@@ -38,6 +38,8 @@ inline constexpr std::string_view kArchivoBarrido = "e3l_barrido.json";
 inline constexpr std::int64_t kEdadPeriodicaS = 20;
 inline constexpr std::int64_t kDiasPoda = 7;
 inline constexpr std::int64_t kVentanaAvisoS = 300;
+// Outbox rows left 'sending' at least this long before the start-up sweep are interrupted sends.
+inline constexpr std::int64_t kMargenEnvioS = 3;
 inline constexpr std::string_view kUltimoErrorAbandono = "3l: sin intentos restantes tras rescatarlo del pase anterior";
 inline constexpr std::string_view kUltimoErrorRescate = "3l: rescatado, el pase que lo tomó no llegó a terminar";
 

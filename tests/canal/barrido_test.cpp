@@ -103,6 +103,18 @@ TEST(Barrido, ElDeArranqueRescataOAbandonaYEscribeElArchivo) {
                              std::to_string(::getpid()) + R"(,"podados":0,"rescatados":1})");
 }
 
+TEST(Barrido, ElDeArranqueDejaAmbiguosLosEnviosAMedias) {
+  Banco b;
+  base_prueba::crear_envio(*b.db, "ag", "VIEJO");  // attempt started at 21:00:00
+  base_prueba::crear_envio(*b.db, "ag", "NUEVO");
+  ASSERT_TRUE(b.db->ejecutar("UPDATE lunvare_outbox SET attempt_started_at = '2026-12-15T21:00:09.000Z' "
+                             "WHERE provider_message_id = 'NUEVO'"));
+  b.barrer("2026-12-15T21:00:10.000Z");
+  auto filas = b.db->consultar("SELECT provider_message_id AS id, estado FROM lunvare_outbox ORDER BY id");
+  ASSERT_TRUE(filas) << filas.error();
+  EXPECT_EQ(*filas, Json::parse(R"([{"id":"NUEVO","estado":"sending"},{"id":"VIEJO","estado":"ambiguous"}])"));
+}
+
 TEST(Barrido, ElPeriodicoRespetaVeinteSegundosYPoda) {
   Banco b;
   b.barrer();  // start-up sweep on an empty inbox
