@@ -336,6 +336,18 @@ TEST(Aterrizaje, SinChatLlegaAlContactoDesconocido) {
   EXPECT_EQ(b.uno("SELECT jid FROM lunvare_contactos")["jid"], "desconocido@invalid");
 }
 
+TEST(Aterrizaje, ElIdDeWhatsappSeGuardaRecortado) {
+  // Regression: an id with blanks around it broke the message table's check on every
+  // try, and the message was given up after five failures.
+  Banco b;
+  const string fila = b.registrar(texto(" WA9 "));
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 1u);
+  EXPECT_EQ(b.uno("SELECT provider_message_id FROM lunvare_mensajes")["provider_message_id"], "WA9");
+  EXPECT_EQ(b.fila(fila)["estado"], "done");
+}
+
 TEST(Aterrizaje, LasFilasDeOtroAgenteNoSeTocan) {
   Banco b;
   base_prueba::crear_agente(*b.db, "ag_b");
