@@ -161,6 +161,26 @@ TEST_F(BombeoProceso, UnMensajeLlegaEnTresSegundosYLosSiguientesSiguenElOrden) {
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_mensajes"), 2);
 }
 
+TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCiclo) {
+  agente_vinculado();
+  guion(Json::array());
+  fs::create_directories(datos_ / "canal" / "sesion");
+  std::ofstream(datos_ / "canal" / "sesion" / "creds.json") << "{}";
+  // A row whose payload is not JSON makes every landing pass fail.
+  ASSERT_TRUE(db_->ejecutar(
+      "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, payload, received_at, created_at, "
+      "updated_at) VALUES ('roto', ?, 'ev-roto', 'j@s.whatsapp.net', '{roto', ?, ?, ?)",
+      {kAgente, kAhora, kAhora, kAhora}));
+  arrancar();
+  ASSERT_TRUE(esperar([&] { return estado_bombeo().value("vueltas", 0) >= 1; }, 3000ms)) << estado_bombeo();
+  std::this_thread::sleep_for(2500ms);  // two more cycles
+  EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
+  const Json cuentas = Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false);
+  EXPECT_EQ(cuentas.value("vincular", 0), 1) << cuentas;
+  EXPECT_GE(cuentas.value("eventos", 0), 3) << cuentas;
+  EXPECT_NE(leer(datos_ / "e7c_bitacora.log").find("aterrizaje_pasada_falla"), std::string::npos);
+}
+
 TEST_F(BombeoProceso, SinVinculoNoArrancaElCanal) {
   guion(Json::array({texto("WA1")}));
   arrancar();
