@@ -1,0 +1,114 @@
+// aterrizaje (landing): turns pending inbox rows into contacts, conversations and
+// messages, and copies media that reached an inbox row after its message was landed.
+//
+// Owns the transitions of `lunvare_inbox` rows out of 'pending' and 'processing'
+// ('processing' by the claim, then 'done', 'discarded', back to 'pending' or 'failed'),
+// and the rows a landing creates in `lunvare_contactos`, `lunvare_conversaciones` and
+// `lunvare_mensajes`. It keeps no state between passes: the inbox states are its memory.
+//
+// Threads: only the pump thread runs a pass. The claim is its own guarded statement;
+// each row then lands inside one BEGIN IMMEDIATE transaction (`tl_db::Db::transaccion`)
+// as the calling thread's owner, so a row lands whole or not at all, and the gate is
+// free again between rows. Notices go out after the commit, never for a rolled-back row.
+//
+// Failures are texts naming the step ("contacto: …", "orden causal: …", "reclamar {}: …").
+// A failed row goes back to 'pending' with `last_error` (first 500 characters) and
+// becomes 'failed' once its fifth claim failed; the pass then goes on with the next row.
+// Reading the pending rows, an unreadable row, a failed claim and the media copy end
+// the pass with their text.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "canal/aviso.h"
+#include "plataforma/resultado.h"
+#include "tl_db/tl_db.h"
+
+namespace aterrizaje {
+
+using tl_db::Json;
+
+// Rows read per pass, and late media copied per pass.
+inline constexpr std::int64_t kFilasPorPasada = 50;
+// The claim that fails for the fifth time gives the row up.
+inline constexpr std::int64_t kIntentosMaximos = 5;
+// Characters of a failure kept in `last_error`.
+inline constexpr std::size_t kLargoUltimoError = 500;
+
+// An inbox row as landing reads it.
+struct FilaInbox {
+  std::string id;
+  Json payload;
+  bool from_me = false;
+  std::string remote_jid;
+  std::optional<std::string> provider_timestamp;
+  std::optional<std::string> media_path, media_mime, media_sha256;
+  std::optional<std::int64_t> media_size;
+};
+
+// A new message was stored: announce it.
+struct Creado {
+  std::string conversacion_id, mensaje_id;
+};
+// The row was discarded, or its message already existed.
+struct SinAviso {};
+using Desenlace = std::variant<Creado, SinAviso>;
+
+struct ConteoAterrizaje {
+  std::uint64_t anunciadas = 0;   // landed and announced
+  std::uint64_t sin_anuncio = 0;  // finished without a notice
+  std::uint64_t medios = 0;       // late media copied onto messages
+  std::uint64_t fallidas = 0;     // rows whose landing failed
+};
+
+// Makes a record id from its prefix ("ct_", "cv_", "msg_"); the empty text when the
+// system's random source failed. The default is `dedup::nuevo_id_con_prefijo`.
+using GeneradorId = std::function<std::string(std::string_view prefijo)>;
+GeneradorId generador_del_sistema();
+
+// Landable kinds: text, poll, image, audio, voice, video, sticker, contact, document,
+// location, contact_list, live_location (exact comparison).
+bool tipo_aterrizable(std::string_view tipo);
+
+// One pass: up to 50 pending rows of the agent, oldest first, then up to 50 late media.
+plataforma::Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agente_id,
+                                                       std::string_view ahora,
+                                                       const bombeo::Avisador& avisador,
+                                                       const GeneradorId& generar = generador_del_sistema());
+
+// 'pending' → 'processing', attempts + 1. False when the row was no longer 'pending'.
+plataforma::Resultado<bool> reclamar_fila(tl_db::Db& db, std::string_view id, std::string_view ahora);
+
+// Lands one claimed row on the handle of the open write transaction.
+plataforma::Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id,
+                                                const FilaInbox& fila, std::string_view ahora,
+                                                const GeneradorId& generar = generador_del_sistema());
+
+// 'processing' → 'done' pointing at the message.
+plataforma::Vacio marcar_cumplido(sqlite3* conn, std::string_view id, std::string_view mensaje_id,
+                                  std::string_view ahora);
+
+struct FalloRegistrado {
+  bool fallida = false;  // the row is now 'failed'
+  std::int64_t attempts = 0;
+};
+// After a failed landing: back to 'pending', or 'failed' at 5 attempts or more, with
+// the failure's first 500 characters as `last_error`.
+plataforma::Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& db, std::string_view id,
+                                                             std::string_view error,
+                                                             std::string_view ahora);
+
+// One result row (a JSON object) as a `FilaInbox`.
+plataforma::Resultado<FilaInbox> leer_fila_inbox(const Json& fila);
+
+// {"media": medio} as compact JSON text.
+std::string metadata_con_medio(const Json& medio);
+
+}  // namespace aterrizaje

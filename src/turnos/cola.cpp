@@ -1,0 +1,162 @@
+#include "turnos/cola.h"
+
+#include "almacen/bitacora.h"
+#include "plataforma/hilo.h"
+#include "turnos/orden.h"
+
+namespace cola {
+
+using plataforma::fallo;
+using tl_db::Json;
+
+EstadoCola::Registro EstadoCola::registrar_turno(TurnoEnCola turno) {
+  {
+    std::lock_guard<std::mutex> c(mutex_);
+    if (en_cola_.contains(turno.conversacion_id)) return Duplicado;
+    if (corriendo_.size() + cola_.size() >= kCapacidad) return Rechazado;
+    en_cola_.insert(turno.conversacion_id);
+    cola_.push_back(std::move(turno));
+  }
+  cambio_.notify_one();
+  return Aceptado;
+}
+
+std::pair<TurnoEnCola, Bandera> EstadoCola::tomar_siguiente() {
+  std::unique_lock<std::mutex> c(mutex_);
+  for (;;) {
+    for (auto it = cola_.begin(); it != cola_.end(); ++it) {
+      if (corriendo_.contains(it->conversacion_id)) continue;
+      TurnoEnCola turno = std::move(*it);
+      cola_.erase(it);
+      en_cola_.erase(turno.conversacion_id);
+      auto bandera = std::make_shared<std::atomic<bool>>(false);
+      corriendo_[turno.conversacion_id] = bandera;
+      return {std::move(turno), std::move(bandera)};
+    }
+    cambio_.wait(c);
+  }
+}
+
+bool EstadoCola::cancelar_turno(std::string_view conversacion_id) {
+  std::lock_guard<std::mutex> c(mutex_);
+  auto it = corriendo_.find(conversacion_id);
+  if (it == corriendo_.end()) return false;
+  return !it->second->exchange(true);
+}
+
+std::vector<std::string> EstadoCola::en_curso() const {
+  std::lock_guard<std::mutex> c(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [id, bandera] : corriendo_) ids.push_back(id);
+  return ids;
+}
+
+void EstadoCola::terminar_turno(const TurnoEnCola& turno) {
+  {
+    std::lock_guard<std::mutex> c(mutex_);
+    if (auto it = corriendo_.find(turno.conversacion_id); it != corriendo_.end()) corriendo_.erase(it);
+  }
+  cambio_.notify_all();
+}
+
+EstadoCola& crear_estado() {
+  static EstadoCola estado;
+  return estado;
+}
+
+plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& db,
+                                                                          std::string_view agente_id) {
+  auto filas = db.consultar_como(
+      tl_db::dueno_del_hilo(),
+      "SELECT c.id AS conversacion_id, i.remote_jid AS remote_jid, MIN(i.rowid) AS primero "
+      "FROM lunvare_inbox i JOIN lunvare_contactos ct ON ct.jid = i.remote_jid "
+      "JOIN lunvare_conversaciones c ON c.contacto_id = ct.id AND c.agente_id = i.agente_id "
+      "WHERE i.agente_id = ? AND i.from_me = 0 AND i.covered_by IS NULL AND i.estado NOT IN (?, ?) "
+      "AND c.automatic = 1 GROUP BY c.id, i.remote_jid ORDER BY primero ASC",
+      Json::array({agente_id, "discarded", "failed"}));
+  if (!filas) return fallo("pendientes: " + filas.error());
+  std::vector<TurnoEnCola> turnos;
+  for (const Json& f : *filas) {
+    const Json cv = f.value("conversacion_id", Json()), jid = f.value("remote_jid", Json());
+    if (!cv.is_string() || !jid.is_string()) continue;
+    turnos.push_back({std::string(agente_id), cv.get<std::string>(), jid.get<std::string>()});
+  }
+  return turnos;
+}
+
+plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view agente_id, EstadoCola& estado) {
+  ConteoSiembra conteo;
+  for (const std::string& id : estado.en_curso()) {
+    auto v = orden::vigencia(db, id);
+    if (v && v->automatic) continue;
+    if (estado.cancelar_turno(id)) {
+      bitacora::registrar_evento(
+          bitacora::Nivel::INFO, "cola_cancelada",
+          {bitacora::texto("motivo", "generación cancelada: la conversación dejó de ser automática")});
+      ++conteo.canceladas;
+    }
+  }
+  auto pendientes = conversaciones_pendientes(db, agente_id);
+  if (!pendientes) return fallo(pendientes.error());
+  for (TurnoEnCola& t : *pendientes) {
+    switch (estado.registrar_turno(std::move(t))) {
+      case EstadoCola::Aceptado: ++conteo.encoladas; break;
+      case EstadoCola::Duplicado: ++conteo.ya_encoladas; break;
+      case EstadoCola::Rechazado: ++conteo.rechazadas; break;
+    }
+  }
+  if (conteo.rechazadas > 0)
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_llena",
+                               {bitacora::texto("motivo", "cola llena"),
+                                bitacora::entero("rechazadas", static_cast<std::int64_t>(conteo.rechazadas))});
+  return conteo;
+}
+
+namespace {
+
+std::mutex mutex_cuerpo;  // guards cuerpo_turno
+CuerpoTurno cuerpo_turno;
+
+CuerpoTurno cuerpo_actual() {
+  std::lock_guard<std::mutex> c(mutex_cuerpo);
+  return cuerpo_turno;
+}
+
+void obrero(std::shared_ptr<tl_db::Db> db, std::string dueno) {
+  EstadoCola& estado = crear_estado();
+  for (;;) {
+    auto [turno, bandera] = estado.tomar_siguiente();
+    plataforma::Vacio r;
+    if (CuerpoTurno cuerpo = cuerpo_actual()) r = cuerpo(*db, dueno, turno, bandera);
+    estado.terminar_turno(turno);
+    if (!r) bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_turno_falla", {bitacora::texto("motivo", r.error())});
+  }
+}
+
+}  // namespace
+
+void fijar_turno(CuerpoTurno cuerpo) {
+  std::lock_guard<std::mutex> c(mutex_cuerpo);
+  cuerpo_turno = std::move(cuerpo);
+}
+
+void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id) {
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [&] {
+    for (int i = 0; i < kObreros; ++i) {
+      try {
+        std::thread hilo = plataforma::lanzar_hilo("tl-cola-" + std::to_string(i),
+                                                   [db, dueno = orden::dueno_proceso()] { obrero(db, dueno); });
+        hilo.detach();
+      } catch (...) {
+        // A worker that cannot be started is skipped.
+      }
+    }
+    bitacora::registrar_evento(bitacora::Nivel::INFO, "cola_obreros",
+                               {bitacora::entero("obreros", kObreros),
+                                bitacora::entero("capacidad", static_cast<std::int64_t>(kCapacidad)),
+                                bitacora::texto("agente", agente_id)});
+  });
+}
+
+}  // namespace cola

@@ -1,0 +1,101 @@
+// cola: the process-wide turn queue `EstadoCola`, its seeding from the database, and
+// the three turn workers.
+//
+// Owns: the queue (turns waiting for a worker, at most once per conversation), the
+// running map (conversation → cancel flag of the turn a worker is handling), the
+// capacity of 64 over both, and the worker threads `tl-cola-0`, `tl-cola-1` and
+// `tl-cola-2`, started once per process and never stopped.
+//
+// Threads: every function is safe from any thread. One mutex guards the whole queue;
+// no other lock is taken while it is held and no database work runs under it. The
+// condition variable is signalled after the mutex is released. Cancel flags are
+// atomics shared with the turn that runs.
+//
+// What a worker does with a turn is the turn loop's. Until that loop is plugged in
+// through `fijar_turno`, a worker hands every turn it takes straight back.
+//
+// Failures: seeding fails only with "pendientes: {}" (the query of pending
+// conversations); nothing is offered then. Everything else never fails.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plataforma/resultado.h"
+#include "tl_db/tl_db.h"
+
+namespace cola {
+
+inline constexpr std::size_t kCapacidad = 64;
+inline constexpr int kObreros = 3;
+
+struct TurnoEnCola {
+  std::string agente_id;
+  std::string conversacion_id;  // the queue's key
+  std::string remote_jid;
+};
+
+using Bandera = std::shared_ptr<std::atomic<bool>>;
+
+class EstadoCola {
+ public:
+  EstadoCola() = default;
+  EstadoCola(const EstadoCola&) = delete;
+  EstadoCola& operator=(const EstadoCola&) = delete;
+
+  enum Registro { Aceptado = 0, Duplicado = 1, Rechazado = 2 };
+  Registro registrar_turno(TurnoEnCola turno);
+  // Blocks until a queued turn whose conversation is not running can be taken.
+  std::pair<TurnoEnCola, Bandera> tomar_siguiente();
+  // True only when a running turn's flag was newly raised.
+  bool cancelar_turno(std::string_view conversacion_id);
+  std::vector<std::string> en_curso() const;
+  void terminar_turno(const TurnoEnCola& turno);
+
+ private:
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable cambio_;
+  std::deque<TurnoEnCola> cola_;
+  std::set<std::string, std::less<>> en_cola_;
+  std::map<std::string, Bandera, std::less<>> corriendo_;
+};
+
+// The process-wide queue, created empty on first use.
+EstadoCola& crear_estado();
+
+struct ConteoSiembra {
+  std::uint64_t canceladas = 0, encoladas = 0, ya_encoladas = 0, rechazadas = 0;
+};
+
+// The agent's conversations (automatic) with customer inbox rows no reply covers yet,
+// oldest waiting row first.
+plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& db,
+                                                                          std::string_view agente_id);
+
+// One seeding pass: cancel running turns of conversations that left automatic mode
+// (`cola_cancelada`), then offer every pending conversation (`cola_llena` at AVISO
+// when the queue refused any).
+plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view agente_id, EstadoCola& estado);
+
+// What a worker runs for one turn it took (the turn loop plugs itself in here).
+using CuerpoTurno = std::function<plataforma::Vacio(tl_db::Db&, const std::string& dueno, const TurnoEnCola&,
+                                                    const Bandera&)>;
+void fijar_turno(CuerpoTurno cuerpo);
+
+// Once per process: starts the three workers, each with its own handle on the shared
+// database and the process owner token, then logs `cola_obreros`. Later calls do
+// nothing. Never fails.
+void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id);
+
+}  // namespace cola

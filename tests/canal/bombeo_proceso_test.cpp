@@ -1,0 +1,230 @@
+// The pump end to end: a back-end process (bombeo_proceso) on an encrypted database
+// with the simulated channel daemon, killed and started again. Kills processes: runs
+// alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "almacen/base_migrada.h"
+#include "almacen/db.h"
+#include "plataforma/hilo.h"
+#include "plataforma/proceso.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tl_db::Json;
+
+const std::string kClave(64, 'b');
+const std::string kSesion(64, 'c');
+constexpr const char* kAgente = "ag_uno";
+constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
+
+fs::path sidecar() {
+  const char* s = std::getenv("TL_SIDECAR");
+  return s ? fs::path(s) : fs::path("sidecar");
+}
+
+std::string leer(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+Json mensaje(const std::string& id, const Json& cuerpo) {
+  return {{"tipo", "notify"},
+          {"record",
+           {{"key", {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", false}, {"id", id}}},
+            {"message", cuerpo},
+            {"messageTimestamp", 1765832400}}}};
+}
+Json texto(const std::string& id) { return mensaje(id, {{"conversation", "hola " + id}}); }
+
+class BombeoProceso : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { plataforma::preparar_proceso(); }
+
+  void SetUp() override {
+    char plantilla[] = "/tmp/tl-bombeo-p-XXXXXX";
+    home_ = mkdtemp(plantilla);
+    datos_ = home_ / "Library/Application Support/com.brenu.tovikLunvare";
+    fs::create_directories(datos_);
+    db::Servicios s;
+    s.leer_clave = [] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(kClave, {})); };
+    s.llavero_ok = [] { return std::optional<bool>(true); };
+    s.carpeta = [d = datos_] { return d; };
+    estado_ = std::make_unique<db::EstadoDb>(std::move(s));
+    auto base = db::conexion(*estado_);
+    ASSERT_TRUE(base) << base.error();
+    db_ = *base;
+    auto lista = base_migrada::leer_migraciones();
+    ASSERT_TRUE(lista) << lista.error();
+    ASSERT_TRUE(base_migrada::subir(*db_, *lista, 0, static_cast<int>(lista->size())));
+  }
+  void TearDown() override {
+    parar();
+    db_.reset();
+    estado_.reset();
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+
+  void agente_vinculado() {
+    ASSERT_TRUE(db_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
+                              "'claude', ?, ?)",
+                              {kAgente, kAhora, kAhora}));
+    ASSERT_TRUE(db_->ejecutar(
+        "INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",
+        {kAgente, kAhora, kAhora}));
+  }
+  void guion(const Json& eventos) {
+    std::ofstream(home_ / "guion.json") << Json{{"eventos", eventos}}.dump();
+  }
+  void soltar(const std::string& nombre, const Json& registros) {
+    const fs::path dir = datos_ / "canal" / "sim-entrada";
+    fs::create_directories(dir);
+    std::ofstream(dir / (nombre + ".tmp")) << registros.dump();
+    fs::rename(dir / (nombre + ".tmp"), dir / (nombre + ".json"));
+  }
+  void arrancar(bool con_guion = true) {
+    plataforma::OpcionesProceso o;
+    o.programa = TL_BOMBEO_PROCESO;
+    o.argumentos = {kClave, kSesion};
+    if (con_guion) o.argumentos.push_back((sidecar() / "canal-sim.mjs").string());
+    o.entorno = {{"HOME", home_.string()}, {"TL_SIM_GUION", (home_ / "guion.json").string()}};
+    o.entrada_tubo = false;
+    auto p = plataforma::Proceso::lanzar(o);
+    ASSERT_TRUE(p) << p.error();
+    proceso_.emplace(std::move(*p));
+  }
+  void parar() {
+    if (proceso_) {
+      proceso_->matar_grupo();
+      (void)proceso_->esperar();
+      proceso_.reset();
+    }
+  }
+  std::int64_t contar(const std::string& sql) {
+    auto r = db_->consultar(sql);
+    if (!r || r->empty()) return -1;
+    return (*r)[0]["n"].get<std::int64_t>();
+  }
+  template <class F>
+  bool esperar(F condicion, std::chrono::milliseconds plazo) {
+    const auto fin = std::chrono::steady_clock::now() + plazo;
+    while (std::chrono::steady_clock::now() < fin) {
+      if (condicion()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return condicion();
+  }
+  Json estado_bombeo() {
+    Json j = Json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);
+    return j.is_discarded() ? Json::object() : j;
+  }
+  std::size_t avisos() {
+    std::ifstream f(home_ / "avisos.jsonl");
+    std::size_t n = 0;
+    for (std::string l; std::getline(f, l);) ++n;
+    return n;
+  }
+
+  fs::path home_, datos_;
+  std::unique_ptr<db::EstadoDb> estado_;
+  std::shared_ptr<tl_db::Db> db_;
+  std::optional<plataforma::Proceso> proceso_;
+};
+
+TEST_F(BombeoProceso, UnMensajeLlegaEnTresSegundosYLosSiguientesSiguenElOrden) {
+  agente_vinculado();
+  guion(Json::array({texto("WA1")}));
+  arrancar();
+  EXPECT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") == 1 && avisos() == 1 &&
+                                   estado_bombeo().value("estado", "") == "bombeando"; },
+                      3000ms))
+      << contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") << " " << avisos() << " " << estado_bombeo();
+  soltar("002", Json::array({texto("WA2"),
+                             mensaje("WA3", {{"reactionMessage", {{"text", "👍"}, {"key", {{"id", "WA1"}}}}}})}));
+  ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado <> 'pending'") == 3; },
+                      5000ms));
+  EXPECT_EQ(contar("SELECT orden AS n FROM lunvare_mensajes WHERE provider_message_id = 'WA2'"), 2);
+  EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE provider_event_id = 'WA3' AND estado = 'discarded'"),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_mensajes"), 2);
+}
+
+TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCiclo) {
+  agente_vinculado();
+  guion(Json::array());
+  fs::create_directories(datos_ / "canal" / "sesion");
+  std::ofstream(datos_ / "canal" / "sesion" / "creds.json") << "{}";
+  // A row whose payload is not JSON makes every landing pass fail.
+  ASSERT_TRUE(db_->ejecutar(
+      "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, payload, received_at, created_at, "
+      "updated_at) VALUES ('roto', ?, 'ev-roto', 'j@s.whatsapp.net', '{roto', ?, ?, ?)",
+      {kAgente, kAhora, kAhora, kAhora}));
+  arrancar();
+  ASSERT_TRUE(esperar([&] { return estado_bombeo().value("vueltas", 0) >= 1; }, 3000ms)) << estado_bombeo();
+  std::this_thread::sleep_for(2500ms);  // two more cycles
+  EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
+  const Json cuentas = Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false);
+  EXPECT_EQ(cuentas.value("vincular", 0), 1) << cuentas;
+  EXPECT_GE(cuentas.value("eventos", 0), 3) << cuentas;
+  EXPECT_NE(leer(datos_ / "e7c_bitacora.log").find("aterrizaje_pasada_falla"), std::string::npos);
+}
+
+TEST_F(BombeoProceso, SinVinculoNoArrancaElCanal) {
+  guion(Json::array({texto("WA1")}));
+  arrancar();
+  ASSERT_TRUE(esperar([&] { return estado_bombeo().value("estado", "") == "sin canal vinculado"; }, 3000ms))
+      << estado_bombeo();
+  EXPECT_EQ(estado_bombeo()["vueltas"], 0);
+  EXPECT_FALSE(fs::exists(datos_ / "canal" / "canal.pid"));
+  EXPECT_FALSE(fs::exists(datos_ / "canal" / "canal.hs.json"));
+}
+
+TEST_F(BombeoProceso, SinGuionDelCanalQuedaSinSidecar) {
+  agente_vinculado();
+  arrancar(false);
+  ASSERT_TRUE(esperar([&] { return proceso_->sondear().value_or(std::nullopt).has_value(); }, 3000ms));
+  const Json e = estado_bombeo();
+  EXPECT_EQ(e["estado"], "sin sidecar");
+  EXPECT_EQ(e["avisos"], 0);
+  EXPECT_EQ(e["vueltas"], 0);
+}
+
+TEST_F(BombeoProceso, MuertoAMitadDeDoscientosMensajesNoPierdeNiDuplica) {
+  agente_vinculado();
+  guion(Json::array());
+  for (int lote = 0; lote < 20; ++lote) {
+    Json registros = Json::array();
+    for (int i = 0; i < 10; ++i) registros.push_back(texto("M" + std::to_string(lote * 10 + i)));
+    char nombre[8];
+    std::snprintf(nombre, sizeof nombre, "%03d", lote);
+    soltar(nombre, registros);
+  }
+  arrancar();
+  ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") >= 20; }, 20000ms));
+  parar();  // SIGKILL, in the middle of the stream
+  const auto a_medias = contar("SELECT COUNT(*) AS n FROM lunvare_mensajes");
+  EXPECT_LT(a_medias, 200);
+  arrancar();
+  EXPECT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") >= 200; }, 60000ms))
+      << contar("SELECT COUNT(*) AS n FROM lunvare_mensajes");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_mensajes"), 200);
+  EXPECT_EQ(contar("SELECT COUNT(DISTINCT provider_message_id) AS n FROM lunvare_mensajes"), 200);
+  EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox"), 200);
+  EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado <> 'done'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(DISTINCT orden) AS n FROM lunvare_mensajes"), 200);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// Landing inbox rows into contacts, conversations and messages, on the real schema.
+#include "entrada/aterrizaje.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base_prueba.h"
+#include "canal/aviso.h"
+#include "entrada/dedup.h"
+#include "../canal/emisor_grabador.h"
+
+namespace {
+
+using aterrizaje::Json;
+using base_prueba::kAhora;
+using std::string;
+
+constexpr const char* kAgente = "ag_a";
+constexpr const char* kJid = "34600111222@s.whatsapp.net";
+constexpr const char* kLuego = "2026-12-15T21:05:00.000Z";
+
+Json mensaje(const string& id, const Json& cuerpo, const Json& extra_clave = Json::object(),
+             const char* jid = kJid) {
+  Json clave = {{"remoteJid", jid}, {"fromMe", false}, {"id", id}};
+  clave.update(extra_clave);
+  return {{"key", clave}, {"message", cuerpo}, {"messageTimestamp", 1765832400}};
+}
+
+Json texto(const string& id, const string& t = "hola") { return mensaje(id, {{"conversation", t}}); }
+
+struct Banco {
+  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::atomic<std::uint64_t> avisos{0};
+  std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>();
+  bombeo::Avisador avisador{emisor, avisos};
+
+  Banco() { base_prueba::crear_agente(*db, kAgente); }
+
+  string registrar(const Json& evento) {
+    auto r = dedup::registrar_entrante(*db, kAgente, evento, kAhora, false);
+    EXPECT_TRUE(r) << r.error();
+    if (!r) return "";
+    if (auto* i = std::get_if<dedup::Insertada>(&*r)) return i->id;
+    ADD_FAILURE() << "not inserted as pending";
+    return "";
+  }
+  plataforma::Resultado<aterrizaje::ConteoAterrizaje> pasada(
+      const char* ahora = kAhora, const aterrizaje::GeneradorId& g = aterrizaje::generador_del_sistema()) {
+    return aterrizaje::aterrizar_lote(*db, kAgente, ahora, avisador, g);
+  }
+  Json uno(const string& sql, const Json& p = Json::array()) {
+    auto r = db->consultar(sql, p);
+    EXPECT_TRUE(r) << r.error();
+    if (!r || r->size() != 1) {
+      ADD_FAILURE() << sql << " gave " << (r ? r->dump() : r.error());
+      return Json::object();
+    }
+    return (*r)[0];
+  }
+  std::int64_t cuenta(const string& tabla) {
+    return uno("SELECT COUNT(*) AS n FROM " + tabla)["n"].get<std::int64_t>();
+  }
+  Json fila(const string& id) { return uno("SELECT * FROM lunvare_inbox WHERE id = ?", {id}); }
+};
+
+bool es_id(const Json& v, const string& prefijo) {
+  if (!v.is_string()) return false;
+  const string s = v.get<string>();
+  return s.size() == prefijo.size() + 24 && s.rfind(prefijo, 0) == 0 &&
+         s.find_first_not_of("0123456789abcdef", prefijo.size()) == string::npos;
+}
+
+TEST(Aterrizaje, PrimerMensajeDeUnNumeroNuevo) {
+  Banco b;
+  Json ev = texto("WA1");
+  ev["pushName"] = "Ana";
+  const string fila = b.registrar(ev);
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 1u);
+
+  Json ct = b.uno("SELECT * FROM lunvare_contactos");
+  EXPECT_TRUE(es_id(ct["id"], "ct_")) << ct;
+  EXPECT_EQ(ct["jid"], kJid);
+  EXPECT_EQ(ct["phone"], "34600111222");
+  EXPECT_EQ(ct["whatsapp"], "34600111222");
+  EXPECT_EQ(ct["name"], "Ana");
+  Json cv = b.uno("SELECT * FROM lunvare_conversaciones");
+  EXPECT_TRUE(es_id(cv["id"], "cv_"));
+  EXPECT_EQ(cv["contacto_id"], ct["id"]);
+  EXPECT_EQ(cv["automatic"], 1);
+  EXPECT_EQ(cv["seen"], 0);
+  EXPECT_EQ(cv["last_interaction_at"], kAhora);
+  Json m = b.uno("SELECT * FROM lunvare_mensajes");
+  EXPECT_TRUE(es_id(m["id"], "msg_"));
+  EXPECT_EQ(m["orden"], 1);
+  EXPECT_EQ(m["direction"], "inbound");
+  EXPECT_EQ(m["status"], "received");
+  EXPECT_EQ(m["provider_message_id"], "WA1");
+  EXPECT_EQ(m["content"], "hola");
+  EXPECT_EQ(m["sender_id"], kJid);
+  EXPECT_EQ(m["sender_name"], "Ana");
+  EXPECT_EQ(m["automatic"], 0);
+  Json f = b.fila(fila);
+  EXPECT_EQ(f["estado"], "done");
+  EXPECT_EQ(f["mensaje_id"], m["id"]);
+  EXPECT_EQ(f["processed_at"], kAhora);
+  ASSERT_EQ(b.emisor->emisiones.size(), 1u);
+  EXPECT_EQ(b.emisor->emisiones[0].carga, (Json{{"conversacionId", cv["id"]}, {"mensajeId", m["id"]}}));
+}
+
+TEST(Aterrizaje, SegundoMensajeLlevaOrdenDosYReusaLaConversacion) {
+  Banco b;
+  b.registrar(texto("WA1"));
+  ASSERT_TRUE(b.pasada());
+  b.registrar(texto("WA2", "otra vez"));
+  ASSERT_TRUE(b.pasada(kLuego));
+  EXPECT_EQ(b.cuenta("lunvare_contactos"), 1);
+  EXPECT_EQ(b.cuenta("lunvare_conversaciones"), 1);
+  EXPECT_EQ(b.uno("SELECT orden FROM lunvare_mensajes WHERE provider_message_id = 'WA2'")["orden"], 2);
+  EXPECT_EQ(b.uno("SELECT last_interaction_at FROM lunvare_conversaciones")["last_interaction_at"], kLuego);
+  EXPECT_EQ(b.emisor->emisiones.size(), 2u);
+}
+
+TEST(Aterrizaje, ElNombreSeLlenaUnaVezYNoSePisa) {
+  Banco b;
+  b.registrar(texto("WA1"));
+  ASSERT_TRUE(b.pasada());
+  EXPECT_TRUE(b.uno("SELECT name FROM lunvare_contactos")["name"].is_null());
+  for (const char* id_nombre : {"WA2|Ana", "WA3|Otra"}) {
+    const string s(id_nombre);
+    Json ev = texto(s.substr(0, 3));
+    ev["pushName"] = s.substr(4);
+    b.registrar(ev);
+    ASSERT_TRUE(b.pasada());
+  }
+  EXPECT_EQ(b.uno("SELECT name FROM lunvare_contactos")["name"], "Ana");
+}
+
+TEST(Aterrizaje, DesdeElTelefonoDelNegocioYEnGrupo) {
+  Banco b;
+  b.registrar(mensaje("WA1", {{"conversation", "escrito en el móvil"}}, {{"fromMe", true}}));
+  b.registrar(mensaje("WA2", {{"conversation", "en el grupo"}}, {{"participant", "34600999888@s.whatsapp.net"}},
+                      "120363001@g.us"));
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 2u);
+  Json propio = b.uno(
+      "SELECT m.direction, m.status, c.seen FROM lunvare_mensajes m JOIN lunvare_conversaciones c "
+      "ON c.id = m.conversacion_id WHERE m.provider_message_id = 'WA1'");
+  EXPECT_EQ(propio, (Json{{"direction", "outbound"}, {"status", "sent"}, {"seen", 1}}));
+  Json grupo = b.uno(
+      "SELECT m.sender_id, c.automatic, ct.jid FROM lunvare_mensajes m JOIN lunvare_conversaciones c "
+      "ON c.id = m.conversacion_id JOIN lunvare_contactos ct ON ct.id = c.contacto_id "
+      "WHERE m.provider_message_id = 'WA2'");
+  EXPECT_EQ(grupo, (Json{{"sender_id", "120363001@g.us"}, {"automatic", 0}, {"jid", "120363001@g.us"}}));
+}
+
+TEST(Aterrizaje, UnaReaccionSeDescartaSinCrearNada) {
+  Banco b;
+  const string fila = b.registrar(mensaje("WA1", {{"reactionMessage", {{"text", "👍"}, {"key", {{"id", "X"}}}}}}));
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->sin_anuncio, 1u);
+  Json f = b.fila(fila);
+  EXPECT_EQ(f["estado"], "discarded");
+  EXPECT_EQ(f["processed_at"], kAhora);
+  EXPECT_TRUE(f["mensaje_id"].is_null());
+  EXPECT_EQ(b.cuenta("lunvare_contactos"), 0);
+  EXPECT_EQ(b.cuenta("lunvare_mensajes"), 0);
+  EXPECT_TRUE(b.emisor->emisiones.empty());
+}
+
+TEST(Aterrizaje, UnMensajeYaPresenteSoloCierraLaFila) {
+  Banco b;
+  b.registrar(texto("WA1"));
+  ASSERT_TRUE(b.pasada());
+  const Json antes = b.uno("SELECT id, updated_at FROM lunvare_mensajes");
+  // The same WhatsApp id filed again under another key (a digest), with a push name.
+  Json otra = texto("WA1");
+  otra["pushName"] = "Ana";
+  auto ins = b.db->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
+    return dedup::insertar_inbox(c, kAgente, otra, "h_otra", kAhora, false);
+  });
+  ASSERT_TRUE(ins) << ins.error();
+  const string fila = std::get<dedup::Insertada>(*ins).id;
+  auto p = b.pasada(kLuego);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->sin_anuncio, 1u);
+  EXPECT_EQ(b.fila(fila)["mensaje_id"], antes["id"]);
+  EXPECT_EQ(b.fila(fila)["estado"], "done");
+  EXPECT_EQ(b.cuenta("lunvare_mensajes"), 1);
+  EXPECT_EQ(b.uno("SELECT last_interaction_at FROM lunvare_conversaciones")["last_interaction_at"], kAhora);
+  EXPECT_EQ(b.uno("SELECT name FROM lunvare_contactos")["name"], "Ana");
+  EXPECT_EQ(b.emisor->emisiones.size(), 1u);
+}
+
+TEST(Aterrizaje, CincoFallosDejanLaFilaFallida) {
+  Banco b;
+  // An image whose medium never arrived: the schema refuses the message every time.
+  const string fila = b.registrar(mensaje("WA1", {{"imageMessage", {{"caption", "foto"}}}}));
+  b.registrar(texto("WA2"));
+  for (int intento = 1; intento <= 5; ++intento) {
+    auto r = b.pasada();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->fallidas, 1u);
+    Json f = b.fila(fila);
+    EXPECT_EQ(f["attempts"], intento);
+    EXPECT_EQ(f["estado"], intento < 5 ? "pending" : "failed");
+    ASSERT_TRUE(f["last_error"].is_string());
+    EXPECT_NE(f["last_error"].get<string>().find("lunvare_mensajes: "), string::npos) << f["last_error"];
+    EXPECT_LE(f["last_error"].get<string>().size(), 500u);
+  }
+  EXPECT_TRUE(b.pasada());
+  EXPECT_EQ(b.fila(fila)["attempts"], 5);
+  // The row behind it landed on the first pass, and nothing of the failed one survived.
+  EXPECT_EQ(b.cuenta("lunvare_mensajes"), 1);
+  EXPECT_EQ(b.cuenta("lunvare_conversaciones"), 1);
+}
+
+TEST(Aterrizaje, ElUltimoErrorGuardaQuinientosCaracteres) {
+  Banco b;
+  const string fila = b.registrar(texto("WA1"));
+  ASSERT_TRUE(*aterrizaje::reclamar_fila(*b.db, fila, kAhora));
+  string largo;
+  for (int i = 0; i < 700; ++i) largo += "é";
+  auto r = aterrizaje::registrar_fallo_inbox(*b.db, fila, largo, kAhora);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->fallida);
+  EXPECT_EQ(r->attempts, 1);
+  EXPECT_EQ(b.fila(fila)["last_error"], largo.substr(0, 1000));  // 500 two-byte characters
+  EXPECT_EQ(aterrizaje::registrar_fallo_inbox(*b.db, "nada", "x", kAhora).error(), "fallo: no existe la fila nada");
+}
+
+TEST(Aterrizaje, UnPayloadQueNoEsJsonBloqueaLaPasada) {
+  Banco b;
+  const string fila = b.registrar(texto("WA1"));
+  b.registrar(texto("WA2"));
+  ASSERT_TRUE(b.db->ejecutar("UPDATE lunvare_inbox SET payload = '{roto' WHERE id = ?", {fila}));
+  for (int i = 0; i < 2; ++i) {
+    auto r = b.pasada();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind("fila " + fila + ": payload no es JSON (", 0), 0u) << r.error();
+  }
+  EXPECT_EQ(b.uno("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado = 'pending' AND attempts = 0")["n"], 2);
+}
+
+TEST(Aterrizaje, LeerFilaInbox) {
+  struct Caso {
+    Json fila;
+    const char* error;
+  };
+  const Caso casos[] = {
+      {{{"payload", "{}"}, {"remote_jid", "j"}}, "fila cruda sin id"},
+      {{{"id", "f1"}, {"remote_jid", "j"}}, "fila f1 sin payload"},
+      {{{"id", "f1"}, {"payload", "{}"}, {"remote_jid", 3}}, "fila f1 sin jid"},
+  };
+  for (const Caso& c : casos) {
+    auto r = aterrizaje::leer_fila_inbox(c.fila);
+    ASSERT_FALSE(r) << c.fila;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  auto f = aterrizaje::leer_fila_inbox(
+      {{"id", "f1"}, {"payload", "{}"}, {"remote_jid", "j"}, {"from_me", "1"}, {"media_size", 12}});
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->from_me);  // only the integer 1 counts
+  EXPECT_EQ(f->media_size, 12);
+}
+
+TEST(Aterrizaje, ElMedioTardioSeCopiaUnaVez) {
+  Banco b;
+  const string fila = b.registrar(mensaje("WA1", {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
+  ASSERT_TRUE(b.pasada());
+  const string sha(64, 'a');
+  ASSERT_TRUE(b.db->ejecutar(
+      "UPDATE lunvare_inbox SET media_path = 'entrada-x.bin', media_mime = 'audio/ogg', media_size = 9, "
+      "media_sha256 = ? WHERE id = ?",
+      {sha, fila}));
+  auto r = b.pasada(kLuego);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->medios, 1u);
+  Json m = b.uno("SELECT id, conversacion_id, media_path, media_mime, media_size, media_sha256 FROM lunvare_mensajes");
+  EXPECT_EQ(m["media_path"], "entrada-x.bin");
+  EXPECT_EQ(m["media_mime"], "audio/ogg");
+  EXPECT_EQ(m["media_size"], 9);
+  EXPECT_EQ(m["media_sha256"], sha);
+  ASSERT_EQ(b.emisor->emisiones.size(), 2u);
+  EXPECT_EQ(b.emisor->emisiones[1].carga,
+            (Json{{"clase", "actualizado"}, {"conversacionId", m["conversacion_id"]}, {"mensajeId", m["id"]}}));
+  auto otra = b.pasada(kLuego);
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->medios, 0u);
+  EXPECT_EQ(b.emisor->emisiones.size(), 2u);
+}
+
+TEST(Aterrizaje, SinAzarNoSeCreaNada) {
+  struct Caso {
+    const char* prefijo_roto;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"ct_", "sin azar del sistema: el contacto no se crea"},
+      {"cv_", "sin azar del sistema: la conversación no se crea"},
+      {"msg_", "sin azar del sistema: el mensaje no se materializa"},
+  };
+  for (const Caso& c : casos) {
+    Banco b;
+    const string fila = b.registrar(texto("WA1"));
+    const string roto = c.prefijo_roto;
+    auto generar = [&](std::string_view prefijo) {
+      return prefijo == roto ? string() : dedup::nuevo_id_con_prefijo(prefijo);
+    };
+    auto r = b.pasada(kAhora, generar);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->fallidas, 1u);
+    Json f = b.fila(fila);
+    EXPECT_EQ(f["estado"], "pending");
+    EXPECT_EQ(f["last_error"], c.texto);
+    EXPECT_EQ(b.cuenta("lunvare_contactos"), 0) << c.prefijo_roto;
+    EXPECT_EQ(b.cuenta("lunvare_mensajes"), 0);
+  }
+}
+
+TEST(Aterrizaje, SinChatLlegaAlContactoDesconocido) {
+  Banco b;
+  for (const char* id : {"WA1", "WA2"}) {
+    b.registrar({{"key", {{"id", id}}}, {"message", {{"conversation", "?"}}}});
+  }
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 2u);
+  EXPECT_EQ(b.uno("SELECT jid FROM lunvare_contactos")["jid"], "desconocido@invalid");
+}
+
+TEST(Aterrizaje, ElIdDeWhatsappSeGuardaRecortado) {
+  // Regression: an id with blanks around it broke the message table's check on every
+  // try, and the message was given up after five failures.
+  Banco b;
+  const string fila = b.registrar(texto(" WA9 "));
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 1u);
+  EXPECT_EQ(b.uno("SELECT provider_message_id FROM lunvare_mensajes")["provider_message_id"], "WA9");
+  EXPECT_EQ(b.fila(fila)["estado"], "done");
+}
+
+TEST(Aterrizaje, LasFilasDeOtroAgenteNoSeTocan) {
+  Banco b;
+  base_prueba::crear_agente(*b.db, "ag_b");
+  auto r = dedup::registrar_entrante(*b.db, "ag_b", texto("WA1"), kAhora, false);
+  ASSERT_TRUE(r);
+  auto p = b.pasada();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->anunciadas + p->sin_anuncio + p->fallidas, 0u);
+  EXPECT_EQ(b.uno("SELECT estado FROM lunvare_inbox")["estado"], "pending");
+}
+
+}  // namespace
