@@ -185,9 +185,7 @@ std::optional<Bandeja> preparar_medios(Servicio& s, const PasosRonda& pasos) {
   if (!s.canal || !pasos.leer_clave) return std::nullopt;
   auto clave = pasos.leer_clave();
   if (!clave) return std::nullopt;
-  auto bandeja = canal::bandeja_medios(*s.canal, clave->texto);
-  if (!bandeja) return std::nullopt;
-  return Bandeja{std::move(*bandeja), clave->texto};
+  return canal::bandeja_medios(*s.canal, clave->texto);
 }
 
 Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const PasosRonda& pasos) {
@@ -216,11 +214,9 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
   s.estado.vueltas.fetch_add(1);
   auto ahora_diario = db::ahora(db, "now", 0);
   if (!ahora_diario) return fallo(ahora_diario.error());
-  std::optional<medio::BandejaMedios> tray;
-  if (bandeja)
-    tray.emplace(bandeja->bandeja.carpeta.string(), bandeja->bandeja.clave_sesion, bandeja->clave_maestra);
   if (!pasos.aplicar_eventos) return fallo("el diario no tiene quién lo aplique");
-  if (auto r = pasos.aplicar_eventos(db, *cliente, *agente, *ahora_diario, avisador, tray ? &*tray : nullptr); !r) return r;
+  if (auto r = pasos.aplicar_eventos(db, *cliente, *agente, *ahora_diario, avisador, bandeja ? &*bandeja : nullptr); !r)
+    return r;
 
   auto ahora_lote = db::ahora(db, "now", 0);
   if (!ahora_lote) return fallo(ahora_lote.error());

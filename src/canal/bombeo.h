@@ -118,11 +118,9 @@ void informar_estado(Servicio& servicio, std::string_view texto);
 
 void sondear_motor(Servicio& servicio, tl_db::Db& db, std::string_view agente_id, std::string_view ahora);
 
-struct Bandeja {
-  canal::BandejaMedios bandeja;
-  std::string clave_maestra;
-  ~Bandeja() { reposo::borrar_texto(clave_maestra); }
-};
+// The media tray of this cycle: the channel folder with the session subkey and the
+// master key; it wipes both keys when it goes.
+using Bandeja = medio::BandejaMedios;
 std::optional<Bandeja> preparar_medios(Servicio& servicio, const PasosRonda& pasos);
 
 struct Opciones {

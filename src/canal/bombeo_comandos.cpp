@@ -10,12 +10,12 @@ json qr_a_json(const std::optional<canal::EstadoQr>& estado) {
   if (!estado) return {{"estado", "desconocido"}};
   switch (estado->tipo) {
     case canal::EstadoQr::Tipo::Vigente: {
-      auto matriz = qr::generar_qr(estado->qr);
-      if (!matriz) return {{"estado", "desconocido"}};
+      // The client has already rendered the pairing text.
+      const auto& matriz = estado->matriz;
       json modulos = json::array();
-      for (bool m : matriz->modulos) modulos.push_back(m);
+      for (bool m : matriz.modulos) modulos.push_back(m);
       return {{"estado", "vigente"},
-              {"lado", matriz->lado},
+              {"lado", matriz.lado},
               {"modulos", std::move(modulos)},
               {"n", estado->n},
               {"venceEnMs", estado->vence_en_ms}};

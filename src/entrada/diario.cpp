@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "canal/medio_diario.h"
+#include "canal/cliente.h"
 #include "canal/propiedad.h"
 #include "entrada/dedup.h"
 #include "entrada/salida.h"

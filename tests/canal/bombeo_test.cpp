@@ -1,6 +1,7 @@
 // The pump's status file, the channel commands' replies, the script lookup and the
 // cycle's first steps, without a daemon.
 #include "canal/bombeo.h"
+#include "canal/qr.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -66,7 +67,9 @@ TEST(QrAJson, CadaEstadoDelEmparejamiento) {
     return e;
   };
   canal::EstadoQr vigente = estado(T::Vigente);
-  vigente.qr = "2@abc,def,ghi,jkl";
+  auto matriz = qr::generar_qr("2@abc,def,ghi,jkl");
+  ASSERT_TRUE(matriz);
+  vigente.matriz = *matriz;
   vigente.vence_en_ms = 20000;
   vigente.n = 3;
   const json r = bombeo::qr_a_json(vigente);
@@ -75,8 +78,6 @@ TEST(QrAJson, CadaEstadoDelEmparejamiento) {
   EXPECT_EQ(r["venceEnMs"], 20000);
   ASSERT_TRUE(r["lado"].is_number_unsigned());
   EXPECT_EQ(r["modulos"].size(), r["lado"].get<std::size_t>() * r["lado"].get<std::size_t>());
-  vigente.qr = std::string(3000, 'x');  // the renderer refuses it
-  EXPECT_EQ(bombeo::qr_a_json(vigente), json::parse(R"({"estado":"desconocido"})"));
 
   canal::EstadoQr expirado = estado(T::Expirado);
   expirado.n = 7;

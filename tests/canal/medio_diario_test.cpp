@@ -1,5 +1,5 @@
 // Reading the journal's media records: each missing or malformed field with its text.
-#include "canal/medio_diario.h"
+#include "canal/cliente.h"
 
 #include <gtest/gtest.h>
 
