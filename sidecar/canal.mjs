@@ -12,15 +12,26 @@
 //   - every send journals a from-me echo carrying exactly the send id.
 // Its own log, <folder>/canal.log, holds states and codes only: no message, number
 // or secret.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import makeWASocket, {
-  BufferJSON, Browsers, DisconnectReason, downloadMediaMessage, generateMessageIDV2, initAuthCreds, proto,
-} from 'baileys';
-
 import { Diario, TOPE_MEDIO, aparcarMedio, armarLote, arrancar, cerrarSobre, abrirSobre, escribirAtomico } from './canal-protocolo.mjs';
 import { mapearActualizaciones, mapearMensaje, medioDe } from './canal-mapeo.mjs';
+
+// The library takes a good second to load; it is loaded after the handshake is
+// published, so a busy machine never misses the 4 s start deadline.
+let biblioteca = null;
+const cargarBiblioteca = () => (biblioteca ??= import('baileys'));
+
+// A fresh send id in the library's own form: "3EB0" and 18 bytes of a digest over
+// the time and 16 random bytes, upper-case hex. Needs no connection.
+export function nuevoIdEnvio() {
+  const datos = Buffer.alloc(24);
+  datos.writeBigUInt64BE(BigInt(Date.now()));
+  crypto.randomBytes(16).copy(datos, 8);
+  return '3EB0' + crypto.createHash('sha256').update(datos).digest().subarray(0, 18).toString('hex').toUpperCase();
+}
 
 const VIDA_QR_MS = 40_000;
 const ESPERA_ENVIO_MS = 500;
@@ -44,6 +55,7 @@ const silencioso = {
 // The library's auth state, each file sealed. creds.json is written only once the
 // login exists (creds.me set), so its presence means "a login is saved".
 export async function estadoSellado(carpeta, clave) {
+  const { BufferJSON, initAuthCreds, proto } = await cargarBiblioteca();
   fs.mkdirSync(carpeta, { recursive: true, mode: 0o700 });
   const nombre = (f) => f.replace(/\//g, '__').replace(/:/g, '-');
   const leer = (f) => {
@@ -126,6 +138,7 @@ function principal() {
       return;
     }
     try {
+      const { downloadMediaMessage } = await cargarBiblioteca();
       const datos = await downloadMediaMessage(m, 'buffer', {}, { logger: silencioso, reuploadRequest: sock?.updateMediaMessage });
       const medio = aparcarMedio(carpeta, clave, m.key.id, datos, info.mime);
       if (medio) diario.agregar('medio', { key: { id: m.key.id }, medio });
@@ -149,6 +162,7 @@ function principal() {
     conectando = true;
     try {
       const auth = await estadoSellado(path.join(carpeta, 'sesion'), clave);
+      const { default: makeWASocket, Browsers, DisconnectReason } = await cargarBiblioteca();
       const s = makeWASocket({
         auth: auth.state,
         logger: silencioso,
@@ -261,7 +275,7 @@ function principal() {
           if (!Number.isSafeInteger(pet.hasta) || pet.hasta < 0) return { ok: false, motivo: '`hasta` no es un entero' };
           diario.confirmar(pet.hasta);
           return {};
-        case 'id_envio': return { id: generateMessageIDV2(sock?.user?.id) };
+        case 'id_envio': return { id: nuevoIdEnvio() };
         case 'enviar': return enviar(pet);
         case 'qr': return estadoQr();
         case 'vincular':
@@ -273,7 +287,7 @@ function principal() {
   };
 
   process.on('unhandledRejection', (e) => anotar(`promesa sin atender: ${e?.message ?? e}`));
-  arrancar(preparar).catch((e) => {
+  arrancar(preparar).then(() => cargarBiblioteca().catch((e) => anotar(`biblioteca: ${e?.message ?? e}`))).catch((e) => {
     anotar(`arranque fallido: ${e?.message ?? e}`);
     process.exit(70);
   });

@@ -48,14 +48,14 @@ namespace detalle {
 
 void Cerrar::operator()(sqlite3* c) const { sqlite3_close_v2(c); }
 
-Resultado<Manija> abrir_manija(const std::string& ruta, int flags) {
+Resultado<Manija> abrir_manija(const std::string& ruta, int flags, bool nombrar_ruta) {
   if (auto r = codec::registrar(); !r) return fallo(r.error());
   sqlite3* c = nullptr;
   int rc = sqlite3_open_v2(ruta.c_str(), &c, flags | SQLITE_OPEN_NOMUTEX, codec::kNombreVfs);
   Manija m(c);
   if (rc != SQLITE_OK) {
     std::string mensaje = c ? sqlite3_errmsg(c) : sqlite3_errstr(rc);
-    if ((rc & 0xff) == SQLITE_CANTOPEN) mensaje += ": " + ruta;
+    if (nombrar_ruta && (rc & 0xff) == SQLITE_CANTOPEN) mensaje += ": " + ruta;
     return fallo(std::move(mensaje));
   }
   sqlite3_extended_result_codes(c, 1);
@@ -133,7 +133,7 @@ bool es_wal(const std::string& modo) {
 Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std::string_view> clave,
                                      std::optional<std::string> extension, std::uint32_t busy_ms) {
   using namespace detalle;
-  auto m = abrir_manija(ruta, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto m = abrir_manija(ruta, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
   if (!m) return fallo(con_contexto("open", m.error()));
   sqlite3* c = m->get();
   if (clave) {

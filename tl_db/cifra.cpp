@@ -136,7 +136,8 @@ bool Cifra::cifrar(std::uint32_t pgno, const unsigned char* plano, unsigned char
   std::lock_guard<std::mutex> cerrojo(mutex_);
   const std::size_t desde = pgno == 1 ? kSal : 0;
   unsigned char* reserva = salida + kUtil;
-  if (RAND_bytes(reserva, static_cast<int>(kReserva)) != 1) return false;
+  // The reserve is the IV (random for every write) and then the HMAC.
+  if (!nuevo_iv(reserva)) return false;
   int n1 = 0, n2 = 0;
   if (EVP_EncryptInit_ex2(cifrador_, nullptr, nullptr, reserva, nullptr) != 1 ||
       EVP_EncryptUpdate(cifrador_, salida + desde, &n1, plano + desde,
@@ -148,11 +149,14 @@ bool Cifra::cifrar(std::uint32_t pgno, const unsigned char* plano, unsigned char
   return hmac(pgno, salida, reserva + kIv);
 }
 
-bool Cifra::verificar(std::uint32_t pgno, const unsigned char* cifrado) {
-  std::lock_guard<std::mutex> cerrojo(mutex_);
-  unsigned char esperado[kHmac];
-  if (!hmac(pgno, cifrado, esperado)) return false;
-  return CRYPTO_memcmp(esperado, cifrado + kUtil + kIv, kHmac) == 0;
+bool Cifra::nuevo_iv(unsigned char* iv) {
+  if (usado_ + kIv > azar_.size()) {
+    if (RAND_bytes(azar_.data(), static_cast<int>(azar_.size())) != 1) return false;
+    usado_ = 0;
+  }
+  std::memcpy(iv, azar_.data() + usado_, kIv);
+  usado_ += kIv;
+  return true;
 }
 
 bool Cifra::descifrar(std::uint32_t pgno, const unsigned char* cifrado, unsigned char* salida) {

@@ -62,15 +62,18 @@ class Cifra {
   // place of the salt. False (and `salida` unspecified) when the page does not verify.
   [[nodiscard]] bool descifrar(std::uint32_t pgno, const unsigned char* cifrado,
                                unsigned char* salida);
-  // Only the HMAC check of an encrypted page image.
-  [[nodiscard]] bool verificar(std::uint32_t pgno, const unsigned char* cifrado);
 
  private:
   Cifra() = default;
   bool hmac(std::uint32_t pgno, const unsigned char* pagina, unsigned char* salida);
   bool iniciar();
 
-  std::mutex mutex_;  // guards the three OpenSSL contexts
+  bool nuevo_iv(unsigned char* iv);
+
+  std::mutex mutex_;  // guards the three OpenSSL contexts and the IV pool
+  // Random bytes drawn in bulk: one RAND_bytes call per 256 page writes, not per page.
+  std::array<unsigned char, 4096> azar_{};
+  std::size_t usado_ = sizeof(azar_);
   std::array<unsigned char, kClave> clave_{};
   std::array<unsigned char, kClave> clave_hmac_{};
   Sal sal_{};

@@ -33,6 +33,13 @@ struct Estado {
   bool reserva_ok = false;  // page 1 seen with 4096 bytes and 80 reserved
   bool contado = false;  // counted among the keyed files of the process
   std::string nombre;  // full path, as SQLite opened it
+  // While this handle holds the WAL's checkpoint lock, the pages SQLite reads from the
+  // WAL are only copied into the database: they are handed over as their ciphertext,
+  // and the database write that follows puts that same ciphertext in place (an image is
+  // bound to its page number, not to where it lies). Nothing is decrypted or
+  // re-encrypted; the database read that follows verifies as always.
+  bool en_punto = false;
+  bool ult_crudo = false;  // ult_cifrado was handed over as it is
   // The last WAL page image read (a checkpoint writes its ciphertext as it is).
   std::uint32_t ult_pgno = 0;
   std::array<unsigned char, kPagina> ult_plano{};
@@ -45,6 +52,7 @@ enum class Tipo { paso, principal, wal, diario };
 // (over plaintext).
 struct Eslabon {
   bool hay = false;
+  bool be = false;  // the byte order of the checksum words (from the WAL header)
   std::uint32_t s1 = 0, s2 = 0;  // the frame's salts
   std::uint32_t c[2] = {0, 0};  // ciphertext chain
   std::uint32_t p[2] = {0, 0};  // plaintext chain
@@ -57,6 +65,15 @@ struct EstadoWal {
   std::vector<Eslabon> cadena;  // by frame number (1-based)
 };
 
+// The last page image a rollback journal read or wrote, for its record checksum: the
+// sum of the sampled bytes of the plaintext and of the ciphertext.
+struct ImagenDiario {
+  sqlite3_int64 off = -1;
+  std::uint32_t suma_plano = 0;
+  std::uint32_t suma_cifrado = 0;
+  bool fallida = false;  // did not verify: SQLite got zeros
+};
+
 // What lives behind SQLite's sqlite3_file in the same allocation.
 struct Detalle {
   sqlite3_file* real = nullptr;
@@ -64,6 +81,7 @@ struct Detalle {
   const char* nombre = nullptr;  // SQLite's pointer for a main file (registry key)
   std::shared_ptr<Estado> estado;
   std::unique_ptr<EstadoWal> wal;
+  ImagenDiario imagen;
   std::vector<unsigned char> marco = std::vector<unsigned char>(24 + kPagina);
   std::vector<unsigned char> pagina = std::vector<unsigned char>(kPagina);
 };
@@ -83,9 +101,15 @@ inline int escribir_real(sqlite3_file* r, const void* b, int n, sqlite3_int64 of
   return r->pMethods->xWrite(r, b, n, off);
 }
 
+// True when page 1 says 4096 bytes with 80 reserved: from the last page 1 seen, or else
+// from page 1 on disk (a hot journal is played back before SQLite reads page 1).
+// Called with `e.mutex` held.
+bool reserva_correcta(Estado& e);
+
 // io methods that pass every call through to the real file; each kind overrides some.
 sqlite3_io_methods metodos_de_paso();
-// The WAL's methods (codec_wal.cpp).
+// The WAL's methods (codec_wal.cpp) and the rollback journal's (codec_diario.cpp).
 const sqlite3_io_methods* metodos_wal();
+const sqlite3_io_methods* metodos_diario();
 
 }  // namespace tl_db::codec::detalle

@@ -1,7 +1,7 @@
-// The codec VFS: registration, opening, the main file, its rollback journal, pragmas.
+// The codec VFS: registration, opening, the main file and its pragmas.
 //
 // Sections: registries (keyed files, pending keys) · pass-through methods · main file ·
-// rollback journal · VFS entry points · registration.
+// VFS entry points · registration. The WAL is codec_wal.cpp, the journal codec_diario.cpp.
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -48,9 +48,8 @@ std::optional<std::string> tomar_pendiente(const char* nombre) {
   std::lock_guard<std::mutex> c(g_mutex);
   for (auto it = g_pendientes.begin(); it != g_pendientes.end(); ++it) {
     if ((*it)->ruta == nombre) {
-      std::optional<std::string> clave(std::move((*it)->clave));
-      (*it)->clave.clear();
-      g_pendientes.erase(it);
+      std::optional<std::string> clave((*it)->clave);
+      g_pendientes.erase(it);  // wipes its copy
       return clave;
     }
   }
@@ -209,11 +208,49 @@ int m_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   if (pgno == 1) {
     e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
   }
-  if (!e.reserva_ok) return SQLITE_IOERR_WRITE;  // the reserve would overwrite content
+  if (e.ult_crudo) {
+    // A checkpoint copying a frame: exactly the ciphertext it was handed, or nothing.
+    if (e.ult_pgno == pgno && std::memcmp(e.ult_cifrado.data(), plano, kPagina) == 0)
+      return escribir_real(d.real, e.ult_cifrado.data(), n, off);
+    return SQLITE_IOERR_WRITE;
+  }
+  if (!reserva_correcta(e)) return SQLITE_IOERR_WRITE;  // the reserve would overwrite content
   if (e.ult_pgno == pgno && std::memcmp(e.ult_plano.data(), plano, kPagina) == 0)
     return escribir_real(d.real, e.ult_cifrado.data(), n, off);  // checkpoint: as in the WAL
   if (!e.cifra->cifrar(pgno, plano, d.marco.data())) return SQLITE_IOERR_WRITE;
   return escribir_real(d.real, d.marco.data(), n, off);
+}
+
+// The checkpoint lock is shared-memory lock 1, taken alone and exclusive only by a
+// checkpoint (recovery takes it within a wider range).
+constexpr int kCerrojoPunto = 1;
+
+int m_shm_lock(sqlite3_file* f, int ofst, int n, int flags) {
+  int rc = p_shm_lock(f, ofst, n, flags);
+  Estado& e = *de(f).estado;
+  std::lock_guard<std::mutex> c(e.mutex);
+  const bool cubre = ofst <= kCerrojoPunto && kCerrojoPunto < ofst + n;
+  if ((flags & SQLITE_SHM_UNLOCK) != 0) {
+    if (cubre) {
+      e.en_punto = false;
+      e.ult_crudo = false;
+      e.ult_pgno = 0;
+    }
+  } else if (rc == SQLITE_OK && ofst == kCerrojoPunto && n == 1 && (flags & SQLITE_SHM_EXCLUSIVE) != 0) {
+    e.en_punto = true;
+  }
+  return rc;
+}
+
+int m_shm_unmap(sqlite3_file* f, int borrar) {
+  {
+    Estado& e = *de(f).estado;
+    std::lock_guard<std::mutex> c(e.mutex);
+    e.en_punto = false;
+    e.ult_crudo = false;
+    e.ult_pgno = 0;
+  }
+  return p_shm_unmap(f, borrar);
 }
 
 int m_truncar(sqlite3_file* f, sqlite3_int64 t) {
@@ -269,56 +306,6 @@ int m_control(sqlite3_file* f, int op, void* a) {
   return p_control(f, op, a);
 }
 
-// ---------------------------------------------------------------------------------
-// Rollback journal: records are a 4-byte page number, the page image and a 4-byte
-// checksum, each its own call; every 4096-byte call is a page image (headers are
-// sector-sized, 512 bytes, at sector boundaries). The checksum SQLite keeps is its own.
-
-bool con_clave_viva(Estado* e) {
-  if (e == nullptr) return false;
-  std::lock_guard<std::mutex> c(e->mutex);
-  return e->cifra != nullptr;
-}
-
-int j_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
-  Detalle& d = de(f);
-  if (n != static_cast<int>(kPagina) || off < 4 || !con_clave_viva(d.estado.get()))
-    return leer_real(d.real, destino, n, off);
-  unsigned char numero[4];
-  int rc = leer_real(d.real, numero, 4, off - 4);
-  if (rc != SQLITE_OK) return rc;
-  rc = leer_real(d.real, d.marco.data(), n, off);
-  if (rc != SQLITE_OK) return rc;
-  std::lock_guard<std::mutex> c(d.estado->mutex);
-  if (!d.estado->cifra->descifrar(be32(numero), d.marco.data(), static_cast<unsigned char*>(destino)))
-    return SQLITE_IOERR_DATA;
-  return SQLITE_OK;
-}
-
-int j_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
-  Detalle& d = de(f);
-  if (!con_clave_viva(d.estado.get())) return escribir_real(d.real, origen, n, off);
-  std::lock_guard<std::mutex> c(d.estado->mutex);
-  if (d.estado->clave_fallida) return SQLITE_IOERR_WRITE;
-  if (n != static_cast<int>(kPagina) || off < 4) return escribir_real(d.real, origen, n, off);
-  unsigned char numero[4];
-  int rc = leer_real(d.real, numero, 4, off - 4);
-  if (rc != SQLITE_OK) return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_WRITE : rc;
-  if (!d.estado->cifra->cifrar(be32(numero), static_cast<const unsigned char*>(origen),
-                               d.marco.data()))
-    return SQLITE_IOERR_WRITE;
-  return escribir_real(d.real, d.marco.data(), n, off);
-}
-
-int j_truncar(sqlite3_file* f, sqlite3_int64 t) {
-  Estado* e = de(f).estado.get();
-  if (e != nullptr) {
-    std::lock_guard<std::mutex> c(e->mutex);
-    if (e->cifra && e->clave_fallida) return SQLITE_IOERR_TRUNCATE;
-  }
-  return p_truncar(f, t);
-}
-
 const sqlite3_io_methods* metodos(Tipo t) {
   static const sqlite3_io_methods paso = metodos_de_paso();
   static const sqlite3_io_methods principal = [] {
@@ -328,19 +315,14 @@ const sqlite3_io_methods* metodos(Tipo t) {
     m.xWrite = m_escribir;
     m.xTruncate = m_truncar;
     m.xFileControl = m_control;
-    return m;
-  }();
-  static const sqlite3_io_methods diario = [] {
-    sqlite3_io_methods m = metodos_de_paso();
-    m.xRead = j_leer;
-    m.xWrite = j_escribir;
-    m.xTruncate = j_truncar;
+    m.xShmLock = m_shm_lock;
+    m.xShmUnmap = m_shm_unmap;
     return m;
   }();
   switch (t) {
     case Tipo::principal: return &principal;
     case Tipo::wal: return metodos_wal();
-    case Tipo::diario: return &diario;
+    case Tipo::diario: return metodos_diario();
     case Tipo::paso: break;
   }
   return &paso;
@@ -444,6 +426,15 @@ int v_hora64(sqlite3_vfs* v, sqlite3_int64* t) {
 }
 
 }  // namespace
+
+bool reserva_correcta(Estado& e) {
+  if (e.reserva_ok || !e.cifra) return e.reserva_ok;
+  std::vector<unsigned char> cifrada(kPagina), plana(kPagina);
+  if (leer_real(e.real, cifrada.data(), static_cast<int>(kPagina), 0) != SQLITE_OK) return false;
+  if (!e.cifra->descifrar(1, cifrada.data(), plana.data())) return false;
+  e.reserva_ok = plana[16] == 0x10 && plana[17] == 0 && plana[20] == kReserva;
+  return e.reserva_ok;
+}
 
 sqlite3_io_methods metodos_de_paso() {
   sqlite3_io_methods m{};

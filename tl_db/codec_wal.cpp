@@ -93,21 +93,23 @@ bool vigente(Detalle& d, std::uint32_t j) {
 // The chain values after frame j (j = 0: the WAL header's checksum), walking the log
 // from the last frame still cached when needed. False when the chain breaks before j.
 bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) {
+  if (j > 0 && vigente(d, j)) {
+    salida = d.wal->cadena[j];
+    be = salida.be;
+    return true;
+  }
   CabWal cab;
   if (!leer_cab(d, cab)) return false;
   be = cab.be;
   Eslabon previo;
   previo.hay = true;
+  previo.be = be;
   previo.s1 = cab.s1;
   previo.s2 = cab.s2;
   previo.c[0] = previo.p[0] = cab.ck[0];
   previo.c[1] = previo.p[1] = cab.ck[1];
   if (j == 0) {
     salida = previo;
-    return true;
-  }
-  if (vigente(d, j)) {
-    salida = d.wal->cadena[j];
     return true;
   }
   std::uint32_t desde = 1;
@@ -127,6 +129,7 @@ bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) 
     if (be32(marco.data() + 8) != cab.s1 || be32(marco.data() + 12) != cab.s2) return false;
     Eslabon x;
     x.hay = true;
+    x.be = be;
     x.s1 = cab.s1;
     x.s2 = cab.s2;
     std::memcpy(x.c, previo.c, sizeof x.c);
@@ -146,7 +149,7 @@ bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) 
 
 bool comprobar_reserva(Estado& e, std::uint32_t pgno, const unsigned char* plano) {
   if (pgno == 1) e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
-  return e.reserva_ok;
+  return reserva_correcta(e);
 }
 
 // Writes a held frame header alone: its image is already on disk.
@@ -164,6 +167,7 @@ int vaciar(Detalle& d, Estado& e) {
     if (eslabon(d, e, i - 1, be, previo)) {
       Eslabon x;
       x.hay = true;
+      x.be = be;
       x.s1 = be32(cab + 8);
       x.s2 = be32(cab + 12);
       x.p[0] = be32(cab + 16);
@@ -215,6 +219,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
         if (eslabon(d, e, i - 1, be, previo)) {
           Eslabon x;
           x.hay = true;
+          x.be = be;
           x.s1 = be32(marco + 8);
           x.s2 = be32(marco + 12);
           x.p[0] = be32(marco + 16);
@@ -266,6 +271,15 @@ int w_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
       return rc;
     }
     const std::uint32_t pgno = be32(d.marco.data());
+    if (e.en_punto && pgno != 0) {
+      // A checkpoint copies the frame: its ciphertext goes to the database as it is.
+      std::memcpy(b, d.marco.data() + kCabMarco, kPagina);
+      std::memcpy(e.ult_cifrado.data(), b, kPagina);
+      e.ult_pgno = pgno;
+      e.ult_crudo = true;
+      return SQLITE_OK;
+    }
+    e.ult_crudo = false;
     if (pgno == 0 || !e.cifra->descifrar(pgno, d.marco.data() + kCabMarco, b)) {
       if (pgno != 1) return SQLITE_IOERR_DATA;
       e.clave_fallida = true;  // see the main file: page 1 that does not verify
@@ -293,6 +307,7 @@ int w_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
     }
     Eslabon x;
     x.hay = true;
+    x.be = be;
     x.s1 = be32(b + 8);
     x.s2 = be32(b + 12);
     std::memcpy(x.c, previo.c, sizeof x.c);

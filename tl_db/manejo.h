@@ -20,9 +20,10 @@ struct Cerrar {
 using Manija = std::unique_ptr<sqlite3, Cerrar>;
 
 // Opens through the codec VFS, without the per-handle mutex, with extended result codes
-// and the default busy timeout. The failure text is the engine's, with ": {ruta}"
-// appended when it could not open the file.
-plataforma::Resultado<Manija> abrir_manija(const std::string& ruta, int flags);
+// and the default busy timeout. The failure text is the engine's; with `nombrar_ruta`,
+// ": {ruta}" follows it when the engine could not open the file.
+plataforma::Resultado<Manija> abrir_manija(const std::string& ruta, int flags,
+                                           bool nombrar_ruta = false);
 plataforma::Vacio exec(sqlite3* c, const std::string& sql);
 // First column of the first row as text; nothing when there is no row.
 plataforma::Resultado<std::optional<std::string>> primer_texto(sqlite3* c, const std::string& sql);

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { ETIQUETA_CLIENTE, ETIQUETA_SERVIDOR, firmar } from '../canal-protocolo.mjs';
@@ -18,9 +19,17 @@ export function carpetaTemporal() {
 
 const hex = (n) => crypto.randomBytes(n).toString('hex');
 
+// Every daemon a test starts is killed when the test process ends, whatever failed.
+const vivos = new Set();
+function matarVivos() {
+  for (const h of vivos) if (h.exitCode === null) h.kill('SIGKILL');
+}
+process.on('exit', matarVivos);
+after(matarVivos);
+
 // Starts `script` with the five variables and the stdin line; resolves with the
 // child, its exit promise and the published port (or null when none came).
-export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 4000, linea } = {}) {
+export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 10000, linea } = {}) {
   const token = hex(32);
   const clave = hex(32);
   const nonce = `g1-p${process.pid}-t${Date.now()}`;
@@ -37,9 +46,10 @@ export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 4
     },
     stdio: ['pipe', 'ignore', 'pipe'],
   });
+  vivos.add(hijo);
   let stderr = '';
   hijo.stderr.on('data', (t) => { stderr += t; });
-  const fin = new Promise((r) => hijo.on('exit', (code, signal) => r({ code, signal })));
+  const fin = new Promise((r) => hijo.on('exit', (code, signal) => { vivos.delete(hijo); r({ code, signal }); }));
   hijo.stdin.end(linea ?? `{"token":"${token}","clave_sesion":"${clave}"}\n`);
   const inicio = Date.now();
   let hs = null;

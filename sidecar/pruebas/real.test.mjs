@@ -5,11 +5,11 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { abrirSobre } from '../canal-protocolo.mjs';
-import { estadoSellado } from '../canal.mjs';
+import { estadoSellado, nuevoIdEnvio } from '../canal.mjs';
 import { aJson, mapearActualizaciones, mapearMensaje, medioDe } from '../canal-mapeo.mjs';
 import { carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 
-test('real daemon: starts without a network, handshake within 4 s, answers qr', async () => {
+test('real daemon: starts without a network, handshake within 4 s, answers qr', { timeout: 30000 }, async () => {
   const d = await lanzar('canal.mjs', { espera: 4000 });
   try {
     assert.ok(d.puerto, `no handshake within 4 s: ${d.stderr}`);
@@ -85,4 +85,10 @@ test('library events map to journal records', () => {
     { clase: 'imageMessage', mime: 'image/png', bytes: 10 });
   assert.equal(medioDe({ conversation: 'hola' }), null);
   assert.equal(aJson(10n), '10');
+});
+
+test('send ids are fresh, trimmed and in the library form', () => {
+  const ids = new Set(Array.from({ length: 1000 }, nuevoIdEnvio));
+  assert.equal(ids.size, 1000);
+  for (const id of ids) assert.match(id, /^3EB0[0-9A-F]{36}$/);
 });

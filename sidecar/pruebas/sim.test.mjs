@@ -15,7 +15,7 @@ function guion(datos) {
 
 const mensaje = (id, texto) => ({ tipo: 'notify', record: { key: { remoteJid: '34600000001@s.whatsapp.net', fromMe: false, id }, message: { conversation: texto }, messageTimestamp: 1700000000, pushName: 'Ana' } });
 
-test('simulator: the six operations round-trip with valid proofs and identity', async () => {
+test('simulator: the six operations round-trip with valid proofs and identity', { timeout: 30000 }, async () => {
   const imagen = path.join(carpetaTemporal(), 'foto.png');
   fs.writeFileSync(imagen, crypto.randomBytes(300));
   const d = await lanzar('canal-sim.mjs', {
@@ -83,7 +83,7 @@ test('simulator: a wrong client proof gets no reply at all', async () => {
   }
 });
 
-test('simulator: fault switches', async () => {
+test('simulator: fault switches', { timeout: 30000 }, async () => {
   const casos = [
     ['wrong server proof', { TL_SIM_PRUEBA_MALA: '1' }, 'eventos', (r) => assert.equal(r.pruebaValida, false)],
     ['other nonce', { TL_SIM_OTRO: 'nonce' }, 'eventos', (r, d) => assert.notEqual(r.respuesta.nonce, d.nonce)],
@@ -107,12 +107,17 @@ test('simulator: fault switches', async () => {
     }
   }));
   const sinHs = await lanzar('canal-sim.mjs', { env: { TL_SIM_SIN_HANDSHAKE: '1' }, espera: 800 });
-  assert.equal(sinHs.puerto, null);
   await sinHs.parar();
+  assert.equal(sinHs.puerto, null);
   const ajeno = await lanzar('canal-sim.mjs', { env: { TL_SIM_NONCE_AJENO: '1' }, espera: 800 });
-  assert.equal(ajeno.puerto, null);
-  assert.ok(fs.existsSync(path.join(ajeno.canal, 'canal.hs.json')));
-  await ajeno.parar();
+  try {
+    assert.equal(ajeno.puerto, null);
+    const hs = path.join(ajeno.canal, 'canal.hs.json');
+    for (let i = 0; i < 500 && !fs.existsSync(hs); i++) await new Promise((r) => setTimeout(r, 20));
+    assert.notEqual(JSON.parse(fs.readFileSync(hs, 'utf8')).nonce, ajeno.nonce);
+  } finally {
+    await ajeno.parar();
+  }
   const muere = await lanzar('canal-sim.mjs', { env: { TL_SIM_SALIDA: '3' } });
   assert.equal((await muere.fin).code, 3);
 });

@@ -1,15 +1,19 @@
 #include "arranque/actualizacion.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "plataforma/descriptores.h"
 
 namespace lib {
 namespace {
@@ -148,15 +152,93 @@ plataforma::Vacio verificar_firma(std::span<const std::uint8_t> datos, std::stri
   return {};
 }
 
+namespace {
+
+plataforma::Resultado<Bytes> leer_descarga(const std::string& ruta) {
+  auto fd = plataforma::abrir("no se pudo leer la actualización", ruta, O_RDONLY);
+  if (!fd) return fallo(fd.error());
+  plataforma::Descriptor d(*fd);
+  Bytes datos;
+  std::array<std::uint8_t, 65536> bloque{};
+  for (;;) {
+    ssize_t n = ::read(d.fd(), bloque.data(), bloque.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      return fallo("no se pudo leer la actualización " + ruta + ": " + plataforma::texto_errno(errno));
+    }
+    if (n == 0) return datos;
+    datos.insert(datos.end(), bloque.begin(), bloque.begin() + n);
+  }
+}
+
+// fsync of the folder that holds `ruta`, so the rename itself survives a crash.
+plataforma::Vacio sincronizar_carpeta(const std::string& ruta) {
+  std::size_t barra = ruta.rfind('/');
+  std::string carpeta = barra == std::string::npos ? "." : barra == 0 ? "/" : ruta.substr(0, barra);
+  auto fd = plataforma::abrir("abrir la carpeta", carpeta, O_RDONLY | O_DIRECTORY);
+  if (!fd) return fallo(fd.error());
+  plataforma::Descriptor d(*fd);
+  if (::fsync(d.fd()) != 0) return fallo("fsync de " + carpeta + ": " + plataforma::texto_errno(errno));
+  return {};
+}
+
+}  // namespace
+
 plataforma::Vacio verificar_actualizacion(const std::string& ruta, std::string_view firma,
                                           std::string_view clave_base64) {
   auto clave = leer_clave_actualizacion(clave_base64);
   if (!clave) return fallo(clave.error());
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return fallo("no se pudo leer la actualización " + ruta);
-  Bytes datos((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) return fallo("no se pudo leer la actualización " + ruta);
-  return verificar_firma(datos, firma, *clave);
+  auto datos = leer_descarga(ruta);
+  if (!datos) return fallo(datos.error());
+  return verificar_firma(*datos, firma, *clave);
+}
+
+plataforma::Vacio instalar_actualizacion(const std::string& descarga, std::string_view firma,
+                                         std::string_view clave_base64,
+                                         const std::string& destino) {
+  auto datos = leer_descarga(descarga);
+  if (!datos) return fallo(datos.error());
+  // The bytes written are the bytes verified: the download is not read again.
+  return instalar_bytes_actualizacion(*datos, firma, clave_base64, destino);
+}
+
+plataforma::Vacio instalar_bytes_actualizacion(std::span<const std::uint8_t> datos,
+                                               std::string_view firma,
+                                               std::string_view clave_base64,
+                                               const std::string& destino) {
+  auto clave = leer_clave_actualizacion(clave_base64);
+  if (!clave) return fallo(clave.error());
+  if (auto v = verificar_firma(datos, firma, *clave); !v) return v;
+
+  const std::string paso = "no se pudo instalar la actualización en " + destino + ": ";
+  struct stat st {};
+  if (::stat(destino.c_str(), &st) != 0) {
+    return fallo(paso + "stat: " + plataforma::texto_errno(errno));
+  }
+  std::size_t barra = destino.rfind('/');
+  std::string parcial = (barra == std::string::npos ? std::string() : destino.substr(0, barra + 1)) +
+                        "." + destino.substr(barra == std::string::npos ? 0 : barra + 1) +
+                        ".parcial";
+  auto fd = plataforma::abrir("crear", parcial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!fd) return fallo(paso + fd.error());
+  plataforma::Descriptor d(*fd);
+  auto deshacer = [&](std::string texto) {
+    d.reiniciar();
+    ::unlink(parcial.c_str());
+    return fallo(paso + texto);
+  };
+  std::string_view texto(reinterpret_cast<const char*>(datos.data()), datos.size());
+  if (auto w = plataforma::escribir_todo(d.fd(), texto); !w) return deshacer(w.error());
+  if (::fchmod(d.fd(), st.st_mode & 07777) != 0) return deshacer("fchmod: " + plataforma::texto_errno(errno));
+  if (::fsync(d.fd()) != 0) return deshacer("fsync: " + plataforma::texto_errno(errno));
+  d.reiniciar();
+  if (::rename(parcial.c_str(), destino.c_str()) != 0) {
+    int e = errno;
+    ::unlink(parcial.c_str());
+    return fallo(paso + "rename: " + plataforma::texto_errno(e));
+  }
+  if (auto s = sincronizar_carpeta(destino); !s) return fallo(paso + s.error());
+  return {};
 }
 
 }  // namespace lib

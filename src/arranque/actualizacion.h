@@ -8,8 +8,8 @@
 // id and the 64-byte signature; a trusted comment; and the Base64 form of the 64-byte
 // signature of the signature followed by the trusted comment's text.
 //
-// No update may be installed unless `verificar_actualizacion` accepted its exact
-// bytes. All checks are OpenSSL's; the functions are pure and safe from any thread.
+// No update is installed unless its exact bytes passed the check
+// (`instalar_actualizacion` verifies before it writes anything). All checks are OpenSSL's; the functions are pure and safe from any thread.
 // Failures are Spanish texts naming what did not hold.
 #pragma once
 
@@ -37,5 +37,20 @@ plataforma::Vacio verificar_firma(std::span<const std::uint8_t> datos, std::stri
 // The check of a downloaded file, read whole from `ruta`, against the configured key.
 plataforma::Vacio verificar_actualizacion(const std::string& ruta, std::string_view firma,
                                           std::string_view clave_base64);
+
+// Installs a downloaded update over the program file `destino`: reads the download
+// once, verifies exactly those bytes, and only then writes them beside the target
+// (hidden name ending in ".parcial", the target's mode), flushes, renames over the
+// target and flushes the folder. On any failure the target is left as it was and the
+// partial file removed. Failures: the verification's texts, or
+// "no se pudo instalar la actualización en {destino}: {step}: {cause}".
+plataforma::Vacio instalar_actualizacion(const std::string& descarga, std::string_view firma,
+                                         std::string_view clave_base64,
+                                         const std::string& destino);
+// The same for bytes already in memory.
+plataforma::Vacio instalar_bytes_actualizacion(std::span<const std::uint8_t> datos,
+                                               std::string_view firma,
+                                               std::string_view clave_base64,
+                                               const std::string& destino);
 
 }  // namespace lib

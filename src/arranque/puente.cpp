@@ -130,7 +130,7 @@ void Puente::olvidar_oyentes() { oyentes_.clear(); }
 const char* const kGuionPagina = R"JS((() => {
   if (window.__TL__ || !window.webkit || !window.webkit.messageHandlers ||
       !window.webkit.messageHandlers.tl) return;
-  const canal = window.webkit.messageHandlers.tl;
+  const manejador = window.webkit.messageHandlers.tl;
   const funciones = new Map();
   let siguiente = 1;
   async function invocar(cmd, args) {
@@ -138,7 +138,7 @@ const char* const kGuionPagina = R"JS((() => {
     const texto = JSON.stringify(args === undefined ? {} : args);
     let respuesta;
     try {
-      respuesta = await canal.postMessage({ cmd: String(cmd), args: texto });
+      respuesta = await manejador.postMessage({ cmd: String(cmd), args: texto });
     } catch (e) {
       throw (e && typeof e.message === 'string') ? e.message : String(e);
     }
@@ -162,8 +162,13 @@ const char* const kGuionPagina = R"JS((() => {
     const fn = funciones.get(handler);
     if (fn) fn({ event: evento, id, payload: JSON.parse(carga) });
   }
+  function canal(funcion, carga) {
+    const fn = funciones.get(funcion);
+    if (fn) fn(JSON.parse(carga));
+  }
   Object.defineProperty(window, '__TL__', {
-    value: Object.freeze({ invocar, escuchar, entregar }),
+    value: Object.freeze({ invocar, escuchar, registrarFuncion,
+                           olvidarFuncion: (id) => funciones.delete(id), entregar, canal }),
     writable: false, configurable: false, enumerable: false,
   });
   document.addEventListener('click', (e) => {

@@ -107,8 +107,9 @@ class Puente {
 // The page side of the bridge, injected at document start into the top frame. It
 // defines `window.__TL__` with `invocar(cmd, args)` (a promise of the parsed reply,
 // rejected with the error text), `escuchar(evento, fn)` (a promise of a function
-// that stops listening), and the click rule that opens "_blank" links to
-// http(s)/mailto/tel addresses in the system browser.
+// that stops listening), `registrarFuncion(fn)` / `olvidarFuncion(id)` (an id the
+// shell can send messages to, such as the updater's `onEvent`), and the click rule
+// that opens "_blank" links to http(s)/mailto/tel addresses in the system browser.
 extern const char* const kGuionPagina;
 
 }  // namespace lib

@@ -161,15 +161,30 @@ struct Shell::Interno {
         g_variant_dict_end(&d), nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  // Messages of a channel (download progress) to one page function.
+  void entregar_a_funcion(std::int64_t funcion, const std::string& carga) {
+    GVariantDict d;
+    g_variant_dict_init(&d, nullptr);
+    g_variant_dict_insert_value(&d, "funcion", g_variant_new_double(static_cast<double>(funcion)));
+    g_variant_dict_insert_value(&d, "carga", g_variant_new_string(carga.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        vista, "if (window.__TL__) window.__TL__.canal(funcion, carga);", -1,
+        g_variant_dict_end(&d), nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
   // ---- the shell's own facilities ----
   void registrar_complementos() {
     auto& pu = *puente;
-    pu.registrar("plugin:shell|open", [](const Json& a, const EntradaPermitida&, Respuesta r) {
+    pu.registrar("plugin:shell|open", [this](const Json& a, const EntradaPermitida&, Respuesta r) {
       if (!a.contains("path") || !a["path"].is_string()) {
         return r.error("plugin:shell|open: falta el argumento path");
       }
       std::string dir = a["path"];
       if (!direccion_abrible(dir)) return r.error("no se puede abrir la dirección " + dir);
+      if (ajustes.abrir_direccion) {
+        auto hecho = ajustes.abrir_direccion(dir);
+        return hecho ? r.ok("null") : r.error(hecho.error());
+      }
       GError* e = nullptr;
       if (!g_app_info_launch_default_for_uri(dir.c_str(), nullptr, &e)) {
         return r.error("no se pudo abrir " + dir + ": " + texto_gerror(e));
@@ -180,8 +195,6 @@ struct Shell::Interno {
       r.ok("null");
       app.reiniciar();
     });
-    pu.registrar("plugin:resources|close",
-                 [](const Json&, const EntradaPermitida&, Respuesta r) { r.ok("null"); });
     auto texto = [&pu](std::string clave, std::string valor) {
       pu.registrar(std::move(clave), [valor = Json(valor).dump()](const Json&, const EntradaPermitida&,
                                                                   Respuesta r) { r.ok(valor); });
@@ -263,6 +276,7 @@ plataforma::Resultado<std::unique_ptr<Shell>> Shell::construir(Contexto contexto
                              (d != nullptr ? d : "(DISPLAY vacío)"));
   }
   if (contexto.ventanas.empty()) return plataforma::fallo("el contexto no tiene ventana");
+  if (ajustes.directorio_datos.empty()) return plataforma::fallo("falta la carpeta de datos de la vista");
   auto in = std::make_unique<Interno>();
   Interno* i = in.get();
   i->contexto = std::move(contexto);
@@ -281,6 +295,11 @@ plataforma::Resultado<std::unique_ptr<Shell>> Shell::construir(Contexto contexto
       if (auto v = vivo.lock(); v && *v) f(**v);
     });
   };
+  registrar_actualizador(
+      *i->puente, i->ajustes.actualizador.value_or(ajustes_actualizador_de(i->contexto)),
+      [con_vivo](std::int64_t funcion, std::string carga) {
+        con_vivo([funcion, carga = std::move(carga)](Interno& s) { s.entregar_a_funcion(funcion, carga); });
+      });
   i->app.enlazar(Aplicacion::Enlaces{
       [con_vivo](std::string ev, std::string carga) {
         con_vivo([ev = std::move(ev), carga = std::move(carga)](Interno& s) { s.puente->emitir(ev, carga); });

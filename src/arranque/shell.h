@@ -20,15 +20,18 @@
 // are safe from any thread.
 //
 // Failures: `construir` answers "no hay pantalla: …" when GTK cannot open the
-// display (DISPLAY unset or unreachable), and a failure of the setup hook ends the
+// display (DISPLAY unset or unreachable) and "falta la carpeta de datos de la vista"
+// without a data folder;  a failure of the setup hook ends the
 // loop with code 101 after reporting the text through the fault hook.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arranque/actualizador.h"
 #include "arranque/aplicacion.h"
 #include "arranque/contexto.h"
 #include "arranque/puente.h"
@@ -47,6 +50,12 @@ struct AjustesShell {
   std::string directorio_datos;  // the view's storage and cache live below it
   bool automatizacion = false;   // let WebDriver drive the window
   std::vector<std::string> argumentos;  // the program's argv, for a restart
+  // How "plugin:shell|open" hands an address to the system (the desktop's default
+  // handler when unset); the address already matched the open pattern.
+  std::function<plataforma::Vacio(const std::string&)> abrir_direccion;
+
+  // The update component's settings; unset, they come from the context.
+  std::optional<AjustesActualizador> actualizador;
 
   // Test hook: the page finished loading (main thread).
   std::function<void()> al_terminar_carga;

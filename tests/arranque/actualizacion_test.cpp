@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -177,6 +180,51 @@ TEST(Actualizacion, VerificaElArchivoDescargado) {
   EXPECT_EQ(r.error(), "la actualización no coincide con su firma");
   std::remove(ruta.c_str());
   EXPECT_FALSE(lib::verificar_actualizacion(ruta, firma, llave.texto_publico()).has_value());
+}
+
+std::string leer(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void escribir(const std::string& ruta, const std::string& texto) {
+  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+  f << texto;
+}
+
+TEST(Actualizacion, SoloSeInstalaLoQuePasaLaFirma) {
+  LlaveDePrueba llave;
+  const std::string carpeta = ::testing::TempDir();
+  const std::string programa = carpeta + "/programa-instalado";
+  const std::string descarga = carpeta + "/programa-descargado";
+  escribir(programa, "versión vieja");
+  ::chmod(programa.c_str(), 0755);
+  const std::string nuevo = "versión nueva";
+  const std::string firma = llave.texto_firma(Bytes(nuevo.begin(), nuevo.end()));
+
+  // A tampered download leaves the program as it was, with no partial file beside it.
+  escribir(descarga, nuevo + "!");
+  auto r = lib::instalar_actualizacion(descarga, firma, llave.texto_publico(), programa);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "la actualización no coincide con su firma");
+  EXPECT_EQ(leer(programa), "versión vieja");
+  EXPECT_FALSE(std::filesystem::exists(carpeta + "/.programa-instalado.parcial"));
+
+  escribir(descarga, nuevo);
+  r = lib::instalar_actualizacion(descarga, firma, llave.texto_publico(), programa);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(leer(programa), nuevo);
+  struct stat st {};
+  ASSERT_EQ(::stat(programa.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_FALSE(std::filesystem::exists(carpeta + "/.programa-instalado.parcial"));
+
+  // A missing target is a failure, not a fresh install.
+  auto sin = lib::instalar_actualizacion(descarga, firma, llave.texto_publico(), carpeta + "/no-existe");
+  ASSERT_FALSE(sin.has_value());
+  EXPECT_TRUE(sin.error().starts_with("no se pudo instalar la actualización en ")) << sin.error();
+  std::remove(programa.c_str());
+  std::remove(descarga.c_str());
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "arranque/activos_embebidos.h"
+#include "servidor_prueba.h"
 
 namespace lib {
 DescriptorActivos descriptor_pagina_prueba();
@@ -39,6 +41,20 @@ void despues(guint ms, std::function<void()> f) {
       [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 constexpr int kCodigoAgotado = 124;
+
+// Polls the window's size until it differs from the one it had (the window system
+// answers a resize in its own time), then ends the loop; gives up after 10 s.
+void esperar_tamano(lib::Shell& s, int& ancho, int& alto, int ancho_previo, int alto_previo,
+                    int intentos = 200) {
+  s.tamano_ventana(ancho, alto);
+  if ((ancho != ancho_previo || alto != alto_previo) || intentos == 0) {
+    s.aplicacion().salir(0);
+    return;
+  }
+  despues(50, [&s, &ancho, &alto, ancho_previo, alto_previo, intentos] {
+    esperar_tamano(s, ancho, alto, ancho_previo, alto_previo, intentos - 1);
+  });
+}
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -120,10 +136,7 @@ TEST_F(ShellTest, LaVentanaAbreLaPaginaEmbebida) {
       s.capturar(captura, [&](plataforma::Vacio c) {
         EXPECT_TRUE(c.has_value()) << c.error();
         s.redimensionar(500, 300);
-        despues(300, [&] {
-          s.tamano_ventana(ancho_reducido, alto_reducido);
-          s.aplicacion().salir(0);
-        });
+        esperar_tamano(s, ancho_reducido, alto_reducido, 1200, 800);
       });
     });
   });
@@ -227,7 +240,10 @@ TEST_F(ShellTest, LaPoliticaDeLaPaginaSeCumple) {
     const propio = await fetch('/datos.json');
     r.propio = [propio.status, propio.headers.get('content-type'), (await propio.json()).hola];
     r.color = getComputedStyle(document.getElementById('estilo')).color;
-    await new Promise((res) => setTimeout(res, 50));
+    // Violation reports arrive in their own time.
+    for (let i = 0; i < 100 && window.violaciones.length < 2; i++) {
+      await new Promise((res) => setTimeout(res, 50));
+    }
     r.violaciones = window.violaciones.slice().sort();
     return r;
   )JS");
@@ -292,6 +308,75 @@ TEST_F(ShellTest, UnGanchoDeArranqueFallidoTerminaConElCodigo101) {
   ajustes.al_salir = [&](lib::Aplicacion&, int) { ++salidas; };
   EXPECT_EQ(correr(contexto_prueba(), [](lib::Shell&, int) {}), 101);
   EXPECT_EQ(salidas, 1);
+}
+
+TEST_F(ShellTest, LosEnlacesBlankSeAbrenFueraPorElShell) {
+  std::vector<std::string> abiertas;
+  ajustes.abrir_direccion = [&](const std::string& d) -> plataforma::Vacio {
+    abiertas.push_back(d);
+    return {};
+  };
+  Json r = en_pagina(contexto_prueba(), R"JS(
+    const clic = (href, target) => {
+      const a = document.createElement('a');
+      a.href = href;
+      if (target) a.target = target;
+      const dentro = document.createElement('span');
+      a.appendChild(dentro);
+      document.body.appendChild(a);
+      dentro.click();  // the nearest enclosing link counts
+      a.remove();
+    };
+    clic('https://chat.brenu.example/login', '_blank');
+    clic('mailto:hola@brenu.example', '_blank');
+    clic('#ancla', '');  // no "_blank": the page's own navigation, nothing opened
+    clic('file:///etc/passwd', '_blank');
+    // The bridge answers in order: once this reply is back, the opens were handled.
+    await window.__TL__.invocar('plugin:app|name');
+    return location.href;
+  )JS");
+  EXPECT_EQ(r, "tovik://localhost/index.html#ancla");
+  EXPECT_EQ(abiertas, (std::vector<std::string>{"https://chat.brenu.example/login",
+                                                "mailto:hola@brenu.example"}));
+}
+
+TEST_F(ShellTest, LaPaginaActualizaConEventosDeProgreso) {
+  prueba::Servidor servidor;
+  prueba::Llave llave;
+  const std::string nuevo(50000, 'n');
+  servidor.poner("/programa", nuevo);
+  servidor.poner("/latest.json", prueba::feed("0.2.0", servidor.base() + "/programa", llave.firma(nuevo)));
+  const std::string destino = carpeta_ + "/programa";
+  std::ofstream(destino) << "viejo";
+  lib::AjustesActualizador a;
+  a.endpoints = {servidor.base() + "/latest.json"};
+  a.clave = llave.publica();
+  a.actual = {0, 1, 0};
+  a.destino = destino;
+  a.permitir_http = true;
+  ajustes.actualizador = a;
+  Json r = en_pagina(contexto_prueba(), R"JS(
+    const tl = window.__TL__;
+    const h = await tl.invocar('plugin:updater|check', { timeout: 5000 });
+    const eventos = [];
+    const id = tl.registrarFuncion((e) => eventos.push(e.event));
+    await tl.invocar('plugin:updater|download_and_install', { rid: h.rid, onEvent: id });
+    for (let i = 0; i < 100 && eventos[eventos.length - 1] !== 'Finished'; i++) {
+      await new Promise((res) => setTimeout(res, 30));
+    }
+    return { version: h.version, eventos: eventos.filter((e, i) => e !== eventos[i - 1]) };
+  )JS");
+  EXPECT_EQ(r["version"], "0.2.0");
+  EXPECT_EQ(r["eventos"], (Json{"Started", "Progress", "Finished"}));
+  std::ifstream f(destino, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()), nuevo);
+}
+
+TEST_F(ShellTest, SinCarpetaDeDatosNoSeConstruye) {
+  ajustes.directorio_datos.clear();
+  auto s = lib::Shell::construir(contexto_prueba(), ajustes);
+  ASSERT_FALSE(s.has_value());
+  EXPECT_EQ(s.error(), "falta la carpeta de datos de la vista");
 }
 
 }  // namespace

@@ -23,11 +23,12 @@ inline std::shared_ptr<tl_db::Db> abrir() {
   EXPECT_EQ(sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
             SQLITE_OK);
   EXPECT_TRUE(tl_db::ejecutar(c, "PRAGMA foreign_keys = ON"));
+  auto db = std::make_shared<tl_db::Db>(":memory:", c);
   if (lista) {
-    auto r = base_migrada::subir(c, *lista, 0, static_cast<int>(lista->size()));
+    auto r = base_migrada::subir(*db, *lista, 0, static_cast<int>(lista->size()));
     EXPECT_TRUE(r) << r.error();
   }
-  return std::make_shared<tl_db::Db>(":memory:", c);
+  return db;
 }
 
 // An agent row, as the front end creates it.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "cifrado_comun.h"
 #include "tl_db/abrir.h"
@@ -128,6 +129,32 @@ TEST(Abrir, UnaClaveConComillasYSinCifradoDebajo) {
   ASSERT_TRUE((*plana)->ejecutar("CREATE TABLE t(x)"));
   plana->reset();
   EXPECT_TRUE(empieza_en_claro(t / "plana.db"));
+}
+
+TEST(Abrir, VariosHilosAbrenALaVez) {
+  // The first openings of the process register the codec from several threads at once.
+  Carpeta t;
+  std::vector<std::string> errores(8);
+  std::vector<std::thread> hilos;
+  for (std::size_t i = 0; i < errores.size(); ++i) {
+    hilos.emplace_back([&, i] {
+      const std::string ruta = t / ("h" + std::to_string(i) + ".db");
+      auto db = tl_db::abrir(ruta, kClave);
+      if (!db) {
+        errores[i] = db.error();
+        return;
+      }
+      for (int k = 0; k < 20; ++k)
+        if (auto r = (*db)->ejecutar(k == 0 ? "CREATE TABLE t(x)" : "INSERT INTO t VALUES (1)"); !r)
+          errores[i] = r.error();
+      auto n = (*db)->consultar("SELECT count(*) AS n FROM t");
+      if (!n || (*n)[0]["n"] != 19) errores[i] = "cuenta";
+    });
+  }
+  for (auto& h : hilos) h.join();
+  for (const auto& e : errores) EXPECT_EQ(e, "");
+  for (std::size_t i = 0; i < errores.size(); ++i)
+    EXPECT_TRUE(verificar_base(t / ("h" + std::to_string(i) + ".db"), kClave).ok);
 }
 
 // A plain database at user version 7 with 12 tables, its last rows only in its WAL,

@@ -154,6 +154,22 @@ Informe verificar_base(const std::string& ruta, const std::string& clave) {
     return inf;
   }
   Claves k = derivar(clave, datos.data());
+  // Page 1's header, decrypted: 4096-byte pages with 80 reserved bytes.
+  unsigned char plano[kUtil];
+  int n1 = 0, n2 = 0;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, k.enc, datos.data() + kUtil);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  EVP_DecryptUpdate(ctx, plano, &n1, datos.data() + 16, static_cast<int>(kUtil - 16));
+  EVP_DecryptFinal_ex(ctx, plano + n1, &n2);
+  EVP_CIPHER_CTX_free(ctx);
+  // plano[0] is file byte 16.
+  if (plano[0] != 0x10 || plano[1] != 0 || plano[4] != kRes) {
+    inf.ok = false;
+    inf.falla = "cabecera descifrada: página " + std::to_string(plano[0] * 256 + plano[1]) +
+                ", reserva " + std::to_string(plano[4]);
+    return inf;
+  }
   for (std::size_t p = 0; p < datos.size() / kPag; ++p) {
     ++inf.paginas;
     if (!hmac_ok(k, static_cast<std::uint32_t>(p + 1), datos.data() + p * kPag)) {
@@ -201,6 +217,50 @@ Informe verificar_wal(const std::string& ruta_wal, const std::string& clave,
       inf.falla = "HMAC del marco " + std::to_string(inf.marcos);
       return inf;
     }
+  }
+  return inf;
+}
+
+Informe verificar_diario(const std::string& ruta, const std::string& clave,
+                         const std::vector<unsigned char>& sal) {
+  Informe inf;
+  auto j = leer_archivo(ruta);
+  if (j.size() < 28) {
+    inf.ok = false;
+    inf.falla = "sin cabecera";
+    return inf;
+  }
+  Claves k = derivar(clave, sal.data());
+  const std::uint32_t registros = be(j.data() + 8), nonce = be(j.data() + 12);
+  const std::uint32_t sector = be(j.data() + 20), pagina = be(j.data() + 24);
+  if (pagina != kPag) {
+    inf.ok = false;
+    inf.falla = "tamaño de página " + std::to_string(pagina);
+    return inf;
+  }
+  // Segments: a header at a sector boundary, then its records.
+  std::size_t off = sector, inicio = 0;
+  std::uint32_t r = 0, en_segmento = registros, nonce_seg = nonce;
+  for (;; ++r, off += 8 + kPag) {
+    if (r == en_segmento) {
+      inicio = (off + sector - 1) / sector * sector;
+      if (inicio + sector > j.size() || std::memcmp(j.data() + inicio, j.data(), 8) != 0) break;
+      en_segmento = r + be(j.data() + inicio + 8);
+      nonce_seg = be(j.data() + inicio + 12);
+      off = inicio + sector;
+      if (r == en_segmento) break;
+    }
+    if (off + 8 + kPag > j.size()) break;
+    const std::uint32_t pgno = be(j.data() + off);
+    const unsigned char* img = j.data() + off + 4;
+    std::uint32_t suma = nonce_seg;
+    for (int i = static_cast<int>(kPag) - 200; i > 0; i -= 200) suma += img[i];
+    if (!hmac_ok(k, pgno, img) || suma != be(img + kPag)) {
+      inf.ok = false;
+      inf.falla = "registro " + std::to_string(r);
+      return inf;
+    }
+    ++inf.marcos;
   }
   return inf;
 }

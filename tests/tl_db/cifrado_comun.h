@@ -64,6 +64,10 @@ struct Informe {
   std::size_t marcos = 0;
 };
 Informe verificar_base(const std::string& ruta, const std::string& clave);
+// A rollback journal: every record's image verifies and its checksum is taken over the
+// ciphertext.
+Informe verificar_diario(const std::string& ruta, const std::string& clave,
+                         const std::vector<unsigned char>& sal);
 Informe verificar_wal(const std::string& ruta_wal, const std::string& clave,
                       const std::vector<unsigned char>& sal);
 

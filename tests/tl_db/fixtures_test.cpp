@@ -51,6 +51,21 @@ TEST(Fixtures, LaBaseSinSuWalMuestraElEstadoAnterior) {
   EXPECT_EQ(c.filas("SELECT id, name FROM items ORDER BY id", &error), "1|alpha\n2|beta\n3|gamma");
 }
 
+TEST(Fixtures, ElDecodificadorDeLasPruebasLeeLoQueEscribioSqlcipher) {
+  // The test decoder is checked against the real thing before it judges our files.
+  Carpeta t;
+  Informe r = verificar_base(copiar_fixture(t, "rawkey.db", false), kClaveCruda);
+  EXPECT_TRUE(r.ok) << r.falla;
+  EXPECT_EQ(r.paginas, 5u);
+  const std::string ruta = copiar_fixture(t, "passphrase-wal.db", true);
+  Informe b = verificar_base(ruta, kFraseWal);
+  EXPECT_TRUE(b.ok) << b.falla;
+  const auto base = leer_archivo(ruta);
+  Informe w = verificar_wal(ruta + "-wal", kFraseWal, std::vector<unsigned char>(base.begin(), base.begin() + 16));
+  EXPECT_TRUE(w.ok) << w.falla;
+  EXPECT_EQ(w.marcos, 5u);
+}
+
 TEST(Fixtures, LasFormasEquivocadasDeLaClaveNoAbren) {
   struct Caso {
     const char* archivo;

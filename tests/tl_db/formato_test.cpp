@@ -95,6 +95,32 @@ TEST(Formato, UnaTransaccionQueDesbordaLaCacheReescribeLaCadenaDelWal) {
   EXPECT_EQ(r.filas("PRAGMA integrity_check", &error), "ok") << error;
 }
 
+TEST(Formato, UnDiarioCalienteVerificaSobreCifradoYSeDeshace) {
+  Carpeta t;
+  const std::string ruta = t / "base.db";
+  Conexion c(ruta, kClave);
+  llenar(c, 80);
+  ASSERT_EQ(c.exec("PRAGMA synchronous = OFF; PRAGMA cache_size = 5; BEGIN;"
+                   "UPDATE t SET cuerpo = 'cambio' || cuerpo, etiqueta = 'cambio' || etiqueta;"),
+            "");
+  // The file as a crash in the middle of the transaction leaves it: pages already
+  // spilled into the database, their originals in the journal.
+  ASSERT_TRUE(fs::exists(ruta + "-journal"));
+  Carpeta copia;
+  for (const auto& e : fs::directory_iterator(t.ruta()))
+    fs::copy_file(e.path(), copia.ruta() / e.path().filename());
+  const auto base = leer_archivo(ruta);
+  EXPECT_FALSE(contiene(leer_archivo(ruta + "-journal"), kMarcador));
+  Informe j = verificar_diario(ruta + "-journal", kClave, std::vector<unsigned char>(base.begin(), base.begin() + 16));
+  EXPECT_TRUE(j.ok) << j.falla;
+  EXPECT_GT(j.marcos, 10u);
+  Conexion r(copia / "base.db", kClave);
+  std::string error;
+  EXPECT_EQ(r.filas("SELECT count(*), sum(etiqueta LIKE 'cambio%') FROM t", &error), "80|0") << error;
+  EXPECT_EQ(r.filas("PRAGMA integrity_check", &error), "ok") << error;
+  EXPECT_FALSE(fs::exists(copia / "base.db-journal"));
+}
+
 TEST(Formato, UnByteCambiadoEnCualquierPaginaEsUnErrorNuncaDatos) {
   Carpeta t;
   const std::string ruta = t / "base.db";

@@ -1,0 +1,109 @@
+// The test program driven through WebKit's WebDriver, as a browser-level check that
+// the automation switch works and a command called from the page reaches the
+// dispatcher and comes back.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::json;
+
+int puerto_libre() {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+std::size_t guardar(char* p, std::size_t t, std::size_t n, void* d) {
+  static_cast<std::string*>(d)->append(p, t * n);
+  return t * n;
+}
+
+// One WebDriver request; answers the reply's "value" (null when the reply is empty).
+Json pedir(const std::string& metodo, const std::string& url, const Json& cuerpo = nullptr) {
+  CURL* c = curl_easy_init();
+  std::string salida, texto = cuerpo.is_null() ? "" : cuerpo.dump();
+  curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
+  if (metodo == "POST") curl_easy_setopt(c, CURLOPT_POSTFIELDS, texto.c_str());
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, guardar);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &salida);
+  CURLcode rc = curl_easy_perform(c);
+  curl_slist_free_all(h);
+  curl_easy_cleanup(c);
+  if (rc != CURLE_OK || salida.empty()) return nullptr;
+  Json j = Json::parse(salida, nullptr, false);
+  return j.is_object() && j.contains("value") ? j["value"] : Json();
+}
+
+TEST(WebDriver, LaPaginaLlamaAlDespachadorBajoElControlDelDriver) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY no hay ventana que probar";
+  const std::string puerto = std::to_string(puerto_libre());
+  const std::string base = "http://127.0.0.1:" + puerto;
+  std::string arg_puerto = "--port=" + puerto;
+  char* argv[] = {const_cast<char*>("WebKitWebDriver"), arg_puerto.data(), nullptr};
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  pid_t driver = 0;
+  ASSERT_EQ(posix_spawnp(&driver, "WebKitWebDriver", nullptr, &attr, argv, environ), 0);
+  posix_spawnattr_destroy(&attr);
+
+  bool listo = false;
+  for (int i = 0; i < 100 && !listo; ++i) {
+    Json s = pedir("GET", base + "/status");
+    listo = s.is_object() && s.value("ready", false);
+    if (!listo) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (listo) {
+    Json sesion = pedir(
+        "POST", base + "/session",
+        {{"capabilities",
+          {{"alwaysMatch",
+            {{"webkitgtk:browserOptions",
+              {{"binary", TL_VENTANA_PRUEBA}, {"args", Json::array({"--automation"})}}}}}}}});
+    ASSERT_TRUE(sesion.is_object() && sesion.contains("sessionId")) << sesion.dump();
+    const std::string s = base + "/session/" + sesion["sessionId"].get<std::string>();
+    EXPECT_EQ(pedir("GET", s + "/url"), "tovik://localhost/index.html");
+    EXPECT_EQ(pedir("GET", s + "/title"), "Página de prueba");
+    const char* guion =
+        "const listo = arguments[arguments.length - 1];"
+        "Promise.all([window.__TL__.invocar('eco', { de: 'webdriver', n: 1 }),"
+        "             window.__TL__.invocar('plugin:process|exit', {}).catch((e) => 'error: ' + e)])"
+        "  .then((r) => listo(JSON.stringify(r)), (e) => listo('error: ' + e));";
+    Json r = pedir("POST", s + "/execute/async", {{"script", guion}, {"args", Json::array()}});
+    EXPECT_EQ(r, R"([{"de":"webdriver","n":1},"error: Command plugin:process|exit not allowed by ACL"])");
+    pedir("DELETE", s);  // answers "no such window" even when it ends the session
+  }
+  kill(-driver, SIGTERM);
+  int estado = 0;
+  waitpid(driver, &estado, 0);
+  ASSERT_TRUE(listo) << "WebKitWebDriver no respondió en " << base;
+}
+
+}  // namespace
