@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "arranque/directorio.h"
+#include "canal/canal.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/utf8.h"
 
@@ -215,21 +216,7 @@ std::optional<std::string> primer_candidato(std::string_view herramienta) {
 }
 
 std::optional<std::string> buscar_node() {
-  std::vector<std::string> candidatos;
-  if (auto exe = plataforma::ruta_ejecutable()) {
-    fs::path carpeta = fs::path(*exe).parent_path();
-    if (!carpeta.empty()) {
-      candidatos.push_back((carpeta / "../Resources/node").string());
-      candidatos.push_back((carpeta / "../../binaries/node-universal").string());
-      candidatos.push_back((carpeta / "node").string());
-    }
-  }
-  for (const char* c : {"/opt/homebrew/bin/node", "/usr/local/bin/node", "/opt/homebrew/opt/node/bin/node",
-                        "/usr/bin/node"})
-    candidatos.emplace_back(c);
-  for (const auto& c : candidatos)
-    if (es_archivo(c)) return c;
-  return std::nullopt;
+  return canal::buscar_node().transform([](const fs::path& p) { return p.string(); });
 }
 
 // ---------------------------------------------------------------- collection

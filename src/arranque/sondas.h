@@ -114,8 +114,7 @@ std::array<std::string, 4> candidatos_cli(std::string_view herramienta);
 // The first candidate that exists and whose path is valid text.
 std::optional<std::string> primer_candidato(std::string_view herramienta);
 
-// The Node executable: the usual install places, then a `node` beside the program.
-// (Stands in for the channel's own look-up until that module provides it.)
+// The Node executable, as the channel daemon's launch finds it.
 std::optional<std::string> buscar_node();
 
 // ---------------------------------------------------------------- collection
