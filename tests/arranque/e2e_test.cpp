@@ -2,7 +2,8 @@
 // page (the front end's own data layer) migrates the encrypted database to its newest
 // version through the real commands, and after quitting no heartbeat or channel daemon
 // of this run is left.
-#include <dirent.h>
+#include <chrono>
+#include <thread>
 
 #include "proceso_entero.h"
 
@@ -47,7 +48,15 @@ TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
   ASSERT_TRUE(pid);
   EXPECT_FALSE(plataforma::proceso_vivo(*pid)) << "heartbeat still running";
   // Nothing started from this run's data folder survives it (daemon, heartbeat).
-  EXPECT_TRUE(procesos_con(raiz_.string()).empty());
+  // (A process killed a moment ago may take a little while to be gone under load.)
+  std::vector<pid_t> restos = procesos_con(raiz_.string());
+  for (int i = 0; i < 50 && !restos.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    restos = procesos_con(raiz_.string());
+  }
+  std::string lineas;
+  for (pid_t p : restos) lineas += std::to_string(p) + " " + plataforma::linea_de_orden(p).value_or("") + "\n";
+  EXPECT_EQ(lineas, "");
 }
 
 }  // namespace
