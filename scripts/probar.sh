@@ -9,7 +9,7 @@ resumen=()
 fallo=0
 
 # ctest: its closing line is "NN% tests passed, F tests failed out of T".
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" 2>&1 | tee "$registro/ctest.log"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 2>&1 | tee "$registro/ctest.log"
 rc=${PIPESTATUS[0]}
 linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/ctest.log" | tail -n 1)
 if [[ -n "$linea" ]]; then
@@ -24,7 +24,7 @@ fi
 
 # vitest (ui/): its closing lines read "Tests  F failed | P passed (T)".
 if [[ -f ui/package.json ]]; then
-  (cd ui && npx vitest run --reporter=default 2>&1) | tee "$registro/vitest.log"
+  (cd ui && timeout 900 npx vitest run --reporter=default 2>&1) | tee "$registro/vitest.log"
   rc=${PIPESTATUS[0]}
   linea=$(sed 's/\x1b\[[0-9;]*m//g' "$registro/vitest.log" | grep -E '^ *Tests +' | tail -n 1)
   pasados=$(grep -oE '[0-9]+ passed' <<<"$linea" | grep -oE '[0-9]+' || echo 0)
@@ -36,7 +36,8 @@ fi
 
 # node --test (sidecar/): its closing lines read "# pass P" and "# fail F".
 if [[ -f sidecar/package.json ]]; then
-  (cd sidecar && node --test 2>&1) | tee "$registro/node.log"
+  # A hung test fails on its own limit instead of holding the whole run.
+  (cd sidecar && timeout 900 node --test --test-timeout=120000 2>&1) | tee "$registro/node.log"
   rc=${PIPESTATUS[0]}
   pasados=$(grep -E '^# pass [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
   fallidos=$(grep -E '^# fail [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)

@@ -53,10 +53,10 @@ Puente::Puente(const ConjuntoPermisos& permisos, Despachador despachador, Aplica
 void Puente::registrar(std::string clave, Complemento c) { complementos_[std::move(clave)] = std::move(c); }
 
 void Puente::recibir(const Peticion& p, Respuesta r) {
-  if (!p.desde_local) {
-    return r.error("la orden " + p.nombre + " no viene de la interfaz del programa");
-  }
   if (!p.nombre.starts_with(kPrefijoComplemento)) {
+    if (!p.desde_local) {
+      return r.error("la orden " + p.nombre + " no viene de la interfaz del programa");
+    }
     if (!despachador_ || !despachador_(app_, p, r)) {
       if (!r.respondida()) r.error("la orden " + p.nombre + " no existe");
     }

@@ -52,6 +52,7 @@ struct Shell::Interno {
   GMainLoop* bucle = nullptr;
   std::vector<guint> fuentes;
   gulong id_destruir = 0;
+  guint id_setup = 0;  // the pending setup hook, 0 once it ran
   int codigo = 0;
   bool fin_pedido = false;
   bool reiniciar = false;
@@ -406,10 +407,11 @@ int Shell::ejecutar() {
   Interno* i = i_.get();
   i->bucle = g_main_loop_new(nullptr, FALSE);
   // The setup hook runs once the loop turns.
-  g_idle_add_full(
+  i->id_setup = g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer d) -> gboolean {
         auto* s = static_cast<Interno*>(d);
+        s->id_setup = 0;
         if (s->ajustes.gancho_setup) {
           auto r = s->ajustes.gancho_setup(s->app);
           if (!r) {
@@ -421,6 +423,9 @@ int Shell::ejecutar() {
       },
       i, nullptr);
   if (!i->fin_pedido) g_main_loop_run(i->bucle);
+  // The loop may end before it ever turned (a signal first): the hook then never runs.
+  if (i->id_setup != 0) g_source_remove(i->id_setup);
+  i->id_setup = 0;
   if (i->ajustes.al_salir) i->ajustes.al_salir(i->app, i->codigo);
   if (i->reiniciar) {
     std::vector<char*> argv;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "carpeta_prueba.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -163,7 +165,8 @@ TEST(Actualizacion, ClavesMalFormadas) {
 
 TEST(Actualizacion, VerificaElArchivoDescargado) {
   LlaveDePrueba llave;
-  std::string ruta = ::testing::TempDir() + "/descarga-actualizacion.bin";
+  prueba::CarpetaTemporal carpeta;
+  std::string ruta = carpeta / "descarga-actualizacion.bin";
   {
     std::ofstream f(ruta, std::ios::binary);
     f.write(reinterpret_cast<const char*>(kDatos.data()), static_cast<std::streamsize>(kDatos.size()));
@@ -194,9 +197,9 @@ void escribir(const std::string& ruta, const std::string& texto) {
 
 TEST(Actualizacion, SoloSeInstalaLoQuePasaLaFirma) {
   LlaveDePrueba llave;
-  const std::string carpeta = ::testing::TempDir();
-  const std::string programa = carpeta + "/programa-instalado";
-  const std::string descarga = carpeta + "/programa-descargado";
+  prueba::CarpetaTemporal carpeta;
+  const std::string programa = carpeta / "programa-instalado";
+  const std::string descarga = carpeta / "programa-descargado";
   escribir(programa, "versión vieja");
   ::chmod(programa.c_str(), 0755);
   const std::string nuevo = "versión nueva";
@@ -208,7 +211,7 @@ TEST(Actualizacion, SoloSeInstalaLoQuePasaLaFirma) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "la actualización no coincide con su firma");
   EXPECT_EQ(leer(programa), "versión vieja");
-  EXPECT_FALSE(std::filesystem::exists(carpeta + "/.programa-instalado.parcial"));
+  EXPECT_FALSE(std::filesystem::exists(carpeta / ".programa-instalado.parcial"));
 
   escribir(descarga, nuevo);
   r = lib::instalar_actualizacion(descarga, firma, llave.texto_publico(), programa);
@@ -217,10 +220,10 @@ TEST(Actualizacion, SoloSeInstalaLoQuePasaLaFirma) {
   struct stat st {};
   ASSERT_EQ(::stat(programa.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
-  EXPECT_FALSE(std::filesystem::exists(carpeta + "/.programa-instalado.parcial"));
+  EXPECT_FALSE(std::filesystem::exists(carpeta / ".programa-instalado.parcial"));
 
   // A missing target is a failure, not a fresh install.
-  auto sin = lib::instalar_actualizacion(descarga, firma, llave.texto_publico(), carpeta + "/no-existe");
+  auto sin = lib::instalar_actualizacion(descarga, firma, llave.texto_publico(), carpeta / "no-existe");
   ASSERT_FALSE(sin.has_value());
   EXPECT_TRUE(sin.error().starts_with("no se pudo instalar la actualización en ")) << sin.error();
   std::remove(programa.c_str());

@@ -19,6 +19,8 @@
 
 #include "servidor_prueba.h"
 
+#include "carpeta_prueba.h"
+
 namespace {
 
 using prueba::Llave;
@@ -47,7 +49,7 @@ std::string leer(const std::string& ruta) {
 class ActualizadorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    destino = ::testing::TempDir() + "/programa-a-actualizar";
+    destino = carpeta / "programa-a-actualizar";
     std::ofstream(destino, std::ios::trunc) << "viejo";
     lib::AjustesActualizador a;
     a.endpoints = {servidor.base() + "/latest.json"};
@@ -60,13 +62,13 @@ class ActualizadorTest : public ::testing::Test {
       eventos.emplace_back(f, Json::parse(ev));
     });
   }
-  void TearDown() override { std::filesystem::remove(destino); }
 
   void publicar(const std::string& version, const std::string& programa, const std::string& firmado) {
     servidor.poner("/programa", programa);
     servidor.poner("/latest.json", feed(version, servidor.base() + "/programa", llave.firma(firmado)));
   }
 
+  prueba::CarpetaTemporal carpeta;
   Servidor servidor;
   Llave llave;
   lib::ConjuntoPermisos permisos =

@@ -79,6 +79,8 @@ TEST_F(PuenteTest, EncaminaCadaOrdenASuSitio) {
        plataforma::fallo("plugin:event|listen: el nombre del evento no es válido: a b")},
       {"runtime_info", "{}", "main", false,
        plataforma::fallo("la orden runtime_info no viene de la interfaz del programa")},
+      {"plugin:window|title", "{}", "main", false,
+       plataforma::fallo("Command plugin:window|title not allowed by ACL")},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(llamar(c.nombre, c.args, c.ventana, c.local), c.esperado) << c.nombre;

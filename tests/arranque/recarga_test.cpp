@@ -8,10 +8,11 @@
 #include <future>
 #include <memory>
 
+#include "carpeta_prueba.h"
+
 namespace {
 
 std::unique_ptr<tl_db::Db> abrir(const std::string& ruta) {
-  std::filesystem::remove(ruta);
   sqlite3* c = nullptr;
   sqlite3_open_v2(ruta.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto db = std::make_unique<tl_db::Db>(ruta, c);
@@ -22,7 +23,8 @@ std::unique_ptr<tl_db::Db> abrir(const std::string& ruta) {
 // Regression: a reload while the page held a transaction left the gate closed and
 // every back-end statement waiting for ever.
 TEST(Recarga, LaTransaccionQueDejoLaPaginaSeDeshaceYLaPuertaSeAbre) {
-  auto db = abrir(::testing::TempDir() + "/recarga-abierta.db");
+  prueba::CarpetaTemporal carpeta;
+  auto db = abrir(carpeta / "recarga-abierta.db");
   ASSERT_TRUE(db->ejecutar_como(0, "BEGIN").has_value());
   ASSERT_TRUE(db->ejecutar_como(0, "INSERT INTO t VALUES (1)").has_value());
 
@@ -38,7 +40,8 @@ TEST(Recarga, LaTransaccionQueDejoLaPaginaSeDeshaceYLaPuertaSeAbre) {
 }
 
 TEST(Recarga, SinTransaccionAbiertaNoHayNadaQueDeshacer) {
-  auto db = abrir(::testing::TempDir() + "/recarga-cerrada.db");
+  prueba::CarpetaTemporal carpeta;
+  auto db = abrir(carpeta / "recarga-cerrada.db");
   ASSERT_TRUE(db->ejecutar_como(0, "INSERT INTO t VALUES (1)").has_value());
   auto r = lib::deshacer_transaccion_pagina(*db);
   ASSERT_TRUE(r.has_value()) << r.error();

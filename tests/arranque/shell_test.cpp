@@ -231,6 +231,9 @@ TEST_F(ShellTest, LaPoliticaDeLaPaginaSeCumple) {
   Json r = en_pagina(contexto_prueba(), R"JS(
     const r = {};
     r.enLinea = window.enLinea || null;
+    for (let i = 0; i < 100 && window.moduloCargado !== true; i++) {
+      await new Promise((res) => setTimeout(res, 50));
+    }
     r.modulo = window.moduloCargado === true;
     const s = document.createElement('script');
     s.textContent = 'window.sinHash = true;';

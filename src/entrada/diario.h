@@ -1,0 +1,57 @@
+// The journal pass: one batch of the channel daemon's journal applied to the inbox,
+// the media store, the stored messages and the outbox, then acknowledged up to the
+// last record applied.
+//
+// Each record is first credited to the agent that owned the channel when the daemon
+// wrote it (the channel epochs); a record whose epoch agent no longer exists goes to
+// `lunvare_inbox_huerfano` instead. Kinds: "update" → receipts and edits, "medio" →
+// the media store, "append" → a 'discarded' inbox row, anything else → a message
+// event; an echo of the application's own send confirms its outbox row.
+//
+// The pass stops at the first record it cannot apply: the records before it are
+// acknowledged and the watermark raised to the last of them; the waiting epochs are
+// sealed with the batch's highest sequence number either way; a pending hand-over is
+// applied only after a batch that went through whole. No transaction spans the batch:
+// every called operation commits its own work, and a record read again is harmless.
+//
+// Threads: the pump thread only, once per cycle. Keeps nothing between cycles.
+//
+// Failures: the read and epoch texts unchanged; a record's failure as
+// "{paso} {seq}: {causa}" with paso one of huérfano, actualizacion, medio, evento, eco;
+// the acknowledgement, watermark, seal and hand-over texts unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "almacen/medio.h"
+#include "canal/aviso.h"
+#include "canal/cliente.h"
+#include "entrada/actualizacion.h"
+#include "plataforma/resultado.h"
+#include "tl_db/tl_db.h"
+
+namespace aterrizaje {
+
+// The refusal of the tray the pump uses when it could build no media tray.
+inline constexpr std::string_view kSinBandeja = "este drenaje no tiene bandeja de medios";
+
+struct ResumenDiario {
+  std::uint64_t registros = 0;
+  std::uint64_t insertadas = 0, duplicadas = 0, descartadas = 0;
+  std::uint64_t ecos_confirmados = 0;
+  actualizacion::ResumenActualizaciones actualizaciones;
+  std::uint64_t de_otro_agente = 0;
+  std::uint64_t en_cuarentena = 0;
+  std::uint64_t medios = 0, medios_sin_fila = 0;
+  std::uint64_t confirmado_hasta = 0;  // 0 when nothing was acknowledged
+};
+
+// One pass for the linked agent `agente_id`. `bandeja` is the cycle's media tray, or
+// nullptr when there is none (every media record is then refused with kSinBandeja).
+plataforma::Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal& diario,
+                                                     std::string_view agente_id, std::string_view ahora,
+                                                     const bombeo::Avisador& avisador,
+                                                     const medio::BandejaMedios* bandeja);
+
+}  // namespace aterrizaje
