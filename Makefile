@@ -26,7 +26,7 @@ test: build
 	@bash scripts/probar.sh $(BUILD)
 
 run: build
-	@echo "Compilado en $(BUILD)/. El programa de escritorio todavía no existe: nada que arrancar."
+	@$(BUILD)/src/arranque/tovik-lunvare
 
 clean:
 	rm -rf $(BUILD)

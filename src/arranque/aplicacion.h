@@ -40,6 +40,15 @@ class Aplicacion {
     return true;
   }
 
+  // The same for a value built in place (for types that cannot be moved).
+  template <class T, class... Args>
+  bool gestionar_en_sitio(Args&&... args) {
+    auto [it, nuevo] = estados_.try_emplace(std::type_index(typeid(T)));
+    if (!nuevo) return false;
+    it->second = std::make_shared<T>(std::forward<Args>(args)...);
+    return true;
+  }
+
   template <class T>
   T* estado() const {
     auto it = estados_.find(std::type_index(typeid(T)));

@@ -1,0 +1,9 @@
+# The start sequence with its gates and exit steps, and the program itself.
+add_library(tl_lib_arranque STATIC ${CMAKE_CURRENT_LIST_DIR}/arranque.cpp)
+target_include_directories(tl_lib_arranque PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tl_lib_arranque PUBLIC tl_lib_despachador tl_lib_sondas tl_lib_shell tl_lib_recarga
+                                             tl_lib_activos_embebidos tl_bitacora tl_contenedores tl_medio
+                                             tl_db_estado tl_reposo plataforma)
+
+add_executable(tovik-lunvare ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(tovik-lunvare PRIVATE tl_lib_arranque)

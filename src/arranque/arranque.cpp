@@ -1,0 +1,188 @@
+// Sections: the gate files; the steps before the shell; the shell's hooks; `run`.
+#include "arranque/arranque.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <memory>
+
+#include "almacen/bitacora.h"
+#include "almacen/contenedores.h"
+#include "almacen/db.h"
+#include "almacen/medio.h"
+#include "almacen/reposo.h"
+#include "arranque/activos_embebidos.h"
+#include "arranque/contexto.h"
+#include "arranque/directorio.h"
+#include "arranque/recarga.h"
+#include "arranque/shell.h"
+#include "arranque/sondas.h"
+#include "plataforma/descriptores.h"
+#include "plataforma/hilo.h"
+
+namespace lib {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+void escribir_diagnostico(const char* nombre, const Json& valor) {
+  const fs::path carpeta = directorio_diagnostico();
+  (void)crear_directorio(carpeta);
+  std::ofstream f(carpeta / nombre, std::ios::binary | std::ios::trunc);
+  if (f) f << valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The heartbeat child goes with the process whatever the way out.
+[[noreturn]] void terminar(int codigo) {
+  matar_latido();
+  std::fflush(nullptr);
+  ::_exit(codigo);
+}
+
+// The event log is open when its current file can be opened for appending: a folder
+// that exists but takes no file would lose every event without a word.
+plataforma::Vacio abrir_bitacora() {
+  if (auto r = bitacora::iniciar(); !r) return r;
+  const fs::path ruta = bitacora::carpeta_actual() / bitacora::kArchivo;
+  int fd = -1;
+  do {
+    fd = ::open(ruta.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return plataforma::fallo("no se pudo abrir " + ruta.string() + ": " + plataforma::texto_errno(errno));
+  plataforma::cerrar(fd);
+  return {};
+}
+
+// Steps 3 to 7 of the start; returns only when every gate passed.
+void pasar_puertas() {
+  // Credential store: the outcome is recorded before anything is written.
+  {
+    auto clave = reposo::leer_clave_reposo();
+    reposo::fijar_llavero_ok(clave.has_value());
+    if (!clave) {
+      escribir_llavero(Json{{"llavero_ok", false}, {"motivo", clave.error()}});
+      terminar(kSalidaLlavero);
+    }
+    escribir_llavero(Json{{"cuenta", std::string(reposo::kCuenta)},
+                          {"llavero_ok", true},
+                          {"origen", std::string(reposo::nombre_origen(clave->origen))},
+                          {"pid", static_cast<std::int64_t>(::getpid())},
+                          {"servicio", std::string(reposo::kServicio)}});
+    // `clave` goes here: start-up keeps no copy of the key.
+  }
+
+  // At rest: the data folder, then the sealing pass.
+  if (auto c = crear_directorio(directorio_diagnostico()); !c) {
+    escribir_reposo(contenedores::informe_reposo(plataforma::Resultado<contenedores::Conversion>(
+        plataforma::fallo(c.error()))));
+    terminar(kSalidaReposo);
+  }
+  auto conversion = contenedores::cifrar_en_reposo();
+  escribir_reposo(contenedores::informe_reposo(conversion));
+  if (!conversion) terminar(kSalidaReposo);
+
+  // Loan folder: never fatal.
+  if (auto barridos = medio::barrer_prestamo()) {
+    escribir_prestamo(Json{{"barridos", *barridos}, {"pid", static_cast<std::int64_t>(::getpid())}, {"prestamo_ok", true}});
+  } else {
+    escribir_prestamo(Json{{"motivo", barridos.error()}, {"prestamo_ok", false}});
+  }
+
+  // Event log: nothing written, the text dropped.
+  if (!abrir_bitacora()) terminar(kSalidaBitacora);
+  bitacora::registrar_evento(bitacora::Nivel::INFO, "arranque",
+                             {bitacora::entero("pid", static_cast<std::int64_t>(::getpid())),
+                              bitacora::booleano("llavero_ok", true), bitacora::booleano("reposo_ok", true)});
+}
+
+// Every page load after the first: a transaction the old page left open goes with it.
+void al_cargar_pagina(Aplicacion& app) {
+  static std::atomic<bool> primera{true};
+  if (primera.exchange(false)) return;  // no earlier page could have left one
+  db::EstadoDb* estado = app.estado<db::EstadoDb>();
+  if (estado == nullptr || reposo::llavero_ok() != true) return;
+  auto base = db::conexion(*estado);
+  if (!base) return;
+  if (auto r = deshacer_transaccion_pagina(**base); !r) {
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "recarga_rollback_falla", {bitacora::texto("motivo", r.error())});
+  }
+}
+
+[[noreturn]] void correr(ServiciosArranque servicios, std::vector<std::string> argumentos) {
+  // 1-2: the start-up record and its report.
+  RuntimeInfo info = recolectar_runtime_info();
+  escribir_informe(info);
+
+  // 3-7: the gates and the first event.
+  pasar_puertas();
+
+  // 9: the shell context on its own 8 MiB thread.
+  auto contexto = crear_contexto(TablaActivos(descriptor_activos()));
+  if (!contexto) {
+    if (contexto.error() == kFalloHiloContexto) throw std::runtime_error(contexto.error());
+    std::fputs("el contexto del shell entró en pánico durante su creación\n", stderr);
+    terminar(kSalidaPanico);
+  }
+
+  // 8, 10: the shell with its hooks and managed state.
+  auto compartidos = std::make_shared<ServiciosArranque>(std::move(servicios));
+  AjustesShell ajustes;
+  ajustes.despachador = crear_despachador(compartidos->comandos);
+  ajustes.gancho_setup = [compartidos](Aplicacion& app) -> plataforma::Vacio {
+    if (compartidos->bombeo) {
+      auto cuerpo = compartidos->bombeo;
+      std::thread t = plataforma::lanzar_hilo("", [cuerpo, &app] { cuerpo(app); });
+      t.detach();
+    }
+    return {};
+  };
+  ajustes.al_salir = [compartidos](Aplicacion&, int) { al_salir(*compartidos); };
+  ajustes.al_cargar_pagina = al_cargar_pagina;
+  ajustes.directorio_datos = (directorio_diagnostico() / "webview").string();
+  for (const auto& a : argumentos)
+    if (a == "--automation") ajustes.automatizacion = true;
+  ajustes.argumentos = argumentos;
+
+  auto shell = Shell::construir(std::move(*contexto), std::move(ajustes));
+  if (!shell) throw std::runtime_error(std::string(kFalloShell) + ": " + shell.error());
+  Aplicacion& app = (*shell)->aplicacion();
+  if (!app.gestionar(std::move(info))) throw std::runtime_error("RuntimeInfo ya estaba registrado");
+  if (!app.gestionar_en_sitio<db::EstadoDb>()) throw std::runtime_error("EstadoDb ya estaba registrado");
+
+  // 11: the loop; the exit handler has run when it comes back.
+  int codigo = (*shell)->ejecutar();
+  shell->reset();
+  terminar(codigo);
+}
+
+}  // namespace
+
+void escribir_llavero(const Json& valor) { escribir_diagnostico(kArchivoLlavero, valor); }
+void escribir_reposo(const Json& valor) { escribir_diagnostico(kArchivoReposo, valor); }
+void escribir_prestamo(const Json& valor) { escribir_diagnostico(kArchivoPrestamo, valor); }
+
+void al_salir(const ServiciosArranque& servicios) {
+  matar_latido();
+  if (servicios.parar_canal) servicios.parar_canal();
+  if (servicios.detener_sidecar) servicios.detener_sidecar();
+}
+
+void run(ServiciosArranque servicios, std::vector<std::string> argumentos) {
+  try {
+    correr(std::move(servicios), std::move(argumentos));
+  } catch (const std::exception& e) {
+    plataforma::informar_fallo("main", e.what());
+  } catch (...) {
+    plataforma::informar_fallo("main", "fallo desconocido en el arranque");
+  }
+  terminar(kSalidaPanico);
+}
+
+}  // namespace lib

@@ -1,0 +1,70 @@
+// The whole life of the process: the start in its fixed order with its three gates,
+// the shell's run, and the exit steps.
+//
+// Order of `run`: collect the start-up record and write its report; the credential
+// store (`LLAVERO_OK` recorded before any file is written; failure: `e7a_llavero.json`,
+// exit 78); the data folder and the sealing pass of the containers (failure:
+// `e7b_reposo.json`, exit 79); the loan folder (`e3k_prestamo.json`, never fatal); the
+// event log with its fault hook (exit 80 when it cannot be opened), then the event
+// `arranque`; the shell context on its 8 MiB thread (exit 101 on a fault); the shell,
+// with `RuntimeInfo` and an empty `EstadoDb` as its managed state, the dispatcher, the
+// setup hook and the exit handler; then the loop.
+//
+// Exit steps (the shell's exit handler, on the loop's thread): kill the heartbeat
+// child, stop the channel daemon when the channel service was ever created, stop the
+// embeddings sidecar.
+//
+// Threads: `run` on the process's main thread only; it never returns. The gate-file
+// writers are safe from any thread. A fault of the start-up thread ends the process
+// with 101 (logged as `panico` once the event log is open).
+//
+// Failures: every gate's failure ends the process with its code; a diagnostic file
+// that cannot be written never changes the outcome.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "arranque/aplicacion.h"
+#include "arranque/despachador.h"
+
+namespace lib {
+
+inline constexpr int kSalidaLlavero = 78;
+inline constexpr int kSalidaReposo = 79;
+inline constexpr int kSalidaBitacora = 80;
+inline constexpr int kSalidaPanico = 101;
+
+inline constexpr const char* kArchivoLlavero = "e7a_llavero.json";
+inline constexpr const char* kArchivoReposo = "e7b_reposo.json";
+inline constexpr const char* kArchivoPrestamo = "e3k_prestamo.json";
+inline constexpr const char* kFalloShell = "error al arrancar Tovik Lunvare";
+
+// What the start hands to subsystems that plug in from elsewhere. Empty members do
+// nothing (no pump, no channel to stop, no sidecar).
+struct ServiciosArranque {
+  // Body of the pump thread, started by the setup hook.
+  std::function<void(Aplicacion&)> bombeo;
+  // Stops the channel daemon if the channel service was ever created.
+  std::function<void()> parar_canal;
+  // Kills and reaps the embeddings sidecar if one runs.
+  std::function<void()> detener_sidecar;
+  ServiciosComandos comandos;
+};
+
+// Compact JSON (members in ascending byte order) written in place in the data folder,
+// creating the folder first; every error ignored.
+void escribir_llavero(const nlohmann::json& valor);
+void escribir_reposo(const nlohmann::json& valor);
+void escribir_prestamo(const nlohmann::json& valor);
+
+// The exit steps.
+void al_salir(const ServiciosArranque& servicios);
+
+// The program: `argumentos` is argv (kept for a restart; "--automation" lets WebDriver
+// drive the window).
+[[noreturn]] void run(ServiciosArranque servicios, std::vector<std::string> argumentos);
+
+}  // namespace lib

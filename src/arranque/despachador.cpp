@@ -1,0 +1,433 @@
+// Sections: the blocking pool; argument readers; reply writers; the stand-ins; the
+// table of commands.
+#include "arranque/despachador.h"
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "almacen/contenedores.h"
+#include "arranque/sondas.h"
+#include "plataforma/hilo.h"
+#include "plataforma/utf8.h"
+
+namespace lib {
+
+using Json = nlohmann::json;
+using Ordenado = nlohmann::ordered_json;
+using plataforma::Resultado;
+
+// ---------------------------------------------------------------- the pool
+
+namespace {
+
+class Pool {
+ public:
+  void encargar(std::function<void()> trabajo) {
+    std::unique_lock<std::mutex> l(mutex_);
+    cola_.push_back(std::move(trabajo));
+    if (ociosos_ > 0) {
+      cv_.notify_one();
+      return;
+    }
+    ++hilos_;
+    l.unlock();
+    std::thread t = plataforma::lanzar_hilo("tl-bloqueante", [this] { trabajar(); });
+    t.detach();
+  }
+
+ private:
+  void trabajar() {
+    std::unique_lock<std::mutex> l(mutex_);
+    for (;;) {
+      ++ociosos_;
+      cv_.wait(l, [this] { return !cola_.empty(); });
+      --ociosos_;
+      auto trabajo = std::move(cola_.front());
+      cola_.pop_front();
+      l.unlock();
+      trabajo();
+      l.lock();
+    }
+  }
+
+  // Guards the queue and the counts; never held while a job runs.
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> cola_;
+  int ociosos_ = 0;
+  int hilos_ = 0;
+};
+
+Pool& pool() {
+  static Pool* p = new Pool();  // lives until the process ends; its workers never stop
+  return *p;
+}
+
+}  // namespace
+
+void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  pool().encargar([trabajo = std::move(trabajo), al_fallar = std::move(al_fallar)] {
+    try {
+      trabajo();
+    } catch (const std::exception& e) {
+      al_fallar(std::string("la tarea terminó en pánico: ") + e.what());
+    } catch (...) {
+      al_fallar("la tarea terminó en pánico");
+    }
+  });
+}
+
+// ---------------------------------------------------------------- arguments
+
+namespace {
+
+class Argumentos {
+ public:
+  Argumentos(std::string_view orden, const Json& mapa) : orden_(orden), mapa_(mapa) {}
+
+  Resultado<const Json*> valor(std::string_view clave) const {
+    if (!mapa_.is_object()) return error(clave, "falta: los argumentos no son un objeto JSON");
+    auto it = mapa_.find(clave);
+    if (it == mapa_.end()) return error(clave, "falta");
+    return &*it;
+  }
+  Resultado<std::string> texto(std::string_view clave) const {
+    auto v = valor(clave);
+    if (!v) return plataforma::fallo(v.error());
+    if (!(*v)->is_string()) return error(clave, "debe ser un texto");
+    return (*v)->get<std::string>();
+  }
+  Resultado<Json> arreglo(std::string_view clave) const {
+    auto v = valor(clave);
+    if (!v) return plataforma::fallo(v.error());
+    if (!(*v)->is_array()) return error(clave, "debe ser una lista");
+    return **v;
+  }
+  Resultado<std::vector<std::string>> textos(std::string_view clave) const {
+    auto v = arreglo(clave);
+    if (!v) return plataforma::fallo(v.error());
+    std::vector<std::string> r;
+    for (const auto& e : *v) {
+      if (!e.is_string()) return error(clave, "debe ser una lista de textos");
+      r.push_back(e.get<std::string>());
+    }
+    return r;
+  }
+  Resultado<reposo::Bytes> bytes(std::string_view clave) const {
+    auto v = arreglo(clave);
+    if (!v) return plataforma::fallo(v.error());
+    reposo::Bytes r;
+    r.reserve(v->size());
+    for (const auto& e : *v) {
+      if (!e.is_number_integer() || e.get<std::int64_t>() < 0 || e.get<std::int64_t>() > 255)
+        return error(clave, "debe ser una lista de enteros de 0 a 255");
+      r.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
+    }
+    return r;
+  }
+  Resultado<std::uint64_t> natural(std::string_view clave) const {
+    auto v = valor(clave);
+    if (!v) return plataforma::fallo(v.error());
+    const Json& e = **v;
+    if (e.is_number_unsigned()) return e.get<std::uint64_t>();
+    if (e.is_number_integer()) return error(clave, "no puede ser negativo");
+    if (e.is_number_float()) return error(clave, "debe ser un entero, no una fracción");
+    return error(clave, "debe ser un entero no negativo");
+  }
+  Resultado<std::vector<TurnoPrueba>> historial(std::string_view clave) const {
+    auto v = arreglo(clave);
+    if (!v) return plataforma::fallo(v.error());
+    std::vector<TurnoPrueba> r;
+    for (const auto& e : *v) {
+      if (!e.is_object() || !e.contains("texto") || !e["texto"].is_string() || !e.contains("del_negocio") ||
+          !e["del_negocio"].is_boolean())
+        return error(clave, "debe ser una lista de turnos {texto, del_negocio}");
+      r.push_back({e["texto"].get<std::string>(), e["del_negocio"].get<bool>()});
+    }
+    return r;
+  }
+
+ private:
+  std::unexpected<std::string> error(std::string_view clave, std::string_view motivo) const {
+    return plataforma::fallo("argumentos no válidos para " + std::string(orden_) + ": `" + std::string(clave) +
+                             "` " + std::string(motivo));
+  }
+  std::string_view orden_;
+  const Json& mapa_;
+};
+
+// ---------------------------------------------------------------- replies
+
+template <class J>
+void responder_json(const Respuesta& r, const J& valor) {
+  try {
+    r.ok(valor.dump());
+  } catch (const std::exception& e) {
+    r.error(e.what());
+  }
+}
+
+template <class T, class F>
+void responder(const Respuesta& r, const Resultado<T>& res, F&& a_json) {
+  if (!res) return r.error(res.error());
+  responder_json(r, a_json(*res));
+}
+
+void responder_vacio(const Respuesta& r, const plataforma::Vacio& res) {
+  if (!res) return r.error(res.error());
+  r.ok("null");
+}
+
+// ---------------------------------------------------------------- stand-ins
+
+Ordenado estado_desconocido() { return Ordenado{{"estado", "desconocido"}}; }
+Ordenado vinculado_nulo() { return Ordenado{{"vinculado", nullptr}}; }
+
+}  // namespace
+
+ServiciosComandos ServiciosComandos::por_defecto() {
+  ServiciosComandos s;
+  // Without the channel service in this build nothing is known about the channel.
+  s.canal_qr = [] { return Objeto(estado_desconocido()); };
+  s.canal_vincular = [] { return Objeto(estado_desconocido()); };
+  s.transporte_estado = [] { return Objeto(vinculado_nulo()); };
+  // Without the turn workers there is never a running turn to cancel.
+  s.motor_cancelar = [](const std::string&) { return false; };
+  s.motor_generar = [](const std::string&, const std::string&, const std::string&, std::uint64_t,
+                       const std::optional<std::string>&) {
+    return Objeto(plataforma::fallo("la generación no está disponible en esta versión"));
+  };
+  s.probar_agente = [](db::Compartida, const std::string&, const std::string&, const std::vector<TurnoPrueba>&) {
+    return Objeto(plataforma::fallo("la prueba del agente no está disponible en esta versión"));
+  };
+  s.validar_ruta = [](const std::string& ruta) -> plataforma::Vacio {
+    std::string nombre = std::filesystem::path(ruta).filename().string();
+    if (nombre != "claude" && nombre != "codex")
+      return plataforma::fallo("ruta de CLI no permitida: " + ruta);
+    if (ruta.empty() || ruta.front() != '/') return plataforma::fallo("la ruta del CLI no es absoluta: " + ruta);
+    if (!cli_existe(ruta)) return plataforma::fallo("no existe el CLI en " + ruta);
+    return {};
+  };
+  s.cli_ejecutar = [](const std::string&, const std::vector<std::string>&, std::uint64_t) {
+    return Objeto(plataforma::fallo("la ejecución del CLI no está disponible en esta versión"));
+  };
+  return s;
+}
+
+bool cli_existe(const std::string& ruta) {
+  struct stat st {};
+  return !ruta.empty() && ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Ordenado cli_entorno() {
+  auto leer = [](const char* nombre) -> Ordenado {
+    const char* v = std::getenv(nombre);
+    if (v == nullptr) return nullptr;
+    std::string t(v);
+    if (plataforma::utf8_reparado(t) != t) return nullptr;
+    return t;
+  };
+  Ordenado j;
+  j["home"] = leer("HOME");
+  j["path"] = leer("PATH");
+  return j;
+}
+
+// ---------------------------------------------------------------- the table
+
+namespace {
+
+using Sincrona = void (*)(Aplicacion&, const Argumentos&, const Respuesta&, const ServiciosComandos&);
+
+// An asynchronous command: its work, and its reply when the job does not complete.
+struct Asincrona {
+  void (*trabajo)(const Argumentos&, const Respuesta&, const ServiciosComandos&, Aplicacion&);
+  void (*al_fallar)(const Respuesta&, const std::string& descripcion);
+};
+
+db::EstadoDb& estado_db(Aplicacion& app) { return *app.estado<db::EstadoDb>(); }
+
+#define TL_LEER(var, expr)                         \
+  auto var = (expr);                               \
+  if (!var) return r.error(var.error());
+
+const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
+  static const std::map<std::string_view, Sincrona, std::less<>> t = {
+      {"runtime_info",
+       [](Aplicacion& app, const Argumentos&, const Respuesta& r, const ServiciosComandos&) {
+         const RuntimeInfo* info = app.estado<RuntimeInfo>();
+         if (info == nullptr) return r.error("el estado RuntimeInfo no está registrado");
+         responder_json(r, a_json(clonar_runtime_info(*info)));
+       }},
+      {"ui_ready",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         const RuntimeInfo* info = app.estado<RuntimeInfo>();
+         if (info == nullptr) return r.error("el estado RuntimeInfo no está registrado");
+         TL_LEER(tema, a.valor("themeProbe"));
+         TL_LEER(version, a.texto("versionShown"));
+         responder(r, ui_ready(*info, **tema, *version), [](const std::string& s) { return Json(s); });
+       }},
+      {"lunvare_fs_leer",
+       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         TL_LEER(ruta, a.texto("ruta"));
+         responder(r, contenedores::lunvare_fs_leer(*contenedor, *ruta), [](const reposo::Bytes& b) { return Json(b); });
+       }},
+      {"lunvare_fs_guardar",
+       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         TL_LEER(nombre, a.texto("nombre"));
+         TL_LEER(bytes, a.bytes("bytes"));
+         responder(r, contenedores::lunvare_fs_guardar(*contenedor, *nombre, *bytes),
+                   [](const std::string& s) { return Json(s); });
+       }},
+      {"lunvare_fs_borrar",
+       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         TL_LEER(ruta, a.texto("ruta"));
+         responder_vacio(r, contenedores::lunvare_fs_borrar(*contenedor, *ruta));
+       }},
+      {"lunvare_fs_listar",
+       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         responder(r, contenedores::lunvare_fs_listar(*contenedor),
+                   [](const std::vector<std::string>& v) { return Json(v); });
+       }},
+      {"lunvare_db_select",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         responder(r, db::lunvare_db_select(estado_db(app), *sql, *params), [](const Json& j) { return j; });
+       }},
+      {"lunvare_db_execute",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         responder(r, db::lunvare_db_execute(estado_db(app), *sql, *params), [](const Ordenado& j) { return j; });
+       }},
+      {"lunvare_cli_existe",
+       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
+         TL_LEER(ruta, a.texto("ruta"));
+         r.ok(cli_existe(*ruta) ? "true" : "false");
+       }},
+      {"lunvare_cli_entorno",
+       [](Aplicacion&, const Argumentos&, const Respuesta& r, const ServiciosComandos&) {
+         responder_json(r, cli_entorno());
+       }},
+      {"lunvare_motor_cancelar",
+       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos& s) {
+         TL_LEER(id, a.texto("conversacionId"));
+         r.ok(s.motor_cancelar(*id) ? "true" : "false");
+       }},
+  };
+  return t;
+}
+
+void fallback_estado(const Respuesta& r, const std::string&) { responder_json(r, estado_desconocido()); }
+
+const std::map<std::string_view, Asincrona, std::less<>>& asincronas() {
+  static const std::map<std::string_view, Asincrona, std::less<>> t = {
+      {"lunvare_canal_qr",
+       {[](const Argumentos&, const Respuesta& r, const ServiciosComandos& s, Aplicacion&) {
+          responder(r, s.canal_qr(), [](const Ordenado& j) { return j; });
+        },
+        fallback_estado}},
+      {"lunvare_canal_vincular",
+       {[](const Argumentos&, const Respuesta& r, const ServiciosComandos& s, Aplicacion&) {
+          responder(r, s.canal_vincular(), [](const Ordenado& j) { return j; });
+        },
+        fallback_estado}},
+      {"lunvare_transporte_estado",
+       {[](const Argumentos&, const Respuesta& r, const ServiciosComandos& s, Aplicacion&) {
+          responder(r, s.transporte_estado(), [](const Ordenado& j) { return j; });
+        },
+        [](const Respuesta& r, const std::string&) { responder_json(r, vinculado_nulo()); }}},
+      {"lunvare_motor_generar",
+       {[](const Argumentos& a, const Respuesta& r, const ServiciosComandos& s, Aplicacion&) {
+          TL_LEER(bin, a.texto("bin"));
+          TL_LEER(ruta, a.texto("ruta"));
+          TL_LEER(prompt, a.texto("prompt"));
+          TL_LEER(tiempo, a.natural("timeoutMs"));
+          std::optional<std::string> home;
+          if (const char* h = std::getenv("HOME")) home = h;
+          std::uint64_t ms = *tiempo == 0 ? kTiempoGeneracionPorDefectoMs : *tiempo;
+          responder(r, s.motor_generar(*bin, *ruta, *prompt, ms, home), [](const Ordenado& j) { return j; });
+        },
+        [](const Respuesta& r, const std::string& d) { r.error("la generación no terminó: " + d); }}},
+      {"lunvare_probar_agente",
+       {[](const Argumentos& a, const Respuesta& r, const ServiciosComandos& s, Aplicacion& app) {
+          TL_LEER(agente, a.texto("agenteId"));
+          TL_LEER(mensaje, a.texto("mensaje"));
+          TL_LEER(historial, a.historial("historial"));
+          TL_LEER(base, db::conexion(estado_db(app)));
+          responder(r, s.probar_agente(*base, *agente, *mensaje, *historial), [](const Ordenado& j) { return j; });
+        },
+        [](const Respuesta& r, const std::string& d) { r.error("la prueba no terminó: " + d); }}},
+      {"lunvare_cli_ejecutar",
+       {[](const Argumentos& a, const Respuesta& r, const ServiciosComandos& s, Aplicacion&) {
+          TL_LEER(ruta, a.texto("ruta"));
+          TL_LEER(argv, a.textos("argv"));
+          TL_LEER(tiempo, a.natural("timeoutMs"));
+          if (auto v = s.validar_ruta(*ruta); !v) return r.error(v.error());
+          responder(r, s.cli_ejecutar(*ruta, *argv, *tiempo), [](const Ordenado& j) { return j; });
+        },
+        [](const Respuesta& r, const std::string& d) { r.error("la ejecución del CLI no terminó: " + d); }}},
+  };
+  return t;
+}
+
+#undef TL_LEER
+
+Json leer_mapa(const std::string& texto) {
+  if (texto.empty()) return Json::object();
+  Json j = Json::parse(texto, nullptr, false);
+  return j.is_discarded() ? Json() : j;  // not an object: every key reads as missing
+}
+
+}  // namespace
+
+bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios) {
+  if (p.nombre.size() < 8 || p.nombre.size() > 25) return false;
+  if (auto it = sincronas().find(p.nombre); it != sincronas().end()) {
+    const Json mapa = leer_mapa(p.argumentos);
+    it->second(app, Argumentos(it->first, mapa), r, servicios);
+    return true;
+  }
+  auto it = asincronas().find(p.nombre);
+  if (it == asincronas().end()) return false;
+  const Asincrona orden = it->second;
+  const std::string_view nombre = it->first;
+  encargar(
+      [&app, orden, nombre, texto = p.argumentos, r, servicios] {
+        const Json mapa = leer_mapa(texto);
+        orden.trabajo(Argumentos(nombre, mapa), r, servicios, app);
+      },
+      [orden, r](std::string descripcion) { orden.al_fallar(r, descripcion); });
+  return true;
+}
+
+Despachador crear_despachador(ServiciosComandos servicios) {
+  ServiciosComandos base = ServiciosComandos::por_defecto();
+  auto completar = [](auto& destino, auto& origen) {
+    if (destino) origen = std::move(destino);
+  };
+  completar(servicios.canal_qr, base.canal_qr);
+  completar(servicios.canal_vincular, base.canal_vincular);
+  completar(servicios.transporte_estado, base.transporte_estado);
+  completar(servicios.motor_cancelar, base.motor_cancelar);
+  completar(servicios.motor_generar, base.motor_generar);
+  completar(servicios.probar_agente, base.probar_agente);
+  completar(servicios.validar_ruta, base.validar_ruta);
+  completar(servicios.cli_ejecutar, base.cli_ejecutar);
+  auto compartidos = std::make_shared<const ServiciosComandos>(std::move(base));
+  return [compartidos](Aplicacion& app, const Peticion& p, Respuesta r) {
+    return despachar_comando(app, p, std::move(r), *compartidos);
+  };
+}
+
+}  // namespace lib

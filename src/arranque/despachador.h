@@ -1,0 +1,93 @@
+// The dispatcher of the application's 17 commands: the one place that maps a command
+// name to its work, reads its arguments by key and writes its reply.
+//
+// Synchronous commands (runtime_info, ui_ready, the four file and two database
+// commands, lunvare_cli_existe, lunvare_cli_entorno, lunvare_motor_cancelar) run and
+// answer on the thread that delivered the request. The six asynchronous ones (the
+// three channel commands, lunvare_motor_generar, lunvare_probar_agente,
+// lunvare_cli_ejecutar) return at once; their reading, preparation and work run as one
+// job of the process's blocking pool, which answers when the job ends. A job that ends
+// in a fault answers its command's fallback.
+//
+// The work of commands whose subsystems live elsewhere (channel, turns, engine, CLI)
+// comes in through `ServiciosComandos`, one callable per command; the defaults answer
+// what the process can honestly say while that subsystem is absent.
+//
+// Threads: `despachar_comando` on the shell's loop thread; services are called on that
+// thread (sync) or on a pool worker (async) and must be safe there.
+//
+// Failures go back as error replies carrying the text: argument errors read
+// "argumentos no válidos para {orden}: `{clave}` {motivo}"; work errors pass through
+// unchanged; a reply that cannot be rendered carries the renderer's message.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "almacen/db.h"
+#include "arranque/aplicacion.h"
+#include "arranque/puente.h"
+#include "plataforma/resultado.h"
+
+namespace lib {
+
+inline constexpr std::array<std::string_view, 17> kOrdenes = {
+    "runtime_info",        "ui_ready",          "lunvare_fs_leer",        "lunvare_fs_guardar",
+    "lunvare_fs_borrar",   "lunvare_fs_listar", "lunvare_db_select",      "lunvare_db_execute",
+    "lunvare_cli_existe",  "lunvare_cli_entorno", "lunvare_motor_cancelar", "lunvare_canal_qr",
+    "lunvare_canal_vincular", "lunvare_transporte_estado", "lunvare_motor_generar",
+    "lunvare_probar_agente", "lunvare_cli_ejecutar"};
+
+inline constexpr std::uint64_t kTiempoGeneracionPorDefectoMs = 120000;
+
+struct TurnoPrueba {
+  std::string texto;
+  bool del_negocio = false;
+};
+
+// The work of the commands whose subsystems live in other modules. Object results are
+// JSON values written in their declared member order.
+struct ServiciosComandos {
+  using Objeto = plataforma::Resultado<nlohmann::ordered_json>;
+  std::function<Objeto()> canal_qr;
+  std::function<Objeto()> canal_vincular;
+  std::function<Objeto()> transporte_estado;
+  std::function<bool(const std::string& conversacion_id)> motor_cancelar;
+  std::function<Objeto(const std::string& bin, const std::string& ruta, const std::string& prompt,
+                       std::uint64_t tiempo_ms, const std::optional<std::string>& home)>
+      motor_generar;
+  std::function<Objeto(db::Compartida base, const std::string& agente_id, const std::string& mensaje,
+                       const std::vector<TurnoPrueba>& historial)>
+      probar_agente;
+  std::function<plataforma::Vacio(const std::string& ruta)> validar_ruta;
+  std::function<Objeto(const std::string& ruta, const std::vector<std::string>& argv, std::uint64_t tiempo_ms)>
+      cli_ejecutar;
+
+  // The stand-ins used where a member is left empty.
+  static ServiciosComandos por_defecto();
+};
+
+// Handles one request; false only for a name outside the table.
+bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios);
+
+// The dispatcher to give the shell; empty members of `servicios` take the stand-ins.
+Despachador crear_despachador(ServiciosComandos servicios = {});
+
+// `lunvare_cli_existe`: an existing regular file at that path, links followed.
+bool cli_existe(const std::string& ruta);
+
+// `lunvare_cli_entorno`: {"home","path"}, each null when unset or not valid text.
+nlohmann::ordered_json cli_entorno();
+
+// The blocking pool of the asynchronous commands: one per process, created on first
+// use, growing a worker whenever a job arrives and none is idle. Jobs run inside a
+// catch-all; `al_fallar` receives the description of a job that ended in a fault.
+void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar);
+
+}  // namespace lib

@@ -1,0 +1,245 @@
+// The dispatcher: exactly its 17 names, argument errors that name their key, the
+// commands it answers itself, and the asynchronous ones with their fallbacks.
+#include "arranque/despachador.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "arranque/sondas.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+using Respuesta = plataforma::Resultado<std::string>;
+
+class DespachadorTest : public ::testing::Test {
+ protected:
+  DespachadorTest() {
+    lib::RuntimeInfo info;
+    info.exe = "/programa";
+    info.pid = 42;
+    app_.gestionar(std::move(info));
+    db::Servicios servicios;
+    servicios.leer_clave = []() -> plataforma::Resultado<reposo::ClaveReposo> {
+      return plataforma::fallo("llavero de prueba: sin clave");
+    };
+    app_.gestionar_en_sitio<db::EstadoDb>(std::move(servicios));
+  }
+
+  // Sends one request and waits for its answer; `manejada` tells whether the
+  // dispatcher took it.
+  Respuesta pedir(const std::string& nombre, const std::string& args, bool* manejada = nullptr,
+                  const lib::ServiciosComandos& s = lib::ServiciosComandos::por_defecto()) {
+    auto promesa = std::make_shared<std::promise<Respuesta>>();
+    auto futuro = promesa->get_future();
+    lib::Respuesta r(nombre, [promesa](Respuesta res) { promesa->set_value(std::move(res)); });
+    bool m = lib::despachar_comando(app_, lib::Peticion{nombre, args, "main", true}, std::move(r), s);
+    if (manejada) *manejada = m;
+    if (!m) return plataforma::fallo("no manejada");
+    if (futuro.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return plataforma::fallo("sin respuesta");
+    return futuro.get();
+  }
+
+  lib::Aplicacion app_;
+};
+
+TEST_F(DespachadorTest, ConoceExactamenteLasDiecisieteOrdenes) {
+  for (auto nombre : lib::kOrdenes) {
+    bool manejada = false;
+    pedir(std::string(nombre), "{}", &manejada);
+    EXPECT_TRUE(manejada) << nombre;
+  }
+  const char* cercanas[] = {"Runtime_info",          "runtime_inf",         "RUNTIME_INFO",
+                            "lunvare_db_selec",      "lunvare_db_select ",  "lunvare_db_selectx",
+                            "ui_read",               "",                    "lunvare_transporte_estadoX",
+                            "lunvare_canal_QR",      "plugin:app|name",     "lunvare_cli"};
+  for (const char* n : cercanas) {
+    bool manejada = true;
+    pedir(n, "{}", &manejada);
+    EXPECT_FALSE(manejada) << n;
+  }
+}
+
+TEST_F(DespachadorTest, LosErroresDeArgumentosNombranLaClave) {
+  struct Caso {
+    const char* orden;
+    const char* args;
+    const char* clave;
+  };
+  const Caso casos[] = {
+      {"lunvare_db_execute", R"({"sql":"DELETE FROM t"})", "params"},
+      {"lunvare_db_select", R"({"params":[]})", "sql"},
+      {"lunvare_db_select", R"({"sql":"SELECT 1","params":{}})", "params"},
+      {"ui_ready", R"({"themeProbe":null})", "versionShown"},
+      {"ui_ready", R"({"versionShown":"1"})", "themeProbe"},
+      {"lunvare_fs_guardar", R"({"contenedor":"documentos","nombre":"a","bytes":[1,256]})", "bytes"},
+      {"lunvare_fs_guardar", R"({"contenedor":"documentos","nombre":"a","bytes":[-1]})", "bytes"},
+      {"lunvare_fs_leer", R"({"contenedor":7,"ruta":"x"})", "contenedor"},
+      {"lunvare_fs_listar", "no es json", "contenedor"},
+      {"lunvare_cli_existe", R"({"Ruta":"/bin/sh"})", "ruta"},
+      {"lunvare_motor_cancelar", R"({"conversacion_id":"cv_1"})", "conversacionId"},
+      {"lunvare_motor_generar", R"({"bin":"claude","ruta":"/x","prompt":"p","timeoutMs":-1})", "timeoutMs"},
+      {"lunvare_motor_generar", R"({"bin":"claude","ruta":"/x","prompt":"p","timeoutMs":1.5})", "timeoutMs"},
+      {"lunvare_motor_generar", R"({"bin":"claude","ruta":"/x","timeoutMs":1})", "prompt"},
+      {"lunvare_cli_ejecutar", R"({"ruta":"/x/claude","argv":["a",1],"timeoutMs":1})", "argv"},
+      {"lunvare_cli_ejecutar", R"({"ruta":"/x/claude","argv":[],"timeoutMs":"1"})", "timeoutMs"},
+      {"lunvare_probar_agente", R"({"agenteId":"a","mensaje":"m","historial":[{"texto":"t"}]})", "historial"},
+  };
+  for (const auto& c : casos) {
+    auto r = pedir(c.orden, c.args);
+    ASSERT_FALSE(r) << c.orden << " " << c.args;
+    EXPECT_TRUE(r.error().starts_with(std::string("argumentos no válidos para ") + c.orden + ": `" + c.clave + "`"))
+        << r.error();
+  }
+}
+
+TEST_F(DespachadorTest, UnErrorDeArgumentosNoEmpiezaElTrabajo) {
+  int llamadas = 0;
+  auto s = lib::ServiciosComandos::por_defecto();
+  s.motor_generar = [&](auto&&...) {
+    ++llamadas;
+    return lib::ServiciosComandos::Objeto(ordered_json::object());
+  };
+  EXPECT_FALSE(pedir("lunvare_motor_generar", R"({"bin":"b","ruta":"r","prompt":"p","timeoutMs":-5})", nullptr, s));
+  EXPECT_EQ(llamadas, 0);
+}
+
+TEST_F(DespachadorTest, RuntimeInfoYUiReady) {
+  auto r = pedir("runtime_info", "{}");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, lib::escribir_runtime_info(*app_.estado<lib::RuntimeInfo>()));
+  EXPECT_TRUE(r->starts_with(R"({"exe":"/programa","path_env":)")) << *r;
+
+  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
+  fs::path home = ::mkdtemp(plantilla.data());
+  setenv("HOME", home.c_str(), 1);
+  auto u = pedir("ui_ready", R"({"themeProbe":{"b":1,"a":[true]},"versionShown":"2.0"})");
+  ASSERT_TRUE(u) << u.error();
+  EXPECT_EQ(json::parse(*u), (home / "Library/Application Support/com.brenu.tovikLunvare/e1a_ui_ready.json").string());
+  fs::remove_all(home);
+}
+
+TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
+  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
+  fs::path d = ::mkdtemp(plantilla.data());
+  { std::ofstream(d / "archivo") << "x"; }
+  fs::create_symlink(d / "archivo", d / "enlace");
+  fs::create_symlink(d / "no-hay", d / "roto");
+  struct Caso {
+    std::string ruta;
+    const char* esperado;
+  };
+  const Caso casos[] = {{"", "false"},
+                        {d.string(), "false"},
+                        {(d / "archivo").string(), "true"},
+                        {(d / "enlace").string(), "true"},
+                        {(d / "roto").string(), "false"},
+                        {(d / "nada").string(), "false"}};
+  for (const auto& c : casos) {
+    auto r = pedir("lunvare_cli_existe", json{{"ruta", c.ruta}}.dump());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, c.esperado) << c.ruta;
+  }
+  fs::remove_all(d);
+}
+
+TEST_F(DespachadorTest, CliEntornoDaNuloParaLoQueFaltaONoEsTexto) {
+  setenv("PATH", "/a:/b", 1);
+  unsetenv("HOME");
+  EXPECT_EQ(pedir("lunvare_cli_entorno", "{}").value_or(""), R"({"home":null,"path":"/a:/b"})");
+  setenv("HOME", "/home/\xff", 1);
+  EXPECT_EQ(pedir("lunvare_cli_entorno", "{}").value_or(""), R"({"home":null,"path":"/a:/b"})");
+  setenv("HOME", "/home/ana", 1);
+  EXPECT_EQ(pedir("lunvare_cli_entorno", "{}").value_or(""), R"({"home":"/home/ana","path":"/a:/b"})");
+}
+
+TEST_F(DespachadorTest, ElErrorDelTrabajoLlegaTalCual) {
+  for (const char* orden : {"lunvare_db_select", "lunvare_db_execute"}) {
+    auto r = pedir(orden, R"({"sql":"SELECT 1","params":[]})");
+    ASSERT_FALSE(r) << orden;
+    EXPECT_EQ(r.error(), "llavero de prueba: sin clave");
+  }
+  auto p = pedir("lunvare_probar_agente", R"({"agenteId":"a","mensaje":"m","historial":[]})");
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "llavero de prueba: sin clave") << "the database is had before the work";
+}
+
+TEST_F(DespachadorTest, CancelarSinTurnoEnMarchaDaFalso) {
+  EXPECT_EQ(pedir("lunvare_motor_cancelar", R"({"conversacionId":"cv_x"})").value_or(""), "false");
+}
+
+TEST_F(DespachadorTest, LasAsincronasCorrenFueraDelHiloQueEntrega) {
+  std::promise<std::thread::id> hilo;
+  auto s = lib::ServiciosComandos::por_defecto();
+  std::uint64_t recibido = 0;
+  s.motor_generar = [&](const std::string&, const std::string&, const std::string&, std::uint64_t ms,
+                        const std::optional<std::string>&) {
+    hilo.set_value(std::this_thread::get_id());
+    recibido = ms;
+    return lib::ServiciosComandos::Objeto(ordered_json{{"salida", nullptr}, {"texto", "hola"}, {"traza", "t"}});
+  };
+  auto r = pedir("lunvare_motor_generar", R"({"bin":"claude","ruta":"/x/claude","prompt":"p","timeoutMs":0})",
+                 nullptr, s);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, R"({"salida":null,"texto":"hola","traza":"t"})");
+  EXPECT_EQ(recibido, 120000u) << "0 stands for the default limit";
+  EXPECT_NE(hilo.get_future().get(), std::this_thread::get_id());
+}
+
+TEST_F(DespachadorTest, UnTrabajoQueFallaContestaElRespaldoDeSuOrden) {
+  auto s = lib::ServiciosComandos::por_defecto();
+  auto falla = [](auto&&...) -> lib::ServiciosComandos::Objeto { throw std::runtime_error("se rompió"); };
+  s.canal_qr = falla;
+  s.canal_vincular = falla;
+  s.transporte_estado = falla;
+  s.motor_generar = falla;
+  s.cli_ejecutar = falla;
+  s.validar_ruta = [](const std::string&) -> plataforma::Vacio { return {}; };
+  EXPECT_EQ(pedir("lunvare_canal_qr", "{}", nullptr, s).value_or(""), R"({"estado":"desconocido"})");
+  EXPECT_EQ(pedir("lunvare_canal_vincular", "{}", nullptr, s).value_or(""), R"({"estado":"desconocido"})");
+  EXPECT_EQ(pedir("lunvare_transporte_estado", "{}", nullptr, s).value_or(""), R"({"vinculado":null})");
+  auto g = pedir("lunvare_motor_generar", R"({"bin":"b","ruta":"r","prompt":"p","timeoutMs":5})", nullptr, s);
+  ASSERT_FALSE(g);
+  EXPECT_TRUE(g.error().starts_with("la generación no terminó: ")) << g.error();
+  EXPECT_NE(g.error().find("se rompió"), std::string::npos);
+  auto c = pedir("lunvare_cli_ejecutar", R"({"ruta":"/x/claude","argv":[],"timeoutMs":5})", nullptr, s);
+  ASSERT_FALSE(c);
+  EXPECT_TRUE(c.error().starts_with("la ejecución del CLI no terminó: ")) << c.error();
+}
+
+TEST_F(DespachadorTest, LaRutaDelCliSeCompruebaAntesDelTrabajo) {
+  int llamadas = 0;
+  auto s = lib::ServiciosComandos::por_defecto();
+  s.cli_ejecutar = [&](auto&&...) {
+    ++llamadas;
+    return lib::ServiciosComandos::Objeto(ordered_json::object());
+  };
+  for (const char* ruta : {"/bin/sh", "claude", "/no/existe/claude"}) {
+    auto r = pedir("lunvare_cli_ejecutar", json{{"ruta", ruta}, {"argv", json::array()}, {"timeoutMs", 1}}.dump(),
+                   nullptr, s);
+    EXPECT_FALSE(r) << ruta;
+  }
+  EXPECT_EQ(llamadas, 0);
+}
+
+TEST_F(DespachadorTest, UnValorQueNoSePuedeEscribirEsUnError) {
+  auto s = lib::ServiciosComandos::por_defecto();
+  s.transporte_estado = [] { return lib::ServiciosComandos::Objeto(ordered_json{{"vinculado", "\xff"}}); };
+  auto r = pedir("lunvare_transporte_estado", "{}", nullptr, s);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("UTF-8"), std::string::npos) << r.error();
+}
+
+}  // namespace

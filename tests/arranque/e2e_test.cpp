@@ -1,0 +1,62 @@
+// The whole program end to end under a virtual display with a keyring: it starts, the
+// page (the front end's own data layer) migrates the encrypted database to its newest
+// version through the real commands, and after quitting no heartbeat or channel daemon
+// of this run is left.
+#include <chrono>
+#include <thread>
+
+#include "proceso_entero.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using proceso_entero::comillas;
+using proceso_entero::leer;
+using ExtremoAExtremo = proceso_entero::ProcesoEntero;
+
+// Processes whose command line mentions `texto`.
+std::vector<pid_t> procesos_con(const std::string& texto) {
+  std::vector<pid_t> r;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::stoi(nombre);
+    if (pid == ::getpid()) continue;
+    auto linea = plataforma::linea_de_orden(pid);
+    if (linea && linea->find(texto) != std::string::npos && plataforma::proceso_vivo(pid)) r.push_back(pid);
+  }
+  return r;
+}
+
+TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  const std::string listo = comillas((datos_ / "e1a_ui_ready.json").string());
+  const std::string guion = comillas(programa_) +
+                            " & p=$!; "
+                            "for i in $(seq 1 300); do [ -s " + listo + " ] && break; sleep 0.1; done; "
+                            "kill -TERM $p; wait $p";
+  EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
+  auto listo_json = json::parse(leer(datos_ / "e1a_ui_ready.json"), nullptr, false);
+  ASSERT_FALSE(listo_json.is_discarded()) << leer(raiz_ / "salida.txt");
+  EXPECT_EQ(listo_json["version_shown"], "version:34") << listo_json.dump();
+  EXPECT_EQ(listo_json["theme"], json({{"prueba", true}}));
+  EXPECT_EQ(listo_json["ui_rendered"], true);
+  EXPECT_TRUE(fs::exists(datos_ / "lunvare.db"));
+
+  auto pid = pid_latido();
+  ASSERT_TRUE(pid);
+  EXPECT_FALSE(plataforma::proceso_vivo(*pid)) << "heartbeat still running";
+  // Nothing started from this run's data folder survives it (daemon, heartbeat).
+  // (A process killed a moment ago may take a little while to be gone under load.)
+  std::vector<pid_t> restos = procesos_con(raiz_.string());
+  for (int i = 0; i < 50 && !restos.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    restos = procesos_con(raiz_.string());
+  }
+  std::string lineas;
+  for (pid_t p : restos) lineas += std::to_string(p) + " " + plataforma::linea_de_orden(p).value_or("") + "\n";
+  EXPECT_EQ(lineas, "");
+}
+
+}  // namespace
