@@ -5,5 +5,10 @@ target_link_libraries(tl_lib_arranque PUBLIC tl_lib_despachador tl_lib_sondas tl
                                              tl_lib_activos_embebidos tl_bitacora tl_contenedores tl_medio
                                              tl_db_estado tl_reposo plataforma)
 
+# Everything main.cpp plugs into the start: the program and its end-to-end test build
+# against this one list.
+add_library(tl_programa INTERFACE)
+target_link_libraries(tl_programa INTERFACE tl_lib_arranque tl_bombeo tl_canal tl_embeddings tl_motor)
+
 add_executable(tovik-lunvare ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(tovik-lunvare PRIVATE tl_lib_arranque)
+target_link_libraries(tovik-lunvare PRIVATE tl_programa)

@@ -1,12 +1,46 @@
-// The program's entry point: the process-wide rules, then the whole life in `lib::run`.
+// The program's entry point: the process-wide rules, then the whole life in `lib::run`,
+// with the pump, the channel commands and the exit steps of the subsystems plugged in.
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "arranque/arranque.h"
+#include "canal/bombeo.h"
+#include "canal/canal.h"
+#include "documentos/embeddings.h"
+#include "motor/motor.h"
 #include "plataforma/hilo.h"
+
+namespace {
+
+// The channel command bodies build generic maps (members in byte order); the
+// dispatcher replies with ordered objects, so the order they carry is kept.
+lib::ServiciosComandos::Objeto ordenado(const nlohmann::json& valor) {
+  return nlohmann::ordered_json::parse(valor.dump());
+}
+
+lib::ServiciosArranque servicios_de_la_aplicacion() {
+  lib::ServiciosArranque s;
+  s.bombeo = [](lib::Aplicacion& app) { bombeo::supervisar(bombeo::manija_de(app)); };
+  s.parar_canal = [] {
+    if (auto* servicio = bombeo::servicio(); servicio != nullptr && servicio->canal)
+      canal::parar(*servicio->canal);
+  };
+  s.detener_sidecar = [] { embeddings::detener_sidecar(); };
+  s.comandos.canal_qr = [] { return ordenado(bombeo::responder_qr()); };
+  s.comandos.canal_vincular = [] { return ordenado(bombeo::responder_vincular()); };
+  s.comandos.transporte_estado = [] { return ordenado(bombeo::responder_estado()); };
+  s.comandos.motor_cancelar = [](const std::string& conversacion_id) {
+    return motor::lunvare_motor_cancelar(conversacion_id);
+  };
+  return s;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   plataforma::preparar_proceso();
   std::vector<std::string> argumentos(argv, argv + argc);
-  lib::run(lib::ServiciosArranque{}, std::move(argumentos));
+  lib::run(servicios_de_la_aplicacion(), std::move(argumentos));
 }

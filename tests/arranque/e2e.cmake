@@ -24,7 +24,7 @@ if(EXISTS ${tl_vite})
   # The program itself with the test page's table in place of the embedded front end
   # (an object's definition wins over the archive's).
   add_executable(tovik-lunvare-e2e ${CMAKE_SOURCE_DIR}/src/arranque/main.cpp ${tl_e2e_tabla})
-  target_link_libraries(tovik-lunvare-e2e PRIVATE tl_lib_arranque)
+  target_link_libraries(tovik-lunvare-e2e PRIVATE tl_programa)
 
   tl_prueba(prueba_e2e FUENTES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
             LIBS plataforma nlohmann_json::nlohmann_json SERIAL)

@@ -43,6 +43,13 @@ TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
   EXPECT_EQ(listo_json["theme"], json({{"prueba", true}}));
   EXPECT_EQ(listo_json["ui_rendered"], true);
   EXPECT_TRUE(fs::exists(datos_ / "lunvare.db"));
+  // The setup hook started the pump; with no agent linked (or, on a cycle before the
+  // page migrated, no schema yet) it starts no daemon.
+  auto bombeo = json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);
+  ASSERT_FALSE(bombeo.is_discarded()) << leer(raiz_ / "salida.txt");
+  EXPECT_TRUE(bombeo["estado"] == "sin canal vinculado" || bombeo["estado"] == "sin esquema todavía")
+      << bombeo.dump();
+  EXPECT_FALSE(fs::exists(datos_ / "canal" / "canal.pid"));
 
   auto pid = pid_latido();
   ASSERT_TRUE(pid);
