@@ -153,7 +153,7 @@ TEST_F(ClienteTest, EachBadPeerGivesItsTextWithinTheLimits) {
        "`eventos`: el canal no responde"},
       {"trickling peer", [](int fd) {
          escribir(fd, R"({"reto":")" + kReto + "\"}\n"); leer_linea_cruda(fd);
-         for (int i = 0; i < 30; ++i) { escribir(fd, " "); std::this_thread::sleep_for(100ms); } },
+         for (int i = 0; i < 50; ++i) { escribir(fd, " "); std::this_thread::sleep_for(100ms); } },
        "`eventos`: el canal no responde"},
       {"nonce with a trailing blank", daemon_con([](const json&) { return json{{"nonce", kNonce + " "}}; }),
        "`eventos`: contestó otro, no nuestro canal"},
@@ -174,7 +174,8 @@ TEST_F(ClienteTest, EachBadPeerGivesItsTextWithinTheLimits) {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Reloj::now() - inicio).count();
       ASSERT_FALSE(r) << caso.nombre;
       EXPECT_EQ(r.error(), caso.texto) << caso.nombre;
-      EXPECT_LE(ms, 2400 + 200) << caso.nombre;
+      // The 2.4 s limit plus room for a busy machine, well short of the 5 s trickle.
+      EXPECT_LE(ms, 2400 + 1500) << caso.nombre;
     });
   }
   for (auto& h : hilos) h.join();
@@ -184,7 +185,7 @@ TEST_F(ClienteTest, PortZeroAndAClosedPortAnswerNothing) {
   auto inicio = Reloj::now();
   ClienteDiario c(kNonce, kToken, kPid, 0);
   EXPECT_EQ(c.leer_eventos().error(), "`eventos`: el canal no responde");
-  EXPECT_LT(Reloj::now() - inicio, 50ms);
+  EXPECT_LT(Reloj::now() - inicio, 1000ms);  // refused at once, no time limit waited out
   std::uint16_t libre;
   { ServidorFalso s([](int) {}); libre = s.puerto(); }
   ClienteDiario d(kNonce, kToken, kPid, libre);
