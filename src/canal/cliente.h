@@ -140,7 +140,7 @@ class ClienteDiario final : public DiarioCanal, public EnvioCanal {
   std::uint16_t puerto_;
 };
 
-// The spec-named entry points, over any client.
+// The named entry points of the protocol, over any client.
 inline plataforma::Resultado<std::vector<RegistroDiario>> leer_eventos(const ClienteDiario& c) { return c.leer_eventos(); }
 inline plataforma::Vacio confirmar_hasta(const ClienteDiario& c, std::uint64_t hasta) { return c.confirmar_hasta(hasta); }
 inline plataforma::Resultado<std::string> pedir_id_envio(const ClienteDiario& c) { return c.pedir_id_envio(); }
