@@ -266,15 +266,7 @@ nlohmann::json informe_reposo(const Resultado<Conversion>& resultado) {
 void escribir_informe_reposo(const Resultado<Conversion>& resultado) {
   const fs::path dir = lib::directorio_diagnostico();
   (void)lib::crear_directorio(dir);
-  const std::string texto = informe_reposo(resultado).dump();
-  int fd = -1;
-  do {
-    fd = ::open((dir / std::string(kArchivoInforme)).c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  plataforma::Descriptor archivo(fd);
-  (void)plataforma::escribir_todo(archivo.fd(), texto);
+  (void)lib::escribir_en_sitio(dir / std::string(kArchivoInforme), informe_reposo(resultado).dump());
 }
 
 }  // namespace contenedores

@@ -35,8 +35,7 @@ namespace {
 void escribir_diagnostico(const char* nombre, const Json& valor) {
   const fs::path carpeta = directorio_diagnostico();
   (void)crear_directorio(carpeta);
-  std::ofstream f(carpeta / nombre, std::ios::binary | std::ios::trunc);
-  if (f) f << valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+  (void)escribir_en_sitio(carpeta / nombre, valor.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // The heartbeat child goes with the process whatever the way out.

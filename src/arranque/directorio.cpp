@@ -1,5 +1,6 @@
 #include "arranque/directorio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,16 @@ plataforma::Vacio crear_directorio(const std::filesystem::path& carpeta) {
     if (!S_ISDIR(st.st_mode)) return fallo(paso.string() + " no es una carpeta");
   }
   return {};
+}
+
+plataforma::Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view texto) {
+  int fd = -1;
+  do {
+    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return plataforma::fallo(plataforma::texto_errno(errno));
+  plataforma::Descriptor archivo(fd);
+  return plataforma::escribir_todo(archivo.fd(), texto);
 }
 
 }  // namespace lib

@@ -375,13 +375,7 @@ plataforma::Resultado<std::string> ui_ready(const RuntimeInfo& r, const nlohmann
   if (auto c = crear_directorio(carpeta); !c) return plataforma::fallo(c.error());
   const fs::path ruta = carpeta / kArchivoUiReady;
   std::string texto = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  int n = -1;
-  do {
-    n = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return plataforma::fallo(plataforma::texto_errno(errno));
-  plataforma::Descriptor fd(n);
-  if (auto w = plataforma::escribir_todo(fd.fd(), texto); !w) return plataforma::fallo(w.error());
+  if (auto w = escribir_en_sitio(ruta, texto); !w) return plataforma::fallo(w.error());
   return texto_ruta(ruta);
 }
 

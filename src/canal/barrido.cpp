@@ -110,20 +110,7 @@ void escribir_barrido(const InformeBarrido& inf, bool escribir, const std::files
                        {"medios_conservados", n(inf.medios_conservados)}, {"pid", static_cast<std::int64_t>(::getpid())},
                        {"podados", n(inf.podados)}, {"rescatados", n(inf.rescatados)}};
   const std::string texto = objeto.dump();
-  const std::string ruta = (dir / kArchivoBarrido).string();
-  int fd;
-  do {
-    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  std::size_t hecho = 0;
-  while (hecho < texto.size()) {
-    ssize_t w = ::write(fd, texto.data() + hecho, texto.size() - hecho);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    hecho += static_cast<std::size_t>(w);
-  }
-  ::close(fd);
+  (void)lib::escribir_en_sitio(dir / kArchivoBarrido, texto);
 }
 
 Barrido barrer(EstadoBarrido& estado, tl_db::Db& db, std::string_view agente_id, std::string_view ahora,

@@ -65,22 +65,6 @@ Servicio& crear(const std::filesystem::path& script, const FabricaCanal& fabrica
 }
 
 
-void escribir_entero(const std::filesystem::path& ruta, const std::string& texto) {
-  int fd;
-  do {
-    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  std::size_t hecho = 0;
-  while (hecho < texto.size()) {
-    ssize_t w = ::write(fd, texto.data() + hecho, texto.size() - hecho);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    hecho += static_cast<std::size_t>(w);
-  }
-  ::close(fd);
-}
-
 std::optional<std::string> variable(const char* nombre) {
   const char* v = std::getenv(nombre);
   if (v == nullptr) return std::nullopt;
@@ -159,7 +143,7 @@ void informar_estado(Servicio& s, std::string_view texto) {
                                  {"intervalo_ms", kIntervaloMs},
                                  {"pid", static_cast<std::int64_t>(::getpid())},
                                  {"vueltas", static_cast<std::int64_t>(vueltas)}};
-  escribir_entero(carpeta / kArchivoEstado, objeto.dump());
+  (void)lib::escribir_en_sitio(carpeta / kArchivoEstado, objeto.dump());
 }
 
 void sondear_motor(Servicio& s, tl_db::Db& db, std::string_view agente_id, std::string_view ahora) {
