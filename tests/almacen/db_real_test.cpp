@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "carpeta_temporal.h"
 #include "almacen/db.h"
 
 namespace fs = std::filesystem;
@@ -15,22 +16,6 @@ namespace {
 
 const std::string kClaveA(64, 'a');
 const std::string kClaveB = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "tl-dbr-XXXXXX").string();
-    ruta_ = mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
 
 // Real opening; the key comes from `claves` in order (the last one repeats).
 db::Servicios servicios(const fs::path& carpeta, std::vector<std::string> claves) {

@@ -3,6 +3,7 @@
 // The key store and the opening are replaced through `db::Servicios` (a fixed key, a
 // plain SQLite opener that refuses any other key); the gate, the folder, the state and
 // the commands are the real ones.
+#include "carpeta_temporal.h"
 #include "almacen/db.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,6 @@ namespace {
 
 const std::string kBuena(64, 'b');
 const std::string kMala(64, 'm');
-
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "tl-db-XXXXXX").string();
-    ruta_ = mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
 
 std::string no_abre(const std::string& ruta) {
   return ruta + " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)";
