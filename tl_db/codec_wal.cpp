@@ -16,6 +16,7 @@
 // The two chains of the frames seen are cached per WAL handle; a cached value is used
 // only while the frame's salts and its on-disk checksum still match it.
 #include <cstring>
+#include <optional>
 
 #include "tl_db/codec_interno.h"
 
@@ -152,6 +153,29 @@ bool comprobar_reserva(Estado& e, std::uint32_t pgno, const unsigned char* plano
   return reserva_correcta(e);
 }
 
+// Frame i's link of the chain: the checksums over its header's first 8 bytes and its
+// image as it lies on disk (ciphertext), continued from frame i − 1, written into the
+// header's checksum fields. Nothing when the chain breaks before frame i.
+std::optional<Eslabon> encadenar(Detalle& d, Estado& e, std::uint32_t i, unsigned char* cab,
+                                 const unsigned char* imagen) {
+  bool be = false;
+  Eslabon previo;
+  if (!eslabon(d, e, i - 1, be, previo)) return std::nullopt;
+  Eslabon x;
+  x.hay = true;
+  x.be = be;
+  x.s1 = be32(cab + 8);
+  x.s2 = be32(cab + 12);
+  x.p[0] = be32(cab + 16);
+  x.p[1] = be32(cab + 20);
+  std::memcpy(x.c, previo.c, sizeof x.c);
+  sumar(be, cab, 8, x.c);
+  sumar(be, imagen, kPagina, x.c);
+  pon_be32(cab + 16, x.c[0]);
+  pon_be32(cab + 20, x.c[1]);
+  return x;
+}
+
 // Writes a held frame header alone: its image is already on disk.
 int vaciar(Detalle& d, Estado& e) {
   EstadoWal& w = *d.wal;
@@ -162,23 +186,9 @@ int vaciar(Detalle& d, Estado& e) {
   if (!ceros(cab + 8, 16)) {
     int rc = leer_real(d.real, d.marco.data() + kCabMarco, kPaginaInt, w.off_pend + kCabMarco);
     if (rc != SQLITE_OK) return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_WRITE : rc;
-    bool be = false;
-    Eslabon previo;
-    if (eslabon(d, e, i - 1, be, previo)) {
-      Eslabon x;
-      x.hay = true;
-      x.be = be;
-      x.s1 = be32(cab + 8);
-      x.s2 = be32(cab + 12);
-      x.p[0] = be32(cab + 16);
-      x.p[1] = be32(cab + 20);
-      std::memcpy(x.c, previo.c, sizeof x.c);
-      sumar(be, cab, 8, x.c);
-      sumar(be, d.marco.data() + kCabMarco, kPagina, x.c);
-      pon_be32(cab + 16, x.c[0]);
-      pon_be32(cab + 20, x.c[1]);
+    if (auto x = encadenar(d, e, i, cab, d.marco.data() + kCabMarco)) {
       w.cadena.resize(i);
-      lugar(w, i) = x;
+      lugar(w, i) = *x;
     }
   }
   return escribir_real(d.real, cab, static_cast<int>(kCabMarco), w.off_pend);
@@ -214,23 +224,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
       if (!e.cifra->cifrar(pgno, b, marco + kCabMarco)) return SQLITE_IOERR_WRITE;
       w.cadena.resize(std::min<std::size_t>(w.cadena.size(), i));
       if (!ceros(marco + 8, 16)) {
-        bool be = false;
-        Eslabon previo;
-        if (eslabon(d, e, i - 1, be, previo)) {
-          Eslabon x;
-          x.hay = true;
-          x.be = be;
-          x.s1 = be32(marco + 8);
-          x.s2 = be32(marco + 12);
-          x.p[0] = be32(marco + 16);
-          x.p[1] = be32(marco + 20);
-          std::memcpy(x.c, previo.c, sizeof x.c);
-          sumar(be, marco, 8, x.c);
-          sumar(be, marco + kCabMarco, kPagina, x.c);
-          pon_be32(marco + 16, x.c[0]);
-          pon_be32(marco + 20, x.c[1]);
-          lugar(w, i) = x;
-        }
+        if (auto x = encadenar(d, e, i, marco, marco + kCabMarco)) lugar(w, i) = *x;
       }
       return escribir_real(d.real, marco, kMarcoInt, w.off_pend);
     }
