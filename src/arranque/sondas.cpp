@@ -2,7 +2,6 @@
 // heartbeat child and its slot; the two command bodies.
 #include "arranque/sondas.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "arranque/directorio.h"
@@ -296,8 +294,7 @@ void escribir_informe(const RuntimeInfo& r) {
   fs::path ruta = r.report_path;
   std::error_code ec;
   if (ruta.has_parent_path()) fs::create_directories(ruta.parent_path(), ec);
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  if (f) f << texto_informe(r);
+  (void)escribir_en_sitio(ruta, texto_informe(r));
 }
 
 // ---------------------------------------------------------------- heartbeat

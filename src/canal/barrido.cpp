@@ -1,6 +1,5 @@
 #include "canal/barrido.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

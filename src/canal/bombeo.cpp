@@ -2,7 +2,6 @@
 // The channel commands are in bombeo_comandos.cpp.
 #include "canal/bombeo.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
