@@ -1,49 +1,41 @@
 #include "motor/motor.h"
 
-#include <map>
-#include <mutex>
-
-#include "turnos/cola.h"
-
 namespace motor {
 
 using plataforma::fallo;
 using tl_db::Json;
 
-namespace {
-
-struct Registro {
-  std::mutex mutex;  // guards canceladas
-  std::map<std::string, bool, std::less<>> canceladas;
-};
-
-Registro& registro() {
-  static Registro r;
-  return r;
+void Cancelaciones::marcar_cancelada(std::string_view conversacion_id) {
+  std::lock_guard<std::mutex> c(mutex_);
+  marcadas_.emplace(conversacion_id);
 }
 
-}  // namespace
-
-void marcar_cancelada(std::string_view conversacion_id) {
-  std::lock_guard<std::mutex> c(registro().mutex);
-  registro().canceladas.insert_or_assign(std::string(conversacion_id), true);
+bool Cancelaciones::cancelada(std::string_view conversacion_id) const {
+  std::lock_guard<std::mutex> c(mutex_);
+  return marcadas_.contains(conversacion_id);
 }
 
-bool cancelada(std::string_view conversacion_id) {
-  std::lock_guard<std::mutex> c(registro().mutex);
-  auto it = registro().canceladas.find(conversacion_id);
-  return it != registro().canceladas.end() && it->second;
+void Cancelaciones::olvidar_cancelada(std::string_view conversacion_id) {
+  std::lock_guard<std::mutex> c(mutex_);
+  if (auto it = marcadas_.find(conversacion_id); it != marcadas_.end()) marcadas_.erase(it);
 }
 
-void olvidar_cancelada(std::string_view conversacion_id) {
-  std::lock_guard<std::mutex> c(registro().mutex);
-  if (auto it = registro().canceladas.find(conversacion_id); it != registro().canceladas.end())
-    registro().canceladas.erase(it);
+Cancelaciones& cancelaciones() {
+  static Cancelaciones registro;
+  return registro;
+}
+
+void marcar_cancelada(std::string_view conversacion_id) { cancelaciones().marcar_cancelada(conversacion_id); }
+bool cancelada(std::string_view conversacion_id) { return cancelaciones().cancelada(conversacion_id); }
+void olvidar_cancelada(std::string_view conversacion_id) { cancelaciones().olvidar_cancelada(conversacion_id); }
+
+bool lunvare_motor_cancelar(Cancelaciones& registro, cola::EstadoCola& cola, std::string_view conversacion_id) {
+  registro.marcar_cancelada(conversacion_id);
+  return cola.cancelar_turno(conversacion_id);
 }
 
 bool lunvare_motor_cancelar(std::string_view conversacion_id) {
-  marcar_cancelada(conversacion_id);
-  return cola::crear_estado().cancelar_turno(conversacion_id);
+  return lunvare_motor_cancelar(cancelaciones(), cola::crear_estado(), conversacion_id);
 }
 
 plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_view agente_id) {
