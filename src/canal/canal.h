@@ -136,10 +136,14 @@ class Canal {
 
 // Builds the service: reads the master key and derives the `sesion-canal-v1`
 // subkey; either failure leaves the key absent (and starts then fail
-// `SinClaveSesion`). The channel folder is `lib::directorio_diagnostico()/canal`
+// `SinClaveSesion`). The channel folder is `plataforma::directorio_diagnostico()/canal`
 // unless one is given.
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script);
 fs::path carpeta_canal();
+// The channel script: "../Resources/sidecar/canal.mjs", then "../../sidecar/canal.mjs",
+// relative to the running executable's folder; the first regular file wins.
+std::optional<fs::path> ruta_sidecar();
+std::optional<fs::path> ruta_sidecar_desde(const fs::path& ejecutable);
 
 // Dropping the service (stop, then wipe).
 inline void soltar_canal(std::unique_ptr<Canal> c) { c.reset(); }

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <utility>
 
-#include "canal/aviso.h"
+#include "entrada/avisos.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -91,6 +91,6 @@ plataforma::Resultado<Aplicado> actualizar_mensaje(sqlite3* conn, std::string_vi
 // that found no stored message; its failure ends the call like an update's.
 plataforma::Resultado<ResumenActualizaciones> aplicar_actualizaciones(
     tl_db::Db& db, std::string_view agente_id, const Json& record, std::string_view ahora,
-    const bombeo::Avisador& avisador, const DestinoSinMensaje& sin_mensaje = {});
+    const avisos::Notificador& avisador, const DestinoSinMensaje& sin_mensaje = {});
 
 }  // namespace actualizacion

@@ -12,6 +12,7 @@
 #include "almacen/bitacora.h"
 #include "entrada/dedup.h"
 #include "entrada/inbound.h"
+#include "plataforma/bytes.h"
 #include "plataforma/utf8.h"
 
 namespace aterrizaje {
@@ -130,7 +131,7 @@ Resultado<std::int64_t> siguiente_orden(sqlite3* conn, std::string_view conversa
 }  // namespace
 
 GeneradorId generador_del_sistema() {
-  return [](std::string_view prefijo) { return dedup::nuevo_id_con_prefijo(prefijo); };
+  return [](std::string_view prefijo) { return plataforma::nuevo_id_con_prefijo(prefijo); };
 }
 
 bool tipo_aterrizable(std::string_view tipo) {
@@ -276,7 +277,7 @@ namespace {
 
 // The last step of a pass: media that reached an inbox row after its message landed.
 Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
-                                       const bombeo::Avisador& avisador) {
+                                       const avisos::Notificador& avisador) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   auto filas = db.consultar_como(
       yo,
@@ -309,7 +310,7 @@ Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id
 }  // namespace
 
 Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
-                                           const bombeo::Avisador& avisador, const GeneradorId& generar) {
+                                           const avisos::Notificador& avisador, const GeneradorId& generar) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   auto crudas = db.consultar_como(
       yo,

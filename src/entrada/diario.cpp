@@ -69,7 +69,7 @@ Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& db, const std::string
 // `siguientes` are the event keys of the batch's later message records. Sets
 // `espera` when an update of the record waits for its message.
 plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r, const std::string& agente,
-                                   std::string_view ahora, const bombeo::Avisador& avisador,
+                                   std::string_view ahora, const avisos::Notificador& avisador,
                                    const medio::BandejaMedios* bandeja, const std::vector<std::string>& siguientes,
                                    ResumenDiario& resumen, bool& espera) {
   if (r.tipo == "update") {
@@ -131,7 +131,7 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
 
 Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal& diario,
                                          std::string_view agente_id, std::string_view ahora,
-                                         const bombeo::Avisador& avisador,
+                                         const avisos::Notificador& avisador,
                                          const medio::BandejaMedios* bandeja) {
   auto lote = diario.leer_eventos();
   if (!lote) return fallo(lote.error());
@@ -149,7 +149,7 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
   for (std::size_t i = 0; i < lote->size(); ++i) {
     const auto& r = (*lote)[i];
     if (r.tipo != "update" && r.tipo != "medio")
-      claves[i] = dedup::clave_evento(r.record, canal::dueno_de(*epocas, r.seq, vinculado));
+      claves[i] = canal::clave_evento(r.record, canal::dueno_de(*epocas, r.seq, vinculado));
   }
   std::optional<std::uint64_t> ultimo_hecho;
   std::optional<std::string> fallo_registro;

@@ -1,1 +1,1 @@
-tl_prueba(prueba_propiedad FUENTES ${CMAKE_CURRENT_LIST_DIR}/propiedad_test.cpp LIBS tl_propiedad tl_dedup tl_base_migrada)
+tl_prueba(prueba_propiedad FUENTES ${CMAKE_CURRENT_LIST_DIR}/propiedad_test.cpp LIBS tl_propiedad tl_base_migrada)

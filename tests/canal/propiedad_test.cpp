@@ -1,7 +1,7 @@
 // Channel ownership: the owner resolution, the epochs and their crediting, the orphan
 // quarantine, the seal, the watermark and hand-overs, on a migrated database.
 #include "canal/propiedad.h"
-#include "entrada/dedup.h"
+#include "canal/clave_evento.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -183,7 +183,7 @@ TEST_F(Canal, UnHuerfanoSeGuardaUnaSolaVez) {
   const Json medio = {{"medio", {{"archivo", "m.bin"}, {"bytes", 3}}}};
   EXPECT_TRUE(*canal::poner_en_cuarentena(*db, "A", 6, "medio", medio, kAhora));
   EXPECT_EQ(filas(*db, "SELECT clave FROM lunvare_inbox_huerfano WHERE seq = 6")[0]["clave"],
-            dedup::clave_evento(medio, "A"));
+            canal::clave_evento(medio, "A"));
 }
 
 TEST_F(Canal, ElRelevoCierraLaEpocaYAbreLaDelNuevoAgente) {

@@ -1,10 +1,11 @@
-// The agent's engine CLI, the stored probe and the cancel command.
+// The agent's engine CLI and the cancel command.
 #include "motor/motor.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "../entrada/base_prueba.h"
 #include "turnos/cola.h"
@@ -24,27 +25,6 @@ TEST(Motor, CliDelAgente) {
   EXPECT_EQ(motor::cli_del_agente(*db, "ag").error(), "sin esquema todavía");
 }
 
-TEST(Motor, ElSondeoRecienteNoSeRepite) {
-  auto db = base_prueba::abrir();
-  const auto dir = std::filesystem::temp_directory_path() / ("tl-cli-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "claude") << "#!/bin/sh\n";
-  }
-  std::filesystem::permissions(dir / "claude", std::filesystem::perms::owner_all);
-  auto primero = motor::sondear_cli(*db, "claude", std::nullopt, "/nada:" + dir.string(), kAhora);
-  ASSERT_TRUE(primero) << primero.error();
-  EXPECT_EQ(primero->estado, "disponible");
-  EXPECT_TRUE(primero->sondeado && primero->cambiado);
-  auto luego = motor::sondear_cli(*db, "claude", std::nullopt, std::nullopt, "2026-12-15T21:04:00.000Z");
-  EXPECT_EQ(luego->estado, "disponible");
-  EXPECT_FALSE(luego->sondeado || luego->cambiado);
-  auto tarde = motor::sondear_cli(*db, "claude", std::nullopt, std::nullopt, "2026-12-15T21:06:00.000Z");
-  EXPECT_EQ(tarde->estado, "ausente");
-  EXPECT_TRUE(tarde->sondeado && tarde->cambiado);
-  std::filesystem::remove_all(dir);
-}
-
 TEST(Motor, CancelarSoloEsVerdadParaUnTurnoQueCorre) {
   EXPECT_FALSE(motor::lunvare_motor_cancelar("cv_nada"));
   EXPECT_TRUE(motor::cancelada("cv_nada"));
@@ -56,6 +36,45 @@ TEST(Motor, CancelarSoloEsVerdadParaUnTurnoQueCorre) {
   e.terminar_turno(t);
   motor::olvidar_cancelada("cv_corre");
   EXPECT_FALSE(motor::cancelada("cv_corre"));
+}
+
+// The command on its own thread while a worker runs the turn: the worker sees its
+// flag without taking any lock; the mark is set whether or not a turn was stopped.
+TEST(Motor, CancelarDesdeOtroHiloDetieneElTurnoQueCorre) {
+  motor::Cancelaciones registro;
+  cola::EstadoCola cola;
+  const std::string corre = "cv_5e1f00000000000000000001", libre = "cv_5e1f00000000000000000002";
+  ASSERT_EQ(cola.registrar_turno({"ag", corre, "5491100000001@s.whatsapp.net"}), cola::EstadoCola::Aceptado);
+  auto [turno, bandera] = cola.tomar_siguiente();
+  auto obrero = std::async(std::launch::async, [bandera = bandera] {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!bandera->load() && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return bandera->load();
+  });
+  EXPECT_FALSE(motor::lunvare_motor_cancelar(registro, cola, libre));
+  EXPECT_TRUE(registro.cancelada(libre));
+  EXPECT_FALSE(registro.cancelada(corre));
+  bool primera = false, segunda = true;
+  std::thread comando([&] {
+    primera = motor::lunvare_motor_cancelar(registro, cola, corre);
+    segunda = motor::lunvare_motor_cancelar(registro, cola, corre);
+  });
+  comando.join();
+  EXPECT_TRUE(primera);
+  EXPECT_FALSE(segunda);
+  ASSERT_EQ(obrero.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+  EXPECT_TRUE(obrero.get());
+  EXPECT_TRUE(registro.cancelada(corre));
+  registro.olvidar_cancelada(corre);
+  EXPECT_FALSE(registro.cancelada(corre));
+  EXPECT_TRUE(registro.cancelada(libre));
+  // Once the turn has ended there is no flag to raise; the mark comes back.
+  cola.terminar_turno(turno);
+  EXPECT_FALSE(motor::lunvare_motor_cancelar(registro, cola, corre));
+  EXPECT_TRUE(registro.cancelada(corre));
+  // The process-wide registry is another one.
+  EXPECT_FALSE(motor::cancelada(libre));
 }
 
 }  // namespace

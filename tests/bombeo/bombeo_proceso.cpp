@@ -1,0 +1,81 @@
+// A back end reduced to its pump, for the suites that kill and restart it: the pump
+// thread on an encrypted database in $HOME's data folder, with the key and the
+// channel's session key given on the command line, and every notice appended to
+// $HOME/avisos.jsonl.
+//
+//   bombeo_proceso <clave de la base> <clave de sesión> [guion del canal]
+//
+// With a script path the pump runs it as the channel daemon; without one it has no
+// script ("sin sidecar").
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "almacen/bitacora.h"
+#include "bombeo/bombeo.h"
+#include "plataforma/directorio.h"
+#include "plataforma/hilo.h"
+
+namespace {
+
+class EmisorArchivo final : public bombeo::Emisor {
+ public:
+  explicit EmisorArchivo(std::filesystem::path ruta) : ruta_(std::move(ruta)) {}
+  plataforma::Vacio emitir(std::string_view evento, const nlohmann::json& carga) override {
+    const std::string linea = nlohmann::json{{"evento", evento}, {"carga", carga}}.dump() + "\n";
+    int fd;
+    do {
+      fd = ::open(ruta_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return plataforma::fallo("avisos");
+    ssize_t w;
+    do {
+      w = ::write(fd, linea.data(), linea.size());
+    } while (w < 0 && errno == EINTR);
+    ::close(fd);
+    return {};
+  }
+
+ private:
+  std::filesystem::path ruta_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plataforma::preparar_proceso();
+  if (argc < 3) {
+    std::cerr << "uso: bombeo_proceso <clave> <clave de sesión> [guion]\n";
+    return 2;
+  }
+  const std::string clave = argv[1], sesion = argv[2];
+  const std::optional<std::filesystem::path> guion =
+      argc > 3 ? std::optional<std::filesystem::path>(argv[3]) : std::nullopt;
+  const std::filesystem::path datos = plataforma::directorio_diagnostico();
+  (void)bitacora::fijar_carpeta(datos);
+
+  db::Servicios servicios;
+  servicios.leer_clave = [clave] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {})); };
+  servicios.llavero_ok = [] { return std::optional<bool>(true); };
+  db::EstadoDb estado(std::move(servicios));
+
+  bombeo::Manija manija;
+  manija.estado_db = [&estado] { return &estado; };
+  const char* home = std::getenv("HOME");
+  manija.emisor = std::make_shared<EmisorArchivo>(std::filesystem::path(home ? home : "/tmp") / "avisos.jsonl");
+
+  bombeo::Opciones opciones;
+  opciones.buscar_script = [guion] { return guion; };
+  opciones.fabrica = [sesion](const std::filesystem::path& script) {
+    return std::make_unique<canal::Canal>(canal::carpeta_canal(), script, sesion);
+  };
+  opciones.pasos.leer_clave = [clave] {
+    return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {}));
+  };
+  bombeo::supervisar(manija, opciones);
+  return 0;
+}
