@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <future>
 
-#include "arranque/directorio.h"
 #include "plataforma/descriptores.h"
+#include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
 
 namespace lib {
@@ -72,8 +72,8 @@ bool reclamar_en_bus() {
 
 // The lock's part. Answers false only when another process holds the lock.
 bool reclamar_cerrojo() {
-  const auto carpeta = directorio_diagnostico();
-  if (!crear_directorio(carpeta)) return true;
+  const auto carpeta = plataforma::directorio_diagnostico();
+  if (!plataforma::crear_directorio(carpeta)) return true;
   const auto ruta = carpeta / kArchivoInstancia;
   int fd = -1;
   do {
