@@ -151,10 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Puertas, PuertaTest, ::testing::ValuesIn(kPuertas),
 TEST_F(ArranqueTest, UnBuenArranqueEmpiezaLaBitacoraYSaleLimpio) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   const std::string log = comillas((datos_ / "e7c_bitacora.log").string());
+  const std::string pulso = comillas((datos_ / "e1f_heartbeat.json").string());
+  // Up until the heartbeat ticked once (Node may take a while to start on a busy machine).
   const std::string guion = comillas(programa_) +
                             " & p=$!; "
                             "for i in $(seq 1 200); do [ -s " + log + " ] && break; sleep 0.1; done; "
-                            "sleep 1.5; kill -TERM $p; wait $p";
+                            "for i in $(seq 1 200); do [ -s " + pulso + " ] && break; sleep 0.1; done; "
+                            "sleep 0.5; kill -TERM $p; wait $p";
   EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
   std::string texto = leer(datos_ / "e7c_bitacora.log");
   std::string primera = texto.substr(0, texto.find('\n'));
