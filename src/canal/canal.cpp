@@ -2,7 +2,6 @@
 // variables; the start; the handshake wait; pid file, sweep, stop; look-ups.
 #include "canal/canal.h"
 
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,8 @@
 
 #include "almacen/bitacora.h"
 #include "almacen/reposo.h"
-#include "arranque/directorio.h"
+#include "plataforma/bytes.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
 namespace canal {
@@ -144,7 +144,7 @@ Canal::~Canal() {
   if (clave_sesion_) reposo::borrar_texto(*clave_sesion_);
 }
 
-fs::path carpeta_canal() { return lib::directorio_diagnostico() / "canal"; }
+fs::path carpeta_canal() { return plataforma::directorio_diagnostico() / "canal"; }
 
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
   std::optional<std::string> clave;
@@ -248,13 +248,13 @@ std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
     ~Borrado() { reposo::borrar_texto(s); }
   } borrado{clave};
 
-  if (auto r = lib::crear_directorio(canal.carpeta_); !r) return std::unexpected(Directorio{r.error()});
+  if (auto r = plataforma::crear_directorio(canal.carpeta_); !r) return std::unexpected(Directorio{r.error()});
   borrar(ruta_hs(canal));
   const std::uint64_t gen = canal.generacion_.fetch_add(1) + 1;
   const std::string nonce = nonce_de_lanzamiento(gen);
-  unsigned char azar[32];
-  if (::RAND_bytes(azar, sizeof azar) != 1) return std::unexpected(SinAzar{});
-  std::string token = reposo::a_hex({azar, sizeof azar});
+  auto azar = plataforma::bytes_aleatorios(32);
+  if (!azar) return std::unexpected(SinAzar{});
+  std::string token = plataforma::a_hex(*azar);
   const std::uint16_t puerto = puerto_pedido();
   const std::uint64_t latido = latido_desde_texto(std::getenv("TL_CANAL_LATIDO_MS"));
 

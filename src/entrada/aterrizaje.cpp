@@ -12,6 +12,7 @@
 #include "almacen/bitacora.h"
 #include "entrada/dedup.h"
 #include "entrada/inbound.h"
+#include "plataforma/bytes.h"
 #include "plataforma/utf8.h"
 
 namespace aterrizaje {
@@ -43,7 +44,9 @@ Json o_nulo(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(n
 // (the same form as the inbox's event key, so the id keeps matching its row).
 std::optional<std::string> id_whatsapp(const inbound::EventoEntrante& ev) {
   if (!ev.message_id) return std::nullopt;
-  std::string_view recortado = plataforma::recortar_blancos(plataforma::utf8_reparado(*ev.message_id));
+  // The repaired text is kept in a local: the trimmed view points into it.
+  const std::string reparado = plataforma::utf8_reparado(*ev.message_id);
+  const std::string_view recortado = plataforma::recortar_blancos(reparado);
   if (recortado.empty()) return std::nullopt;
   return std::string(recortado);
 }
@@ -128,7 +131,7 @@ Resultado<std::int64_t> siguiente_orden(sqlite3* conn, std::string_view conversa
 }  // namespace
 
 GeneradorId generador_del_sistema() {
-  return [](std::string_view prefijo) { return dedup::nuevo_id_con_prefijo(prefijo); };
+  return [](std::string_view prefijo) { return plataforma::nuevo_id_con_prefijo(prefijo); };
 }
 
 bool tipo_aterrizable(std::string_view tipo) {
