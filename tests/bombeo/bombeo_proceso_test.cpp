@@ -153,8 +153,13 @@ TEST_F(BombeoProceso, UnMensajeLlegaEnTresSegundosYLosSiguientesSiguenElOrden) {
       << contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") << " " << avisos() << " " << estado_bombeo();
   soltar("002", Json::array({texto("WA2"),
                              mensaje("WA3", {{"reactionMessage", {{"text", "👍"}, {"key", {{"id", "WA1"}}}}}})}));
-  ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado <> 'pending'") == 3; },
-                      5000ms));
+  // Landing claims a row ('processing') before it settles it, so the wait is for rows
+  // that reached their end state, not merely left 'pending'.
+  ASSERT_TRUE(esperar(
+      [&] {
+        return contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado NOT IN ('pending', 'processing')") == 3;
+      },
+      5000ms));
   EXPECT_EQ(contar("SELECT orden AS n FROM lunvare_mensajes WHERE provider_message_id = 'WA2'"), 2);
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE provider_event_id = 'WA3' AND estado = 'discarded'"),
             1);
