@@ -15,6 +15,7 @@
 //  * a checksum read presents the plaintext chain value.
 // The two chains of the frames seen are cached per WAL handle; a cached value is used
 // only while the frame's salts and its on-disk checksum still match it.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -85,6 +86,8 @@ Eslabon& lugar(EstadoWal& w, std::uint32_t i) {
 bool vigente(Detalle& d, std::uint32_t j) {
   EstadoWal& w = *d.wal;
   if (j >= w.cadena.size() || !w.cadena[j].hay) return false;
+  const Estado& e = *d.estado;
+  if (e.escribe_wal && e.propio_desde <= j && j <= e.propio_hasta) return true;  // ours, just now
   unsigned char t[16];
   if (leer_real(d.real, t, 16, off_marco(j) + 8) != SQLITE_OK) return false;
   const Eslabon& x = w.cadena[j];
@@ -148,11 +151,6 @@ bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) 
   return true;
 }
 
-bool comprobar_reserva(Estado& e, std::uint32_t pgno, const unsigned char* plano) {
-  if (pgno == 1) e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
-  return reserva_correcta(e);
-}
-
 // Frame i's link of the chain: the checksums over its header's first 8 bytes and its
 // image as it lies on disk (ciphertext), continued from frame i − 1, written into the
 // header's checksum fields. Nothing when the chain breaks before frame i.
@@ -214,13 +212,17 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   }
   if (n == kPaginaInt && r == kCabMarco) {
     const auto i = static_cast<std::uint32_t>((off - kCabWal) / kMarco + 1);
+    if (e.escribe_wal) {
+      e.propio_desde = e.propio_hasta == 0 ? i : std::min(e.propio_desde, i);
+      e.propio_hasta = std::max(e.propio_hasta, i);
+    }
     if (w.pendiente && w.off_pend + kCabMarco == off) {
       // A new frame: header and image go to the disk together.
       w.pendiente = false;
       unsigned char* marco = d.marco.data();
       std::memcpy(marco, w.cab.data(), kCabMarco);
       const std::uint32_t pgno = be32(marco);
-      if (!comprobar_reserva(e, pgno, b)) return SQLITE_IOERR_WRITE;
+      if (!reserva_correcta(e, pgno, b)) return SQLITE_IOERR_WRITE;
       if (!e.cifra->cifrar(pgno, b, marco + kCabMarco)) return SQLITE_IOERR_WRITE;
       w.cadena.resize(std::min<std::size_t>(w.cadena.size(), i));
       if (!ceros(marco + 8, 16)) {
@@ -234,7 +236,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
     int rc = leer_real(d.real, numero, 4, off - kCabMarco);
     if (rc != SQLITE_OK) return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_WRITE : rc;
     const std::uint32_t pgno = be32(numero);
-    if (!comprobar_reserva(e, pgno, b)) return SQLITE_IOERR_WRITE;
+    if (!reserva_correcta(e, pgno, b)) return SQLITE_IOERR_WRITE;
     if (!e.cifra->cifrar(pgno, b, d.marco.data())) return SQLITE_IOERR_WRITE;
     w.cadena.resize(std::min<std::size_t>(w.cadena.size(), i));
     return escribir_real(d.real, d.marco.data(), kPaginaInt, off);
@@ -242,6 +244,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   if (int rc = vaciar(d, e); rc != SQLITE_OK) return rc;
   if (off == 0 && n == static_cast<int>(kCabWal)) {
     w.cadena.clear();  // a new generation of the log
+    e.propio_desde = e.propio_hasta = 0;
     return escribir_real(d.real, origen, n, off);
   }
   return SQLITE_IOERR_WRITE;  // no other shape is ever written in the clear
@@ -275,12 +278,13 @@ int w_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
     }
     e.ult_crudo = false;
     if (pgno == 0 || !e.cifra->descifrar(pgno, d.marco.data() + kCabMarco, b)) {
-      if (pgno != 1) return SQLITE_IOERR_DATA;
+      if (pgno != 1) return SQLITE_CORRUPT;  // a damaged page, as the main file answers
       e.clave_fallida = true;  // see the main file: page 1 that does not verify
       std::memset(b, 0, kPagina);
       return SQLITE_OK;
     }
-    if (pgno == 1) comprobar_reserva(e, 1, b);
+    e.probada = true;
+    if (pgno == 1) reserva_correcta(e, 1, b);
     e.ult_pgno = pgno;
     std::memcpy(e.ult_plano.data(), b, kPagina);
     std::memcpy(e.ult_cifrado.data(), d.marco.data() + kCabMarco, kPagina);
