@@ -52,6 +52,32 @@ if [[ -f sidecar/package.json ]]; then
   [[ $rc -eq 0 ]] || fallo=1
 fi
 
+# The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
+# AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
+# ASAN=1). Any report fails its test. The suites that cannot run under them are listed
+# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks are
+# suppressed in tests/sanitizadores/lsan.supp.
+if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
+  excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
+    sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
+  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizadores/lsan.supp:print_suppressions=0"
+   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+   ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "$(nproc)" --timeout 600 \
+     ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
+  rc=${PIPESTATUS[0]}
+  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/asan.log" | tail -n 1)
+  if [[ -n "$linea" ]]; then
+    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
+    resumen+=("asan: $((total - fallidos)) passed, $fallidos failed")
+  else
+    resumen+=("asan: 0 passed, 1 failed")
+    rc=1
+  fi
+  [[ $rc -eq 0 ]] || fallo=1
+fi
+
 echo
 printf '%s\n' "${resumen[@]}"
 rm -rf "$registro"
