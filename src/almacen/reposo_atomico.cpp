@@ -6,6 +6,7 @@
 // its new name and old or missing blocks; fsync of the folder makes the rename itself
 // survive a crash.
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 
 #include "almacen/reposo.h"
 #include "plataforma/descriptores.h"
-#include "plataforma/utf8.h"
 
 namespace reposo {
 
@@ -61,11 +61,21 @@ int sincronizar(int fd) {
 }  // namespace
 
 std::filesystem::path ruta_temporal(const std::filesystem::path& destino) {
-  std::string nombre = destino.filename().string();
-  if (nombre.empty() || nombre == "." || nombre == ".." || plataforma::utf8_reparado(nombre) != nombre)
-    nombre = "tmp";
+  // The target's name stands in as the start of its SHA-256: the temporary name is
+  // 31 bytes at most whatever the target's, so every name that fits in the folder can
+  // be written, and two targets of one folder never share a temporary.
+  const std::string nombre = destino.filename().string();
+  unsigned char resumen[EVP_MAX_MD_SIZE];
+  unsigned int largo = 0;
+  EVP_Digest(nombre.data(), nombre.size(), resumen, &largo, EVP_sha256(), nullptr);
+  static constexpr char kCifras[] = "0123456789abcdef";
+  std::string marca;
+  for (int i = 0; i < 8; ++i) {
+    marca.push_back(kCifras[resumen[i] >> 4]);
+    marca.push_back(kCifras[resumen[i] & 0xf]);
+  }
   std::filesystem::path carpeta = carpeta_de(destino).value_or(".");
-  return carpeta / ("." + nombre + ".7b-" + std::to_string(::getpid()));
+  return carpeta / ("." + marca + ".7b-" + std::to_string(::getpid()));
 }
 
 Vacio escribir_atomico(const std::filesystem::path& destino, VistaBytes bytes) {
