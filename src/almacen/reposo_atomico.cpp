@@ -6,7 +6,6 @@
 // its new name and old or missing blocks; fsync of the folder makes the rename itself
 // survive a crash.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "almacen/reposo.h"
+#include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 
 namespace reposo {
@@ -64,16 +64,9 @@ std::filesystem::path ruta_temporal(const std::filesystem::path& destino) {
   // The target's name stands in as the start of its SHA-256: the temporary name is
   // 31 bytes at most whatever the target's, so every name that fits in the folder can
   // be written, and two targets of one folder never share a temporary.
-  const std::string nombre = destino.filename().string();
-  unsigned char resumen[EVP_MAX_MD_SIZE];
-  unsigned int largo = 0;
-  EVP_Digest(nombre.data(), nombre.size(), resumen, &largo, EVP_sha256(), nullptr);
-  static constexpr char kCifras[] = "0123456789abcdef";
-  std::string marca;
-  for (int i = 0; i < 8; ++i) {
-    marca.push_back(kCifras[resumen[i] >> 4]);
-    marca.push_back(kCifras[resumen[i] & 0xf]);
-  }
+  std::string marca =
+      plataforma::sha256_hex(plataforma::como_bytes(destino.filename().string())).substr(0, 16);
+  if (marca.empty()) marca = "tmp";  // OpenSSL could not allocate: still the writer's form
   std::filesystem::path carpeta = carpeta_de(destino).value_or(".");
   return carpeta / ("." + marca + ".7b-" + std::to_string(::getpid()));
 }
