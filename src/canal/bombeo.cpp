@@ -16,6 +16,7 @@
 #include "entrada/diario.h"
 #include "entrada/salida.h"
 #include "motor/motor.h"
+#include "motor/sondeo.h"
 #include "plataforma/archivo.h"
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
@@ -152,17 +153,18 @@ void sondear_motor(Servicio& s, tl_db::Db& db, std::string_view agente_id, std::
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sin_cli", {bitacora::texto("motivo", cli.error())});
     return;
   }
-  auto sondeo = motor::sondear_cli(db, *cli, variable("HOME"), variable("PATH"), ahora);
+  const std::string home = variable("HOME").value_or(""), path = variable("PATH").value_or("");
+  auto sondeo = motor::sondear_cli(db, *cli, *cli, home, path, ahora);
   if (!sondeo) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sondeo_falla",
                                {bitacora::texto("cli", *cli), bitacora::texto("motivo", sondeo.error())});
     return;
   }
-  if (sondeo->estado == "disponible" || !sondeo->cambiado) return;
+  if (sondeo->estado == motor::EstadoCli::disponible || !sondeo->cambio) return;
   auto permite = limitar_aviso(s.estado.barrido.ultimos_avisos, db, "motor_no_disponible", ahora, 300);
   if (permite && *permite)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_no_disponible",
-                               {bitacora::texto("cli", *cli), bitacora::texto("estado", sondeo->estado)});
+                               {bitacora::texto("cli", *cli), bitacora::texto("estado", motor::texto(sondeo->estado))});
 }
 
 std::optional<Bandeja> preparar_medios(Servicio& s, const PasosRonda& pasos) {
