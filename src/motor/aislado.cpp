@@ -25,18 +25,9 @@ namespace {
 
 std::atomic<std::uint64_t> g_casas{0};  // the home names' counter, apart from the runner's
 
-constexpr std::string_view kDirectoriosFijos[] = {"~/.npm-global/bin", "~/.local/bin",      "~/bin",   "~/.codex/bin",
-                                                 "/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
 constexpr std::string_view kDirectoriosSistema[] = {"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
 
 std::string como_texto(const fs::path& p) { return plataforma::utf8_reparado(p.string()); }
-
-std::string variable_o_vacio(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return {};
-  std::string t(v);
-  return plataforma::utf8_reparado(t) == t ? t : std::string();
-}
 
 // Removes the entry `nombre` of the open folder `dir`, and, when it is a folder,
 // everything in it, never following a link (a link is removed itself). Answers 0 or
@@ -126,7 +117,7 @@ std::string armar_path(std::string_view ruta, std::string_view home) {
   };
   const std::string padre = fs::path(std::string(ruta)).parent_path().string();
   if (!padre.empty()) lista.push_back(padre);
-  for (std::string_view d : kDirectoriosFijos) {
+  for (std::string_view d : cli::kDirectoriosInstalacion) {
     if (d.starts_with("~/")) anadir(std::string(home) + "/" + std::string(d.substr(2)));
     else anadir(std::string(d));
   }
@@ -156,8 +147,8 @@ InvocacionAislada armar_invocacion(Proveedor proveedor, const std::string& ruta,
                 "--ignore-rules", "-C", casa_texto, "--output-last-message", como_texto(*inv.archivo_respuesta), "-"};
   }
   inv.entorno = {{"PATH", armar_path(ruta, home)},
-                 {"USER", variable_o_vacio("USER")},
-                 {"LOGNAME", variable_o_vacio("LOGNAME")},
+                 {"USER", cli::variable_texto("USER").value_or("")},
+                 {"LOGNAME", cli::variable_texto("LOGNAME").value_or("")},
                  {"LANG", "en_US.UTF-8"},
                  {"TMPDIR", casa_texto},
                  {"HOME", proveedor == Proveedor::claude ? std::string(home) : casa_texto}};

@@ -97,14 +97,6 @@ void matar_y_recoger(plataforma::Proceso& hijo) {
   (void)hijo.esperar();
 }
 
-std::optional<std::string> variable_texto(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return std::nullopt;
-  std::string t(v);
-  if (plataforma::utf8_reparado(t) != t) return std::nullopt;
-  return t;
-}
-
 }  // namespace
 
 std::string nueva_marca() {
@@ -198,6 +190,14 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
   r.errores = leer_buffer(errores);
   r.ms = ms_desde(inicio);
   return r;
+}
+
+std::optional<std::string> variable_texto(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  if (v == nullptr) return std::nullopt;
+  std::string t(v);
+  if (plataforma::utf8_reparado(t) != t) return std::nullopt;
+  return t;
 }
 
 Entorno entorno_permitido() {

@@ -75,6 +75,11 @@ inline constexpr std::uint64_t kGraciaLectoresMs = 1000;
 inline constexpr std::size_t kTrozoLectura = 8192;
 inline constexpr std::uint64_t kLimiteMaximoMs = 1'000'000'000'000;  // some 31 years
 inline constexpr std::string_view kPermitidas[] = {"HOME", "PATH", "USER", "LANG", "LC_ALL", "TMPDIR"};
+// Where the engine CLIs are installed besides PATH, in this order; "~/" is the user's
+// home. The probe looks for the executable there and the isolated run puts them on the
+// child's PATH.
+inline constexpr std::string_view kDirectoriosInstalacion[] = {
+    "~/.npm-global/bin", "~/.local/bin", "~/bin", "~/.codex/bin", "/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
 
 // Runs one child to its end, its limit or its cancel (see the contract above).
 plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion);
@@ -87,6 +92,8 @@ plataforma::Resultado<ResultadoCli> ejecutar_con_entorno(const std::string& prog
 
 // The allow-listed variables that are set in this process and hold valid UTF-8.
 Entorno entorno_permitido();
+// This process's variable when it is set and valid UTF-8.
+std::optional<std::string> variable_texto(const char* nombre);
 
 // "tl-sondeo-{pid}-{nanoseconds}-{run counter}"; takes one value of the counter.
 std::string nueva_marca();

@@ -20,9 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kNombresEstado = {"disponible", "ausente", "deslogueado", "vencido",
                                                             "ocupado",    "timeout", "inservible"};
 
-constexpr std::string_view kDirectoriosFijos[] = {"~/.npm-global/bin", "~/.local/bin",      "~/bin",   "~/.codex/bin",
-                                                 "/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
-
 constexpr std::string_view kVencido =
     "session (has )?expired|token (has )?expired|credentials? (have )?expired|expired (session|token|credential)|"
     "sesi[oó]n (ha )?(expirad|vencid)|token (expirad|vencid)";
@@ -176,7 +173,7 @@ std::vector<std::string> candidatos_cli(std::string_view programa, std::string_v
     if (dos_puntos == std::string_view::npos) break;
     resto.remove_prefix(dos_puntos + 1);
   }
-  for (std::string_view d : kDirectoriosFijos)
+  for (std::string_view d : cli::kDirectoriosInstalacion)
     directorios.push_back(d.starts_with("~/") ? std::string(home) + "/" + std::string(d.substr(2)) : std::string(d));
   std::vector<std::string> candidatos;
   for (std::string& d : directorios) {
@@ -207,7 +204,7 @@ SondeoCli correr_sondeo(std::string_view programa, std::string_view home, std::s
   auto ruta = buscar_ejecutable(programa, home, path);
   if (!ruta) {
     s.estado = EstadoCli::ausente;
-    s.detalle = "no está en el PATH ni en los " + std::to_string(kDirectoriosInstalacion) +
+    s.detalle = "no está en el PATH ni en los " + std::to_string(std::size(cli::kDirectoriosInstalacion)) +
                 " directorios de instalación conocidos";
     return s;
   }

@@ -81,7 +81,6 @@ inline constexpr std::int64_t kFallosQueAbren = 3;
 inline constexpr std::int64_t kAperturaS = 120;
 inline constexpr std::size_t kLargoResumen = 160;
 inline constexpr std::size_t kLargoVersion = 80;
-inline constexpr std::size_t kDirectoriosInstalacion = 7;
 
 // The probe with its skip (see the contract). `programa` is the name looked up on
 // disk; `home` and `path` are empty when unset.
