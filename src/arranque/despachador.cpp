@@ -2,8 +2,6 @@
 // table of commands.
 #include "arranque/despachador.h"
 
-#include <sys/stat.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -139,12 +137,7 @@ ServiciosComandos ServiciosComandos::por_defecto() {
   return s;
 }
 
-bool cli_existe(const std::string& ruta) {
-  struct stat st {};
-  // A zero byte would end the path early: "/etc/passwd\0x" names no file at all.
-  if (ruta.empty() || ruta.find('\0') != std::string::npos) return false;
-  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool cli_existe(const std::string& ruta) { return cli::es_archivo_regular(ruta); }
 
 Ordenado cli_entorno() {
   auto leer = [](const char* nombre) -> Ordenado {

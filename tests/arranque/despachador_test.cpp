@@ -22,6 +22,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
+using namespace std::string_literals;
+
 using Respuesta = plataforma::Resultado<std::string>;
 
 class DespachadorTest : public ::testing::Test {
@@ -258,7 +260,8 @@ TEST_F(DespachadorTest, LaRutaDelCliSeCompruebaAntesDelTrabajo) {
     ++llamadas;
     return lib::ServiciosComandos::Objeto(ordered_json::object());
   };
-  for (const char* ruta : {"/bin/sh", "claude", "/no/existe/claude"}) {
+  // The last one names claude but the system would stop reading it at the zero byte.
+  for (const std::string& ruta : {"/bin/sh"s, "claude"s, "/no/existe/claude"s, "/bin/sh\0/claude"s}) {
     auto r = pedir("lunvare_cli_ejecutar", json{{"ruta", ruta}, {"argv", json::array()}, {"timeoutMs", 1}}.dump(),
                    nullptr, s);
     EXPECT_FALSE(r) << ruta;
