@@ -109,7 +109,9 @@ std::string nueva_marca() {
 
 bool es_archivo_regular(const std::string& ruta) {
   struct stat st {};
-  return !ruta.empty() && ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // A zero byte would end the path early: "/bin/sh\0/claude" would name /bin/sh.
+  if (ruta.empty() || ruta.find('\0') != std::string::npos) return false;
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {

@@ -103,7 +103,8 @@ std::optional<std::string> variable_texto(const char* nombre);
 // "tl-sondeo-{pid}-{nanoseconds}-{run counter}"; takes one value of the counter.
 std::string nueva_marca();
 
-// True for an existing regular file, links followed.
+// True for an existing regular file, links followed. A path holding a zero byte names
+// nothing (the system would read it only up to the zero).
 bool es_archivo_regular(const std::string& ruta);
 
 // The gate of `lunvare_cli_ejecutar`: the last component exactly "claude" or
