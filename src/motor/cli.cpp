@@ -201,14 +201,6 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
   return r;
 }
 
-std::optional<std::string> variable_texto(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return std::nullopt;
-  std::string t(v);
-  if (plataforma::utf8_reparado(t) != t) return std::nullopt;
-  return t;
-}
-
 Entorno entorno_permitido() {
   Entorno e;
   for (std::string_view nombre : kPermitidas) {

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "plataforma/resultado.h"
+#include "plataforma/utf8.h"
 
 namespace cli {
 
@@ -98,7 +99,7 @@ plataforma::Resultado<ResultadoCli> ejecutar_con_entorno(const std::string& prog
 // The allow-listed variables that are set in this process and hold valid UTF-8.
 Entorno entorno_permitido();
 // This process's variable when it is set and valid UTF-8.
-std::optional<std::string> variable_texto(const char* nombre);
+using plataforma::variable_texto;
 
 // "tl-sondeo-{pid}-{nanoseconds}-{run counter}"; takes one value of the counter.
 std::string nueva_marca();
