@@ -3,12 +3,17 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+# The tree's own Node (scripts/instalar-node.sh, when the system's is older than 20)
+# comes first for every step; a missing folder on PATH is harmless.
+export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
+
 .PHONY: all deps npm-deps build test run clean
 
 all: build
 
 deps:
 	@bash scripts/instalar-dependencias.sh
+	@bash scripts/instalar-node.sh
 
 # The front end and the Node sidecars install exactly what their lockfiles pin.
 npm-deps:

@@ -5,7 +5,6 @@
 # Declared once under the target name tl_migraciones_json, whichever folder comes first;
 # any suite may depend on that target.
 if(NOT TARGET tl_migraciones_json)
-  find_program(TL_NODE node REQUIRED)
   file(GLOB tl_fuentes_migraciones CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/src/migraciones/*.ts)
   list(FILTER tl_fuentes_migraciones EXCLUDE REGEX "\\.test\\.ts$")
   set(tl_exportador ${CMAKE_SOURCE_DIR}/ui/scripts/exportar-migraciones.mjs)
