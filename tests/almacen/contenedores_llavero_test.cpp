@@ -10,6 +10,7 @@
 
 #include "almacen/contenedores.h"
 #include "carpeta_temporal.h"
+#include "herramientas/requisitos.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ TEST_F(Comandos, ConElLlaveroFalladoNadaSeAbre) {
 }
 
 TEST_F(Comandos, ConLaClaveDelLlaveroGuardanLeenYSellan) {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-    GTEST_SKIP() << "sin sesión de D-Bus: no hay Secret Service que leer";
+  TL_REQUIERE(herramientas::hay_sesion_dbus(), "sin sesión de D-Bus: no hay Secret Service que leer");
   reposo::fijar_llavero_ok(true);
   auto ruta = contenedores::lunvare_fs_guardar("documentos", "a.pdf", reposo::como_bytes("hola"));
   ASSERT_TRUE(ruta) << ruta.error();

@@ -12,6 +12,7 @@
 
 #include "almacen/reposo.h"
 #include "almacen/reposo_interno.h"
+#include "herramientas/requisitos.h"
 
 namespace fs = std::filesystem;
 using reposo::Bytes;
@@ -209,7 +210,7 @@ TEST(Contenedor, UsaLaSubclaveDeContenedores) {
 
 // The envelope as any Node peer builds it: sealed here, opened there, and back.
 TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
-  if (access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
   const char* raiz = std::getenv("TL_RAIZ");
   ASSERT_NE(raiz, nullptr);
   const std::string guion = std::string(raiz) + "/tests/almacen/sobre.mjs";
@@ -218,7 +219,7 @@ TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
   const std::string contexto = "medio:año-ñ.jpg";
   const std::string plano = std::string("binario\0con ceros\xff", 18) + std::string(1000, 'z');
   auto node = [&](const std::string& modo, const fs::path& de, const fs::path& a) {
-    const std::string orden = "/usr/bin/node '" + guion + "' " + modo + " " + sub + " '" + contexto + "' '" +
+    const std::string orden = herramientas::node() + " '" + guion + "' " + modo + " " + sub + " '" + contexto + "' '" +
                               de.string() + "' '" + a.string() + "'";
     return std::system(orden.c_str());
   };

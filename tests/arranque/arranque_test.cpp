@@ -2,6 +2,7 @@
 // leaves, and a good start under a virtual display that logs `arranque` first and
 // leaves no heartbeat behind when it quits.
 #include "proceso_entero.h"
+#include "herramientas/requisitos.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(ArranqueTest, UnaBitacoraQueNoSePuedeAbrirSale80) {
 }
 
 TEST_F(ArranqueTest, UnBuenArranqueEmpiezaLaBitacoraYSaleLimpio) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string log = comillas((datos_ / "e7c_bitacora.log").string());
   const std::string guion = comillas(programa_) +
                             " & p=$!; "

@@ -18,6 +18,7 @@
 
 #include "arranque/activos_embebidos.h"
 #include "servidor_prueba.h"
+#include "herramientas/requisitos.h"
 
 namespace lib {
 DescriptorActivos descriptor_pagina_prueba();
@@ -59,7 +60,7 @@ void esperar_tamano(lib::Shell& s, int& ancho, int& alto, int ancho_previo, int 
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY no hay ventana que probar";
+    TL_REQUIERE(herramientas::hay_pantalla(), "sin DISPLAY no hay ventana que probar");
     std::string plantilla = ::testing::TempDir() + "/shell-XXXXXX";
     ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
     carpeta_ = plantilla;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "arranque/directorio.h"
+#include "herramientas/requisitos.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -209,7 +210,7 @@ TEST_F(SondasTest, ProgramaQueNoArrancaYCodigosDeSalida) {
 
 TEST_F(SondasTest, LaSondaJitDeNodeImprimeSusTresMiembros) {
   auto node = lib::buscar_node();
-  if (!node) GTEST_SKIP() << "no Node here";
+  TL_REQUIERE(node, "no Node here");
   auto s = lib::sondear_node_jit(*node);
   ASSERT_TRUE(s.launched) << s.errores;
   EXPECT_EQ(s.exit_code, 0);
@@ -243,7 +244,7 @@ TEST_F(SondasTest, UiReadyDevuelveElErrorCuandoNoPuedeEscribir) {
 
 TEST_F(SondasTest, ElLatidoAvanzaYSeDetieneAlMatarlo) {
   auto node = lib::buscar_node();
-  if (!node) GTEST_SKIP() << "no Node here";
+  TL_REQUIERE(node, "no Node here");
   const fs::path ruta = raiz_ / "con \"comillas\" y \\barras" / "latido.json";
   fs::create_directories(ruta.parent_path());
   auto hijo = lib::lanzar_latido(*node, ruta.string(), "123-456");
@@ -279,7 +280,7 @@ TEST_F(SondasTest, ElLatidoAvanzaYSeDetieneAlMatarlo) {
 
 TEST_F(SondasTest, ElLatidoTerminaSoloCuandoSuPadreMuere) {
   auto node = lib::buscar_node();
-  if (!node) GTEST_SKIP() << "no Node here";
+  TL_REQUIERE(node, "no Node here");
   const fs::path ruta = raiz_ / "latido.json";
   int tubo[2];
   ASSERT_EQ(::pipe(tubo), 0);

@@ -18,6 +18,7 @@
 #include "almacen/bitacora.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "herramientas/requisitos.h"
 
 using namespace canal;
 using namespace std::chrono_literals;
@@ -286,7 +287,7 @@ TEST_F(CanalTest, ConcurrentStartsLeaveOneDaemon) {
 
 TEST_F(CanalTest, RealDaemonStartsWithoutANetworkAndAnswersQr) {
   auto script = sidecar() / "canal.mjs";
-  if (!fs::exists(sidecar() / "node_modules" / "baileys")) GTEST_SKIP() << "sidecar packages not installed";
+  TL_REQUIERE(fs::exists(sidecar() / "node_modules" / "baileys"), "sidecar packages not installed");
   Canal c(raiz_ / "real" / "canal", script, kClave);
   auto id = arrancar_canal(c);
   ASSERT_TRUE(id) << forma_depuracion(id.error());
