@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs `.ci/run` from a plain clone inside a fresh Debian 12 (bookworm, minbase) made
+# with debootstrap from the Debian archive, in a chroot. Run by hand, as root, to see
+# that a machine with nothing but Debian's own packages builds and passes everything:
+#
+#     sudo scripts/debian-limpio.sh [repository [folder]]
+#
+# The repository (default: this checkout) is cloned as it is committed; the chroot is
+# left in the folder (default: a new one under /var/tmp) for a look afterwards, with
+# the run's output in <folder>/ci.log. Exits with the status of `.ci/run`.
+set -euo pipefail
+
+repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+raiz=${2:-$(mktemp -d /var/tmp/tl-debian-XXXXXX)}
+espejo=${TL_ESPEJO_DEBIAN:-http://deb.debian.org/debian}
+
+[[ $(id -u) -eq 0 ]] || { echo "hace falta root (debootstrap y chroot)" >&2; exit 1; }
+command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
+
+montados=()
+desmontar() {
+  local i
+  for ((i = ${#montados[@]} - 1; i >= 0; i--)); do umount -l "${montados[i]}" 2>/dev/null || true; done
+}
+trap desmontar EXIT
+
+if [[ ! -x "$raiz/usr/bin/git" ]]; then
+  debootstrap --variant=minbase --include=git,make,ca-certificates bookworm "$raiz" "$espejo"
+fi
+cp /etc/resolv.conf "$raiz/etc/resolv.conf"
+
+for m in proc sys dev dev/pts dev/shm; do
+  mkdir -p "$raiz/$m"
+  mount --bind "/$m" "$raiz/$m"
+  montados+=("$raiz/$m")
+done
+# The clone's source, read-only, at a fixed place inside.
+mkdir -p "$raiz/mnt/origen"
+mount --bind -o ro "$repo" "$raiz/mnt/origen"
+montados+=("$raiz/mnt/origen")
+
+rm -rf "$raiz/root/proyecto"
+set +e
+chroot "$raiz" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb \
+  bash -c 'set -e
+    git config --global --add safe.directory "*"
+    git clone -q /mnt/origen /root/proyecto
+    cd /root/proyecto
+    ./.ci/run' 2>&1 | tee "$raiz/ci.log"
+rc=${PIPESTATUS[0]}
+set -e
+echo "chroot: $raiz, salida en $raiz/ci.log, estado $rc"
+exit "$rc"
