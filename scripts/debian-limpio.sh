@@ -7,7 +7,8 @@
 #
 # The repository (default: this checkout) is cloned as it is committed; the chroot is
 # left in the folder (default: a new one under /var/tmp) for a look afterwards, with
-# the run's output in <folder>/ci.log. Exits with the status of `.ci/run`.
+# the run's output in <folder>/ci.log. JOBS (default 4) caps the build's parallel jobs.
+# Exits with the status of `.ci/run`.
 set -euo pipefail
 
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -28,6 +29,14 @@ if [[ ! -x "$raiz/usr/bin/git" ]]; then
   debootstrap --variant=minbase --include=git,make,ca-certificates bookworm "$raiz" "$espejo"
 fi
 cp /etc/resolv.conf "$raiz/etc/resolv.conf"
+# A site whose outgoing TLS passes through its own authority (kept by this machine in
+# /usr/local/share/ca-certificates) needs it inside too, for apt, git and npm.
+entorno_ca=()
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  cp /usr/local/share/ca-certificates/*.crt "$raiz/usr/local/share/ca-certificates/"
+  chroot "$raiz" /usr/sbin/update-ca-certificates >/dev/null
+  entorno_ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
+fi
 
 for m in proc sys dev dev/pts dev/shm; do
   mkdir -p "$raiz/$m"
@@ -42,7 +51,7 @@ montados+=("$raiz/mnt/origen")
 rm -rf "$raiz/root/proyecto"
 set +e
 chroot "$raiz" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb \
-  bash -c 'set -e
+  JOBS="${JOBS:-4}" "${entorno_ca[@]}" bash -c 'set -e
     git config --global --add safe.directory "*"
     git clone -q /mnt/origen /root/proyecto
     cd /root/proyecto
