@@ -16,8 +16,8 @@
 #include <optional>
 #include <system_error>
 
-#include "arranque/directorio.h"
 #include "plataforma/descriptores.h"
+#include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
 
@@ -44,18 +44,18 @@ fs::path carpeta_actual() {
     fijada = g_carpeta;
   }
   if (fijada && !fijada->empty()) return *fijada;
-  return lib::directorio_diagnostico();
+  return plataforma::directorio_diagnostico();
 }
 
 Vacio fijar_carpeta(const fs::path& carpeta) {
-  if (auto r = lib::crear_directorio(carpeta); !r) return r;
+  if (auto r = plataforma::crear_directorio(carpeta); !r) return r;
   std::lock_guard<std::mutex> l(g_carpeta_mutex);
   g_carpeta = carpeta;
   return {};
 }
 
 Vacio iniciar() {
-  if (auto r = fijar_carpeta(lib::directorio_diagnostico()); !r) return r;
+  if (auto r = fijar_carpeta(plataforma::directorio_diagnostico()); !r) return r;
   plataforma::instalar_gancho_fallo(
       [](std::string_view hilo, std::string_view detalle) { registro_panico(hilo, detalle); });
   return {};
@@ -422,7 +422,7 @@ Resultado<plataforma::Descriptor> abrir_actual_bloqueado(const fs::path& actual,
 }  // namespace
 
 Vacio anexar_linea(const fs::path& carpeta, std::string_view linea) {
-  if (auto r = lib::crear_directorio(carpeta); !r) return r;
+  if (auto r = plataforma::crear_directorio(carpeta); !r) return r;
   const fs::path actual = carpeta / kArchivo;
 
   std::lock_guard<std::mutex> l(g_anexo_mutex);

@@ -12,8 +12,9 @@
 #include <system_error>
 
 #include "almacen/bitacora.h"
-#include "arranque/directorio.h"
+#include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
 namespace contenedores {
@@ -76,7 +77,7 @@ std::string texto_de_ruta(const fs::path& ruta) { return plataforma::utf8_repara
 Resultado<fs::path> carpeta(std::string_view contenedor) {
   if (contenedor != kDocumentos && contenedor != kMedios)
     return fallo("contenedor desconocido: " + std::string(contenedor));
-  return lib::directorio_diagnostico() / std::string(contenedor);
+  return plataforma::directorio_diagnostico() / std::string(contenedor);
 }
 
 bool esta_dentro(const fs::path& ruta, const fs::path& carpeta) {
@@ -114,7 +115,7 @@ Resultado<std::string> guardar(std::string_view contenedor, std::string_view nom
   if (auto v = validar_nombre(nombre); !v) return fallo(v.error());
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
-  if (auto c = lib::crear_directorio(*dir); !c) return fallo(c.error());
+  if (auto c = plataforma::crear_directorio(*dir); !c) return fallo(c.error());
   auto sobre = reposo::cerrar_contenedor(clave_maestra, contexto(contenedor, nombre), bytes);
   if (!sobre) return fallo(sobre.error());
   const fs::path destino = *dir / std::string(nombre);
@@ -203,7 +204,7 @@ Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra) {
     const fs::path dir = *carpeta(contenedor);
     std::error_code ec;
     if (!fs::exists(dir, ec)) continue;
-    if (auto c = lib::crear_directorio(dir); !c) return fallo(c.error());
+    if (auto c = plataforma::crear_directorio(dir); !c) return fallo(c.error());
 
     std::vector<fs::path> entradas;
     fs::directory_iterator it(dir, ec);
@@ -264,9 +265,9 @@ nlohmann::json informe_reposo(const Resultado<Conversion>& resultado) {
 }
 
 void escribir_informe_reposo(const Resultado<Conversion>& resultado) {
-  const fs::path dir = lib::directorio_diagnostico();
-  (void)lib::crear_directorio(dir);
-  (void)lib::escribir_en_sitio(dir / std::string(kArchivoInforme), informe_reposo(resultado).dump());
+  const fs::path dir = plataforma::directorio_diagnostico();
+  (void)plataforma::crear_directorio(dir);
+  (void)plataforma::escribir_en_sitio(dir / std::string(kArchivoInforme), informe_reposo(resultado).dump());
 }
 
 }  // namespace contenedores

@@ -4,7 +4,7 @@
 #include <exception>
 #include <system_error>
 
-#include "arranque/directorio.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
 namespace db {
@@ -19,7 +19,7 @@ constexpr tl_db::Dueno kDuenoFrontend = 0;
 }  // namespace
 
 Servicios::Servicios()
-    : carpeta([] { return lib::directorio_diagnostico(); }),
+    : carpeta([] { return plataforma::directorio_diagnostico(); }),
       migrar([](const std::string& ruta, std::string_view clave) -> plataforma::Vacio {
         auto r = tl_db::migrar_a_cifrada(ruta, clave);
         if (!r) return fallo(r.error());
@@ -53,7 +53,7 @@ Resultado<Compartida> conexion(EstadoDb& estado) {
 Resultado<Compartida> abrir_base(const std::filesystem::path& carpeta, std::string_view clave,
                                  const Servicios& servicios) {
   if (auto puerta = reposo::puerta_llavero(servicios.llavero_ok()); !puerta) return fallo(puerta.error());
-  if (auto creada = lib::crear_directorio(carpeta); !creada) return fallo(creada.error());
+  if (auto creada = plataforma::crear_directorio(carpeta); !creada) return fallo(creada.error());
   const std::string ruta = (carpeta / kArchivoBase).string();
   if (auto m = servicios.migrar(ruta, clave); !m) return fallo(m.error());
   return servicios.abrir(ruta, clave, extension_vec0());

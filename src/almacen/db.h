@@ -51,7 +51,7 @@ inline constexpr std::string_view kEnvenenado = "poisoned lock: another task fai
 // services; tests replace single members.
 struct Servicios {
   std::function<Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
-  std::function<std::filesystem::path()> carpeta;  // default: lib::directorio_diagnostico
+  std::function<std::filesystem::path()> carpeta;  // default: plataforma::directorio_diagnostico
   std::function<std::optional<bool>()> llavero_ok = [] { return reposo::llavero_ok(); };
   // The one-time conversion of a plain file (tl_db::migrar_a_cifrada); only success
   // or failure matters here.

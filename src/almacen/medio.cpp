@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "almacen/contenedores.h"
-#include "arranque/directorio.h"
 #include "plataforma/descriptores.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
 namespace medio {
@@ -165,7 +165,7 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
 // ---------------------------------------------------------------- the loan folder
 
 namespace {
-fs::path carpeta_prestamo() { return lib::directorio_diagnostico() / "prestamo"; }
+fs::path carpeta_prestamo() { return plataforma::directorio_diagnostico() / "prestamo"; }
 }  // namespace
 
 Resultado<std::string> prestar(std::string_view ruta, std::string_view clave_maestra) {
@@ -175,7 +175,7 @@ Resultado<std::string> prestar(std::string_view ruta, std::string_view clave_mae
   if (plano->size() > kTechoBytes)
     return fallo("el medio " + std::string(ruta) + " pesa más que el techo");
   const fs::path dir = carpeta_prestamo();
-  if (auto c = lib::crear_directorio(dir); !c) return fallo(c.error());
+  if (auto c = plataforma::crear_directorio(dir); !c) return fallo(c.error());
   const fs::path copia = dir / (nombre_por_huella(*plano) + ".bin");
   if (auto e = reposo::escribir_atomico(copia, *plano); !e) return fallo(e.error());
   return contenedores::texto_de_ruta(copia);

@@ -17,11 +17,12 @@
 #include "almacen/reposo.h"
 #include "arranque/activos_embebidos.h"
 #include "arranque/contexto.h"
-#include "arranque/directorio.h"
 #include "arranque/recarga.h"
 #include "arranque/shell.h"
 #include "arranque/sondas.h"
+#include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
+#include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
 
 namespace lib {
@@ -32,9 +33,9 @@ using Json = nlohmann::json;
 namespace {
 
 void escribir_diagnostico(const char* nombre, const Json& valor) {
-  const fs::path carpeta = directorio_diagnostico();
-  (void)crear_directorio(carpeta);
-  (void)escribir_en_sitio(carpeta / nombre, valor.dump(-1, ' ', false, Json::error_handler_t::replace));
+  const fs::path carpeta = plataforma::directorio_diagnostico();
+  (void)plataforma::crear_directorio(carpeta);
+  (void)plataforma::escribir_en_sitio(carpeta / nombre, valor.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // The heartbeat child goes with the process whatever the way out.
@@ -77,7 +78,7 @@ void pasar_puertas() {
   }
 
   // At rest: the data folder, then the sealing pass.
-  if (auto c = crear_directorio(directorio_diagnostico()); !c) {
+  if (auto c = plataforma::crear_directorio(plataforma::directorio_diagnostico()); !c) {
     escribir_reposo(contenedores::informe_reposo(plataforma::Resultado<contenedores::Conversion>(
         plataforma::fallo(c.error()))));
     terminar(kSalidaReposo);
@@ -143,7 +144,7 @@ void al_cargar_pagina(Aplicacion& app) {
   };
   ajustes.al_salir = [compartidos](Aplicacion&, int) { al_salir(*compartidos); };
   ajustes.al_cargar_pagina = al_cargar_pagina;
-  ajustes.directorio_datos = (directorio_diagnostico() / "webview").string();
+  ajustes.directorio_datos = (plataforma::directorio_diagnostico() / "webview").string();
   for (const auto& a : argumentos)
     if (a == "--automation") ajustes.automatizacion = true;
   ajustes.argumentos = argumentos;

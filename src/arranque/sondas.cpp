@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "arranque/directorio.h"
 #include "canal/canal.h"
+#include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
 namespace lib {
@@ -225,8 +226,8 @@ RuntimeInfo recolectar_runtime_info(const AjustesRecoleccion& ajustes) {
               .value_or("desconocido");
   r.path_env = variable_texto("PATH").value_or(kSinPath);
 
-  const fs::path carpeta = directorio_diagnostico();
-  (void)crear_directorio(carpeta);
+  const fs::path carpeta = plataforma::directorio_diagnostico();
+  (void)plataforma::crear_directorio(carpeta);
   r.heartbeat_path = texto_ruta(carpeta / kArchivoLatido);
   if (const char* v = std::getenv(kVariableInforme); v != nullptr && *v != '\0') {
     r.report_path = plataforma::utf8_reparado(v);
@@ -294,7 +295,7 @@ void escribir_informe(const RuntimeInfo& r) {
   fs::path ruta = r.report_path;
   std::error_code ec;
   if (ruta.has_parent_path()) fs::create_directories(ruta.parent_path(), ec);
-  (void)escribir_en_sitio(ruta, texto_informe(r));
+  (void)plataforma::escribir_en_sitio(ruta, texto_informe(r));
 }
 
 // ---------------------------------------------------------------- heartbeat
@@ -368,11 +369,11 @@ plataforma::Resultado<std::string> ui_ready(const RuntimeInfo& r, const nlohmann
   j["theme"] = theme_probe;
   j["ui_rendered"] = true;
   j["version_shown"] = version_shown;
-  const fs::path carpeta = directorio_diagnostico();
-  if (auto c = crear_directorio(carpeta); !c) return plataforma::fallo(c.error());
+  const fs::path carpeta = plataforma::directorio_diagnostico();
+  if (auto c = plataforma::crear_directorio(carpeta); !c) return plataforma::fallo(c.error());
   const fs::path ruta = carpeta / kArchivoUiReady;
   std::string texto = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (auto w = escribir_en_sitio(ruta, texto); !w) return plataforma::fallo(w.error());
+  if (auto w = plataforma::escribir_en_sitio(ruta, texto); !w) return plataforma::fallo(w.error());
   return texto_ruta(ruta);
 }
 

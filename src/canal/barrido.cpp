@@ -5,8 +5,9 @@
 #include <cerrno>
 
 #include "almacen/bitacora.h"
-#include "arranque/directorio.h"
 #include "entrada/salida.h"
+#include "plataforma/archivo.h"
+#include "plataforma/directorio.h"
 #include "turnos/orden.h"
 
 namespace bombeo {
@@ -103,13 +104,13 @@ Resultado<bool> limitar_aviso(UltimosAvisos& avisos, tl_db::Db& db, std::string_
 
 void escribir_barrido(const InformeBarrido& inf, bool escribir, const std::filesystem::path& carpeta) {
   if (!escribir) return;
-  const std::filesystem::path dir = carpeta.empty() ? lib::directorio_diagnostico() : carpeta;
-  if (!lib::crear_directorio(dir)) return;
+  const std::filesystem::path dir = carpeta.empty() ? plataforma::directorio_diagnostico() : carpeta;
+  if (!plataforma::crear_directorio(dir)) return;
   const Json objeto = {{"abandonados", n(inf.abandonados)}, {"fallidos", n(inf.fallidos)},
                        {"medios_conservados", n(inf.medios_conservados)}, {"pid", static_cast<std::int64_t>(::getpid())},
                        {"podados", n(inf.podados)}, {"rescatados", n(inf.rescatados)}};
   const std::string texto = objeto.dump();
-  (void)lib::escribir_en_sitio(dir / kArchivoBarrido, texto);
+  (void)plataforma::escribir_en_sitio(dir / kArchivoBarrido, texto);
 }
 
 Barrido barrer(EstadoBarrido& estado, tl_db::Db& db, std::string_view agente_id, std::string_view ahora,

@@ -70,7 +70,7 @@ struct Barrido {
 
 // What the sweep writes and which claim token it keeps; tests point them elsewhere.
 struct Entorno {
-  std::filesystem::path carpeta;  // empty: lib::directorio_diagnostico()
+  std::filesystem::path carpeta;  // empty: plataforma::directorio_diagnostico()
   std::string dueno;              // empty: orden::dueno_proceso()
 };
 

@@ -10,13 +10,14 @@
 
 #include "almacen/bitacora.h"
 #include "arranque/aplicacion.h"
-#include "arranque/directorio.h"
 #include "canal/propiedad.h"
 #include "documentos/rag.h"
+#include "entrada/aterrizaje.h"
 #include "entrada/diario.h"
 #include "entrada/salida.h"
-#include "entrada/aterrizaje.h"
 #include "motor/motor.h"
+#include "plataforma/archivo.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 #include "turnos/cola.h"
 
@@ -134,15 +135,15 @@ void informar_estado(Servicio& s, std::string_view texto) {
     if (s.estado.ultima_firma == firma) return;
     s.estado.ultima_firma = firma;
   }
-  const std::filesystem::path carpeta = s.estado.carpeta.empty() ? lib::directorio_diagnostico() : s.estado.carpeta;
-  if (!lib::crear_directorio(carpeta)) return;
+  const std::filesystem::path carpeta = s.estado.carpeta.empty() ? plataforma::directorio_diagnostico() : s.estado.carpeta;
+  if (!plataforma::crear_directorio(carpeta)) return;
   const nlohmann::json objeto = {{"avisos", static_cast<std::int64_t>(avisos)},
                                  {"estado", plataforma::utf8_reparado(texto)},
                                  {"evento", kEventoTransporte},
                                  {"intervalo_ms", kIntervaloMs},
                                  {"pid", static_cast<std::int64_t>(::getpid())},
                                  {"vueltas", static_cast<std::int64_t>(vueltas)}};
-  (void)lib::escribir_en_sitio(carpeta / kArchivoEstado, objeto.dump());
+  (void)plataforma::escribir_en_sitio(carpeta / kArchivoEstado, objeto.dump());
 }
 
 void sondear_motor(Servicio& s, tl_db::Db& db, std::string_view agente_id, std::string_view ahora) {

@@ -67,7 +67,7 @@ struct EstadoBombeo {
   std::atomic<std::uint64_t> vincular_una_vez{0};
   std::atomic<bool> indexador_pedido{false};
   EstadoBarrido barrido;
-  std::filesystem::path carpeta;  // diagnostics folder; empty: lib::directorio_diagnostico()
+  std::filesystem::path carpeta;  // diagnostics folder; empty: plataforma::directorio_diagnostico()
 };
 
 struct Servicio {

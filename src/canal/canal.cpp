@@ -14,7 +14,7 @@
 
 #include "almacen/bitacora.h"
 #include "almacen/reposo.h"
-#include "arranque/directorio.h"
+#include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
 namespace canal {
@@ -144,7 +144,7 @@ Canal::~Canal() {
   if (clave_sesion_) reposo::borrar_texto(*clave_sesion_);
 }
 
-fs::path carpeta_canal() { return lib::directorio_diagnostico() / "canal"; }
+fs::path carpeta_canal() { return plataforma::directorio_diagnostico() / "canal"; }
 
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
   std::optional<std::string> clave;
@@ -248,7 +248,7 @@ std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
     ~Borrado() { reposo::borrar_texto(s); }
   } borrado{clave};
 
-  if (auto r = lib::crear_directorio(canal.carpeta_); !r) return std::unexpected(Directorio{r.error()});
+  if (auto r = plataforma::crear_directorio(canal.carpeta_); !r) return std::unexpected(Directorio{r.error()});
   borrar(ruta_hs(canal));
   const std::uint64_t gen = canal.generacion_.fetch_add(1) + 1;
   const std::string nonce = nonce_de_lanzamiento(gen);

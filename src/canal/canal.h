@@ -137,7 +137,7 @@ class Canal {
 
 // Builds the service: reads the master key and derives the `sesion-canal-v1`
 // subkey; either failure leaves the key absent (and starts then fail
-// `SinClaveSesion`). The channel folder is `lib::directorio_diagnostico()/canal`
+// `SinClaveSesion`). The channel folder is `plataforma::directorio_diagnostico()/canal`
 // unless one is given.
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script);
 fs::path carpeta_canal();

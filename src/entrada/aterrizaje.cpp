@@ -43,7 +43,9 @@ Json o_nulo(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(n
 // (the same form as the inbox's event key, so the id keeps matching its row).
 std::optional<std::string> id_whatsapp(const inbound::EventoEntrante& ev) {
   if (!ev.message_id) return std::nullopt;
-  std::string_view recortado = plataforma::recortar_blancos(plataforma::utf8_reparado(*ev.message_id));
+  // The repaired text is kept in a local: the trimmed view points into it.
+  const std::string reparado = plataforma::utf8_reparado(*ev.message_id);
+  const std::string_view recortado = plataforma::recortar_blancos(reparado);
   if (recortado.empty()) return std::nullopt;
   return std::string(recortado);
 }

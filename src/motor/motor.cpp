@@ -3,10 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
-#include <mutex>
-
-#include "turnos/cola.h"
 
 namespace motor {
 
@@ -14,16 +10,6 @@ using plataforma::fallo;
 using tl_db::Json;
 
 namespace {
-
-struct Registro {
-  std::mutex mutex;  // guards canceladas
-  std::map<std::string, bool, std::less<>> canceladas;
-};
-
-Registro& registro() {
-  static Registro r;
-  return r;
-}
 
 std::optional<std::string> texto_en(const Json& f, const char* k) {
   auto it = f.find(k);
@@ -49,26 +35,13 @@ bool en_path(std::string_view cli, const std::optional<std::string>& path) {
 
 }  // namespace
 
-void marcar_cancelada(std::string_view conversacion_id) {
-  std::lock_guard<std::mutex> c(registro().mutex);
-  registro().canceladas.insert_or_assign(std::string(conversacion_id), true);
-}
-
-bool cancelada(std::string_view conversacion_id) {
-  std::lock_guard<std::mutex> c(registro().mutex);
-  auto it = registro().canceladas.find(conversacion_id);
-  return it != registro().canceladas.end() && it->second;
-}
-
-void olvidar_cancelada(std::string_view conversacion_id) {
-  std::lock_guard<std::mutex> c(registro().mutex);
-  if (auto it = registro().canceladas.find(conversacion_id); it != registro().canceladas.end())
-    registro().canceladas.erase(it);
+bool lunvare_motor_cancelar(Cancelaciones& registro, cola::EstadoCola& cola, std::string_view conversacion_id) {
+  registro.marcar_cancelada(conversacion_id);
+  return cola.cancelar_turno(conversacion_id);
 }
 
 bool lunvare_motor_cancelar(std::string_view conversacion_id) {
-  marcar_cancelada(conversacion_id);
-  return cola::crear_estado().cancelar_turno(conversacion_id);
+  return lunvare_motor_cancelar(cancelaciones(), cola::crear_estado(), conversacion_id);
 }
 
 plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_view agente_id) {

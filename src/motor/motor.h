@@ -2,11 +2,11 @@
 // the cancel registry, the body of `lunvare_motor_cancelar`, the agent's engine CLI,
 // and the engine probe.
 //
-// Owns: the cancel registry (conversation id → cancelled), process-wide, created on
-// first use; the rows of `lunvare_motor_cli` (one stored measurement per CLI).
+// Owns: the rows of `lunvare_motor_cli` (one stored measurement per CLI). The cancel
+// registry itself is `cancelaciones.h`, which the turn workers link without the rest.
 //
-// Threads: everything is safe from any thread; the registry has its own mutex, held
-// only for the look-up or the store.
+// Threads: everything is safe from any thread. The cancel command takes the
+// registry's lock and the turn queue's one after the other, never both.
 //
 // The probe as it stands: a measurement younger than 300 s, or a breaker still open,
 // is answered from the table without probing; otherwise the CLI counts as
@@ -22,18 +22,19 @@
 #include <string>
 #include <string_view>
 
+#include "motor/cancelaciones.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
+#include "turnos/cola.h"
 
 namespace motor {
 
-// Conversation marked cancelled by the operator.
-void marcar_cancelada(std::string_view conversacion_id);
-bool cancelada(std::string_view conversacion_id);
-void olvidar_cancelada(std::string_view conversacion_id);
-
-// Body of `lunvare_motor_cancelar`: true only when a running turn's flag was newly set.
+// Body of `lunvare_motor_cancelar`: marks the conversation, then raises the cancel flag
+// of its running turn. True only when a running turn's flag was newly raised by this
+// call. The registry's lock is let go before the queue's is taken. The first form works
+// on the process-wide registry and queue.
 bool lunvare_motor_cancelar(std::string_view conversacion_id);
+bool lunvare_motor_cancelar(Cancelaciones& registro, cola::EstadoCola& cola, std::string_view conversacion_id);
 
 // "claude" or "codex" of the active, not deleted agent.
 plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_view agente_id);

@@ -64,6 +64,12 @@ EstadoCola& crear_estado() {
   return estado;
 }
 
+std::optional<TurnoEnCola> fila_pendiente(const Json& fila, std::string_view agente_id) {
+  const Json cv = fila.value("conversacion_id", Json()), jid = fila.value("remote_jid", Json());
+  if (!cv.is_string() || !jid.is_string()) return std::nullopt;
+  return TurnoEnCola{std::string(agente_id), cv.get<std::string>(), jid.get<std::string>()};
+}
+
 plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& db,
                                                                           std::string_view agente_id) {
   auto filas = db.consultar_como(
@@ -76,11 +82,8 @@ plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db:
       Json::array({agente_id, "discarded", "failed"}));
   if (!filas) return fallo("pendientes: " + filas.error());
   std::vector<TurnoEnCola> turnos;
-  for (const Json& f : *filas) {
-    const Json cv = f.value("conversacion_id", Json()), jid = f.value("remote_jid", Json());
-    if (!cv.is_string() || !jid.is_string()) continue;
-    turnos.push_back({std::string(agente_id), cv.get<std::string>(), jid.get<std::string>()});
-  }
+  for (const Json& f : *filas)
+    if (auto t = fila_pendiente(f, agente_id)) turnos.push_back(std::move(*t));
   return turnos;
 }
 

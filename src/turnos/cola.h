@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,6 +61,7 @@ class EstadoCola {
   std::pair<TurnoEnCola, Bandera> tomar_siguiente();
   // True only when a running turn's flag was newly raised.
   bool cancelar_turno(std::string_view conversacion_id);
+  // The running conversations, in ascending byte order.
   std::vector<std::string> en_curso() const;
   void terminar_turno(const TurnoEnCola& turno);
 
@@ -78,8 +80,13 @@ struct ConteoSiembra {
   std::uint64_t canceladas = 0, encoladas = 0, ya_encoladas = 0, rechazadas = 0;
 };
 
+// One row of the pending-conversations query as a turn of the agent; none when its
+// `conversacion_id` or `remote_jid` is missing or not text.
+std::optional<TurnoEnCola> fila_pendiente(const tl_db::Json& fila, std::string_view agente_id);
+
 // The agent's conversations (automatic) with customer inbox rows no reply covers yet,
-// oldest waiting row first.
+// oldest waiting row first (the smallest rowid among a conversation's uncovered rows,
+// `primero`), so that a full queue turns away the newest.
 plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& db,
                                                                           std::string_view agente_id);
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "arranque/directorio.h"
 #include "herramientas/requisitos.h"
+#include "plataforma/directorio.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -117,7 +117,7 @@ TEST_F(SondasTest, ElRegistroTieneSusDiecinueveClavesEnOrden) {
   EXPECT_EQ(j["pid"], ::getpid());
   EXPECT_TRUE(j["run_nonce"].get<std::string>().starts_with(std::to_string(::getpid()) + "-"));
   EXPECT_EQ(j["python_probe"]["program"], "(no se encontró python3 en ninguna ruta absoluta candidata)");
-  const fs::path datos = raiz_ / lib::kRelativaDatos;
+  const fs::path datos = raiz_ / plataforma::kRelativaDatos;
   EXPECT_EQ(j["heartbeat_path"], (datos / "e1f_heartbeat.json").string());
   EXPECT_EQ(j["report_path"], (datos / "e1f_report.json").string());
   EXPECT_EQ(j["embeddings_stage"], (datos / "e1f_probes/onnxruntime").string());
@@ -226,7 +226,7 @@ TEST_F(SondasTest, UiReadyReescribeElArchivoConLaSegundaLlamada) {
   ASSERT_TRUE(r1) << r1.error();
   auto r2 = lib::ui_ready(info, json("claro"), "1.0.1");
   ASSERT_TRUE(r2) << r2.error();
-  EXPECT_EQ(*r2, (raiz_ / lib::kRelativaDatos / "e1a_ui_ready.json").string());
+  EXPECT_EQ(*r2, (raiz_ / plataforma::kRelativaDatos / "e1a_ui_ready.json").string());
   std::string texto = leer(*r2);
   EXPECT_EQ(texto, "{\"arch\":\"x86_64\",\"exe\":" + json(info.exe).dump() + ",\"pid\":" + std::to_string(info.pid) +
                        ",\"theme\":\"claro\",\"ui_rendered\":true,\"version_shown\":\"1.0.1\"}");
@@ -234,7 +234,7 @@ TEST_F(SondasTest, UiReadyReescribeElArchivoConLaSegundaLlamada) {
 
 TEST_F(SondasTest, UiReadyDevuelveElErrorCuandoNoPuedeEscribir) {
   auto info = sin_node();
-  fs::create_directories(raiz_ / lib::kRelativaDatos / "e1a_ui_ready.json");  // a folder in the way
+  fs::create_directories(raiz_ / plataforma::kRelativaDatos / "e1a_ui_ready.json");  // a folder in the way
   auto r = lib::ui_ready(info, json(nullptr), "1");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Is a directory");

@@ -16,8 +16,8 @@
 #include <iostream>
 
 #include "almacen/bitacora.h"
-#include "arranque/directorio.h"
 #include "canal/bombeo.h"
+#include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
 
 namespace {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   const std::string clave = argv[1], sesion = argv[2];
   const std::optional<std::filesystem::path> guion =
       argc > 3 ? std::optional<std::filesystem::path>(argv[3]) : std::nullopt;
-  const std::filesystem::path datos = lib::directorio_diagnostico();
+  const std::filesystem::path datos = plataforma::directorio_diagnostico();
   (void)bitacora::fijar_carpeta(datos);
 
   db::Servicios servicios;

@@ -23,6 +23,12 @@ constexpr const char* kAgente = "ag_a";
 constexpr const char* kJid = "34600111222@s.whatsapp.net";
 constexpr const char* kLuego = "2026-12-15T21:05:00.000Z";
 
+// WhatsApp message ids as long as real ones (20 to 32 characters): ids of 16 bytes or
+// more once outlived the buffer they were trimmed from.
+const string kWa1 = "3EB0C767D26A1D8E0B2F";              // 20
+const string kWa2 = "BAE5F1E2A3B4C5D6E7F80912";          // 24
+const string kWa3 = "3AF4D0A1B2C3D4E5F60718293A4B5C6D";  // 32
+
 Json mensaje(const string& id, const Json& cuerpo, const Json& extra_clave = Json::object(),
              const char* jid = kJid) {
   Json clave = {{"remoteJid", jid}, {"fromMe", false}, {"id", id}};
@@ -76,7 +82,7 @@ bool es_id(const Json& v, const string& prefijo) {
 
 TEST(Aterrizaje, PrimerMensajeDeUnNumeroNuevo) {
   Banco b;
-  Json ev = texto("WA1");
+  Json ev = texto(kWa1);
   ev["pushName"] = "Ana";
   const string fila = b.registrar(ev);
   auto r = b.pasada();
@@ -100,7 +106,7 @@ TEST(Aterrizaje, PrimerMensajeDeUnNumeroNuevo) {
   EXPECT_EQ(m["orden"], 1);
   EXPECT_EQ(m["direction"], "inbound");
   EXPECT_EQ(m["status"], "received");
-  EXPECT_EQ(m["provider_message_id"], "WA1");
+  EXPECT_EQ(m["provider_message_id"], kWa1);
   EXPECT_EQ(m["content"], "hola");
   EXPECT_EQ(m["sender_id"], kJid);
   EXPECT_EQ(m["sender_name"], "Ana");
@@ -115,26 +121,25 @@ TEST(Aterrizaje, PrimerMensajeDeUnNumeroNuevo) {
 
 TEST(Aterrizaje, SegundoMensajeLlevaOrdenDosYReusaLaConversacion) {
   Banco b;
-  b.registrar(texto("WA1"));
+  b.registrar(texto(kWa1));
   ASSERT_TRUE(b.pasada());
-  b.registrar(texto("WA2", "otra vez"));
+  b.registrar(texto(kWa2, "otra vez"));
   ASSERT_TRUE(b.pasada(kLuego));
   EXPECT_EQ(b.cuenta("lunvare_contactos"), 1);
   EXPECT_EQ(b.cuenta("lunvare_conversaciones"), 1);
-  EXPECT_EQ(b.uno("SELECT orden FROM lunvare_mensajes WHERE provider_message_id = 'WA2'")["orden"], 2);
+  EXPECT_EQ(b.uno("SELECT orden FROM lunvare_mensajes WHERE provider_message_id = ?", {kWa2})["orden"], 2);
   EXPECT_EQ(b.uno("SELECT last_interaction_at FROM lunvare_conversaciones")["last_interaction_at"], kLuego);
   EXPECT_EQ(b.emisor->emisiones.size(), 2u);
 }
 
 TEST(Aterrizaje, ElNombreSeLlenaUnaVezYNoSePisa) {
   Banco b;
-  b.registrar(texto("WA1"));
+  b.registrar(texto(kWa1));
   ASSERT_TRUE(b.pasada());
   EXPECT_TRUE(b.uno("SELECT name FROM lunvare_contactos")["name"].is_null());
-  for (const char* id_nombre : {"WA2|Ana", "WA3|Otra"}) {
-    const string s(id_nombre);
-    Json ev = texto(s.substr(0, 3));
-    ev["pushName"] = s.substr(4);
+  for (const auto& [id, nombre] : {std::pair{kWa2, "Ana"}, std::pair{kWa3, "Otra"}}) {
+    Json ev = texto(id);
+    ev["pushName"] = nombre;
     b.registrar(ev);
     ASSERT_TRUE(b.pasada());
   }
@@ -143,26 +148,28 @@ TEST(Aterrizaje, ElNombreSeLlenaUnaVezYNoSePisa) {
 
 TEST(Aterrizaje, DesdeElTelefonoDelNegocioYEnGrupo) {
   Banco b;
-  b.registrar(mensaje("WA1", {{"conversation", "escrito en el móvil"}}, {{"fromMe", true}}));
-  b.registrar(mensaje("WA2", {{"conversation", "en el grupo"}}, {{"participant", "34600999888@s.whatsapp.net"}},
+  b.registrar(mensaje(kWa1, {{"conversation", "escrito en el móvil"}}, {{"fromMe", true}}));
+  b.registrar(mensaje(kWa2, {{"conversation", "en el grupo"}}, {{"participant", "34600999888@s.whatsapp.net"}},
                       "120363001@g.us"));
   auto r = b.pasada();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->anunciadas, 2u);
   Json propio = b.uno(
       "SELECT m.direction, m.status, c.seen FROM lunvare_mensajes m JOIN lunvare_conversaciones c "
-      "ON c.id = m.conversacion_id WHERE m.provider_message_id = 'WA1'");
+      "ON c.id = m.conversacion_id WHERE m.provider_message_id = ?",
+      {kWa1});
   EXPECT_EQ(propio, (Json{{"direction", "outbound"}, {"status", "sent"}, {"seen", 1}}));
   Json grupo = b.uno(
       "SELECT m.sender_id, c.automatic, ct.jid FROM lunvare_mensajes m JOIN lunvare_conversaciones c "
       "ON c.id = m.conversacion_id JOIN lunvare_contactos ct ON ct.id = c.contacto_id "
-      "WHERE m.provider_message_id = 'WA2'");
+      "WHERE m.provider_message_id = ?",
+      {kWa2});
   EXPECT_EQ(grupo, (Json{{"sender_id", "120363001@g.us"}, {"automatic", 0}, {"jid", "120363001@g.us"}}));
 }
 
 TEST(Aterrizaje, UnaReaccionSeDescartaSinCrearNada) {
   Banco b;
-  const string fila = b.registrar(mensaje("WA1", {{"reactionMessage", {{"text", "👍"}, {"key", {{"id", "X"}}}}}}));
+  const string fila = b.registrar(mensaje(kWa1, {{"reactionMessage", {{"text", "👍"}, {"key", {{"id", "X"}}}}}}));
   auto r = b.pasada();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->sin_anuncio, 1u);
@@ -177,11 +184,11 @@ TEST(Aterrizaje, UnaReaccionSeDescartaSinCrearNada) {
 
 TEST(Aterrizaje, UnMensajeYaPresenteSoloCierraLaFila) {
   Banco b;
-  b.registrar(texto("WA1"));
+  b.registrar(texto(kWa1));
   ASSERT_TRUE(b.pasada());
   const Json antes = b.uno("SELECT id, updated_at FROM lunvare_mensajes");
   // The same WhatsApp id filed again under another key (a digest), with a push name.
-  Json otra = texto("WA1");
+  Json otra = texto(kWa1);
   otra["pushName"] = "Ana";
   auto ins = b.db->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
     return dedup::insertar_inbox(c, kAgente, otra, "h_otra", kAhora, false);
@@ -202,8 +209,8 @@ TEST(Aterrizaje, UnMensajeYaPresenteSoloCierraLaFila) {
 TEST(Aterrizaje, CincoFallosDejanLaFilaFallida) {
   Banco b;
   // An image whose medium never arrived: the schema refuses the message every time.
-  const string fila = b.registrar(mensaje("WA1", {{"imageMessage", {{"caption", "foto"}}}}));
-  b.registrar(texto("WA2"));
+  const string fila = b.registrar(mensaje(kWa1, {{"imageMessage", {{"caption", "foto"}}}}));
+  b.registrar(texto(kWa2));
   for (int intento = 1; intento <= 5; ++intento) {
     auto r = b.pasada();
     ASSERT_TRUE(r) << r.error();
@@ -224,7 +231,7 @@ TEST(Aterrizaje, CincoFallosDejanLaFilaFallida) {
 
 TEST(Aterrizaje, ElUltimoErrorGuardaQuinientosCaracteres) {
   Banco b;
-  const string fila = b.registrar(texto("WA1"));
+  const string fila = b.registrar(texto(kWa1));
   ASSERT_TRUE(*aterrizaje::reclamar_fila(*b.db, fila, kAhora));
   string largo;
   for (int i = 0; i < 700; ++i) largo += "é";
@@ -238,8 +245,8 @@ TEST(Aterrizaje, ElUltimoErrorGuardaQuinientosCaracteres) {
 
 TEST(Aterrizaje, UnPayloadQueNoEsJsonBloqueaLaPasada) {
   Banco b;
-  const string fila = b.registrar(texto("WA1"));
-  b.registrar(texto("WA2"));
+  const string fila = b.registrar(texto(kWa1));
+  b.registrar(texto(kWa2));
   ASSERT_TRUE(b.db->ejecutar("UPDATE lunvare_inbox SET payload = '{roto' WHERE id = ?", {fila}));
   for (int i = 0; i < 2; ++i) {
     auto r = b.pasada();
@@ -273,7 +280,7 @@ TEST(Aterrizaje, LeerFilaInbox) {
 
 TEST(Aterrizaje, ElMedioTardioSeCopiaUnaVez) {
   Banco b;
-  const string fila = b.registrar(mensaje("WA1", {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
+  const string fila = b.registrar(mensaje(kWa1, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
   ASSERT_TRUE(b.pasada());
   const string sha(64, 'a');
   ASSERT_TRUE(b.db->ejecutar(
@@ -309,7 +316,7 @@ TEST(Aterrizaje, SinAzarNoSeCreaNada) {
   };
   for (const Caso& c : casos) {
     Banco b;
-    const string fila = b.registrar(texto("WA1"));
+    const string fila = b.registrar(texto(kWa1));
     const string roto = c.prefijo_roto;
     auto generar = [&](std::string_view prefijo) {
       return prefijo == roto ? string() : dedup::nuevo_id_con_prefijo(prefijo);
@@ -327,7 +334,7 @@ TEST(Aterrizaje, SinAzarNoSeCreaNada) {
 
 TEST(Aterrizaje, SinChatLlegaAlContactoDesconocido) {
   Banco b;
-  for (const char* id : {"WA1", "WA2"}) {
+  for (const string& id : {kWa1, kWa2}) {
     b.registrar({{"key", {{"id", id}}}, {"message", {{"conversation", "?"}}}});
   }
   auto r = b.pasada();
@@ -340,18 +347,18 @@ TEST(Aterrizaje, ElIdDeWhatsappSeGuardaRecortado) {
   // Regression: an id with blanks around it broke the message table's check on every
   // try, and the message was given up after five failures.
   Banco b;
-  const string fila = b.registrar(texto(" WA9 "));
+  const string fila = b.registrar(texto(" " + kWa3 + "\u00a0"));
   auto r = b.pasada();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->anunciadas, 1u);
-  EXPECT_EQ(b.uno("SELECT provider_message_id FROM lunvare_mensajes")["provider_message_id"], "WA9");
+  EXPECT_EQ(b.uno("SELECT provider_message_id FROM lunvare_mensajes")["provider_message_id"], kWa3);
   EXPECT_EQ(b.fila(fila)["estado"], "done");
 }
 
 TEST(Aterrizaje, LasFilasDeOtroAgenteNoSeTocan) {
   Banco b;
   base_prueba::crear_agente(*b.db, "ag_b");
-  auto r = dedup::registrar_entrante(*b.db, "ag_b", texto("WA1"), kAhora, false);
+  auto r = dedup::registrar_entrante(*b.db, "ag_b", texto(kWa1), kAhora, false);
   ASSERT_TRUE(r);
   auto p = b.pasada();
   ASSERT_TRUE(p);

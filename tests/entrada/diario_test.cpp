@@ -14,6 +14,7 @@
 #include "base_prueba.h"
 #include "canal/propiedad.h"
 #include "canal_falso.h"
+#include "entrada/aterrizaje.h"
 #include "herramientas/requisitos.h"
 
 namespace {
@@ -153,6 +154,46 @@ TEST_F(Diario, LasClasesDeRegistroVanCadaUnaASuSitio) {
   EXPECT_EQ(r.error(), "medio 9: este drenaje no tiene bandeja de medios");
   EXPECT_EQ(diario.confirmados, std::vector<std::uint64_t>{8});
   EXPECT_EQ(contar("SELECT count(*) AS n FROM lunvare_inbox"), 6);
+}
+
+// Regression: landing once stored a corrupted WhatsApp id for every id of 16 bytes or
+// more, so no receipt or edit ever found its message. Ids as long as real ones.
+TEST_F(Diario, DeLaLlegadaAlReciboYLaEdicion) {
+  const std::string ids[] = {"3EB0C767D26A1D8E0B2F", "BAE5F1E2A3B4C5D6E7F80912",
+                             "3AF4D0A1B2C3D4E5F60718293A4B5C6D"};
+  std::uint64_t seq = 0;
+  for (const auto& id : ids) diario.registros.push_back(reg(++seq, mensaje(id)));
+  auto r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->insertadas, 3u);
+  auto landed = aterrizaje::aterrizar_lote(*db, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
+  ASSERT_TRUE(landed) << landed.error();
+  EXPECT_EQ(landed->anunciadas, 3u);
+  Json guardados = filas("SELECT provider_message_id AS id FROM lunvare_mensajes ORDER BY rowid");
+  ASSERT_EQ(guardados.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(guardados[i]["id"], ids[i]);
+
+  for (const auto& id : ids) {
+    diario.registros.push_back(reg(++seq, {{"key", {{"id", id}}}, {"update", {{"status", 4}}}}, "update"));
+    diario.registros.push_back(
+        reg(++seq,
+            {{"key", {{"id", id}}},
+             {"update", {{"message", {{"protocolMessage", {{"editedMessage", {{"conversation", "corregido " + id}}}}}}}}}},
+            "update"));
+  }
+  r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->actualizaciones.estados, 3u);
+  EXPECT_EQ(r->actualizaciones.ediciones, 3u);
+  EXPECT_EQ(r->actualizaciones.sin_mensaje, 0u);
+  for (const auto& id : ids) {
+    auto m = db->consultar("SELECT content, metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {id});
+    ASSERT_TRUE(m && m->size() == 1) << id;
+    EXPECT_EQ((*m)[0]["content"], "corregido " + id);
+    const Json meta = Json::parse((*m)[0]["metadata"].get<std::string>());
+    EXPECT_EQ(meta["delivery_status"], "read") << id;
+    EXPECT_EQ(meta["edit"], true) << id;
+  }
 }
 
 TEST_F(Diario, UnLoteDeEcoConfirmaLaFilaYReleidoNoCambiaNada) {

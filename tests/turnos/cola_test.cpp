@@ -1,4 +1,5 @@
-// The turn queue, seeding from the inbox, and the start-up rescue of stale claims.
+// The turn queue and its seeding from the inbox, the seeding on the encrypted database
+// with the application's schema.
 #include "turnos/cola.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +7,20 @@
 #include <chrono>
 #include <future>
 
-#include "../entrada/base_prueba.h"
+#include "banco_turnos.h"
 #include "turnos/orden.h"
 
 namespace {
 
-using base_prueba::kAhora;
+using banco_turnos::Banco;
+using banco_turnos::id_de;
+using banco_turnos::jid_de;
+using banco_turnos::kAhora;
 using tl_db::Json;
+using namespace std::chrono_literals;
 
 cola::TurnoEnCola turno(const std::string& cv) { return {"ag", cv, cv + "@s.whatsapp.net"}; }
+cola::TurnoEnCola turno(std::uint64_t n) { return {id_de("ag_", 1), id_de("cv_", n), jid_de(n)}; }
 
 TEST(Cola, DuplicadosCapacidadYConversacionesEnCurso) {
   cola::EstadoCola e;
@@ -38,78 +44,218 @@ TEST(Cola, DuplicadosCapacidadYConversacionesEnCurso) {
   EXPECT_EQ(e.registrar_turno(turno("lleno")), cola::EstadoCola::Rechazado);
 }
 
-struct Banco {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
-  Banco() { base_prueba::crear_agente(*db, "ag"); }
-  void conversacion(const std::string& cv, int automatic, const char* estado_fila, int from_me = 0) {
-    const std::string ct = "ct_" + cv, jid = cv + "@s.whatsapp.net";
-    ASSERT_TRUE(db->ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                             {ct, jid, kAhora, kAhora}));
-    ASSERT_TRUE(db->ejecutar(
-        "INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, automatic, created_at, updated_at) "
-        "VALUES (?, ?, 'ag', ?, ?, ?)",
-        {cv, ct, automatic, kAhora, kAhora}));
-    ASSERT_TRUE(db->ejecutar(
-        "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, from_me, payload, estado, "
-        "last_error, received_at, created_at, updated_at) VALUES (?, 'ag', ?, ?, ?, '{}', ?, 'x', ?, ?, ?)",
-        {"in_" + cv, "ev_" + cv, jid, from_me, estado_fila, kAhora, kAhora, kAhora}));
+// Three workers busy, and some turns queued behind them: a new conversation needs a
+// free place among the 64; an already queued one is a duplicate whether or not there
+// is room; a running one is not a duplicate.
+TEST(Cola, RegistroConTresEnCurso) {
+  struct Caso {
+    std::size_t en_cola;
+    std::uint64_t conversacion;  // 1 to 3 run; 100 on are queued
+    cola::EstadoCola::Registro esperado;
+  } casos[] = {
+      {60, 999, cola::EstadoCola::Aceptado},  {61, 999, cola::EstadoCola::Rechazado},
+      {61, 100, cola::EstadoCola::Duplicado}, {60, 159, cola::EstadoCola::Duplicado},
+      {60, 2, cola::EstadoCola::Aceptado},    {61, 2, cola::EstadoCola::Rechazado},
+  };
+  for (const Caso& c : casos) {
+    cola::EstadoCola e;
+    for (std::uint64_t n = 1; n <= 3; ++n) ASSERT_EQ(e.registrar_turno(turno(n)), cola::EstadoCola::Aceptado);
+    for (int i = 0; i < 3; ++i) e.tomar_siguiente();
+    for (std::size_t i = 0; i < c.en_cola; ++i) ASSERT_EQ(e.registrar_turno(turno(100 + i)), cola::EstadoCola::Aceptado);
+    EXPECT_EQ(e.registrar_turno(turno(c.conversacion)), c.esperado) << c.en_cola << " en cola, " << c.conversacion;
+    // A refused or duplicate turn left no place taken.
+    if (c.esperado != cola::EstadoCola::Aceptado && c.en_cola == 60) {
+      EXPECT_EQ(e.registrar_turno(turno(998)), cola::EstadoCola::Aceptado);
+    }
+  }
+}
+
+// A worker waits while nothing can be taken: on an empty queue until a turn is
+// registered, and on a queue of running conversations until one of them ends; a
+// running entry in front of it keeps its place.
+TEST(Cola, UnObreroEsperandoSeDespiertaAlRegistrarYAlTerminar) {
+  cola::EstadoCola e;
+  auto obrero = [&e] { return std::async(std::launch::async, [&e] { return e.tomar_siguiente(); }); };
+
+  auto primero = obrero();
+  EXPECT_EQ(primero.wait_for(150ms), std::future_status::timeout);
+  ASSERT_EQ(e.registrar_turno(turno(1)), cola::EstadoCola::Aceptado);
+  ASSERT_EQ(primero.wait_for(1s), std::future_status::ready);
+  const auto [uno, bandera_uno] = primero.get();
+  EXPECT_EQ(uno.conversacion_id, id_de("cv_", 1));
+
+  for (std::uint64_t n = 2; n <= 3; ++n) e.registrar_turno(turno(n));
+  const cola::TurnoEnCola dos = e.tomar_siguiente().first, tres = e.tomar_siguiente().first;
+  // All three run; two of them are seeded again meanwhile.
+  ASSERT_EQ(e.registrar_turno(turno(2)), cola::EstadoCola::Aceptado);
+  ASSERT_EQ(e.registrar_turno(turno(1)), cola::EstadoCola::Aceptado);
+  auto bloqueado = obrero();
+  EXPECT_EQ(bloqueado.wait_for(200ms), std::future_status::timeout);
+  e.terminar_turno(uno);
+  ASSERT_EQ(bloqueado.wait_for(1s), std::future_status::ready);
+  const auto [otra_vez, bandera] = bloqueado.get();
+  EXPECT_EQ(otra_vez.conversacion_id, id_de("cv_", 1));
+  EXPECT_NE(bandera, bandera_uno);
+  EXPECT_FALSE(bandera->load());
+  EXPECT_EQ(e.en_curso(), (std::vector<std::string>{id_de("cv_", 1), id_de("cv_", 2), id_de("cv_", 3)}));
+
+  // The queued turn of the second conversation is still there once it ends.
+  auto ultimo = obrero();
+  EXPECT_EQ(ultimo.wait_for(100ms), std::future_status::timeout);
+  e.terminar_turno(tres);
+  EXPECT_EQ(ultimo.wait_for(100ms), std::future_status::timeout);
+  e.terminar_turno(dos);
+  ASSERT_EQ(ultimo.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(ultimo.get().first.conversacion_id, id_de("cv_", 2));
+  // Ending a turn that is not running changes nothing.
+  e.terminar_turno(turno(404));
+  EXPECT_EQ(e.en_curso(), (std::vector<std::string>{id_de("cv_", 1), id_de("cv_", 2)}));
+}
+
+TEST(Cola, EnCursoEnOrdenDeBytes) {
+  cola::EstadoCola e;
+  for (const char* cv : {"ñandú", "zorro", "Árbol", "abeja"}) e.registrar_turno(turno(cv));
+  for (int i = 0; i < 4; ++i) e.tomar_siguiente();
+  EXPECT_EQ(e.en_curso(), (std::vector<std::string>{"abeja", "zorro", "Árbol", "ñandú"}));
+}
+
+// Conversations with rows of a customer, as intake lands them.
+struct Siembra : Banco {
+  std::uint64_t filas = 0;
+  void con_fila(std::uint64_t n, const std::string& estado = "pending", int from_me = 0) {
+    fila({.id = id_de("in_", ++filas), .jid = jid_de(n), .estado = estado, .from_me = from_me}, id_de("cv_", n));
+  }
+  std::vector<std::string> tomar(cola::EstadoCola& e, int cuantos) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < cuantos; ++i) ids.push_back(e.tomar_siguiente().first.conversacion_id);
+    return ids;
   }
 };
 
 TEST(Sembrar, OfreceLasConversacionesAutomaticasConFilasSinCubrir) {
-  Banco b;
-  b.conversacion("cv1", 1, "pending");
-  b.conversacion("cv2", 0, "pending");     // not automatic
-  b.conversacion("cv3", 1, "failed");      // given up
-  b.conversacion("cv4", 1, "pending", 1);  // the business's own
-  b.conversacion("cv5", 1, "processing");
+  Siembra b;
+  for (std::uint64_t n = 1; n <= 5; ++n) b.conversacion(id_de("cv_", n), jid_de(n), n == 2 ? 0 : 1);
+  b.con_fila(1);
+  b.con_fila(2);               // not automatic
+  b.con_fila(3, "failed");     // given up
+  b.con_fila(4, "pending", 1);  // the business's own
+  b.con_fila(5, "processing");
   cola::EstadoCola e;
-  auto r = cola::sembrar(*b.db, "ag", e);
+  auto r = cola::sembrar(b.db(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->encoladas, 2u);
-  EXPECT_EQ(e.tomar_siguiente().first.conversacion_id, "cv1");
-  auto otra = cola::sembrar(*b.db, "ag", e);
+  EXPECT_EQ(e.tomar_siguiente().first.conversacion_id, id_de("cv_", 1));
+  auto otra = cola::sembrar(b.db(), b.agente, e);
   ASSERT_TRUE(otra);
   EXPECT_EQ(otra->ya_encoladas, 1u);  // cv5, still queued
   EXPECT_EQ(otra->encoladas, 1u);     // cv1, running and not queued
 }
 
-TEST(Sembrar, CancelaElTurnoDeUnaConversacionQueDejoDeSerAutomatica) {
-  Banco b;
-  b.conversacion("cv1", 1, "pending");
+// The conversation whose first unanswered message came first goes first; covered,
+// discarded and own rows do not count for that.
+TEST(Sembrar, RegistraEnOrdenDelPrimerMensajeSinResponder) {
+  Siembra b;
+  for (std::uint64_t n = 1; n <= 3; ++n) b.conversacion(id_de("cv_", n), jid_de(n));
+  b.fila({.id = id_de("in_", 101), .jid = jid_de(2), .covered_by = "t_" + id_de("", 1)});
+  b.con_fila(1, "discarded");
+  b.con_fila(3, "pending", 1);
+  b.con_fila(3);
+  b.con_fila(2);
+  b.con_fila(1);
+  b.con_fila(3);
   cola::EstadoCola e;
-  ASSERT_TRUE(cola::sembrar(*b.db, "ag", e));
+  auto r = cola::sembrar(b.db(), b.agente, e);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->encoladas, 3u);
+  EXPECT_EQ(b.tomar(e, 3), (std::vector<std::string>{id_de("cv_", 3), id_de("cv_", 2), id_de("cv_", 1)}));
+  const auto t = cola::conversaciones_pendientes(b.db(), b.agente);
+  ASSERT_TRUE(t) << t.error();
+  ASSERT_EQ(t->size(), 3u);
+  EXPECT_EQ((*t)[0].agente_id, b.agente);
+  EXPECT_EQ((*t)[0].remote_jid, jid_de(3));
+}
+
+// A full queue turns away the conversations that waited least, and says so once.
+TEST(Sembrar, LaColaLlenaRechazaLoMasNuevoYLoAnota) {
+  Siembra b;
+  for (std::uint64_t n = 1; n <= 4; ++n) {
+    b.conversacion(id_de("cv_", n), jid_de(n));
+    b.con_fila(n);
+  }
+  cola::EstadoCola e;
+  for (std::uint64_t n = 0; n < cola::kCapacidad - 2; ++n) e.registrar_turno(turno(1000 + n));
+  auto r = cola::sembrar(b.db(), b.agente, e);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->encoladas, 2u);
+  EXPECT_EQ(r->rechazadas, 2u);
+  // The first two are queued (a duplicate now), the last two are not.
+  EXPECT_EQ(e.registrar_turno(turno(1)), cola::EstadoCola::Duplicado);
+  EXPECT_EQ(e.registrar_turno(turno(2)), cola::EstadoCola::Duplicado);
+  EXPECT_EQ(e.registrar_turno(turno(3)), cola::EstadoCola::Rechazado);
+  const std::string bitacora = b.bitacora();
+  EXPECT_NE(bitacora.find("nivel=AVISO pid=" + std::to_string(::getpid()) +
+                          " evento=\"cola_llena\" motivo=\"cola llena\" rechazadas=2"),
+            std::string::npos)
+      << bitacora;
+}
+
+TEST(Sembrar, SinFilasPendientesNoRegistraNiAnotaNada) {
+  Siembra b;
+  b.conversacion(id_de("cv_", 1), jid_de(1));
+  b.fila({.id = id_de("in_", 1), .jid = jid_de(1), .covered_by = "t_" + id_de("", 1)});
+  cola::EstadoCola e;
+  auto r = cola::sembrar(b.db(), b.agente, e);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((std::vector<std::uint64_t>{r->canceladas, r->encoladas, r->ya_encoladas, r->rechazadas}),
+            (std::vector<std::uint64_t>{0, 0, 0, 0}));
+  EXPECT_EQ(b.bitacora(), "");
+}
+
+TEST(Sembrar, CancelaElTurnoDeUnaConversacionQueDejoDeSerAutomatica) {
+  Siembra b;
+  b.conversacion(id_de("cv_", 1), jid_de(1));
+  b.con_fila(1);
+  cola::EstadoCola e;
+  ASSERT_TRUE(cola::sembrar(b.db(), b.agente, e));
   auto [t, bandera] = e.tomar_siguiente();
-  ASSERT_TRUE(b.db->ejecutar("UPDATE lunvare_conversaciones SET automatic = 0 WHERE id = 'cv1'"));
-  auto r = cola::sembrar(*b.db, "ag", e);
+  b.ok("UPDATE lunvare_conversaciones SET automatic = 0 WHERE id = ?", {id_de("cv_", 1)});
+  auto r = cola::sembrar(b.db(), b.agente, e);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->canceladas, 1u);
   EXPECT_EQ(r->encoladas, 0u);
   EXPECT_TRUE(bandera->load());
-  ASSERT_TRUE(b.db->ejecutar("DROP TABLE lunvare_inbox_huerfano"));
-  ASSERT_TRUE(b.db->ejecutar("ALTER TABLE lunvare_inbox RENAME TO otra"));
-  auto falla = cola::sembrar(*b.db, "ag", e);
+  EXPECT_NE(b.bitacora().find("evento=\"cola_cancelada\" motivo=\"generación cancelada: la conversación dejó de ser "
+                              "automática\""),
+            std::string::npos)
+      << b.bitacora();
+  // Its flag is up already: a later pass cancels nothing more.
+  EXPECT_EQ(cola::sembrar(b.db(), b.agente, e)->canceladas, 0u);
+  b.ok("DROP TABLE lunvare_inbox_huerfano");
+  b.ok("ALTER TABLE lunvare_inbox RENAME TO otra");
+  auto falla = cola::sembrar(b.db(), b.agente, e);
   ASSERT_FALSE(falla);
-  EXPECT_EQ(falla.error().rfind("pendientes: ", 0), 0u) << falla.error();
+  EXPECT_EQ(falla.error().rfind("pendientes: prepare: no such table: lunvare_inbox", 0), 0u) << falla.error();
 }
 
-TEST(Orden, RescatarLiberaSoloLasReclamacionesAjenas) {
-  Banco b;
-  b.conversacion("cv1", 1, "pending");
-  b.conversacion("cv2", 1, "pending");
-  const std::string yo = orden::dueno_proceso();
-  ASSERT_EQ(yo.size(), 32u);
-  EXPECT_EQ(orden::dueno_proceso(), yo);
-  ASSERT_TRUE(b.db->ejecutar(
-      "UPDATE lunvare_conversaciones SET agent_writing = 1, agent_writing_since = ?, agent_writing_owner = "
-      "CASE id WHEN 'cv1' THEN ? ELSE 'otro proceso' END",
-      {kAhora, yo}));
-  auto r = orden::rescatar(*b.db, yo);
+// A running turn whose conversation was deleted: its automatic mode cannot be read,
+// which counts as having left it.
+TEST(Sembrar, UnaConversacionBorradaMientrasCorreSeCancela) {
+  Siembra b;
+  for (std::uint64_t n = 1; n <= 2; ++n) {
+    b.conversacion(id_de("cv_", n), jid_de(n));
+    b.con_fila(n);
+  }
+  cola::EstadoCola e;
+  ASSERT_TRUE(cola::sembrar(b.db(), b.agente, e));
+  auto [borrada, bandera_borrada] = e.tomar_siguiente();
+  auto [sigue, bandera_sigue] = e.tomar_siguiente();
+  b.ok("DELETE FROM lunvare_conversaciones WHERE id = ?", {borrada.conversacion_id});
+  auto r = cola::sembrar(b.db(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, 1u);
-  auto filas = b.db->consultar("SELECT id, agent_writing, agent_writing_owner FROM lunvare_conversaciones ORDER BY id");
-  EXPECT_EQ(*filas, Json::parse(R"([{"id":"cv1","agent_writing":1,"agent_writing_owner":")" + yo +
-                                R"("},{"id":"cv2","agent_writing":0,"agent_writing_owner":null}])"));
+  EXPECT_EQ(r->canceladas, 1u);
+  EXPECT_TRUE(bandera_borrada->load());
+  EXPECT_FALSE(bandera_sigue->load());
+  EXPECT_EQ(r->encoladas, 1u);  // the one still running keeps its uncovered row
 }
 
 }  // namespace

@@ -12,11 +12,10 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 #include "plataforma/resultado.h"
 
-namespace lib {
+namespace plataforma {
 
 inline constexpr const char* kRelativaDatos = "Library/Application Support/com.brenu.tovikLunvare";
 
@@ -26,11 +25,6 @@ std::filesystem::path directorio_diagnostico();
 
 // Creates the folder with all missing ancestors (mode 0700). Failure:
 // "no se pudo crear {}: {}" (the folder, then the cause).
-plataforma::Vacio crear_directorio(const std::filesystem::path& carpeta);
+Vacio crear_directorio(const std::filesystem::path& carpeta);
 
-// Rewrites a diagnostic file whole, in place (not through the durable replace: these
-// files are evidence, and a torn one is no worse than a missing one). The failure is
-// the cause alone; most callers ignore it.
-plataforma::Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view texto);
-
-}  // namespace lib
+}  // namespace plataforma

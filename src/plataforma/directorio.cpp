@@ -1,6 +1,5 @@
-#include "arranque/directorio.h"
+#include "plataforma/directorio.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,7 @@
 #include "plataforma/descriptores.h"
 #include "plataforma/utf8.h"
 
-namespace lib {
+namespace plataforma {
 
 namespace {
 
@@ -32,12 +31,12 @@ std::filesystem::path directorio_diagnostico() {
   if (const char* home = std::getenv("HOME")) {
     std::string h(home);
     // An empty or relative HOME would put the data in whatever the current folder is.
-    if (!h.empty() && h.front() == '/' && plataforma::utf8_reparado(h) == h) base = h;
+    if (!h.empty() && h.front() == '/' && utf8_reparado(h) == h) base = h;
   }
   return base / kRelativaDatos;
 }
 
-plataforma::Vacio crear_directorio(const std::filesystem::path& carpeta) {
+Vacio crear_directorio(const std::filesystem::path& carpeta) {
   auto fallo = [&](const std::string& causa) {
     return plataforma::fallo("no se pudo crear " + carpeta.string() + ": " + causa);
   };
@@ -47,29 +46,19 @@ plataforma::Vacio crear_directorio(const std::filesystem::path& carpeta) {
     paso /= parte;
     if (parte.empty() || paso == paso.root_path()) continue;
     if (::mkdir(paso.c_str(), 0700) == 0) continue;
-    if (errno != EEXIST) return fallo(plataforma::texto_errno(errno));
+    if (errno != EEXIST) return fallo(texto_errno(errno));
     struct stat st {};
     if (bajo_tmp(paso)) {
-      if (::lstat(paso.c_str(), &st) != 0) return fallo(plataforma::texto_errno(errno));
+      if (::lstat(paso.c_str(), &st) != 0) return fallo(texto_errno(errno));
       if (S_ISLNK(st.st_mode)) return fallo(paso.string() + " es un enlace simbólico");
       if (st.st_uid != ::geteuid())
         return fallo(paso.string() + " pertenece a otro usuario (uid " + std::to_string(st.st_uid) + ")");
     } else if (::stat(paso.c_str(), &st) != 0) {
-      return fallo(plataforma::texto_errno(errno));
+      return fallo(texto_errno(errno));
     }
     if (!S_ISDIR(st.st_mode)) return fallo(paso.string() + " no es una carpeta");
   }
   return {};
 }
 
-plataforma::Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view texto) {
-  int fd = -1;
-  do {
-    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return plataforma::fallo(plataforma::texto_errno(errno));
-  plataforma::Descriptor archivo(fd);
-  return plataforma::escribir_todo(archivo.fd(), texto);
-}
-
-}  // namespace lib
+}  // namespace plataforma

@@ -1,5 +1,5 @@
 // The application data folder: its path from the environment and its safe creation.
-#include "arranque/directorio.h"
+#include "plataforma/directorio.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -65,34 +65,34 @@ TEST(DirectorioDiagnostico, DeHomeODeTmp) {
   };
   for (const auto& c : casos) {
     ConHome h(c.home);
-    EXPECT_EQ(lib::directorio_diagnostico(), fs::path(c.esperado)) << c.home.value_or("(sin HOME)");
+    EXPECT_EQ(plataforma::directorio_diagnostico(), fs::path(c.esperado)) << c.home.value_or("(sin HOME)");
   }
 }
 
 TEST(DirectorioDiagnostico, NoTocaElDisco) {
   CarpetaTemporal t;
   ConHome h(t.ruta().string());
-  EXPECT_EQ(lib::directorio_diagnostico(), t.ruta() / kRel);
+  EXPECT_EQ(plataforma::directorio_diagnostico(), t.ruta() / kRel);
   EXPECT_TRUE(fs::is_empty(t.ruta()));
 }
 
 TEST(CrearDirectorio, CreaLoQueFaltaEn0700) {
   CarpetaTemporal t;
   const fs::path carpeta = t.ruta() / kRel;
-  ASSERT_TRUE(lib::crear_directorio(carpeta));
+  ASSERT_TRUE(plataforma::crear_directorio(carpeta));
   for (fs::path p : {t.ruta() / "Library", t.ruta() / "Library/Application Support", carpeta}) {
     struct stat st {};
     ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
     EXPECT_EQ(st.st_mode & 07777, 0700u) << p;
   }
-  EXPECT_TRUE(lib::crear_directorio(carpeta));  // already there
+  EXPECT_TRUE(plataforma::crear_directorio(carpeta));  // already there
 }
 
 TEST(CrearDirectorio, RechazaUnArchivoEnElCamino) {
   CarpetaTemporal t;
   fs::path archivo = t.ruta() / "archivo";
   { FILE* f = fopen(archivo.c_str(), "w"); fclose(f); }
-  auto r = lib::crear_directorio(archivo / "sub");
+  auto r = plataforma::crear_directorio(archivo / "sub");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("no se pudo crear " + (archivo / "sub").string() + ": ", 0), 0u) << r.error();
 }
@@ -106,7 +106,7 @@ TEST(CrearDirectorio, BajoTmpRechazaPasosAjenosOEnlaces) {
   fs::create_directory(ajena);
   if (geteuid() == 0) {
     ASSERT_EQ(chown(ajena.c_str(), 65534, 65534), 0);
-    auto r = lib::crear_directorio(ajena / "datos");
+    auto r = plataforma::crear_directorio(ajena / "datos");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "no se pudo crear " + (ajena / "datos").string() + ": " + ajena.string() +
                              " pertenece a otro usuario (uid 65534)");
@@ -116,11 +116,11 @@ TEST(CrearDirectorio, BajoTmpRechazaPasosAjenosOEnlaces) {
   const fs::path destino = t.ruta() / "destino";
   fs::create_directory(destino);
   fs::create_directory_symlink(destino, t.ruta() / "enlace");
-  auto r = lib::crear_directorio(t.ruta() / "enlace" / "datos");
+  auto r = plataforma::crear_directorio(t.ruta() / "enlace" / "datos");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "no se pudo crear " + (t.ruta() / "enlace/datos").string() + ": " +
                            (t.ruta() / "enlace").string() + " es un enlace simbólico");
   EXPECT_TRUE(fs::is_empty(destino));
 
-  EXPECT_TRUE(lib::crear_directorio(t.ruta() / "propia" / "datos"));
+  EXPECT_TRUE(plataforma::crear_directorio(t.ruta() / "propia" / "datos"));
 }
