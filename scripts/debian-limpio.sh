@@ -43,19 +43,14 @@ for m in proc sys dev dev/pts dev/shm; do
   mount --bind "/$m" "$raiz/$m"
   montados+=("$raiz/$m")
 done
-# The clone's source, read-only, at a fixed place inside.
-mkdir -p "$raiz/mnt/origen"
-mount --bind -o ro "$repo" "$raiz/mnt/origen"
-montados+=("$raiz/mnt/origen")
-
+# A plain clone of what is committed (made from outside: a worktree's .git points
+# to a folder the chroot cannot see).
 rm -rf "$raiz/root/proyecto"
+git clone -q "$repo" "$raiz/root/proyecto"
+
 set +e
 chroot "$raiz" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb \
-  JOBS="${JOBS:-4}" "${entorno_ca[@]}" bash -c 'set -e
-    git config --global --add safe.directory "*"
-    git clone -q /mnt/origen /root/proyecto
-    cd /root/proyecto
-    ./.ci/run' 2>&1 | tee "$raiz/ci.log"
+  JOBS="${JOBS:-4}" "${entorno_ca[@]}" bash -c 'cd /root/proyecto && ./.ci/run' 2>&1 | tee "$raiz/ci.log"
 rc=${PIPESTATUS[0]}
 set -e
 echo "chroot: $raiz, salida en $raiz/ci.log, estado $rc"
