@@ -3,8 +3,6 @@
 #include "almacen/bitacora.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
@@ -98,23 +97,19 @@ static_assert(kEtiquetaDigesto.size() == 8 && kEtiquetaMarca.size() == 11);
 
 using Sal = std::array<unsigned char, 16>;
 
-std::array<unsigned char, 32> sha256(std::initializer_list<std::string_view> partes) {
-  std::array<unsigned char, 32> salida{};
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  unsigned int largo = 0;
-  bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
-  for (auto p : partes) ok = ok && EVP_DigestUpdate(ctx, p.data(), p.size()) == 1;
-  ok = ok && EVP_DigestFinal_ex(ctx, salida.data(), &largo) == 1;
-  EVP_MD_CTX_free(ctx);
-  if (!ok) salida.fill(0);
-  return salida;
+// A digest that could not be computed reads as all zeros.
+std::array<std::uint8_t, 32> sha256(std::initializer_list<std::string_view> partes) {
+  return plataforma::sha256(partes).value_or(std::array<std::uint8_t, 32>{});
 }
 
 const Sal& sal() {
   static Sal s;
   static std::once_flag una_vez;
   std::call_once(una_vez, [] {
-    if (RAND_bytes(s.data(), static_cast<int>(s.size())) == 1) return;
+    if (auto azar = plataforma::bytes_aleatorios(s.size())) {
+      std::copy_n(azar->begin(), s.size(), s.begin());
+      return;
+    }
     // The random source failed: derive the salt from the pid and the clock instead.
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
@@ -139,14 +134,7 @@ constexpr std::array<std::string_view, 6> kTipos = {"jid",     "correo", "ruta",
 }  // namespace
 
 std::string prefijo_hex(std::string_view digesto) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < 4 && i < digesto.size(); ++i) {
-    auto b = static_cast<unsigned char>(digesto[i]);
-    s += kHex[b >> 4];
-    s += kHex[b & 0x0f];
-  }
-  return s;
+  return plataforma::a_hex(plataforma::como_bytes(digesto.substr(0, 4)));
 }
 
 std::string marcador(std::string_view tipo, std::string_view digesto) {

@@ -2,7 +2,6 @@
 // the loan folder.
 #include "almacen/medio.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <system_error>
 
 #include "almacen/contenedores.h"
+#include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
@@ -23,14 +23,7 @@ using tl_db::Json;
 
 // ---------------------------------------------------------------- names and digests
 
-std::string sha256_hex(VistaBytes bytes) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr) != 1) n = 0;
-  return reposo::a_hex(VistaBytes(d, n));
-}
-
-std::string nombre_por_huella(VistaBytes bytes) { return sha256_hex(bytes).substr(0, 32); }
+std::string nombre_por_huella(VistaBytes bytes) { return plataforma::sha256_hex(bytes).substr(0, 32); }
 
 namespace {
 
@@ -120,7 +113,7 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
   if (static_cast<std::int64_t>(plano->size()) != m.bytes)
     return fallo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
                  std::to_string(plano->size()));
-  if (sha256_hex(*plano) != m.sha256) return fallo("el medio " + a + " no cierra su huella");
+  if (plataforma::sha256_hex(*plano) != m.sha256) return fallo("el medio " + a + " no cierra su huella");
 
   auto ruta = contenedores::guardar(contenedores::kMedios, nombre_guardado(m.clave, m.mime),
                                     *plano, bandeja.clave_maestra);

@@ -119,8 +119,7 @@ Resultado<std::string> prestar(std::string_view ruta, std::string_view clave_mae
 // A missing folder gives 0 and creates nothing. Text: "prestamo: {}".
 Resultado<std::uint64_t> barrer_prestamo();
 
-// The 64-character lowercase hex SHA-256, and its first 32 characters.
-std::string sha256_hex(VistaBytes bytes);
+// The first 32 characters of the lowercase hex SHA-256.
 std::string nombre_por_huella(VistaBytes bytes);
 
 // "entrada-{first 32 hex of SHA-256(clave)}{.jpg|.png|.gif|.webp|.bin}".

@@ -9,7 +9,6 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
-#include <openssl/rand.h>
 
 #include <atomic>
 #include <cstring>
@@ -68,23 +67,6 @@ std::atomic<int> g_llavero_ok{0};
 
 }  // namespace
 
-// The OpenSSL error queue's latest entry, for the CSPRNG text; the queue is cleared.
-std::string texto_openssl() {
-  unsigned long e = ERR_get_error();
-  ERR_clear_error();
-  if (e == 0) return "error desconocido";
-  char buf[256];
-  ERR_error_string_n(e, buf, sizeof buf);
-  return buf;
-}
-
-Resultado<Bytes> bytes_aleatorios(std::size_t n) {
-  Bytes b(n);
-  if (RAND_bytes(b.data(), static_cast<int>(n)) != 1)
-    return fallo("el CSPRNG del sistema falló: " + texto_openssl());
-  return b;
-}
-
 void borrar_texto(std::string& texto) {
   if (!texto.empty()) OPENSSL_cleanse(texto.data(), texto.size());
 }
@@ -119,17 +101,6 @@ Vacio puerta_llavero(std::optional<bool> estado) {
   return {};
 }
 
-std::string a_hex(VistaBytes bytes) {
-  static constexpr char kDigitos[] = "0123456789abcdef";
-  std::string s;
-  s.resize(bytes.size() * 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    s[2 * i] = kDigitos[bytes[i] >> 4];
-    s[2 * i + 1] = kDigitos[bytes[i] & 0x0F];
-  }
-  return s;
-}
-
 Resultado<Bytes> decodificar_hex(std::string_view texto) {
   if (texto.empty() || texto.size() % 2 != 0)
     return fallo("la clave de reposo no tiene forma hexadecimal");
@@ -154,7 +125,7 @@ Resultado<std::string> derivar_subclave(std::string_view clave_maestra, std::str
   auto salida = hkdf_sha256(*maestra, como_bytes(kSal), como_bytes(proposito), kLargoSubclave);
   if (!salida) return fallo("no se pudo derivar la subclave de reposo");
   Borrador borrar_salida(*salida);
-  return a_hex(*salida);
+  return plataforma::a_hex(*salida);
 }
 
 std::optional<Bytes> hkdf_sha256(VistaBytes clave, VistaBytes sal, VistaBytes info, std::size_t largo) {
@@ -208,7 +179,7 @@ Resultado<Bytes> cerrar_sobre(std::string_view subclave, std::string_view contex
     ERR_clear_error();
     return fallo("no se pudo cerrar el sobre de reposo");
   }
-  auto nonce = bytes_aleatorios(kLargoNonce);
+  auto nonce = plataforma::bytes_aleatorios(kLargoNonce);
   if (!nonce) return fallo(nonce.error());
   const Bytes ad = datos_asociados(kCabecera, contexto);
 

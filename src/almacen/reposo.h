@@ -34,19 +34,16 @@
 #include <string_view>
 #include <vector>
 
+#include "plataforma/bytes.h"
 #include "plataforma/resultado.h"
 
 namespace reposo {
 
 using plataforma::Resultado;
 using plataforma::Vacio;
-using Bytes = std::vector<std::uint8_t>;
-using VistaBytes = std::span<const std::uint8_t>;
-
-// The bytes of a text, for the functions taking `VistaBytes`.
-inline VistaBytes como_bytes(std::string_view texto) {
-  return {reinterpret_cast<const std::uint8_t*>(texto.data()), texto.size()};
-}
+using plataforma::Bytes;
+using plataforma::como_bytes;
+using plataforma::VistaBytes;
 
 // Overwrites a text's characters with zeros (the size is kept).
 void borrar_texto(std::string& texto);
@@ -118,9 +115,6 @@ inline Vacio puerta_llavero() { return puerta_llavero(llavero_ok()); }
 
 // ---------------------------------------------------------------------------
 // Hex
-
-// Lowercase hex, two digits per byte, in byte order.
-std::string a_hex(VistaBytes bytes);
 
 // Lowercase hex to bytes:
 //   empty or odd length: "la clave de reposo no tiene forma hexadecimal"

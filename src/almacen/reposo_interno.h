@@ -9,12 +9,6 @@
 
 namespace reposo {
 
-// The latest entry of OpenSSL's error queue as text; the queue is cleared.
-std::string texto_openssl();
-
-// `n` bytes from the system's CSPRNG, or "el CSPRNG del sistema falló: {}".
-Resultado<Bytes> bytes_aleatorios(std::size_t n);
-
 // HKDF-SHA256 (RFC 5869) through OpenSSL: `largo` bytes, or nothing on failure. The
 // caller wipes the output.
 std::optional<Bytes> hkdf_sha256(VistaBytes clave, VistaBytes sal, VistaBytes info, std::size_t largo);

@@ -166,9 +166,9 @@ Resultado<ClaveReposo> leer_clave_reposo(Llavero& llavero) {
     return clave;
   }
 
-  auto aleatorios = bytes_aleatorios(kLargoClave / 2);
+  auto aleatorios = plataforma::bytes_aleatorios(kLargoClave / 2);
   if (!aleatorios) return fallo(aleatorios.error());
-  ClaveReposo nueva(a_hex(*aleatorios), Origen::Creada);
+  ClaveReposo nueva(plataforma::a_hex(*aleatorios), Origen::Creada);
   OPENSSL_cleanse(aleatorios->data(), aleatorios->size());
 
   if (auto c = llavero.crear(nueva.texto); !c)

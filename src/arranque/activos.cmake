@@ -6,7 +6,7 @@
 # otherwise; the choice is made again whenever ui/dist appears or changes.
 add_library(tl_lib_activos STATIC ${CMAKE_CURRENT_LIST_DIR}/activos.cpp)
 target_include_directories(tl_lib_activos PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tl_lib_activos PUBLIC OpenSSL::Crypto ZLIB::ZLIB)
+target_link_libraries(tl_lib_activos PUBLIC plataforma OpenSSL::Crypto ZLIB::ZLIB)
 
 add_executable(generar_activos ${CMAKE_CURRENT_LIST_DIR}/generar_activos.cpp)
 target_link_libraries(generar_activos PRIVATE tl_lib_activos)

@@ -1,13 +1,14 @@
 #include "arranque/activos.h"
 
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <stdexcept>
+
+#include "plataforma/bytes.h"
 
 namespace lib {
 namespace {
@@ -163,11 +164,9 @@ std::optional<Bytes> descomprimir_activo(std::span<const std::uint8_t> datos,
 }
 
 std::string fuente_sha256(std::string_view bytes) {
-  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &n, EVP_sha256(), nullptr);
+  const auto digest = plataforma::sha256({bytes}).value_or(std::array<std::uint8_t, 32>{});
   std::array<unsigned char, 64> b64{};
-  int largo = EVP_EncodeBlock(b64.data(), digest.data(), static_cast<int>(n));
+  int largo = EVP_EncodeBlock(b64.data(), digest.data(), static_cast<int>(digest.size()));
   return "'sha256-" + std::string(reinterpret_cast<const char*>(b64.data()), largo) + "'";
 }
 

@@ -2,7 +2,6 @@
 // variables; the start; the handshake wait; pid file, sweep, stop; look-ups.
 #include "canal/canal.h"
 
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "almacen/bitacora.h"
 #include "almacen/reposo.h"
+#include "plataforma/bytes.h"
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
@@ -252,9 +252,9 @@ std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
   borrar(ruta_hs(canal));
   const std::uint64_t gen = canal.generacion_.fetch_add(1) + 1;
   const std::string nonce = nonce_de_lanzamiento(gen);
-  unsigned char azar[32];
-  if (::RAND_bytes(azar, sizeof azar) != 1) return std::unexpected(SinAzar{});
-  std::string token = reposo::a_hex({azar, sizeof azar});
+  auto azar = plataforma::bytes_aleatorios(32);
+  if (!azar) return std::unexpected(SinAzar{});
+  std::string token = plataforma::a_hex(*azar);
   const std::uint16_t puerto = puerto_pedido();
   const std::uint64_t latido = latido_desde_texto(std::getenv("TL_CANAL_LATIDO_MS"));
 

@@ -10,14 +10,14 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 
 #include "almacen/reposo.h"
-#include "entrada/dedup.h"
+#include "canal/clave_evento.h"
+#include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/utf8.h"
 
@@ -145,7 +145,7 @@ std::string firmar(std::string_view token, std::string_view etiqueta, std::strin
   unsigned int largo = 0;
   ::HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()),
          reinterpret_cast<const unsigned char*>(mensaje.data()), mensaje.size(), mac, &largo);
-  return reposo::a_hex({mac, largo});
+  return plataforma::a_hex({mac, largo});
 }
 
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
@@ -189,9 +189,9 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
   }
   const std::string reto_daemon = *reto;
 
-  unsigned char azar[16];
-  if (::RAND_bytes(azar, sizeof azar) != 1) return sin_respuesta;
-  const std::string reto_backend = reposo::a_hex({azar, sizeof azar});
+  auto azar = plataforma::bytes_aleatorios(16);
+  if (!azar) return sin_respuesta;
+  const std::string reto_backend = plataforma::a_hex(*azar);
 
   json peticion = json::object();
   peticion["op"] = op;
@@ -390,7 +390,7 @@ plataforma::Resultado<medio::MedioEntrante> leer_medio(const json& record) {
   if (!m) return fallo("el registro de medio vino sin `medio`");
   medio::MedioEntrante salida;
   // Media records take the empty scope: their key is the message id they belong to.
-  salida.clave = dedup::clave_evento(record, "");
+  salida.clave = clave_evento(record, "");
   if (salida.clave.size() >= 2 && salida.clave.starts_with("h_")) return fallo("el registro de medio no trae `key.id`");
   std::optional<std::uint64_t> bytes;
   if (m->is_object()) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entrada/dedup.h"
+#include "canal/clave_evento.h"
 
 namespace canal {
 
@@ -126,7 +126,7 @@ Resultado<bool> poner_en_cuarentena(tl_db::Db& db, std::string_view agente, std:
                                     std::string_view tipo, const Json& record, std::string_view ahora) {
   // Media records are keyed without scope, message records within their agent, as the
   // inbox keys them.
-  const std::string clave = dedup::clave_evento(record, tipo == "medio" ? std::string_view() : agente);
+  const std::string clave = clave_evento(record, tipo == "medio" ? std::string_view() : agente);
   auto r = db.ejecutar(
       "INSERT INTO lunvare_inbox_huerfano (agente_id, seq, clave, tipo, payload, motivo, recibido_en) "
       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (agente_id, clave) DO NOTHING",

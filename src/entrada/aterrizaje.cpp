@@ -12,6 +12,7 @@
 #include "almacen/bitacora.h"
 #include "entrada/dedup.h"
 #include "entrada/inbound.h"
+#include "plataforma/bytes.h"
 #include "plataforma/utf8.h"
 
 namespace aterrizaje {
@@ -130,7 +131,7 @@ Resultado<std::int64_t> siguiente_orden(sqlite3* conn, std::string_view conversa
 }  // namespace
 
 GeneradorId generador_del_sistema() {
-  return [](std::string_view prefijo) { return dedup::nuevo_id_con_prefijo(prefijo); };
+  return [](std::string_view prefijo) { return plataforma::nuevo_id_con_prefijo(prefijo); };
 }
 
 bool tipo_aterrizable(std::string_view tipo) {

@@ -69,7 +69,7 @@ struct ConteoAterrizaje {
 };
 
 // Makes a record id from its prefix ("ct_", "cv_", "msg_"); the empty text when the
-// system's random source failed. The default is `dedup::nuevo_id_con_prefijo`.
+// system's random source failed. The default is `plataforma::nuevo_id_con_prefijo`.
 using GeneradorId = std::function<std::string(std::string_view prefijo)>;
 GeneradorId generador_del_sistema();
 

@@ -1,15 +1,10 @@
-// Event keys, canonical text, random ids and the de-duplicating inbox insert.
+// The de-duplicating inbox insert.
 #include "entrada/dedup.h"
 
-#include <openssl/evp.h>
-#include <sys/random.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdint>
 
-#include "almacen/reposo.h"
 #include "entrada/inbound.h"
+#include "plataforma/bytes.h"
 #include "plataforma/utf8.h"
 
 namespace dedup {
@@ -17,15 +12,6 @@ namespace {
 
 using plataforma::fallo;
 using plataforma::Resultado;
-
-// Compact JSON of a scalar, never throwing: invalid UTF-8 (which the JSON reader never
-// produces) is replaced rather than ending the pump.
-std::string json_compacto(const Json& v) {
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-constexpr std::size_t kBytesId = 16;
-constexpr std::size_t kDigitosIdPrefijado = 24;
 
 constexpr std::string_view kInsertar =
     "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, from_me, "
@@ -38,75 +24,6 @@ constexpr std::string_view kEco =
     "SELECT 1 FROM lunvare_outbox WHERE agente_id = ? AND provider_message_id = ?";
 
 }  // namespace
-
-void forma_canonica(std::string& salida, const Json& valor) {
-  if (valor.is_object()) {
-    // nlohmann's objects are ordered maps keyed by std::string, whose comparison is
-    // bytewise: iteration is already in ascending byte order.
-    salida.push_back('{');
-    bool primero = true;
-    for (const auto& [clave, miembro] : valor.items()) {
-      if (!primero) salida += ", ";
-      primero = false;
-      salida += json_compacto(Json(clave));
-      salida += ": ";
-      forma_canonica(salida, miembro);
-    }
-    salida.push_back('}');
-  } else if (valor.is_array()) {
-    salida.push_back('[');
-    bool primero = true;
-    for (const Json& elemento : valor) {
-      if (!primero) salida += ", ";
-      primero = false;
-      forma_canonica(salida, elemento);
-    }
-    salida.push_back(']');
-  } else {
-    salida += json_compacto(valor);
-  }
-}
-
-std::string clave_evento(const Json& evento, std::string_view ambito) {
-  const Json* clave = inbound::miembro(evento, "key");
-  const Json* id = clave != nullptr ? inbound::miembro(*clave, "id") : nullptr;
-  if (id != nullptr && id->is_string()) {
-    std::string_view recortado = plataforma::recortar_blancos(id->get_ref<const std::string&>());
-    if (!recortado.empty()) return std::string(recortado);
-  }
-  std::string texto;
-  forma_canonica(texto, evento);
-  texto.push_back('|');
-  texto += ambito;
-  std::array<std::uint8_t, EVP_MAX_MD_SIZE> resumen{};
-  unsigned int largo = 0;
-  if (EVP_Digest(texto.data(), texto.size(), resumen.data(), &largo, EVP_sha256(), nullptr) != 1) {
-    // SHA-256 over memory does not fail in practice; an empty digest would break the
-    // table's check and surface as an insert failure rather than a wrong key.
-    return "h_";
-  }
-  return "h_" + reposo::a_hex(reposo::VistaBytes(resumen.data(), largo));
-}
-
-std::string nuevo_id() {
-  std::array<std::uint8_t, kBytesId> bytes{};
-  std::size_t leidos = 0;
-  while (leidos < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + leidos, bytes.size() - leidos, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {};
-    }
-    leidos += static_cast<std::size_t>(n);
-  }
-  return reposo::a_hex(bytes);
-}
-
-std::string nuevo_id_con_prefijo(std::string_view prefijo) {
-  std::string id = nuevo_id();
-  if (id.size() < kDigitosIdPrefijado) return {};
-  return std::string(prefijo) + id.substr(0, kDigitosIdPrefijado);
-}
 
 Resultado<bool> es_eco_de_salida(sqlite3* conn, std::string_view agente_id,
                                  const std::optional<std::string>& id) {
@@ -129,7 +46,7 @@ Resultado<ResultadoRegistro> insertar_inbox(sqlite3* conn, std::string_view agen
     eco = *r;
   }
   const bool descartada = eco || descartar;
-  const std::string id = nuevo_id();
+  const std::string id = plataforma::nuevo_id();
   const Json params = Json::array({
       id,
       agente_id,

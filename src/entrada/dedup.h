@@ -1,14 +1,13 @@
-// dedup: event keys, the de-duplicating insert of message events into the inbox, and
-// the random record ids.
+// dedup: the de-duplicating insert of message events into the inbox, under the
+// channel's event keys.
 //
 // Owns: the writes of new rows to `lunvare_inbox` (in states 'pending' and 'discarded').
 // It reads `lunvare_outbox` to recognise the journal's copies of the application's own
 // sends. It keeps no state of its own.
 //
-// Threads: `clave_evento`, `forma_canonica` and the id generators are pure apart from
-// the random source and may run on any thread. `registrar_entrante` runs on the pump
-// thread; it holds the database gate for the calling thread's owner from BEGIN
-// IMMEDIATE to COMMIT or ROLLBACK, so the echo check and the insert see one state.
+// Threads: `registrar_entrante` runs on the pump thread; it holds the database gate for
+// the calling thread's owner from BEGIN IMMEDIATE to COMMIT or ROLLBACK, so the echo
+// check and the insert see one state.
 //
 // Failures are texts, and a failed registration leaves no row:
 //   "lunvare_outbox: …"            the echo query failed
@@ -26,6 +25,7 @@
 #include <string_view>
 #include <variant>
 
+#include "canal/clave_evento.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -53,23 +53,10 @@ struct Duplicada {
 };
 using ResultadoRegistro = std::variant<Insertada, Descartada, Duplicada>;
 
-// The event key (`provider_event_id`): the event's `key.id` when it is a text that is
-// not empty once trimmed of Unicode white space (the trimmed text), else "h_" and the
-// 64 lowercase hex digits of SHA-256 over the canonical text, "|" and `ambito`. The
-// scope is the owning agent's id for message records and the empty text for media
-// records.
-std::string clave_evento(const Json& evento, std::string_view ambito);
-
-// Appends the canonical text of `valor`: members in ascending byte order of their keys,
-// ", " between members and elements, ": " after a key, scalars as compact JSON.
-void forma_canonica(std::string& salida, const Json& valor);
-
-// 32 lowercase hex digits from 16 bytes of the system random source, or the empty text
-// when the source failed.
-std::string nuevo_id();
-// A record id: the prefix ("ct_", "cv_", "msg_", "ho_") and the first 24 digits of a
-// fresh `nuevo_id`; the empty text when the random source failed.
-std::string nuevo_id_con_prefijo(std::string_view prefijo);
+// The event key and the canonical text are the channel's (what a journal record is
+// known by); intake files events under them.
+using canal::clave_evento;
+using canal::forma_canonica;
 
 // Files one message event (the `record` of a journal entry) for the agent, in one
 // write transaction. `ahora` is the time text of the journal pass; `descartar` stores

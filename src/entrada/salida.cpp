@@ -44,7 +44,7 @@ std::string clave_idempotencia(std::string_view proveedor, std::string_view conv
   base += conversacion_id;
   base += "|turn:";
   base += plataforma::recortar_blancos(turno);
-  return medio::sha256_hex(reposo::como_bytes(base));
+  return plataforma::sha256_hex(reposo::como_bytes(base));
 }
 
 Resultado<Encolada> encolar(sqlite3* conn, std::string_view agente_id, std::string_view conversacion_id,

@@ -1,6 +1,6 @@
 #include "turnos/orden.h"
 
-#include "entrada/dedup.h"
+#include "plataforma/bytes.h"
 
 namespace orden {
 
@@ -14,7 +14,7 @@ constexpr std::string_view kSoltar =
 }  // namespace
 
 const std::string& dueno_proceso() {
-  static const std::string token = dedup::nuevo_id();
+  static const std::string token = plataforma::nuevo_id();
   return token;
 }
 

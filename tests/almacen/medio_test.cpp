@@ -116,7 +116,7 @@ class Medios : public ::testing::Test {
   fs::path estacionado(const std::string& archivo) const { return canal() / "medios" / archivo; }
   fs::path guardado(const std::string& clave, const std::string& ext) const {
     return datos() / "medios" /
-           ("entrada-" + medio::sha256_hex(reposo::como_bytes(clave)).substr(0, 32) + ext);
+           ("entrada-" + plataforma::sha256_hex(reposo::como_bytes(clave)).substr(0, 32) + ext);
   }
 
   // Parks `plano` as the daemon would, with node:crypto, and returns its record.
@@ -351,7 +351,7 @@ TEST_F(Medios, EleccionDeLaFilaDuena) {
 }
 
 TEST(Nombres, ExtensionPorTipoDeclarado) {
-  const std::string base = "entrada-" + medio::sha256_hex(reposo::como_bytes("ID1")).substr(0, 32);
+  const std::string base = "entrada-" + plataforma::sha256_hex(reposo::como_bytes("ID1")).substr(0, 32);
   struct Caso {
     std::string mime, ext;
   } casos[] = {
@@ -360,7 +360,7 @@ TEST(Nombres, ExtensionPorTipoDeclarado) {
       {"IMAGE/JPEG", ".bin"},       {"application/pdf", ".bin"}, {"", ".bin"},
   };
   for (const auto& c : casos) EXPECT_EQ(medio::nombre_guardado("ID1", c.mime), base + c.ext) << c.mime;
-  EXPECT_EQ(medio::sha256_hex(reposo::como_bytes("abc")),
+  EXPECT_EQ(plataforma::sha256_hex(reposo::como_bytes("abc")),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(medio::nombre_por_huella(reposo::como_bytes("abc")), "ba7816bf8f01cfea414140de5dae2223");
 }

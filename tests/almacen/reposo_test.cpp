@@ -67,8 +67,8 @@ bool hay_temporales(const fs::path& carpeta) {
 
 TEST(Hex, CodificaEnMinusculaConCeros) {
   const Bytes bytes = {0x00, 0xAB, 0x10};
-  EXPECT_EQ(reposo::a_hex(bytes), "00ab10");
-  EXPECT_EQ(reposo::a_hex({}), "");
+  EXPECT_EQ(plataforma::a_hex(bytes), "00ab10");
+  EXPECT_EQ(plataforma::a_hex({}), "");
   EXPECT_EQ(reposo::decodificar_hex("00ab10").value(), bytes);
 }
 
@@ -109,7 +109,7 @@ TEST(Subclave, HkdfDelRfc5869CasoUno) {
   auto okm = reposo::hkdf_sha256(Bytes(22, 0x0b), desde_hex("000102030405060708090a0b0c"),
                                  desde_hex("f0f1f2f3f4f5f6f7f8f9"), 42);
   ASSERT_TRUE(okm);
-  EXPECT_EQ(reposo::a_hex(*okm),
+  EXPECT_EQ(plataforma::a_hex(*okm),
             "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
 }
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "../canal/emisor_grabador.h"
 #include "base_prueba.h"
 #include "canal/aviso.h"
 #include "entrada/dedup.h"
-#include "../canal/emisor_grabador.h"
+#include "plataforma/bytes.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST(Aterrizaje, SinAzarNoSeCreaNada) {
     const string fila = b.registrar(texto(kWa1));
     const string roto = c.prefijo_roto;
     auto generar = [&](std::string_view prefijo) {
-      return prefijo == roto ? string() : dedup::nuevo_id_con_prefijo(prefijo);
+      return prefijo == roto ? string() : plataforma::nuevo_id_con_prefijo(prefijo);
     };
     auto r = b.pasada(kAhora, generar);
     ASSERT_TRUE(r) << r.error();

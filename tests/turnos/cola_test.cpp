@@ -6,6 +6,10 @@
 
 #include <chrono>
 #include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "banco_turnos.h"
 #include "turnos/orden.h"
@@ -110,6 +114,53 @@ TEST(Cola, UnObreroEsperandoSeDespiertaAlRegistrarYAlTerminar) {
   // Ending a turn that is not running changes nothing.
   e.terminar_turno(turno(404));
   EXPECT_EQ(e.en_curso(), (std::vector<std::string>{id_de("cv_", 1), id_de("cv_", 2)}));
+}
+
+// Three workers and a seeding thread at once, on a few conversations seeded again and
+// again while they run: no conversation is ever worked by two workers at once, and
+// every turn queued is taken in the end.
+TEST(Cola, TresObrerosNuncaTomanLaMismaConversacion) {
+  cola::EstadoCola e;
+  constexpr std::uint64_t kConversaciones = 5;
+  std::mutex mutex;  // guards trabajando, trabajadas and the counters below
+  std::set<std::string> trabajando;
+  std::map<std::string, int> trabajadas;
+  int solapes = 0;
+  auto obrero = [&] {
+    for (;;) {
+      auto [t, bandera] = e.tomar_siguiente();
+      if (t.conversacion_id.starts_with("fin")) return;  // left running: this worker is done
+      {
+        std::lock_guard<std::mutex> c(mutex);
+        if (!trabajando.insert(t.conversacion_id).second) ++solapes;
+      }
+      std::this_thread::sleep_for(200us);
+      {
+        std::lock_guard<std::mutex> c(mutex);
+        trabajando.erase(t.conversacion_id);
+        ++trabajadas[t.conversacion_id];
+      }
+      e.terminar_turno(t);
+    }
+  };
+  std::vector<std::thread> obreros;
+  for (int i = 0; i < 3; ++i) obreros.emplace_back(obrero);
+  std::thread siembra([&] {
+    for (int vuelta = 0; vuelta < 400; ++vuelta) {
+      for (std::uint64_t n = 1; n <= kConversaciones; ++n) EXPECT_NE(e.registrar_turno(turno(n)), cola::EstadoCola::Rechazado);
+      if (vuelta % 8 == 0) std::this_thread::sleep_for(100us);
+    }
+  });
+  siembra.join();
+  // Behind everything queued: a queued turn is taken before these unless its
+  // conversation runs, and then its worker takes it next.
+  for (int i = 0; i < 3; ++i) e.registrar_turno(turno("fin" + std::to_string(i)));
+  for (auto& h : obreros) h.join();
+  EXPECT_EQ(solapes, 0);
+  for (std::uint64_t n = 1; n <= kConversaciones; ++n) {
+    EXPECT_GE(trabajadas[id_de("cv_", n)], 2) << n;
+    EXPECT_EQ(e.registrar_turno(turno(n)), cola::EstadoCola::Aceptado) << n;  // nothing was left queued
+  }
 }
 
 TEST(Cola, EnCursoEnOrdenDeBytes) {

@@ -1,19 +1,19 @@
-// Event keys, canonical text and random ids: the parts of dedup that need no database.
+// Event keys and canonical text.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "entrada/dedup.h"
+#include "canal/clave_evento.h"
 
 namespace {
 
-using dedup::Json;
+using Json = nlohmann::json;
 using std::string;
 
 string canonica(const Json& v) {
   string s;
-  dedup::forma_canonica(s, v);
+  canal::forma_canonica(s, v);
   return s;
 }
 
@@ -63,8 +63,8 @@ TEST(ClaveEvento, IdDeWhatsAppRecortado) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.evento);
-    EXPECT_EQ(dedup::clave_evento(Json::parse(c.evento), "ag_1"), c.clave);
-    EXPECT_EQ(dedup::clave_evento(Json::parse(c.evento), ""), c.clave);  // scope unused
+    EXPECT_EQ(canal::clave_evento(Json::parse(c.evento), "ag_1"), c.clave);
+    EXPECT_EQ(canal::clave_evento(Json::parse(c.evento), ""), c.clave);  // scope unused
   }
 }
 
@@ -86,7 +86,7 @@ TEST(ClaveEvento, VectoresDeResumen) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.evento);
-    EXPECT_EQ(dedup::clave_evento(Json::parse(c.evento), c.ambito), c.clave);
+    EXPECT_EQ(canal::clave_evento(Json::parse(c.evento), c.ambito), c.clave);
   }
 }
 
@@ -104,45 +104,19 @@ TEST(ClaveEvento, ResumenSinIdUtilizable) {
   for (const char* texto : sin_id) {
     SCOPED_TRACE(texto);
     const Json evento = Json::parse(texto);
-    const string clave = dedup::clave_evento(evento, "ag_1");
+    const string clave = canal::clave_evento(evento, "ag_1");
     ASSERT_EQ(clave.size(), 66u);
     EXPECT_EQ(clave.substr(0, 2), "h_");
     EXPECT_TRUE(es_hex_minuscula(clave.substr(2)));
-    EXPECT_NE(dedup::clave_evento(evento, "ag_2"), clave);  // another agent, another key
+    EXPECT_NE(canal::clave_evento(evento, "ag_2"), clave);  // another agent, another key
   }
   // Member order and white space do not change the key.
-  EXPECT_EQ(dedup::clave_evento(Json::parse(R"({"key":{"id":1,"fromMe":true},"b":[1, 2]})"), "a"),
-            dedup::clave_evento(
+  EXPECT_EQ(canal::clave_evento(Json::parse(R"({"key":{"id":1,"fromMe":true},"b":[1, 2]})"), "a"),
+            canal::clave_evento(
                 Json::parse("{ \"b\" : [ 1 ,2 ] ,\n \"key\":{\"fromMe\":true,  \"id\":1}}"), "a"));
   // Content does.
-  EXPECT_NE(dedup::clave_evento(Json::parse(R"({"message":{"conversation":"a"}})"), ""),
-            dedup::clave_evento(Json::parse(R"({"message":{"conversation":"b"}})"), ""));
-}
-
-TEST(NuevoId, TreintaYDosCifrasHexAlAzar) {
-  std::set<string> vistos;
-  for (int i = 0; i < 64; ++i) {
-    const string id = dedup::nuevo_id();
-    ASSERT_EQ(id.size(), 32u);
-    EXPECT_TRUE(es_hex_minuscula(id)) << id;
-    vistos.insert(id);
-  }
-  EXPECT_EQ(vistos.size(), 64u);
-}
-
-TEST(NuevoId, ConPrefijoLleva24Cifras) {
-  struct Caso {
-    const char* prefijo;
-    std::size_t largo;
-  };
-  const Caso casos[] = {{"ct_", 27}, {"cv_", 27}, {"msg_", 28}, {"ho_", 27}};
-  for (const Caso& c : casos) {
-    const string id = dedup::nuevo_id_con_prefijo(c.prefijo);
-    EXPECT_EQ(id.size(), c.largo) << id;
-    EXPECT_EQ(id.rfind(c.prefijo, 0), 0u) << id;
-    EXPECT_TRUE(es_hex_minuscula(id.substr(std::string_view(c.prefijo).size()))) << id;
-  }
-  EXPECT_NE(dedup::nuevo_id_con_prefijo("cv_"), dedup::nuevo_id_con_prefijo("cv_"));
+  EXPECT_NE(canal::clave_evento(Json::parse(R"({"message":{"conversation":"a"}})"), ""),
+            canal::clave_evento(Json::parse(R"({"message":{"conversation":"b"}})"), ""));
 }
 
 }  // namespace
