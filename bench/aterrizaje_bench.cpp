@@ -12,7 +12,7 @@
 #include <string>
 
 #include "almacen/base_migrada.h"
-#include "canal/aviso.h"
+#include "bombeo/aviso.h"
 #include "entrada/aterrizaje.h"
 #include "entrada/dedup.h"
 #include "tl_db/abrir.h"

@@ -12,6 +12,8 @@
 
 #include "almacen/contenedores.h"
 #include "arranque/sondas.h"
+#include "motor/aislado.h"
+#include "motor/cli.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
 
@@ -198,24 +200,12 @@ ServiciosComandos ServiciosComandos::por_defecto() {
   s.transporte_estado = [] { return Objeto(vinculado_nulo()); };
   // Without the turn workers there is never a running turn to cancel.
   s.motor_cancelar = [](const std::string&) { return false; };
-  s.motor_generar = [](const std::string&, const std::string&, const std::string&, std::uint64_t,
-                       const std::optional<std::string>&) {
-    return Objeto(plataforma::fallo("la generación no está disponible en esta versión"));
-  };
+  s.motor_generar = aislado::lunvare_motor_generar;
   s.probar_agente = [](db::Compartida, const std::string&, const std::string&, const std::vector<TurnoPrueba>&) {
     return Objeto(plataforma::fallo("la prueba del agente no está disponible en esta versión"));
   };
-  s.validar_ruta = [](const std::string& ruta) -> plataforma::Vacio {
-    std::string nombre = std::filesystem::path(ruta).filename().string();
-    if (nombre != "claude" && nombre != "codex")
-      return plataforma::fallo("ruta de CLI no permitida: " + ruta);
-    if (ruta.empty() || ruta.front() != '/') return plataforma::fallo("la ruta del CLI no es absoluta: " + ruta);
-    if (!cli_existe(ruta)) return plataforma::fallo("no existe el CLI en " + ruta);
-    return {};
-  };
-  s.cli_ejecutar = [](const std::string&, const std::vector<std::string>&, std::uint64_t) {
-    return Objeto(plataforma::fallo("la ejecución del CLI no está disponible en esta versión"));
-  };
+  s.validar_ruta = cli::validar_ruta;
+  s.cli_ejecutar = cli::lunvare_cli_ejecutar;
   return s;
 }
 

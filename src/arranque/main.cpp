@@ -1,18 +1,45 @@
 // The program's entry point: the process-wide rules, then the whole life in `lib::run`,
 // with the pump, the channel commands and the exit steps of the subsystems plugged in.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "arranque/aplicacion.h"
 #include "arranque/arranque.h"
-#include "canal/bombeo.h"
+#include "bombeo/bombeo.h"
 #include "canal/canal.h"
 #include "documentos/embeddings.h"
 #include "motor/motor.h"
 #include "plataforma/hilo.h"
 
 namespace {
+
+// What the pump reaches through the application handle: the managed database state
+// and events to the page.
+bombeo::Manija manija_de(const lib::Aplicacion& app) {
+  class EmisorApp final : public bombeo::Emisor {
+   public:
+    explicit EmisorApp(const lib::Aplicacion& app) : app_(app) {}
+    plataforma::Vacio emitir(std::string_view evento, const nlohmann::json& carga) override {
+      app_.emitir(std::string(evento), carga.dump());
+      return {};
+    }
+
+   private:
+    const lib::Aplicacion& app_;
+  };
+  bombeo::Manija m;
+  m.estado_db = [&app]() -> db::EstadoDb* {
+    if (auto* e = app.estado<db::EstadoDb>()) return e;
+    if (auto* p = app.estado<std::shared_ptr<db::EstadoDb>>()) return p->get();
+    return nullptr;
+  };
+  m.emisor = std::make_shared<EmisorApp>(app);
+  return m;
+}
 
 // The channel command bodies build generic maps (members in byte order); the
 // dispatcher replies with ordered objects, so the order they carry is kept.
@@ -22,7 +49,7 @@ lib::ServiciosComandos::Objeto ordenado(const nlohmann::json& valor) {
 
 lib::ServiciosArranque servicios_de_la_aplicacion() {
   lib::ServiciosArranque s;
-  s.bombeo = [](lib::Aplicacion& app) { bombeo::supervisar(bombeo::manija_de(app)); };
+  s.bombeo = [](lib::Aplicacion& app) { bombeo::supervisar(manija_de(app)); };
   s.parar_canal = [] {
     if (auto* servicio = bombeo::servicio(); servicio != nullptr && servicio->canal)
       canal::parar(*servicio->canal);

@@ -146,6 +146,24 @@ Canal::~Canal() {
 
 fs::path carpeta_canal() { return plataforma::directorio_diagnostico() / "canal"; }
 
+std::optional<std::filesystem::path> ruta_sidecar_desde(const std::filesystem::path& ejecutable) {
+  const std::filesystem::path carpeta = ejecutable.parent_path();
+  if (carpeta.empty()) return std::nullopt;
+  for (const char* relativa : {"../Resources/sidecar/canal.mjs", "../../sidecar/canal.mjs"}) {
+    std::filesystem::path candidato = carpeta / relativa;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidato, ec)) return candidato;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> ruta_sidecar() {
+  std::error_code ec;
+  const std::filesystem::path yo = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return ruta_sidecar_desde(yo);
+}
+
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
   std::optional<std::string> clave;
   if (auto maestra = reposo::leer_clave_reposo()) {

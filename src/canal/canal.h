@@ -141,6 +141,10 @@ class Canal {
 // unless one is given.
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script);
 fs::path carpeta_canal();
+// The channel script: "../Resources/sidecar/canal.mjs", then "../../sidecar/canal.mjs",
+// relative to the running executable's folder; the first regular file wins.
+std::optional<fs::path> ruta_sidecar();
+std::optional<fs::path> ruta_sidecar_desde(const fs::path& ejecutable);
 
 // Dropping the service (stop, then wipe).
 inline void soltar_canal(std::unique_ptr<Canal> c) { c.reset(); }

@@ -192,7 +192,7 @@ Resultado<Aplicado> actualizar_mensaje(sqlite3* conn, std::string_view agente_id
 
 Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& db, std::string_view agente_id,
                                                           const Json& record, std::string_view ahora,
-                                                          const bombeo::Avisador& avisador) {
+                                                          const avisos::Notificador& avisador) {
   ResumenActualizaciones total;
   auto una = [&](const Json& update) -> plataforma::Vacio {
     const Actualizacion a = leer_actualizacion(update);

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <utility>
 
-#include "canal/aviso.h"
+#include "entrada/avisos.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -78,6 +78,6 @@ plataforma::Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db&
                                                                       std::string_view agente_id,
                                                                       const Json& record,
                                                                       std::string_view ahora,
-                                                                      const bombeo::Avisador& avisador);
+                                                                      const avisos::Notificador& avisador);
 
 }  // namespace actualizacion

@@ -277,7 +277,7 @@ namespace {
 
 // The last step of a pass: media that reached an inbox row after its message landed.
 Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
-                                       const bombeo::Avisador& avisador) {
+                                       const avisos::Notificador& avisador) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   auto filas = db.consultar_como(
       yo,
@@ -310,7 +310,7 @@ Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id
 }  // namespace
 
 Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
-                                           const bombeo::Avisador& avisador, const GeneradorId& generar) {
+                                           const avisos::Notificador& avisador, const GeneradorId& generar) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   auto crudas = db.consultar_como(
       yo,

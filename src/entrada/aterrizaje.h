@@ -27,7 +27,7 @@
 #include <string_view>
 #include <variant>
 
-#include "canal/aviso.h"
+#include "entrada/avisos.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -80,7 +80,7 @@ bool tipo_aterrizable(std::string_view tipo);
 // One pass: up to 50 pending rows of the agent, oldest first, then up to 50 late media.
 plataforma::Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agente_id,
                                                        std::string_view ahora,
-                                                       const bombeo::Avisador& avisador,
+                                                       const avisos::Notificador& avisador,
                                                        const GeneradorId& generar = generador_del_sistema());
 
 // 'pending' → 'processing', attempts + 1. False when the row was no longer 'pending'.

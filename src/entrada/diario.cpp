@@ -24,7 +24,7 @@ std::string paso(std::string_view palabra, std::uint64_t seq, const std::string&
 
 // Applies one record for `agente`; the failure text already names the step and seq.
 plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r, const std::string& agente,
-                                   std::string_view ahora, const bombeo::Avisador& avisador,
+                                   std::string_view ahora, const avisos::Notificador& avisador,
                                    const medio::BandejaMedios* bandeja, ResumenDiario& resumen) {
   if (r.tipo == "update") {
     auto cuentas = actualizacion::aplicar_actualizaciones(db, agente, r.record, ahora, avisador);
@@ -73,7 +73,7 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
 
 Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal& diario,
                                          std::string_view agente_id, std::string_view ahora,
-                                         const bombeo::Avisador& avisador,
+                                         const avisos::Notificador& avisador,
                                          const medio::BandejaMedios* bandeja) {
   auto lote = diario.leer_eventos();
   if (!lote) return fallo(lote.error());

@@ -25,9 +25,9 @@
 #include <string_view>
 
 #include "almacen/medio.h"
-#include "canal/aviso.h"
 #include "canal/cliente.h"
 #include "entrada/actualizacion.h"
+#include "entrada/avisos.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -51,7 +51,7 @@ struct ResumenDiario {
 // nullptr when there is none (every media record is then refused with kSinBandeja).
 plataforma::Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal& diario,
                                                      std::string_view agente_id, std::string_view ahora,
-                                                     const bombeo::Avisador& avisador,
+                                                     const avisos::Notificador& avisador,
                                                      const medio::BandejaMedios* bandeja);
 
 }  // namespace aterrizaje

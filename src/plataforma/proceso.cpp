@@ -33,17 +33,27 @@ struct Acciones {
   }
 };
 
-std::vector<std::string> entorno_hijo(const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::map<std::string, std::string> reemplazos(extra.begin(), extra.end());
-  std::vector<std::string> salida;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view par(*e);
-    auto igual = par.find('=');
-    std::string nombre(par.substr(0, igual));
-    if (reemplazos.count(nombre)) continue;
-    salida.emplace_back(par);
+std::vector<std::string> entorno_hijo(const OpcionesProceso& op) {
+  // Last value per name, names in the order they first appear.
+  std::vector<std::pair<std::string, std::string>> pares;
+  std::map<std::string, std::size_t> indice;
+  auto poner = [&](std::string nombre, std::string valor) {
+    auto [it, nuevo] = indice.try_emplace(nombre, pares.size());
+    if (nuevo) pares.emplace_back(std::move(nombre), std::move(valor));
+    else pares[it->second].second = std::move(valor);
+  };
+  if (op.heredar_entorno) {
+    for (char** e = environ; e && *e; ++e) {
+      std::string_view par(*e);
+      auto igual = par.find('=');
+      if (igual == std::string_view::npos) continue;
+      poner(std::string(par.substr(0, igual)), std::string(par.substr(igual + 1)));
+    }
   }
-  for (const auto& [k, v] : extra) salida.push_back(k + "=" + v);
+  for (const auto& [k, v] : op.entorno) poner(k, v);
+  std::vector<std::string> salida;
+  salida.reserve(pares.size());
+  for (auto& [k, v] : pares) salida.push_back(k + "=" + v);
   return salida;
 }
 
@@ -108,12 +118,16 @@ Resultado<Proceso> Proceso::lanzar(const OpcionesProceso& op) {
     posix_spawn_file_actions_addopen(&acc.a, 2, "/dev/null", O_WRONLY, 0);
   }
 
+  if (op.directorio) {
+    if (int e = posix_spawn_file_actions_addchdir_np(&acc.a, op.directorio->c_str())) return falla(texto_errno(e));
+  }
+
   std::vector<std::string> args{op.programa};
   args.insert(args.end(), op.argumentos.begin(), op.argumentos.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  auto entorno = entorno_hijo(op.entorno);
+  auto entorno = entorno_hijo(op);
   std::vector<char*> envp;
   for (auto& e : entorno) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -7,6 +7,10 @@
 // parent holds is close-on-exec, so none leaks into the child; the child's signal
 // mask is empty and SIGPIPE is back to its default.
 //
+// The environment is the inherited one with `entorno` added, or, with
+// `heredar_entorno` false, exactly the pairs of `entorno` (the AI CLIs start from
+// nothing); a later pair with the same name replaces an earlier one.
+//
 // A `Proceso` is reaped exactly once: by `sondear` when it sees the exit, or by
 // `esperar`. After that the pid is never signalled again (it may belong to someone
 // else by then). Dropping a `Proceso` closes its pipes; it neither kills nor waits.
@@ -30,8 +34,10 @@ namespace plataforma {
 struct OpcionesProceso {
   std::string programa;                  // a path; PATH is not searched
   std::vector<std::string> argumentos;   // after argv[0], which is `programa`
-  // Added to (or replacing in) the inherited environment.
+  // Added to (or replacing in) the inherited environment, or the whole of it.
   std::vector<std::pair<std::string, std::string>> entorno;
+  bool heredar_entorno = true;
+  std::optional<std::string> directorio;  // the child's working directory; ours when empty
   bool entrada_tubo = true;   // stdin: a pipe the parent writes, else /dev/null
   bool salida_tubo = false;   // stdout: a pipe the parent reads, else /dev/null
   bool errores_tubo = false;  // stderr: a pipe the parent reads, else /dev/null
@@ -62,6 +68,10 @@ class Proceso {
   void cerrar_entrada() { entrada_.reiniciar(); }
   int fd_salida() const { return salida_.fd(); }
   int fd_errores() const { return errores_.fd(); }
+  // Hands a pipe end over (to a reader or writer thread); the `Proceso` keeps none.
+  Descriptor tomar_entrada() { return std::move(entrada_); }
+  Descriptor tomar_salida() { return std::move(salida_); }
+  Descriptor tomar_errores() { return std::move(errores_); }
 
   // Without waiting: empty while it runs, its `Salida` once it ended (the same
   // value on every later call). A failing waitpid is a failure text.

@@ -234,6 +234,39 @@ TEST_F(DespachadorTest, LaRutaDelCliSeCompruebaAntesDelTrabajo) {
   EXPECT_EQ(llamadas, 0);
 }
 
+// The engine CLI commands, as the program has them, on a stand-in CLI that answers
+// "hola" whatever it is asked.
+TEST_F(DespachadorTest, LasOrdenesDelCliCorrenElCli) {
+  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
+  fs::path d = ::mkdtemp(plantilla.data());
+  ::setenv("HOME", (d / "home").c_str(), 1);
+  ::setenv("TMPDIR", d.c_str(), 1);
+  fs::create_directories(d / "bin");
+  { std::ofstream(d / "bin" / "claude") << "#!/bin/sh\nprintf hola\n"; }
+  fs::permissions(d / "bin" / "claude", fs::perms::owner_all);
+  const std::string ruta = (d / "bin" / "claude").string();
+
+  auto c = pedir("lunvare_cli_ejecutar", json{{"ruta", ruta}, {"argv", {"auth", "status"}}, {"timeoutMs", 5000}}.dump());
+  ASSERT_TRUE(c) << c.error();
+  auto j = ordered_json::parse(*c);
+  j["ms"] = 0;
+  EXPECT_EQ(j.dump(), R"({"status":0,"stdout":"hola","stderr":"","agotado":false,"abortado":false,"error":null,"ms":0,"fugados":[]})");
+  auto puerta = pedir("lunvare_cli_ejecutar", json{{"ruta", ruta + ".exe"}, {"argv", json::array()}, {"timeoutMs", 1}}.dump());
+  ASSERT_FALSE(puerta);
+  EXPECT_EQ(puerta.error(), "esta puerta solo ejecuta los CLI del producto (claude/codex), no `claude.exe`");
+
+  auto g = pedir("lunvare_motor_generar", json{{"bin", "claude"}, {"ruta", ruta}, {"prompt", "p"}, {"timeoutMs", 5000}}.dump());
+  ASSERT_TRUE(g) << g.error();
+  auto m = ordered_json::parse(*g);
+  EXPECT_EQ(m["texto"], "hola");
+  EXPECT_EQ(m["traza"]["proveedor"], "claude");
+  EXPECT_TRUE(fs::is_empty(d / "tovik-lunvare-motor")) << "the run's home is gone";
+  auto otro = pedir("lunvare_motor_generar", json{{"bin", "gemini"}, {"ruta", ruta}, {"prompt", "p"}, {"timeoutMs", 5}}.dump());
+  ASSERT_FALSE(otro);
+  EXPECT_EQ(otro.error(), "'gemini' no es un proveedor con contrato de aislamiento demostrado (claude|codex)");
+  fs::remove_all(d);
+}
+
 TEST_F(DespachadorTest, UnValorQueNoSePuedeEscribirEsUnError) {
   auto s = lib::ServiciosComandos::por_defecto();
   s.transporte_estado = [] { return lib::ServiciosComandos::Objeto(ordered_json{{"vinculado", "\xff"}}); };

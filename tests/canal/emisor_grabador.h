@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "canal/aviso.h"
+#include "bombeo/aviso.h"
 
 // Records every emission (and, when given the notice counter, the counter as it stood
 // when the emission came); it can be told to fail by value or by exception.

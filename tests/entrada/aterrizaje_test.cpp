@@ -10,7 +10,7 @@
 
 #include "../canal/emisor_grabador.h"
 #include "base_prueba.h"
-#include "canal/aviso.h"
+#include "bombeo/aviso.h"
 #include "entrada/dedup.h"
 #include "plataforma/bytes.h"
 

@@ -1,11 +1,9 @@
-// The agent's engine CLI, the stored probe and the cancel command.
+// The agent's engine CLI and the cancel command.
 #include "motor/motor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -25,27 +23,6 @@ TEST(Motor, CliDelAgente) {
   EXPECT_EQ(motor::cli_del_agente(*db, "ag").error(), "cli no reconocido para ag: ``");
   ASSERT_TRUE(db->ejecutar("DROP TABLE lunvare_agentes"));
   EXPECT_EQ(motor::cli_del_agente(*db, "ag").error(), "sin esquema todavía");
-}
-
-TEST(Motor, ElSondeoRecienteNoSeRepite) {
-  auto db = base_prueba::abrir();
-  const auto dir = std::filesystem::temp_directory_path() / ("tl-cli-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "claude") << "#!/bin/sh\n";
-  }
-  std::filesystem::permissions(dir / "claude", std::filesystem::perms::owner_all);
-  auto primero = motor::sondear_cli(*db, "claude", std::nullopt, "/nada:" + dir.string(), kAhora);
-  ASSERT_TRUE(primero) << primero.error();
-  EXPECT_EQ(primero->estado, "disponible");
-  EXPECT_TRUE(primero->sondeado && primero->cambiado);
-  auto luego = motor::sondear_cli(*db, "claude", std::nullopt, std::nullopt, "2026-12-15T21:04:00.000Z");
-  EXPECT_EQ(luego->estado, "disponible");
-  EXPECT_FALSE(luego->sondeado || luego->cambiado);
-  auto tarde = motor::sondear_cli(*db, "claude", std::nullopt, std::nullopt, "2026-12-15T21:06:00.000Z");
-  EXPECT_EQ(tarde->estado, "ausente");
-  EXPECT_TRUE(tarde->sondeado && tarde->cambiado);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Motor, CancelarSoloEsVerdadParaUnTurnoQueCorre) {

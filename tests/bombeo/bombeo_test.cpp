@@ -1,6 +1,6 @@
 // The pump's status file, the channel commands' replies, the script lookup and the
 // cycle's first steps, without a daemon.
-#include "canal/bombeo.h"
+#include "bombeo/bombeo.h"
 #include "canal/qr.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The two notices and their payloads.
-#include "canal/aviso.h"
+#include "bombeo/aviso.h"
 
 #include <string>
 #include <utility>

@@ -33,22 +33,11 @@
 #include "almacen/db.h"
 #include "almacen/medio.h"
 #include "almacen/reposo.h"
-#include "canal/aviso.h"
-#include "canal/barrido.h"
+#include "bombeo/aviso.h"
+#include "bombeo/barrido.h"
 #include "canal/canal.h"
 #include "canal/cliente.h"
 #include "plataforma/resultado.h"
-
-namespace lib {
-class Aplicacion;
-}
-
-namespace canal {
-// The channel script: "../Resources/sidecar/canal.mjs", then "../../sidecar/canal.mjs",
-// relative to the running executable's folder; the first regular file wins.
-std::optional<std::filesystem::path> ruta_sidecar();
-std::optional<std::filesystem::path> ruta_sidecar_desde(const std::filesystem::path& ejecutable);
-}  // namespace canal
 
 namespace bombeo {
 
@@ -84,12 +73,11 @@ using FabricaCanal = std::function<std::unique_ptr<canal::Canal>(const std::file
 Servicio& crear_canal(const std::filesystem::path& script, const FabricaCanal& fabrica = {});
 Servicio& crear_canal_sin_script(const FabricaCanal& fabrica = {});
 
-// What the pump uses of the application handle.
+// What the pump uses of the application handle (start-up builds it from its own).
 struct Manija {
   std::function<db::EstadoDb*()> estado_db;  // the managed EstadoDb, or nullptr
   std::shared_ptr<Emisor> emisor;
 };
-Manija manija_de(const lib::Aplicacion& app);
 
 // The steps of other modules the cycle strings together. The journal pass gets the
 // cycle's media tray, or nullptr when none could be built (it then refuses every

@@ -16,7 +16,7 @@
 #include <iostream>
 
 #include "almacen/bitacora.h"
-#include "canal/bombeo.h"
+#include "bombeo/bombeo.h"
 #include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
 

@@ -1,4 +1,4 @@
-#include "canal/barrido.h"
+#include "bombeo/barrido.h"
 
 #include <unistd.h>
 

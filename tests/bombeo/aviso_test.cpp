@@ -1,8 +1,8 @@
-#include "canal/aviso.h"
+#include "bombeo/aviso.h"
 
 #include <gtest/gtest.h>
 
-#include "emisor_grabador.h"
+#include "../canal/emisor_grabador.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Notices to the front end: the notifier `Avisador` that intake uses to say that a
-// message was landed or a stored message changed, and the emitter seam it speaks
-// through.
+// Notices to the front end: the notifier `Avisador` that the pump hands intake (as its
+// `avisos::Notificador`) to say that a message was landed or a stored message changed,
+// and the emitter seam it speaks through.
 //
 // Owns: nothing durable. An `Avisador` holds a shared emitter (the shell's application
 // handle, implemented by the desktop shell) and a reference to the pump's notice
@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "entrada/avisos.h"
 #include "plataforma/resultado.h"
 
 namespace bombeo {
@@ -36,15 +37,15 @@ class Emisor {
   virtual plataforma::Vacio emitir(std::string_view evento, const nlohmann::json& carga) = 0;
 };
 
-class Avisador {
+class Avisador final : public avisos::Notificador {
  public:
   Avisador(std::shared_ptr<Emisor> emisor, std::atomic<std::uint64_t>& avisos);
 
   // A stored message changed (a receipt, an edit, a medium that reached a landed
   // message): {clase: "actualizado", conversacionId, mensajeId}.
-  void avisar_actualizado(std::string_view conversacion_id, std::string_view mensaje_id) const;
+  void avisar_actualizado(std::string_view conversacion_id, std::string_view mensaje_id) const override;
   // A new message was landed: {conversacionId, mensajeId}.
-  void avisar_mensaje(std::string_view conversacion_id, std::string_view mensaje_id) const;
+  void avisar_mensaje(std::string_view conversacion_id, std::string_view mensaje_id) const override;
 
  private:
   void avisar(nlohmann::json carga) const;

@@ -1,5 +1,5 @@
 // The inbox sweep: its schedule, rescue, pruning, warning throttle and evidence file.
-#include "canal/barrido.h"
+#include "bombeo/barrido.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

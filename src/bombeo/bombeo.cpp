@@ -1,6 +1,6 @@
 // The pump: its process-wide value, the cycle, the status file and the thread body.
 // The channel commands are in bombeo_comandos.cpp.
-#include "canal/bombeo.h"
+#include "bombeo/bombeo.h"
 
 #include <unistd.h>
 
@@ -9,39 +9,17 @@
 #include <thread>
 
 #include "almacen/bitacora.h"
-#include "arranque/aplicacion.h"
 #include "canal/propiedad.h"
 #include "documentos/rag.h"
 #include "entrada/aterrizaje.h"
 #include "entrada/diario.h"
 #include "entrada/salida.h"
 #include "motor/motor.h"
+#include "motor/sondeo.h"
 #include "plataforma/archivo.h"
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 #include "turnos/cola.h"
-
-namespace canal {
-
-std::optional<std::filesystem::path> ruta_sidecar_desde(const std::filesystem::path& ejecutable) {
-  const std::filesystem::path carpeta = ejecutable.parent_path();
-  if (carpeta.empty()) return std::nullopt;
-  for (const char* relativa : {"../Resources/sidecar/canal.mjs", "../../sidecar/canal.mjs"}) {
-    std::filesystem::path candidato = carpeta / relativa;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(candidato, ec)) return candidato;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::filesystem::path> ruta_sidecar() {
-  std::error_code ec;
-  const std::filesystem::path yo = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return ruta_sidecar_desde(yo);
-}
-
-}  // namespace canal
 
 namespace bombeo {
 
@@ -78,28 +56,6 @@ std::optional<std::string> variable(const char* nombre) {
 Servicio* servicio() { return el_servicio.load(); }
 Servicio& crear_canal(const std::filesystem::path& script, const FabricaCanal& fabrica) { return crear(script, fabrica); }
 Servicio& crear_canal_sin_script(const FabricaCanal& fabrica) { return crear({}, fabrica); }
-
-Manija manija_de(const lib::Aplicacion& app) {
-  class EmisorApp final : public Emisor {
-   public:
-    explicit EmisorApp(const lib::Aplicacion& app) : app_(app) {}
-    Vacio emitir(std::string_view evento, const nlohmann::json& carga) override {
-      app_.emitir(std::string(evento), carga.dump());
-      return {};
-    }
-
-   private:
-    const lib::Aplicacion& app_;
-  };
-  Manija m;
-  m.estado_db = [&app]() -> db::EstadoDb* {
-    if (auto* e = app.estado<db::EstadoDb>()) return e;
-    if (auto* p = app.estado<std::shared_ptr<db::EstadoDb>>()) return p->get();
-    return nullptr;
-  };
-  m.emisor = std::make_shared<EmisorApp>(app);
-  return m;
-}
 
 PasosRonda pasos_de_la_aplicacion() {
   PasosRonda p;
@@ -152,17 +108,18 @@ void sondear_motor(Servicio& s, tl_db::Db& db, std::string_view agente_id, std::
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sin_cli", {bitacora::texto("motivo", cli.error())});
     return;
   }
-  auto sondeo = motor::sondear_cli(db, *cli, variable("HOME"), variable("PATH"), ahora);
+  const std::string home = variable("HOME").value_or(""), path = variable("PATH").value_or("");
+  auto sondeo = motor::sondear_cli(db, *cli, *cli, home, path, ahora);
   if (!sondeo) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sondeo_falla",
                                {bitacora::texto("cli", *cli), bitacora::texto("motivo", sondeo.error())});
     return;
   }
-  if (sondeo->estado == "disponible" || !sondeo->cambiado) return;
+  if (sondeo->estado == motor::EstadoCli::disponible || !sondeo->cambio) return;
   auto permite = limitar_aviso(s.estado.barrido.ultimos_avisos, db, "motor_no_disponible", ahora, 300);
   if (permite && *permite)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_no_disponible",
-                               {bitacora::texto("cli", *cli), bitacora::texto("estado", sondeo->estado)});
+                               {bitacora::texto("cli", *cli), bitacora::texto("estado", motor::texto(sondeo->estado))});
 }
 
 std::optional<Bandeja> preparar_medios(Servicio& s, const PasosRonda& pasos) {

@@ -1,5 +1,5 @@
 // The bodies of the three channel commands: pairing QR, starting pairing, link state.
-#include "canal/bombeo.h"
+#include "bombeo/bombeo.h"
 #include "canal/qr.h"
 
 namespace bombeo {

@@ -1,0 +1,24 @@
+// avisos: what intake needs to tell the front end, as a seam the pump fills in (its
+// notifier `bombeo::Avisador`), so intake never reaches up to the pump.
+//
+// Threads: intake calls it on the pump thread only.
+//
+// Failures: none reach the caller. Callers notify only after the transaction that
+// stored the change has committed.
+#pragma once
+
+#include <string_view>
+
+namespace avisos {
+
+class Notificador {
+ public:
+  virtual ~Notificador() = default;
+  // A stored message changed (a receipt, an edit, a medium that reached a landed
+  // message).
+  virtual void avisar_actualizado(std::string_view conversacion_id, std::string_view mensaje_id) const = 0;
+  // A new message was landed.
+  virtual void avisar_mensaje(std::string_view conversacion_id, std::string_view mensaje_id) const = 0;
+};
+
+}  // namespace avisos

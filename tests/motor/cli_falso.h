@@ -1,0 +1,98 @@
+// A fake claude or codex CLI (tests/motor/falsos) copied into a private folder of its
+// own, with the `control` file beside it that tells it what to do, and a private
+// HOME and temporary folder for the test process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../almacen/carpeta_temporal.h"
+
+namespace cli_falso {
+
+namespace fs = std::filesystem;
+
+// Sets HOME and TMPDIR to folders of the test; the old values come back at the end.
+class EntornoPrivado {
+ public:
+  EntornoPrivado() {
+    guardar("HOME");
+    guardar("TMPDIR");
+    fs::create_directories(home());
+    fs::create_directories(tmp());
+    ::setenv("HOME", home().c_str(), 1);
+    ::setenv("TMPDIR", tmp().c_str(), 1);
+  }
+  ~EntornoPrivado() {
+    for (const auto& [k, v] : previos_) {
+      if (v) ::setenv(k.c_str(), v->c_str(), 1);
+      else ::unsetenv(k.c_str());
+    }
+  }
+  fs::path home() const { return raiz_ / "home"; }
+  fs::path tmp() const { return raiz_ / "tmp"; }
+  fs::path raiz() const { return raiz_.ruta(); }
+
+ private:
+  void guardar(const std::string& k) {
+    const char* v = std::getenv(k.c_str());
+    previos_[k] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  CarpetaTemporal raiz_;
+  std::map<std::string, std::optional<std::string>> previos_;
+};
+
+// The fake `nombre` ("claude" or "codex") in a folder of its own; `control` is shell
+// text the fake sources before it acts (see the scripts for the variables).
+class Falso {
+ public:
+  explicit Falso(const std::string& nombre, const std::string& control = "") {
+    ruta_ = carpeta_ / nombre;
+    fs::copy_file(fs::path(std::getenv("TL_RAIZ")) / "tests/motor/falsos" / nombre, ruta_);
+    fs::permissions(ruta_, fs::perms::owner_all);
+    controlar(control);
+  }
+  void controlar(const std::string& control) { escribir_todo(carpeta_ / "control", control + "\n"); }
+  std::string ruta() const { return ruta_.string(); }
+  fs::path carpeta() const { return carpeta_.ruta(); }
+  // Where REGISTRO="{registro()}" makes the fake record its argv, env and stdin.
+  std::string registro() const { return (carpeta_ / "registro").string(); }
+  std::vector<std::string> argv() const { return partes(leer_todo(registro() + ".argv")); }
+  std::vector<std::string> entorno() const { return partes(leer_todo(registro() + ".env")); }
+  std::string entrada() const { return leer_todo(registro() + ".entrada"); }
+
+  static std::vector<std::string> partes(const std::string& texto) {
+    std::vector<std::string> v;
+    std::string actual;
+    for (char c : texto) {
+      if (c == '\0') {
+        v.push_back(actual);
+        actual.clear();
+      } else {
+        actual.push_back(c);
+      }
+    }
+    return v;
+  }
+
+ private:
+  CarpetaTemporal carpeta_;
+  fs::path ruta_;
+};
+
+// NAME=value entries as a map.
+inline std::map<std::string, std::string> como_mapa(const std::vector<std::string>& pares) {
+  std::map<std::string, std::string> m;
+  for (const auto& p : pares) {
+    auto igual = p.find('=');
+    m[p.substr(0, igual)] = igual == std::string::npos ? "" : p.substr(igual + 1);
+  }
+  return m;
+}
+
+}  // namespace cli_falso
