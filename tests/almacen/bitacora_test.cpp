@@ -13,8 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "plataforma/hilo.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
+using herramientas::escribir_todo;
 
 namespace {
 

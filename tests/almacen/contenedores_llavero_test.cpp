@@ -9,8 +9,11 @@
 #include <string>
 
 #include "almacen/contenedores.h"
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "herramientas/requisitos.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 
 namespace {
 

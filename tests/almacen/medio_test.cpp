@@ -11,8 +11,12 @@
 #include <string>
 
 #include "almacen/contenedores.h"
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "herramientas/requisitos.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
+using herramientas::escribir_todo;
 
 namespace {
 

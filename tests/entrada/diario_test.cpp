@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "../canal/emisor_grabador.h"
 #include "almacen/reposo.h"
 #include "base_prueba.h"
@@ -16,6 +16,9 @@
 #include "canal_falso.h"
 #include "entrada/aterrizaje.h"
 #include "herramientas/requisitos.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 
 namespace {
 
