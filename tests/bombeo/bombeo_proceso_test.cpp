@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "almacen/base_migrada.h"
+#include "herramientas/base_migrada.h"
 #include "almacen/db.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "herramientas/carpeta_temporal.h"
-#include "../canal/emisor_grabador.h"
+#include "herramientas/emisor_grabador.h"
 #include "almacen/reposo.h"
-#include "base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "canal/propiedad.h"
 #include "canal_falso.h"
 #include "entrada/aterrizaje.h"

@@ -10,7 +10,7 @@
 #include "herramientas/carpeta_temporal.h"
 #include "almacen/contenedores.h"
 #include "almacen/db.h"
-#include "base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "canal_falso.h"
 
 using herramientas::CarpetaTemporal;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../entrada/base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "almacen/db.h"
 #include "cli_falso.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "herramientas/carpeta_temporal.h"
-#include "almacen/base_migrada.h"
+#include "herramientas/base_migrada.h"
 #include "almacen/bitacora.h"
 #include "tl_db/tl_db.h"
 
