@@ -13,6 +13,7 @@
 #include "almacen/reposo.h"
 #include "almacen/reposo_interno.h"
 #include "herramientas/requisitos.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using reposo::Bytes;
@@ -28,22 +29,7 @@ Bytes desde_hex(std::string_view h) { return *reposo::decodificar_hex(h); }
 
 std::string subclave_de_prueba() { return *reposo::derivar_subclave(kMaestra, reposo::kPropositoContenedores); }
 
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "tl-reposo-XXXXXX").string();
-    ruta_ = mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::permissions(ruta_, fs::perms::owner_all, ec);
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
+using herramientas::CarpetaTemporal;
 
 std::string leer(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

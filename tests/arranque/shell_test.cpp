@@ -18,6 +18,7 @@
 
 #include "arranque/activos_embebidos.h"
 #include "servidor_prueba.h"
+#include "herramientas/carpeta_temporal.h"
 #include "herramientas/requisitos.h"
 
 namespace lib {
@@ -61,14 +62,7 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TL_REQUIERE(herramientas::hay_pantalla(), "sin DISPLAY no hay ventana que probar");
-    std::string plantilla = ::testing::TempDir() + "/shell-XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    carpeta_ = plantilla;
     ajustes.directorio_datos = carpeta_;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!carpeta_.empty()) std::filesystem::remove_all(carpeta_, ec);
   }
 
   static lib::Contexto contexto_prueba() {
@@ -117,7 +111,8 @@ class ShellTest : public ::testing::Test {
   }
 
   lib::AjustesShell ajustes;
-  std::string carpeta_;
+  herramientas::CarpetaTemporal temporal_{"tl-shell"};
+  std::string carpeta_ = temporal_.ruta().string();
 };
 
 TEST_F(ShellTest, LaVentanaAbreLaPaginaEmbebida) {

@@ -17,6 +17,7 @@
 
 #include "herramientas/requisitos.h"
 #include "plataforma/directorio.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -44,15 +45,11 @@ class Variable {
 class SondasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string plantilla = (fs::temp_directory_path() / "tl-sondas-XXXXXX").string();
-    raiz_ = ::mkdtemp(plantilla.data());
     home_.emplace("HOME", raiz_.string());
     informe_.emplace(lib::kVariableInforme, std::nullopt);
   }
   void TearDown() override {
     lib::matar_latido();
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
   }
 
   // Puts a fake CLI from tests/arranque/falsos at `destino`.
@@ -74,7 +71,8 @@ class SondasTest : public ::testing::Test {
     return lib::recolectar_runtime_info(a);
   }
 
-  fs::path raiz_;
+  herramientas::CarpetaTemporal carpeta_{"tl-sondas"};
+  fs::path raiz_ = carpeta_.ruta();
   std::optional<Variable> home_;
   std::optional<Variable> informe_;
 };

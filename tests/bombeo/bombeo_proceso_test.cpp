@@ -15,6 +15,7 @@
 #include "almacen/db.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace {
 
@@ -55,8 +56,6 @@ class BombeoProceso : public ::testing::Test {
   static void SetUpTestSuite() { plataforma::preparar_proceso(); }
 
   void SetUp() override {
-    char plantilla[] = "/tmp/tl-bombeo-p-XXXXXX";
-    home_ = mkdtemp(plantilla);
     datos_ = home_ / "Library/Application Support/com.brenu.tovikLunvare";
     fs::create_directories(datos_);
     db::Servicios s;
@@ -75,8 +74,6 @@ class BombeoProceso : public ::testing::Test {
     parar();
     db_.reset();
     estado_.reset();
-    std::error_code ec;
-    fs::remove_all(home_, ec);
   }
 
   void agente_vinculado() {
@@ -141,7 +138,8 @@ class BombeoProceso : public ::testing::Test {
     return n;
   }
 
-  fs::path home_, datos_;
+  herramientas::CarpetaTemporal carpeta_{"tl-bombeo-p"};
+  fs::path home_ = carpeta_.ruta(), datos_;
   std::unique_ptr<db::EstadoDb> estado_;
   std::shared_ptr<tl_db::Db> db_;
   std::optional<plataforma::Proceso> proceso_;

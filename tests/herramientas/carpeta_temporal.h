@@ -18,14 +18,18 @@ namespace herramientas {
 
 class CarpetaTemporal {
  public:
-  // `prefijo` names the folder ("<prefijo>-XXXXXX"), so a left-over one says whose it is.
-  explicit CarpetaTemporal(std::string_view prefijo = "tl-prueba") {
-    std::string plantilla = (std::filesystem::temp_directory_path() / (std::string(prefijo) + "-XXXXXX")).string();
+  // `prefijo` names the folder ("<prefijo>-XXXXXX"), so a left-over one says whose it
+  // is; `base` is where it is made (default: the system's temporary folder).
+  explicit CarpetaTemporal(std::string_view prefijo = "tl-prueba", std::filesystem::path base = {}) {
+    if (base.empty()) base = std::filesystem::temp_directory_path();
+    std::string plantilla = (base / (std::string(prefijo) + "-XXXXXX")).string();
     if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp " + plantilla);
     ruta_ = plantilla;
   }
+  // A test may have taken the folder's own rights away: they come back first.
   ~CarpetaTemporal() {
     std::error_code ec;
+    std::filesystem::permissions(ruta_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(ruta_, ec);
   }
   CarpetaTemporal(const CarpetaTemporal&) = delete;
