@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # comes first for every step; a missing folder on PATH is harmless.
 export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
 
-.PHONY: all deps npm-deps build test run clean
+.PHONY: all deps npm-deps configure build test run clean
 
 all: build
 
@@ -23,14 +23,18 @@ npm-deps:
 	  fi; \
 	done
 
-build: deps npm-deps
+configure: deps npm-deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@bash scripts/probar.sh $(BUILD)
 
-run: build
+# Only the program: the Node scripts beside it are linked when configuring.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tovik-lunvare
 	@$(BUILD)/src/arranque/tovik-lunvare
 
 clean:

@@ -1,5 +1,5 @@
-// What a test needs from the machine: a display, a D-Bus session with the Secret
-// Service, the project's Node. Without it the test is skipped and says why, except
+// What a test needs from the machine: a display, the project's Node, the front end's
+// packages. Without it the test is skipped and says why, except
 // under CI (CI set and not "false" or "0"), whose set-up provides every one of them:
 // there a missing one is a failure, so a broken set-up cannot pass as skips.
 #pragma once
@@ -28,7 +28,6 @@ inline std::string node() {
 
 inline bool hay_node() { return !node().empty() && ::access(node().c_str(), X_OK) == 0; }
 inline bool hay_pantalla() { return std::getenv("DISPLAY") != nullptr; }
-inline bool hay_sesion_dbus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
 
 }  // namespace herramientas
 
