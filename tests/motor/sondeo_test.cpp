@@ -10,6 +10,9 @@
 
 namespace {
 
+using herramientas::escribir_todo;
+using herramientas::leer_todo;
+
 namespace fs = std::filesystem;
 using base_prueba::kAhora;
 using motor::EstadoCli;
