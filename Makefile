@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # comes first for every step; a missing folder on PATH is harmless.
 export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
 
-.PHONY: all deps npm-deps configure build test run clean
+.PHONY: all deps npm-deps configure build build-asan test run clean
 
 all: build
 
@@ -29,8 +29,18 @@ configure: deps npm-deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	@bash scripts/probar.sh $(BUILD)
+# The sanitizer pass (tests/sanitizadores): its own build folder, run by `make test`
+# with ASAN=1. Not yet on by default in CI: its first whole run has still to come out
+# clean (then: ASAN ?= $(if $(CI),1,0)).
+ASAN ?= 0
+ASAN_BUILD ?= $(BUILD)-asan
+
+build-asan: configure
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_SANITIZADORES=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build $(if $(filter 1,$(ASAN)),build-asan)
+	@JOBS=$(JOBS) TL_ASAN_BUILD=$(if $(filter 1,$(ASAN)),$(ASAN_BUILD)) bash scripts/probar.sh $(BUILD)
 
 # Only the program: the Node scripts beside it are linked when configuring.
 run: configure

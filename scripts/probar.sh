@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test runner of the project on the build folder given (default build) and
 # ends with one summary line per runner, "runner: N passed, N failed, N skipped". Exits
-# non-zero when any runner failed.
+# non-zero when any runner failed. JOBS (from make) caps how many tests run at once.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build}")
@@ -15,7 +15,7 @@ resumen=()
 fallo=0
 
 # ctest: its closing line is "NN% tests passed, F tests failed out of T".
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 2>&1 | tee "$registro/ctest.log"
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300 2>&1 | tee "$registro/ctest.log"
 rc=${PIPESTATUS[0]}
 linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/ctest.log" | tail -n 1)
 if [[ -n "$linea" ]]; then
@@ -72,6 +72,32 @@ if [[ -f sidecar/package.json ]]; then
   done
   [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
   resumen+=("node: ${pasados:-0} passed, ${fallidos:-0} failed, $saltados skipped")
+  [[ $rc -eq 0 ]] || fallo=1
+fi
+
+# The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
+# AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
+# ASAN=1). Any report fails its test. The suites that cannot run under them are listed
+# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks are
+# suppressed in tests/sanitizadores/lsan.supp.
+if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
+  excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
+    sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
+  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizadores/lsan.supp:print_suppressions=0"
+   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+   ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 \
+     ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
+  rc=${PIPESTATUS[0]}
+  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/asan.log" | tail -n 1)
+  if [[ -n "$linea" ]]; then
+    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
+    resumen+=("asan: $((total - fallidos)) passed, $fallidos failed")
+  else
+    resumen+=("asan: 0 passed, 1 failed")
+    rc=1
+  fi
   [[ $rc -eq 0 ]] || fallo=1
 fi
 

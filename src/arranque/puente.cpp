@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "arranque/argumentos.h"
+
 namespace lib {
 namespace {
 
@@ -68,11 +70,15 @@ void Puente::recibir(const Peticion& p, Respuesta r) {
   if (it == complementos_.end()) {
     return r.error("la orden " + p.nombre + " no está disponible en este programa");
   }
-  Json args = Json::parse(p.argumentos.empty() ? "{}" : p.argumentos, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
+  const auto args = MapaArgumentos::leer(p.argumentos);
+  if (!args.json().is_object()) {
     return r.error(p.nombre + ": los argumentos no son un objeto JSON");
   }
-  it->second(args, **entrada, r);
+  if (args.cortado()) {
+    return r.error(p.nombre + ": los argumentos anidan más de " + std::to_string(kProfundidadMaxima) +
+                   " niveles");
+  }
+  it->second(args.json(), **entrada, r);
 }
 
 bool Puente::nombre_evento_valido(std::string_view e) {

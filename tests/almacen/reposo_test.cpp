@@ -249,10 +249,21 @@ TEST(EscribirAtomico, CreaYReemplazaEntero) {
 }
 
 TEST(EscribirAtomico, NombreDelTemporal) {
+  // Beside the target, one fixed length whatever the target's name, one per name.
   const std::string pid = std::to_string(getpid());
-  EXPECT_EQ(reposo::ruta_temporal("/x/a.pdf"), fs::path("/x/.a.pdf.7b-" + pid));
-  EXPECT_EQ(reposo::ruta_temporal("/x/\xff\xfe"), fs::path("/x/.tmp.7b-" + pid));
-  EXPECT_EQ(reposo::ruta_temporal("a.pdf"), fs::path("./.a.pdf.7b-" + pid));
+  const std::string largo(255, 'n');
+  for (const fs::path& destino : {fs::path("/x/a.pdf"), fs::path("/x/\xff\xfe"), fs::path("/x") / largo}) {
+    const fs::path t = reposo::ruta_temporal(destino);
+    EXPECT_EQ(t.parent_path(), fs::path("/x")) << destino;
+    const std::string n = t.filename().string();
+    EXPECT_EQ(n.size(), 1 + 16 + 4 + pid.size()) << n;
+    EXPECT_EQ(n.front(), '.') << n;
+    EXPECT_TRUE(n.ends_with(".7b-" + pid)) << n;
+    EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 1), 17u) << n;
+  }
+  EXPECT_EQ(reposo::ruta_temporal("/x/a.pdf").filename(), reposo::ruta_temporal("/y/a.pdf").filename());
+  EXPECT_NE(reposo::ruta_temporal("/x/a.pdf"), reposo::ruta_temporal("/x/b.pdf"));
+  EXPECT_EQ(reposo::ruta_temporal("a.pdf").parent_path(), fs::path("."));
 }
 
 TEST(EscribirAtomico, UnRenombreFallidoNoTocaNadaNiDejaTemporal) {

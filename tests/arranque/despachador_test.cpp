@@ -23,6 +23,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
+using namespace std::string_literals;
+
 using Respuesta = plataforma::Resultado<std::string>;
 
 class DespachadorTest : public ::testing::Test {
@@ -106,6 +108,36 @@ TEST_F(DespachadorTest, LosErroresDeArgumentosNombranLaClave) {
   }
 }
 
+// `[[…[1]…]]` nested `niveles` deep.
+std::string anidado(std::size_t niveles) { return std::string(niveles, '[') + "1" + std::string(niveles, ']'); }
+
+TEST_F(DespachadorTest, UnArgumentoAnidadoSinFinSeRechazaSinHundirLaPila) {
+  const std::string hondo = "argumentos no válidos para lunvare_db_select: `params` anida más de 512 niveles";
+  struct Caso {
+    std::string args;
+    std::string error;
+  } casos[] = {
+      // 512 levels reach the work (which fails here for want of a key); 513 do not.
+      {R"({"sql":"SELECT ?","params":)" + anidado(512) + "}", "llavero de prueba: sin clave"},
+      {R"({"sql":"SELECT ?","params":)" + anidado(513) + "}", hondo},
+      {R"({"sql":"SELECT ?","params":)" + anidado(100000) + "}", hondo},
+      {R"({"sql":"SELECT ?","params":[{"a":)" + anidado(100000) + "}]}", hondo},
+      // A key the command does not read is cut off and never looked at.
+      {R"({"x":)" + anidado(100000) + R"(,"sql":"SELECT 1","params":[]})", "llavero de prueba: sin clave"},
+      // Not an object: every key is missing.
+      {anidado(100000), "argumentos no válidos para lunvare_db_select: `sql` falta: los argumentos no son un objeto JSON"},
+  };
+  for (const auto& c : casos) {
+    auto r = pedir("lunvare_db_select", c.args);
+    ASSERT_FALSE(r) << c.args.size();
+    EXPECT_EQ(r.error(), c.error) << c.args.size();
+  }
+  // The same on a worker of the pool.
+  auto g = pedir("lunvare_cli_ejecutar", R"({"ruta":"/x/claude","argv":)" + anidado(100000) + R"(,"timeoutMs":1})");
+  ASSERT_FALSE(g);
+  EXPECT_EQ(g.error(), "argumentos no válidos para lunvare_cli_ejecutar: `argv` anida más de 512 niveles");
+}
+
 TEST_F(DespachadorTest, UnErrorDeArgumentosNoEmpiezaElTrabajo) {
   int llamadas = 0;
   auto s = lib::ServiciosComandos::por_defecto();
@@ -143,6 +175,8 @@ TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
   };
   const Caso casos[] = {{"", "false"},
                         {d.string(), "false"},
+                        {(d / "archivo").string() + std::string("\0zz", 3), "false"},
+                        {"/etc/passwd" + std::string("\0zz", 3), "false"},
                         {(d / "archivo").string(), "true"},
                         {(d / "enlace").string(), "true"},
                         {(d / "roto").string(), "false"},
@@ -225,12 +259,42 @@ TEST_F(DespachadorTest, LaRutaDelCliSeCompruebaAntesDelTrabajo) {
     ++llamadas;
     return lib::ServiciosComandos::Objeto(ordered_json::object());
   };
-  for (const char* ruta : {"/bin/sh", "claude", "/no/existe/claude"}) {
+  // The last one names claude but the system would stop reading it at the zero byte.
+  for (const std::string& ruta : {"/bin/sh"s, "claude"s, "/no/existe/claude"s, "/bin/sh\0/claude"s}) {
     auto r = pedir("lunvare_cli_ejecutar", json{{"ruta", ruta}, {"argv", json::array()}, {"timeoutMs", 1}}.dump(),
                    nullptr, s);
     EXPECT_FALSE(r) << ruta;
   }
   EXPECT_EQ(llamadas, 0);
+}
+
+TEST(PoolBloqueante, DosTrabajosEncargadosJuntosEmpiezanEnSeguida) {
+  using Reloj = std::chrono::steady_clock;
+  // A worker left idle by an earlier job: the case where both jobs used to go to it.
+  std::promise<void> previo;
+  lib::encargar([&] { previo.set_value(); }, [](std::string) {});
+  previo.get_future().get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::promise<void> soltar;
+  std::shared_future<void> suelta = soltar.get_future().share();
+  std::promise<Reloj::time_point> empiezo[2];
+  const auto encargo = Reloj::now();
+  for (auto& e : empiezo)
+    lib::encargar(
+        [&e, suelta] {
+          e.set_value(Reloj::now());
+          suelta.wait();
+        },
+        [](std::string) {});
+  std::future<Reloj::time_point> inicios[] = {empiezo[0].get_future(), empiezo[1].get_future()};
+  bool empezaron[2];
+  for (int i = 0; i < 2; ++i)
+    empezaron[i] = inicios[i].wait_until(encargo + std::chrono::milliseconds(100)) == std::future_status::ready;
+  soltar.set_value();
+  EXPECT_TRUE(empezaron[0]);
+  EXPECT_TRUE(empezaron[1]) << "the second job waited behind the first";
+  for (auto& f : inicios) f.wait();
 }
 
 // The engine CLI commands, as the program has them, on a stand-in CLI that answers

@@ -34,11 +34,13 @@ std::vector<pid_t> procesos_con(const std::string& texto) {
 TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string listo = comillas((datos_ / "e1a_ui_ready.json").string());
-  // The data folder is listed while the program runs, with the database open.
+  const std::string latido = comillas((datos_ / "e1f_heartbeat.json").string());
+  // The data folder is listed while the program runs, with the database open and the
+  // heartbeat child's first tick written (Node may start after the page is ready).
   const std::string listado = comillas((raiz_ / "listado.txt").string());
   const std::string guion = comillas(programa_) +
                             " & p=$!; "
-                            "for i in $(seq 1 300); do [ -s " + listo + " ] && break; sleep 0.1; done; "
+                            "for i in $(seq 1 300); do [ -s " + listo + " ] && [ -s " + latido + " ] && break; sleep 0.1; done; "
                             "find " + comillas(datos_.string()) + " -mindepth 1 -printf '%m %P\\n' >" + listado +
                             "; kill -TERM $p; wait $p";
   EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");

@@ -124,6 +124,23 @@ TEST(Cli, EnvironmentIsExactlyThePairsAndTheMarker) {
   ::unsetenv("TL_NO_DEBE_PASAR");
 }
 
+// A sidecar of ours keeps the application's environment, gets no marker, and its
+// error output goes nowhere.
+TEST(Cli, SidecarInheritsTheEnvironmentAndDropsItsErrors) {
+  ::setenv("TL_DEBE_PASAR", "si", 1);
+  cli::PeticionCli p = sh("/bin/cat /proc/$$/environ; printf ruido >&2; exit 0");
+  p.entorno = {};
+  p.sidecar = true;
+  auto r = correr(std::move(p));
+  ::unsetenv("TL_DEBE_PASAR");
+  auto e = cli_falso::como_mapa(cli_falso::Falso::partes(r.salida));
+  EXPECT_EQ(e["TL_DEBE_PASAR"], "si");
+  EXPECT_EQ(e.count("TL_CLI_SONDEO"), 0u);
+  EXPECT_EQ(r.errores, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.lanzado);
+}
+
 TEST(Cli, WorkingDirectoryAndStandardInput) {
   cli_falso::EntornoPrivado entorno;
   auto p = sh("/bin/pwd; /bin/cat");
