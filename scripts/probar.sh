@@ -14,21 +14,26 @@ mkdir -m 700 "$registro/h" "$registro/rt"
 resumen=()
 fallo=0
 
-# ctest: its closing line is "NN% tests passed, F tests failed out of T".
+# The summary line of a ctest run from its log (name, log, ctest's exit code): ctest's
+# closing line is "NN% tests passed, F tests failed out of T".
+resumir_ctest() {
+  local nombre=$1 log=$2 rc=$3 linea fallidos total saltados
+  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [[ -n "$linea" ]]; then
+    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
+    # Skipped tests count as passed in that line; they are listed after it.
+    saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
+    resumen+=("$nombre: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
+  else
+    resumen+=("$nombre: 0 passed, 1 failed, 0 skipped")
+    rc=1
+  fi
+  [[ $rc -eq 0 ]] || fallo=1
+}
+
 ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300 2>&1 | tee "$registro/ctest.log"
-rc=${PIPESTATUS[0]}
-linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/ctest.log" | tail -n 1)
-if [[ -n "$linea" ]]; then
-  fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
-  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
-  # Skipped tests count as passed in that line; they are listed after it.
-  saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$registro/ctest.log")
-  resumen+=("ctest: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
-else
-  resumen+=("ctest: 0 passed, 1 failed, 0 skipped")
-  rc=1
-fi
-[[ $rc -eq 0 ]] || fallo=1
+resumir_ctest ctest "$registro/ctest.log" "${PIPESTATUS[0]}"
 
 # The front end's types (ui/): a type error fails the run like a failed test.
 if [[ -f ui/package.json ]]; then
@@ -88,17 +93,7 @@ if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
    ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 \
      ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
-  rc=${PIPESTATUS[0]}
-  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/asan.log" | tail -n 1)
-  if [[ -n "$linea" ]]; then
-    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
-    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
-    resumen+=("asan: $((total - fallidos)) passed, $fallidos failed")
-  else
-    resumen+=("asan: 0 passed, 1 failed")
-    rc=1
-  fi
-  [[ $rc -eq 0 ]] || fallo=1
+  resumir_ctest "ctest (asan)" "$registro/asan.log" "${PIPESTATUS[0]}"
 fi
 
 echo
