@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "documentos/zip.h"
 #include "plataforma/proceso.h"
 #include "zip_prueba.h"
@@ -17,6 +17,8 @@
 namespace {
 
 using namespace extraccion;
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 using zip_prueba::armar_docx;
 using zip_prueba::Entrada;
 using zip_prueba::parrafo;

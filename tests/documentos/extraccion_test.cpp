@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "documentos/ocr.h"
 
 namespace {
 
 using namespace extraccion;
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 
 TEST(Extraccion, TextosDeUsuario) {
   struct Caso {
