@@ -128,7 +128,8 @@ TEST(Atender, ElTextoDeRafagaCrecidaRehaceLaPasadaYOtroParecidoNo) {
     EXPECT_EQ(e.reloj.suenos, 16u);
     EXPECT_EQ(e.sin_cubrir(), 0);
   }
-  for (const std::string texto : {std::string(cola::kTextoRafaga) + " ", std::string("La ráfaga creció mientras se generaba: se rehace entera")}) {
+  for (const std::string& texto :
+       {std::string(cola::kTextoRafaga) + " ", std::string("La ráfaga creció mientras se generaba: se rehace entera")}) {
     Escena e;
     e.registro.marcar_cancelada(e.cv);
     e.responder = [&](const std::vector<orden::EventoRafaga>&) -> plataforma::Resultado<std::string> {
