@@ -10,11 +10,12 @@ all: build
 deps:
 	@bash scripts/instalar-dependencias.sh
 
-# The front end and the Node sidecars install exactly what their lockfiles pin.
+# The front end and the Node sidecars install exactly what their lockfiles pin
+# (onnxruntime-node keeps to the CPU binaries its package carries: no GPU download).
 npm-deps:
 	@for d in ui sidecar; do \
 	  if [ -f $$d/package-lock.json ] && [ ! $$d/node_modules/.package-lock.json -nt $$d/package-lock.json ]; then \
-	    (cd $$d && npm ci --no-audit --no-fund) || exit 1; \
+	    (cd $$d && ONNXRUNTIME_NODE_INSTALL=skip npm ci --no-audit --no-fund) || exit 1; \
 	  fi; \
 	done
 
