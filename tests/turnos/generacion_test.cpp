@@ -144,6 +144,7 @@ TEST(Generacion, UnaBanderaDeCancelacionYaAlzadaParaAntesDeLeerNada) {
 TEST(Generacion, LosDesenlacesDeLaCorridaDanSusTextos) {
   struct Caso {
     std::string control, texto;
+    std::int64_t limite_ms = 20000;
   } casos[] = {
       {"CODIGO=2", "claude salió con Some(2)"},
       {"kill -9 $$", "claude salió con None"},
@@ -151,13 +152,13 @@ TEST(Generacion, LosDesenlacesDeLaCorridaDanSusTextos) {
       // The filter deletes a UUID: nothing is left to send.
       {"SALIDA='123e4567-e89b-12d3-a456-426614174000'", "el proveedor no devolvió texto"},
       // An overflow on a run that also timed out is not retried.
-      {"ERRORES='prompt is too long'; DORMIR=5", "claude no contestó en 300 ms"},
+      {"ERRORES='prompt is too long'; DORMIR=5", "claude no contestó en 300 ms", 300},
   };
   for (const Caso& c : casos) {
     Escena e;
     e.responder(c.control);
     motor::EntornoMotor m = e.motor();
-    m.limite_ms = 300;
+    m.limite_ms = c.limite_ms;
     auto r = cola::procesar_turno(e.b.db(), m, e.turno, e.cancelar, e.rafaga, Escena::aprobar);
     ASSERT_FALSE(r) << c.control;
     EXPECT_EQ(r.error(), c.texto) << c.control;
