@@ -3,12 +3,17 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+# The tree's own Node (scripts/instalar-node.sh, when the system's is older than 20)
+# comes first for every step; a missing folder on PATH is harmless.
+export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
+
 .PHONY: all deps npm-deps configure build build-asan test run clean
 
 all: build
 
 deps:
 	@bash scripts/instalar-dependencias.sh
+	@bash scripts/instalar-node.sh
 
 # The front end and the Node sidecars install exactly what their lockfiles pin
 # (onnxruntime-node keeps to the CPU binaries its package carries: no GPU download).
@@ -36,7 +41,7 @@ build-asan: configure
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test: build $(if $(filter 1,$(ASAN)),build-asan)
-	@TL_ASAN_BUILD=$(if $(filter 1,$(ASAN)),$(ASAN_BUILD)) bash scripts/probar.sh $(BUILD)
+	@JOBS=$(JOBS) TL_ASAN_BUILD=$(if $(filter 1,$(ASAN)),$(ASAN_BUILD)) bash scripts/probar.sh $(BUILD)
 
 # Only the program: the Node scripts beside it are linked when configuring.
 run: configure

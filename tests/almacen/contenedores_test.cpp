@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
+using herramientas::escribir_todo;
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 #include "almacen/reposo.h"
 #include "almacen/reposo_interno.h"
+#include "herramientas/requisitos.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using reposo::Bytes;
@@ -27,22 +29,7 @@ Bytes desde_hex(std::string_view h) { return *reposo::decodificar_hex(h); }
 
 std::string subclave_de_prueba() { return *reposo::derivar_subclave(kMaestra, reposo::kPropositoContenedores); }
 
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "tl-reposo-XXXXXX").string();
-    ruta_ = mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::permissions(ruta_, fs::perms::owner_all, ec);
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
+using herramientas::CarpetaTemporal;
 
 std::string leer(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -209,7 +196,7 @@ TEST(Contenedor, UsaLaSubclaveDeContenedores) {
 
 // The envelope as any Node peer builds it: sealed here, opened there, and back.
 TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
-  if (access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
   const char* raiz = std::getenv("TL_RAIZ");
   ASSERT_NE(raiz, nullptr);
   const std::string guion = std::string(raiz) + "/tests/almacen/sobre.mjs";
@@ -218,7 +205,7 @@ TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
   const std::string contexto = "medio:año-ñ.jpg";
   const std::string plano = std::string("binario\0con ceros\xff", 18) + std::string(1000, 'z');
   auto node = [&](const std::string& modo, const fs::path& de, const fs::path& a) {
-    const std::string orden = "/usr/bin/node '" + guion + "' " + modo + " " + sub + " '" + contexto + "' '" +
+    const std::string orden = herramientas::node() + " '" + guion + "' " + modo + " " + sub + " '" + contexto + "' '" +
                               de.string() + "' '" + a.string() + "'";
     return std::system(orden.c_str());
   };

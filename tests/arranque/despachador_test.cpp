@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "arranque/sondas.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -154,18 +155,17 @@ TEST_F(DespachadorTest, RuntimeInfoYUiReady) {
   EXPECT_EQ(*r, lib::escribir_runtime_info(*app_.estado<lib::RuntimeInfo>()));
   EXPECT_TRUE(r->starts_with(R"({"exe":"/programa","path_env":)")) << *r;
 
-  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
-  fs::path home = ::mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-desp");
+  const fs::path home = carpeta.ruta();
   setenv("HOME", home.c_str(), 1);
   auto u = pedir("ui_ready", R"({"themeProbe":{"b":1,"a":[true]},"versionShown":"2.0"})");
   ASSERT_TRUE(u) << u.error();
   EXPECT_EQ(json::parse(*u), (home / "Library/Application Support/com.brenu.tovikLunvare/e1a_ui_ready.json").string());
-  fs::remove_all(home);
 }
 
 TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
-  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
-  fs::path d = ::mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-desp");
+  const fs::path d = carpeta.ruta();
   { std::ofstream(d / "archivo") << "x"; }
   fs::create_symlink(d / "archivo", d / "enlace");
   fs::create_symlink(d / "no-hay", d / "roto");
@@ -186,7 +186,6 @@ TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, c.esperado) << c.ruta;
   }
-  fs::remove_all(d);
 }
 
 TEST_F(DespachadorTest, CliEntornoDaNuloParaLoQueFaltaONoEsTexto) {
@@ -301,8 +300,8 @@ TEST(PoolBloqueante, DosTrabajosEncargadosJuntosEmpiezanEnSeguida) {
 // The engine CLI commands, as the program has them, on a stand-in CLI that answers
 // "hola" whatever it is asked.
 TEST_F(DespachadorTest, LasOrdenesDelCliCorrenElCli) {
-  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
-  fs::path d = ::mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-desp");
+  const fs::path d = carpeta.ruta();
   ::setenv("HOME", (d / "home").c_str(), 1);
   ::setenv("TMPDIR", d.c_str(), 1);
   fs::create_directories(d / "bin");
@@ -328,7 +327,6 @@ TEST_F(DespachadorTest, LasOrdenesDelCliCorrenElCli) {
   auto otro = pedir("lunvare_motor_generar", json{{"bin", "gemini"}, {"ruta", ruta}, {"prompt", "p"}, {"timeoutMs", 5}}.dump());
   ASSERT_FALSE(otro);
   EXPECT_EQ(otro.error(), "'gemini' no es un proveedor con contrato de aislamiento demostrado (claude|codex)");
-  fs::remove_all(d);
 }
 
 TEST_F(DespachadorTest, UnValorQueNoSePuedeEscribirEsUnError) {

@@ -16,6 +16,9 @@
 
 namespace {
 
+using herramientas::escribir_todo;
+using herramientas::leer_todo;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Reloj = std::chrono::steady_clock;

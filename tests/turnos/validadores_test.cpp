@@ -11,20 +11,22 @@
 #include <thread>
 
 #include "banco_turnos.h"
-#include "canal/canal.h"
+#include "herramientas/requisitos.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using banco_turnos::Banco;
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 using banco_turnos::kAhora;
 using validadores::AccionValidador;
 using validadores::ContextoValidador;
 
 fs::path node() {
-  auto n = canal::buscar_node();
-  EXPECT_TRUE(n) << "Node is needed by this suite";
-  return n.value_or("/usr/bin/node");
+  const std::string n = herramientas::node();
+  EXPECT_FALSE(n.empty()) << "TL_NODE names the build's Node";
+  return n;
 }
 
 // A stand-in script: reads its input to the end, then runs `cuerpo` (with `entrada`
