@@ -26,7 +26,7 @@ using embeddings::RanuraEmbed;
 class Sidecar : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (prueba_embeddings::node().empty()) GTEST_SKIP() << "sin Node";
+    TL_REQUIERE(herramientas::hay_node(), "sin Node");
     carpeta_ = plataforma::directorio_diagnostico().parent_path() / "modelos-falsos";
     fs::create_directories(carpeta_);
     arranque_.buscar_script = [] { return prueba_embeddings::fuentes() / "embed_falso.mjs"; };
