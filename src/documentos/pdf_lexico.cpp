@@ -234,17 +234,9 @@ std::optional<std::uint16_t> comprobar_valor(std::string_view hex, std::size_t i
   if (grupo.front() == '+') grupo.remove_prefix(1);
   std::uint32_t valor = 0;
   for (char c : grupo) {
-    std::uint32_t d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<std::uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    valor = valor * 16 + d;
+    int d = valor_hex(c);
+    if (d < 0) return std::nullopt;
+    valor = valor * 16 + static_cast<std::uint32_t>(d);
   }
   return static_cast<std::uint16_t>(valor);
 }
@@ -266,6 +258,25 @@ std::optional<std::uint64_t> leer_decimal(std::string_view palabra) {
     valor = valor * 10 + d;
   }
   return valor;
+}
+
+std::vector<std::string_view> trozos_tras(std::string_view texto, char separador) {
+  std::vector<std::string_view> r;
+  auto a = texto.find(separador);
+  while (a != std::string_view::npos) {
+    auto siguiente = texto.find(separador, a + 1);
+    r.push_back(texto.substr(a + 1, siguiente == std::string_view::npos ? std::string_view::npos
+                                                                          : siguiente - a - 1));
+    a = siguiente;
+  }
+  return r;
+}
+
+int valor_hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 std::vector<std::string_view> palabras(std::string_view texto) {

@@ -66,5 +66,10 @@ std::optional<std::uint64_t> leer_referencia(std::string_view pieza);
 std::optional<std::uint64_t> leer_decimal(std::string_view palabra);
 // The words of a text split at ASCII whitespace.
 std::vector<std::string_view> palabras(std::string_view texto);
+// The pieces of a text after each `separador`, each up to the next one (the part before
+// the first is dropped).
+std::vector<std::string_view> trozos_tras(std::string_view texto, char separador);
+// The value of a hex digit (either case), or -1.
+int valor_hex(char c);
 
 }  // namespace extraccion
