@@ -83,14 +83,17 @@ fi
 # The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
 # ASAN=1). Any report fails its test. The suites that cannot run under them are listed
-# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks are
-# suppressed in tests/sanitizadores/lsan.supp.
+# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks and
+# reports are suppressed in tests/sanitizadores/lsan.supp and ubsan.supp.
 if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
   excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
     sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
-  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+  # A quarantine of 32 MB: the key derivation of every encrypted database sends a
+  # quarter of a gigabyte of small blocks through the allocator, which with the default
+  # 256 MB made each test process fault in fresh pages for seconds.
+  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:quarantine_size_mb=32"
    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizadores/lsan.supp:print_suppressions=0"
-   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizadores/ubsan.supp"
    ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 \
      ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
   resumir_ctest "ctest (asan)" "$registro/asan.log" "${PIPESTATUS[0]}"
