@@ -361,6 +361,11 @@ TEST_F(TurnosProceso, UnMensajeDelClienteDaUnaRespuestaEnviadaYConfirmada) {
   EXPECT_EQ(enviados[0]["texto"], "Hola, ya te ayudo.");
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_mensajes WHERE direction = 'outbound'"), 1);
   EXPECT_EQ(lineas(home_ / "bin" / "corridas"), 1u);
+  // The reply went through the shipped validators, not around them.
+  const std::string bitacora = leer(datos_ / "e7c_bitacora.log");
+  EXPECT_EQ(bitacora.find("validador_no_corrio"), std::string::npos) << bitacora;
+  EXPECT_EQ(bitacora.find("cola_turno_falla"), std::string::npos) << bitacora;
+  EXPECT_NE(bitacora.find("evento=\"cola_obreros\""), std::string::npos) << bitacora;
 }
 
 TEST_F(TurnosProceso, MuertoAMitadDeLosTurnosCadaRafagaRecibeUnaSolaRespuesta) {
