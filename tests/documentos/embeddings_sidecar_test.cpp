@@ -124,12 +124,13 @@ TEST_F(Sidecar, FallosDeArranqueConSuTextoYElHijoMuertoODejado) {
       {"no-listo", "el motor no cargó: sin motivo", Hijo::muerto},
       {"no-listo-con-fallo", "el motor no cargó: sin modelo.onnx", Hijo::muerto},
   };
-  arranque_.limite_arranque = 1500ms;
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.modo);
     fs::remove(carpeta_ / "pids");
     modo(caso.modo);
-    RanuraEmbed r(arranque_);
+    auto a = arranque_;
+    if (caso.modo == "mudo") a.limite_arranque = 1500ms;  // the others answer: a loaded machine's start may be slow
+    RanuraEmbed r(a);
     auto v = r.pedir_vectores({"hola"});
     ASSERT_FALSE(v);
     if (caso.texto.ends_with(": ")) {
@@ -203,11 +204,12 @@ TEST_F(Sidecar, FallosDeUnPedidoConSuTextoYSiElHijoSeQuedaOSeDescarta) {
       {"muere-al-pedir", 1, "el sidecar de embeddings murió", false},
       {"no-utf8", 1, "el sidecar de embeddings murió", false},
   };
-  arranque_.limite_por_texto = 400ms;
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.modo);
     modo(caso.modo);
-    RanuraEmbed r(arranque_);
+    auto a = arranque_;
+    if (caso.modo == "callado") a.limite_por_texto = 400ms;
+    RanuraEmbed r(a);
     auto v = r.pedir_vectores(textos(caso.n));
     ASSERT_FALSE(v);
     if (caso.texto.ends_with(": ")) {
