@@ -118,7 +118,15 @@ int main(int argc, char** argv) {
     total_cli += ms_desde(t);
     if (!r) return fallar(r.error());
   }
+  // The validator alone, on the same reply.
+  double total_validador = 0;
+  for (int i = 0; i < respuestas; ++i) {
+    const auto t = Reloj::now();
+    (void)validar("Hola, abrimos a las nueve.", validadores::ContextoValidador{});
+    total_validador += ms_desde(t);
+  }
   const double por_turno = total_turno / respuestas, por_cli = total_cli / respuestas;
+  std::printf("validar.mjs solo: %.1f ms\n", total_validador / respuestas);
   std::printf("respuesta automática: %.1f ms por respuesta (%d respuestas)\n", por_turno, respuestas);
   std::printf("corrida aislada del CLI falso sola: %.1f ms\n", por_cli);
   std::printf("cociente (respuesta / CLI): %.2f; tiempo propio del back end: %.1f ms\n", por_turno / por_cli,

@@ -1,6 +1,6 @@
 // The program's entry point: the process-wide rules, then the whole life in `lib::run`,
-// with the pump (and the turn workers it starts), the channel and engine commands and
-// the exit steps of the subsystems plugged in.
+// with the pump (and the turn workers it starts), the channel commands and the exit
+// steps of the subsystems plugged in.
 #include <sys/stat.h>
 
 #include <memory>
@@ -16,7 +16,6 @@
 #include "canal/canal.h"
 #include "documentos/embeddings.h"
 #include "motor/motor.h"
-#include "motor/prueba.h"
 #include "plataforma/hilo.h"
 #include "turnos/obreros.h"
 
@@ -69,12 +68,6 @@ lib::ServiciosArranque servicios_de_la_aplicacion() {
   s.comandos.transporte_estado = [] { return ordenado(bombeo::responder_estado()); };
   s.comandos.motor_cancelar = [](const std::string& conversacion_id) {
     return motor::lunvare_motor_cancelar(conversacion_id);
-  };
-  s.comandos.probar_agente = [](db::Compartida base, const std::string& agente_id, const std::string& mensaje,
-                                const std::vector<lib::TurnoPrueba>& historial) {
-    std::vector<prueba::TurnoPrueba> turnos;
-    for (const lib::TurnoPrueba& t : historial) turnos.push_back({t.del_negocio, t.texto});
-    return prueba::comando_probar_agente(*base, agente_id, mensaje, turnos);
   };
   return s;
 }
