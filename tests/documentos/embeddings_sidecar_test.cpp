@@ -377,6 +377,17 @@ TEST(LectorLineas, ElHiloEntregaLaUltimaLineaYCierraElCanal) {
   ASSERT_FALSE(fin);
   EXPECT_EQ(fin.error(), "el sidecar de embeddings murió");
   hilo.join();
+
+  // Nobody receives any more: the reader ends at the next line, the pipe still open.
+  auto otro_tubo = plataforma::crear_tubo();
+  ASSERT_TRUE(otro_tubo);
+  auto [emisor2, receptor2] = embeddings::crear_canal_lineas();
+  std::thread lector(embeddings::hilo_lector, std::move(emisor2), plataforma::Descriptor(otro_tubo->first));
+  { auto fuera = std::move(receptor2); }
+  ASSERT_TRUE(plataforma::escribir_todo(otro_tubo->second, "nadie la lee\n"));
+  lector.join();
+  plataforma::cerrar(otro_tubo->second);
+
   auto [e2, r2] = embeddings::crear_canal_lineas();
   auto nada = embeddings::esperar_linea(r2, 50ms);
   ASSERT_FALSE(nada);
