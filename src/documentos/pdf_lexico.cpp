@@ -82,7 +82,28 @@ class Abiertos {
     }
     return fin;
   }
-  // The remembered end of the structure at `i`, if any.
+  // At a structure starting at `i`: `Final` when its remembered end settles the whole
+  // scan (it is the scan's own structure, it never closes, or it makes no token), with
+  // the scan's end (or kSinToken) in `fin`; `Saltado` with `i` moved past it; `Nuevo`
+  // when its end is not known yet.
+  enum class Paso { Nuevo, Saltado, Final };
+  Paso saltar(std::size_t& i, std::size_t& fin) {
+    auto r = recordado(i);
+    if (!r) return Paso::Nuevo;
+    if (*r == kSinToken) {
+      fin = todos(kSinToken);
+    } else if (*r >= t_.size()) {
+      fin = todos(t_.size());
+    } else if (cuenta_ == 0) {
+      fin = *r;
+    } else {
+      i = *r;
+      return Paso::Saltado;
+    }
+    return Paso::Final;
+  }
+
+ private:
   std::optional<std::size_t> recordado(std::size_t i) const {
     if (!m_) return std::nullopt;
     auto it = m_->fines.find({t_.data() + i, t_.data() + t_.size()});
@@ -90,8 +111,6 @@ class Abiertos {
     if (it->second == nullptr) return kSinToken;
     return static_cast<std::size_t>(it->second - t_.data());
   }
-
- private:
   void poner(std::size_t inicio, std::size_t fin) {
     m_->fines[{t_.data() + inicio, t_.data() + t_.size()}] =
         fin == kSinToken ? nullptr : t_.data() + fin;
@@ -115,12 +134,10 @@ std::size_t fin_de_literal(std::string_view t, std::size_t p) {
       continue;
     }
     if (c == '(') {
-      if (auto fin = abiertos.recordado(i)) {
-        if (*fin >= t.size()) return abiertos.todos(t.size());
-        if (abiertos.cuantos() == 0) return *fin;
-        i = *fin;
-        continue;
-      }
+      std::size_t fin;
+      auto paso = abiertos.saltar(i, fin);
+      if (paso == Abiertos::Paso::Final) return fin;
+      if (paso == Abiertos::Paso::Saltado) continue;
       abiertos.abrir(i);
     } else if (c == ')' && abiertos.cuantos() > 0) {
       if (abiertos.cerrar(i + 1)) return i + 1;
@@ -138,12 +155,10 @@ std::size_t fin_de_diccionario(std::string_view t, std::size_t p) {
     char c = t[i];
     bool par = i + 1 < t.size() && t[i + 1] == c;
     if (c == '<' && par) {
-      if (auto fin = abiertos.recordado(i)) {
-        if (*fin >= t.size()) return abiertos.todos(t.size());
-        if (abiertos.cuantos() == 0) return *fin;
-        i = *fin;
-        continue;
-      }
+      std::size_t fin;
+      auto paso = abiertos.saltar(i, fin);
+      if (paso == Abiertos::Paso::Final) return fin;
+      if (paso == Abiertos::Paso::Saltado) continue;
       abiertos.abrir(i);
       i += 2;
     } else if (c == '>' && par && abiertos.cuantos() > 0) {
@@ -188,16 +203,13 @@ std::optional<std::size_t> fin_de_arreglo(std::string_view t, std::size_t p) {
   while (i < t.size()) {
     char c = t[i];
     if (c == '[') {
-      if (auto fin = abiertos.recordado(i)) {
-        if (*fin == kSinToken) {
-          abiertos.todos(kSinToken);
-          return std::nullopt;
-        }
-        if (*fin >= t.size()) return abiertos.todos(t.size());
-        if (abiertos.cuantos() == 0) return *fin;
-        i = *fin;
-        continue;
+      std::size_t fin;
+      auto paso = abiertos.saltar(i, fin);
+      if (paso == Abiertos::Paso::Final) {
+        if (fin == kSinToken) return std::nullopt;
+        return fin;
       }
+      if (paso == Abiertos::Paso::Saltado) continue;
       abiertos.abrir(i);
     } else if (c == ']' && abiertos.cuantos() > 0) {
       if (abiertos.cerrar(i + 1)) return i + 1;

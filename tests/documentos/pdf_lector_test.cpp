@@ -98,15 +98,7 @@ TEST(ExtraerTextoPdf, TextoLimpioDeTodasLasPaginas) {
 }
 
 TEST(ExtraerTextoPdf, ObjetosComprimidosTrasUnFlujoXrefDanUnaPagina) {
-  ConstructorPdf c;
-  c.flujo(4, "", "BT /F1 12 Tf 72 720 Td (" + kFrase + ") Tj ET");
-  c.flujo_de_objetos(
-      5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-          {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 6 0 R >> >> >>"},
-          {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}});
-  c.cerrar_seccion(Xref::Flujo, "/Root 1 0 R", 7);
-  auto r = leer(c.bytes());
+  auto r = leer(prueba_pdf::documento_comprimido("BT /F1 12 Tf 72 720 Td (" + kFrase + ") Tj ET"));
   ASSERT_TRUE(r) << mensaje_error(r.error());
   EXPECT_EQ(r->paginas, 1u);
   EXPECT_EQ(r->texto, kFrase);
