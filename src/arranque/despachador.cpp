@@ -155,7 +155,7 @@ class Argumentos {
   }
 
  private:
-  std::unexpected<std::string> error(std::string_view clave, std::string_view motivo) const {
+  std::unexpected<plataforma::Fallo> error(std::string_view clave, std::string_view motivo) const {
     return plataforma::fallo("argumentos no válidos para " + std::string(orden_) + ": `" + std::string(clave) +
                              "` " + std::string(motivo));
   }
