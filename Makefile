@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps npm-deps build test run clean
+.PHONY: all deps npm-deps configure build test run clean
 
 all: build
 
@@ -18,14 +18,18 @@ npm-deps:
 	  fi; \
 	done
 
-build: deps npm-deps
+configure: deps npm-deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@bash scripts/probar.sh $(BUILD)
 
-run: build
+# Only the program: the Node scripts beside it are linked when configuring.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tovik-lunvare
 	@$(BUILD)/src/arranque/tovik-lunvare
 
 clean:

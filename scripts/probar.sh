@@ -5,6 +5,9 @@ set -uo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
 registro=$(mktemp -d)
+# The Node tests' own HOME and a session bus address that leads nowhere (the C++ suites
+# and vitest set up their own the same way), so no test reaches the person's data.
+mkdir -m 700 "$registro/h" "$registro/rt"
 resumen=()
 fallo=0
 
@@ -37,7 +40,10 @@ fi
 # node --test (sidecar/): its closing lines read "# pass P" and "# fail F".
 if [[ -f sidecar/package.json ]]; then
   # A hung test fails on its own limit instead of holding the whole run.
-  (cd sidecar && timeout 900 node --test --test-timeout=120000 2>&1) | tee "$registro/node.log"
+  (cd sidecar && env -u GNOME_KEYRING_CONTROL HOME="$registro/h" XDG_CONFIG_HOME="$registro/h/.config" \
+     XDG_DATA_HOME="$registro/h/.local/share" XDG_CACHE_HOME="$registro/h/.cache" XDG_RUNTIME_DIR="$registro/rt" \
+     DBUS_SESSION_BUS_ADDRESS="unix:path=$registro/sin-bus" timeout 900 node --test --test-timeout=120000 2>&1) |
+    tee "$registro/node.log"
   rc=${PIPESTATUS[0]}
   pasados=$(grep -E '^# pass [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
   fallidos=$(grep -E '^# fail [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)

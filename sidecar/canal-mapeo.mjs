@@ -64,7 +64,46 @@ export function mapearMensaje(m) {
   return record;
 }
 
-// messages.update → one "update" record: the id, the status, an edit when present.
+// The library's message wrappers, unwrapped to reach a body.
+const ENVOLTORIOS = [
+  'ephemeralMessage', 'viewOnceMessage', 'viewOnceMessageV2', 'viewOnceMessageV2Extension',
+  'documentWithCaptionMessage', 'editedMessage',
+];
+
+// The library's protocol message type of an edit, as a number or by name.
+const TIPO_EDICION = 14;
+const esEdicion = (pm) => pm?.type === TIPO_EDICION || pm?.type === 'MESSAGE_EDIT';
+
+// The new body of an edited message, whatever nesting the library delivered it in
+// (editedMessage → message, protocolMessage → editedMessage, and the two stacked in
+// either order under the other wrappers), or null when the message is no edit.
+export function cuerpoEditado(message) {
+  let m = message;
+  let edicion = false;
+  for (let i = 0; i < 12 && m && typeof m === 'object'; i++) {
+    const pm = m.protocolMessage;
+    if (pm?.editedMessage && typeof pm.editedMessage === 'object') {
+      m = pm.editedMessage;
+      edicion = true;
+      continue;
+    }
+    const envoltorio = ENVOLTORIOS.find((k) => m[k]?.message);
+    if (!envoltorio) break;
+    if (envoltorio === 'editedMessage') edicion = true;
+    m = m[envoltorio].message;
+  }
+  return edicion && m && typeof m === 'object' ? m : null;
+}
+
+// An update's message: an edit in the one form the back end reads
+// (editedMessage → message → the new body), anything else as it came.
+function mensajeDeActualizacion(message) {
+  const cuerpo = cuerpoEditado(message);
+  return cuerpo ? { editedMessage: { message: aJson(cuerpo) } } : aJson(message);
+}
+
+// messages.update → the "update" records, one per usable update (a status, an edit),
+// each journaled on its own so that no batch of receipts outgrows a reply.
 export function mapearActualizaciones(lista) {
   const salida = [];
   for (const u of lista ?? []) {
@@ -72,7 +111,7 @@ export function mapearActualizaciones(lista) {
     const up = u.update ?? {};
     const cuerpo = {};
     if (up.status !== undefined && up.status !== null) cuerpo.status = aJson(up.status);
-    if (up.message) cuerpo.message = aJson(up.message);
+    if (up.message) cuerpo.message = mensajeDeActualizacion(up.message);
     if (Object.keys(cuerpo).length === 0) continue;
     o.update = cuerpo;
     salida.push(o);
@@ -80,10 +119,39 @@ export function mapearActualizaciones(lista) {
   return salida;
 }
 
-const ENVOLTORIOS = [
-  'ephemeralMessage', 'viewOnceMessage', 'viewOnceMessageV2', 'viewOnceMessageV2Extension',
-  'documentWithCaptionMessage', 'editedMessage',
-];
+// An upserted message that is a customer's edit (a protocol message of the edit type,
+// possibly wrapped) → the "update" record that carries the new body to the edited
+// message's id; null for any other message.
+export function edicionDeMensaje(m) {
+  let c = m?.message;
+  for (let i = 0; i < 8 && c && !c.protocolMessage; i++) {
+    const envoltorio = ENVOLTORIOS.find((k) => c[k]?.message);
+    if (!envoltorio) break;
+    c = c[envoltorio].message;
+  }
+  const pm = c?.protocolMessage;
+  if (!esEdicion(pm) || typeof pm.key?.id !== 'string' || !pm.editedMessage) return null;
+  const cuerpo = cuerpoEditado({ protocolMessage: pm });
+  if (!cuerpo) return null;
+  return {
+    key: mapearClave({ ...m.key, id: pm.key.id }),
+    update: { message: { editedMessage: { message: aJson(cuerpo) } } },
+  };
+}
+
+// The journal records of one library event, in the order they are journaled.
+export function registrosDeEvento(evento, datos) {
+  if (evento === 'messages.update') return mapearActualizaciones(datos).map((record) => ({ tipo: 'update', record }));
+  if (evento !== 'messages.upsert') return [];
+  const salida = [];
+  for (const m of datos?.messages ?? []) {
+    salida.push({ tipo: datos.type === 'append' ? 'append' : 'notify', record: mapearMensaje(m) });
+    const edicion = edicionDeMensaje(m);
+    if (edicion) salida.push({ tipo: 'update', record: edicion });
+  }
+  return salida;
+}
+
 const MEDIOS = ['imageMessage', 'videoMessage', 'audioMessage', 'documentMessage', 'stickerMessage'];
 
 // The media part of a message, unwrapped: {clase, mime, bytes} or null.

@@ -217,25 +217,50 @@ export function escribirAtomico(ruta, datos) {
 //
 // <carpeta>/diario/registros.log holds one line per record, {"c":"<base64>","s":seq},
 // the envelope sealing {"record":…,"tipo":…} under the session key with the context
-// "diario:<seq>". Appends are fsynced. <carpeta>/diario/marca.json holds the
-// acknowledgement point, written atomically before the log is compacted, so a kill
-// between the two leaves acknowledged lines that the next load filters out.
-// A torn last line (a kill in the middle of an append) is cut off on load. A line
-// that no longer opens (say, the session key changed) is moved to ilegibles.log
-// rather than handed out, since it would stop intake for good.
+// "diario:<seq>", and one line {"h":hasta} per acknowledgement.
+//
+// Nothing here holds up the event loop with the disk. `agregar` seals the record and
+// queues its line; one write and one fsync, run by libuv's threads, take every line
+// queued meanwhile (group commit). A record is handed out only once its line is on
+// disk (`duradero`), so a record the back end has seen is never lost to a kill, and a
+// kill loses at most what was never handed out. `confirmar` drops the records from
+// memory at once and queues its marker line; the log is compacted (the pending
+// records' lines, kept sealed in memory, written to a file renamed over the old one)
+// only once acknowledged lines outnumber the pending ones and pass a floor, so an
+// acknowledgement never re-seals what is pending.
+//
+// On load the highest marker (or the older marca.json) gives the acknowledgement
+// point; a torn last line (a kill in the middle of an append) is cut off; a line seen
+// twice counts once; a line that no longer opens (say, the session key changed) is
+// moved to ilegibles.log rather than handed out, since it would stop intake for good.
+
+const MINIMO_COMPACTAR = 2048;
+const REINTENTO_DISCO_MS = 1000;
 
 export class Diario {
-  constructor(carpetaCanal, claveSesion) {
+  // `disco.sincronizar(handle)` flushes a file to disk (a seam for tests of a slow disk).
+  constructor(carpetaCanal, claveSesion, { disco = {} } = {}) {
     this.carpeta = path.join(carpetaCanal, 'diario');
     this.rutaLog = path.join(this.carpeta, 'registros.log');
     this.rutaMarca = path.join(this.carpeta, 'marca.json');
     this.rutaIlegibles = path.join(this.carpeta, 'ilegibles.log');
     this.clave = claveSesion;
-    this.pendientes = []; // [{seq, tipo, record}], ascending seq
+    this.sincronizar = disco.sincronizar ?? ((h) => h.sync());
+    this.pendientes = []; // [{seq, tipo, record, linea}], ascending seq
     this.hasta = 0;
     this.ultimo = 0;
+    this.duradero = 0; // every record up to this seq is on disk
+    this.muertas = 0; // lines in the file that nothing needs any more
+    this.cola = []; // lines waiting for the disk
+    this.colaSeq = 0; // highest record seq among them
+    this.esperan = []; // resolvers of the lines in `cola`
+    this.cadena = Promise.resolve(); // disk work, one step at a time
+    this.volcadoPedido = false;
+    this.compactacionPedida = false;
+    this.archivo = null; // open append handle of the log
     fs.mkdirSync(this.carpeta, { recursive: true, mode: 0o700 });
     this.#cargar();
+    this.duradero = this.ultimo;
   }
 
   #cargar() {
@@ -243,18 +268,19 @@ export class Diario {
       const m = JSON.parse(fs.readFileSync(this.rutaMarca, 'utf8'));
       if (Number.isSafeInteger(m.hasta) && m.hasta >= 0) this.hasta = m.hasta;
     } catch {
-      // No acknowledgement yet.
+      // No acknowledgement file (markers in the log hold it).
     }
-    this.ultimo = this.hasta;
     let bruto;
     try {
       bruto = fs.readFileSync(this.rutaLog);
     } catch {
+      this.ultimo = this.hasta;
       return;
     }
     const finSano = bruto.lastIndexOf(0x0a) + 1;
     if (finSano < bruto.length) fs.truncateSync(this.rutaLog, finSano);
     const ilegibles = [];
+    const registros = [];
     for (const linea of bruto.subarray(0, finSano).toString('utf8').split('\n')) {
       if (linea === '') continue;
       let entrada;
@@ -264,24 +290,36 @@ export class Diario {
         ilegibles.push(linea);
         continue;
       }
-      if (!Number.isSafeInteger(entrada.s) || entrada.s <= 0 || typeof entrada.c !== 'string') {
+      if (entrada && Number.isSafeInteger(entrada.h) && entrada.h >= 0 && entrada.c === undefined) {
+        this.hasta = Math.max(this.hasta, entrada.h);
+        continue;
+      }
+      if (!entrada || !Number.isSafeInteger(entrada.s) || entrada.s <= 0 || typeof entrada.c !== 'string') {
         ilegibles.push(linea);
         continue;
       }
+      registros.push({ entrada, linea });
+    }
+    this.ultimo = this.hasta;
+    const vistos = new Set();
+    for (const { entrada, linea } of registros) {
       this.ultimo = Math.max(this.ultimo, entrada.s);
-      if (entrada.s <= this.hasta) continue;
+      if (entrada.s <= this.hasta || vistos.has(entrada.s)) continue;
       try {
         const claro = abrirSobre(this.clave, `diario:${entrada.s}`, Buffer.from(entrada.c, 'base64'));
         const { tipo, record } = JSON.parse(claro.toString('utf8'));
-        this.pendientes.push({ seq: entrada.s, tipo, record });
+        this.pendientes.push({ seq: entrada.s, tipo, record, linea: linea + '\n' });
+        vistos.add(entrada.s);
       } catch {
         ilegibles.push(linea);
       }
     }
     this.pendientes.sort((a, b) => a.seq - b.seq);
+    this.muertas = registros.length - this.pendientes.length;
     if (ilegibles.length > 0) {
       fs.appendFileSync(this.rutaIlegibles, ilegibles.join('\n') + '\n', { mode: 0o600 });
-      this.#reescribir();
+      escribirAtomico(this.rutaLog, this.#contenidoCompacto());
+      this.muertas = 0;
     }
   }
 
@@ -291,37 +329,205 @@ export class Diario {
     return JSON.stringify({ c: sobre.toString('base64'), s: seq }) + '\n';
   }
 
-  #reescribir() {
-    const texto = this.pendientes.map((p) => this.#linea(p.seq, p.tipo, p.record)).join('');
-    escribirAtomico(this.rutaLog, texto);
+  #contenidoCompacto() {
+    return JSON.stringify({ h: this.hasta }) + '\n' + this.pendientes.map((p) => p.linea).join('');
   }
 
-  // Appends one record and returns its seq (1, 2, …, never reused).
+  // Queues a line; the promise settles once it is on disk.
+  #encolar(linea, seq = 0) {
+    this.cola.push(linea);
+    this.colaSeq = Math.max(this.colaSeq, seq);
+    const hecho = new Promise((resolver) => this.esperan.push(resolver));
+    if (!this.volcadoPedido) {
+      this.volcadoPedido = true;
+      this.cadena = this.cadena.then(() => this.#volcar());
+    }
+    return hecho;
+  }
+
+  async #abierto() {
+    this.archivo ??= await fs.promises.open(this.rutaLog, 'a', 0o600);
+    return this.archivo;
+  }
+
+  async #volcar() {
+    this.volcadoPedido = false;
+    if (this.cola.length === 0) return;
+    const lineas = this.cola;
+    const seq = this.colaSeq;
+    const esperan = this.esperan;
+    this.cola = [];
+    this.esperan = [];
+    try {
+      const h = await this.#abierto();
+      await h.write(lineas.join(''));
+      await this.sincronizar(h);
+    } catch {
+      // A full or failing disk: the lines wait and are tried again; nothing unwritten
+      // is handed out meanwhile.
+      await this.#cerrarArchivo();
+      this.cola = lineas.concat(this.cola);
+      this.esperan = esperan.concat(this.esperan);
+      setTimeout(() => {
+        if (this.volcadoPedido || this.cola.length === 0) return;
+        this.volcadoPedido = true;
+        this.cadena = this.cadena.then(() => this.#volcar());
+      }, REINTENTO_DISCO_MS).unref();
+      return;
+    }
+    this.duradero = Math.max(this.duradero, seq);
+    for (const r of esperan) r();
+  }
+
+  async #cerrarArchivo() {
+    const h = this.archivo;
+    this.archivo = null;
+    try {
+      await h?.close();
+    } catch {
+      // Closing a handle that failed changes nothing.
+    }
+  }
+
+  // The log rewritten with the pending records only: temporary file, fsync, rename,
+  // fsync of the folder, all off the event loop. Lines queued before it go with it.
+  async #compactar() {
+    this.compactacionPedida = false;
+    const texto = this.#contenidoCompacto();
+    const seq = this.ultimo;
+    const esperan = this.esperan;
+    const muertasAntes = this.muertas;
+    this.cola = [];
+    this.esperan = [];
+    const temporal = path.join(this.carpeta, `.registros.log.7b-${process.pid}`);
+    try {
+      const h = await fs.promises.open(temporal, 'w', 0o600);
+      try {
+        await h.write(texto);
+        await this.sincronizar(h);
+      } finally {
+        await h.close();
+      }
+      await this.#cerrarArchivo();
+      await fs.promises.rename(temporal, this.rutaLog);
+      const carpeta = await fs.promises.open(this.carpeta, 'r');
+      try {
+        await carpeta.sync();
+      } catch {
+        // Some file systems refuse fsync on a folder; the rename stands either way.
+      } finally {
+        await carpeta.close();
+      }
+    } catch {
+      // The old log still holds everything: the queued lines go to it as usual.
+      await fs.promises.rm(temporal, { force: true });
+      this.cola = this.pendientes.filter((p) => p.seq > this.duradero).map((p) => p.linea).concat(
+        [JSON.stringify({ h: this.hasta }) + '\n'], this.cola);
+      this.esperan = esperan.concat(this.esperan);
+      if (!this.volcadoPedido) {
+        this.volcadoPedido = true;
+        this.cadena = this.cadena.then(() => this.#volcar());
+      }
+      return;
+    }
+    this.muertas = Math.max(0, this.muertas - muertasAntes);
+    this.duradero = Math.max(this.duradero, seq);
+    for (const r of esperan) r();
+  }
+
+  // Appends one record and returns its seq (1, 2, …, never reused). The record is
+  // handed out once it is on disk; `volcado()` waits for that.
   agregar(tipo, record) {
     if (record === undefined) record = null;
     const seq = this.ultimo + 1;
+    const linea = this.#linea(seq, tipo, record);
+    this.ultimo = seq;
+    this.pendientes.push({ seq, tipo, record, linea });
+    this.#encolar(linea, seq);
+    return seq;
+  }
+
+  // The records that may be handed out: the pending ones already on disk.
+  entregables() {
+    return this.pendientes;
+  }
+
+  // Settles once everything queued so far is on disk.
+  volcado() {
+    if (this.cola.length === 0) return this.cadena;
+    return new Promise((resolver) => {
+      this.esperan.push(resolver);
+    });
+  }
+
+  // Drops every record with seq ≤ hasta, for good. The promise settles once the
+  // acknowledgement is on disk.
+  confirmar(hasta) {
+    if (hasta <= this.hasta) return Promise.resolve();
+    this.hasta = hasta;
+    let quitar = 0;
+    while (quitar < this.pendientes.length && this.pendientes[quitar].seq <= hasta) quitar++;
+    if (quitar > 0) this.pendientes = this.pendientes.slice(quitar);
+    this.ultimo = Math.max(this.ultimo, hasta);
+    this.muertas += quitar + 1;
+    const hecho = this.#encolar(JSON.stringify({ h: hasta }) + '\n');
+    if (!this.compactacionPedida && this.muertas >= MINIMO_COMPACTAR && this.muertas > this.pendientes.length) {
+      this.compactacionPedida = true;
+      this.cadena = this.cadena.then(() => this.#compactar());
+    }
+    return hecho;
+  }
+
+  // At exit: what is still queued is written and flushed before the process ends.
+  vaciarSincrono() {
+    if (this.cola.length === 0) return;
     const fd = fs.openSync(this.rutaLog, 'a', 0o600);
     try {
-      fs.writeSync(fd, this.#linea(seq, tipo, record));
+      fs.writeSync(fd, this.cola.join(''));
       fs.fsyncSync(fd);
     } finally {
       fs.closeSync(fd);
     }
-    this.ultimo = seq;
-    this.pendientes.push({ seq, tipo, record });
-    return seq;
+    this.cola = [];
   }
+}
 
-  // Drops every record with seq ≤ hasta, for good.
-  confirmar(hasta) {
-    if (hasta <= this.hasta) return;
-    this.hasta = hasta;
-    escribirAtomico(this.rutaMarca, JSON.stringify({ hasta }));
-    const antes = this.pendientes.length;
-    this.pendientes = this.pendientes.filter((p) => p.seq > hasta);
-    if (this.pendientes.length !== antes) this.#reescribir();
-    this.ultimo = Math.max(this.ultimo, hasta);
-  }
+// How long `confirmar` waits for its marker to reach the disk before it answers
+// anyway: a slow disk must not make the answer miss the back end's 800 ms read. A
+// kill in that window at worst hands the acknowledged records out again, which the
+// back end's journal pass takes as repeats.
+export const ESPERA_CONFIRMAR_MS = 300;
+
+// The journal's two operations, as both daemons answer them.
+export function operacionesDiario(diario) {
+  return {
+    eventos: (claves) => ({ eventos: armarLote(diario.entregables(), claves, TOPE_RESPUESTA, diario.duradero) }),
+    confirmar: async (pet) => {
+      if (!Number.isSafeInteger(pet.hasta) || pet.hasta < 0) return { ok: false, motivo: '`hasta` no es un entero' };
+      let reloj;
+      const tope = new Promise((r) => { reloj = setTimeout(r, ESPERA_CONFIRMAR_MS); });
+      await Promise.race([diario.confirmar(pet.hasta), tope]);
+      clearTimeout(reloj);
+      return {};
+    },
+  };
+}
+
+// The time limit of one send, in ms: TL_CANAL_ENVIO_MS when it is a whole number from
+// 1 to the timer ceiling, else 60 s. The back end reads the same variable: a row
+// 'sending' for longer than this plus its margin is reported 'ambiguous'.
+export const LIMITE_ENVIO_MS = 60_000;
+export function limiteEnvioMs(env = process.env) {
+  const v = env.TL_CANAL_ENVIO_MS;
+  if (typeof v !== 'string' || !/^[0-9]+$/.test(v)) return LIMITE_ENVIO_MS;
+  const n = Number(v);
+  return n >= 1 && n <= 2 ** 31 - 1 ? n : LIMITE_ENVIO_MS;
+}
+
+// The journal record of a send that failed after it was answered "en_vuelo": an
+// update of status error (0) for the send id, with the reason.
+export function registroFalloTardio(id, jid, motivo) {
+  return { key: { fromMe: true, id, remoteJid: jid }, motivo: String(motivo), update: { status: 0 } };
 }
 
 // ---------------------------------------------------------------------------
@@ -405,21 +611,44 @@ export function encoger(record, cabe) {
     largo.nodo[largo.k] = cortarUtf8(texto.endsWith(MARCA_RECORTE) ? texto.slice(0, -MARCA_RECORTE.length) : texto, meta) + MARCA_RECORTE;
   }
   if (cabe(r)) return r;
-  const sustituto = { recortado: true };
-  if (record && typeof record === 'object' && !Array.isArray(record)) {
-    for (const k of ['key', 'messageTimestamp', 'pushName']) if (k in record) sustituto[k] = record[k];
-    sustituto.message = { conversation: MARCA_RECORTE };
+  // Last resort: each message or update keeps what identifies it and a receipt's
+  // status, so shrinking may cut a text but never drops a receipt.
+  for (const minimo of [false, true]) {
+    const sustituto = Array.isArray(record) ? record.map((x) => sustitutoDe(x, minimo)) : sustitutoDe(record, minimo);
+    if (cabe(sustituto)) return sustituto;
   }
-  return cabe(sustituto) ? sustituto : { recortado: true };
+  return { recortado: true };
+}
+
+// `minimo`: an update keeps only its message id and status (all the back end needs).
+function sustitutoDe(record, minimo) {
+  const sustituto = { recortado: true };
+  if (!record || typeof record !== 'object' || Array.isArray(record)) return sustituto;
+  for (const k of ['key', 'keyId', 'messageId', 'id', 'status', 'code', 'messageTimestamp', 'pushName']) {
+    if (k in record) sustituto[k] = record[k];
+  }
+  if (sustituto.key && typeof sustituto.key === 'object') {
+    const esActualizacion = 'update' in record && !('message' in record);
+    sustituto.key = Object.fromEntries(Object.entries(sustituto.key).filter(
+      ([k, v]) => v !== null && v !== undefined && (!minimo || !esActualizacion || k === 'id')));
+  }
+  if (record.update && typeof record.update === 'object') {
+    sustituto.update = {};
+    for (const k of ['status', 'code']) if (k in record.update) sustituto.update[k] = record.update[k];
+  }
+  if ('message' in record || !('update' in record)) sustituto.message = { conversation: MARCA_RECORTE };
+  return sustituto;
 }
 
 // Builds the `eventos` batch: records in order while the whole reply fits; the head
 // record always goes, shrunk when needed, so one long message never stalls intake.
-export function armarLote(pendientes, clavesRespuesta, tope = TOPE_RESPUESTA) {
+// Records past `hastaSeq` (not yet on disk) wait for a later batch.
+export function armarLote(pendientes, clavesRespuesta, tope = TOPE_RESPUESTA, hastaSeq = Infinity) {
   const base = bytesJson({ ...clavesRespuesta, eventos: [] }) + 1; // + newline
   const lote = [];
   let usado = base;
   for (const p of pendientes) {
+    if (p.seq > hastaSeq) break;
     const elemento = { seq: p.seq, tipo: p.tipo, record: p.record, corrupto: false };
     const coste = bytesJson(elemento) + (lote.length > 0 ? 1 : 0);
     if (usado + coste <= tope) {
@@ -546,11 +775,14 @@ export function publicarHandshake(carpeta, datos) {
 
 // Ends the daemon when the application that launched it is gone, so a crashed
 // application does not leave WhatsApp connected. A period of 0 turns it off.
+// Node runs a timer of more than 2^31 - 1 ms after 1 ms instead, so a longer period
+// is clamped to that ceiling (about 24.8 days).
+export const TOPE_TEMPORIZADOR_MS = 2 ** 31 - 1;
 export function vigilarPadre(padre, periodoMs, alSalir = () => process.exit(0)) {
   if (!periodoMs) return null;
   const t = setInterval(() => {
     if (process.ppid !== padre) alSalir();
-  }, periodoMs);
+  }, Math.min(periodoMs, TOPE_TEMPORIZADOR_MS));
   t.unref();
   return t;
 }

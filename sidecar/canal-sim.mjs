@@ -10,7 +10,9 @@
 //                        "medios":[{"id":"<message id>","fuente":"<file>","mime":"image/png"}]}
 //                     `qr` states are answered in turn, the last one repeating.
 //   <folder>/sim-entrada/*.json   dropped records ({tipo, record} or an array of
-//                     them), appended in name order on the next `eventos`.
+//                     them), appended in name order on the next `eventos`. An entry
+//                     {"biblioteca":"messages.update"|"messages.upsert","datos":…}
+//                     is a library event, journaled through the real daemon's mapping.
 //   <folder>/sim-envios.jsonl     every `enviar`, one JSON line each; its echo is
 //                     journaled unless TL_SIM_SIN_ECO is set.
 //   <folder>/sim-cuentas.json     requests counted per op.
@@ -26,14 +28,18 @@
 //   TL_SIM_CORRUPTO=1|2      flag the first or second record of a batch corrupto
 //   TL_SIM_ENVIO=aceptado|en_vuelo|rechazado|sin   the `enviar` outcome
 //   TL_SIM_SIN_ECO=1         journal no echo for sends
+//   TL_SIM_ECO_TARDE_MS=<ms> journal each echo that long after its send
+//   TL_SIM_FALLO_TARDE_MS=<ms>  journal a late failure of each send that long after
+//                     it (as the real daemon does for a send answered "en_vuelo")
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  Diario, aparcarMedio, armarLote, arrancar, escribirAtomico, leerEntrada, leerContrato,
-  publicarHandshake,
+  Diario, aparcarMedio, arrancar, escribirAtomico, leerEntrada, leerContrato, operacionesDiario,
+  publicarHandshake, registroFalloTardio,
 } from './canal-protocolo.mjs';
+import { registrosDeEvento } from './canal-mapeo.mjs';
 
 const env = process.env;
 
@@ -62,12 +68,15 @@ async function principal() {
   const cuentas = {};
   let qrVuelta = 0;
   let guion = {};
+  let operaciones;
 
   const preparar = (contrato) => {
     carpeta = contrato.carpeta;
     const nuevo = !fs.existsSync(path.join(carpeta, 'diario', 'registros.log')) &&
       !fs.existsSync(path.join(carpeta, 'diario', 'marca.json'));
     diario = new Diario(carpeta, contrato.claveSesion);
+    process.on('exit', () => diario.vaciarSincrono());
+    operaciones = operacionesDiario(diario);
     guion = env.TL_SIM_GUION ? leerJson(env.TL_SIM_GUION, {}) : {};
     Object.assign(cuentas, leerJson(path.join(carpeta, 'sim-cuentas.json'), {}));
     if (nuevo) {
@@ -83,7 +92,7 @@ async function principal() {
       if (env.TL_SIM_RECHAZA === op) return { ok: false };
       switch (op) {
         case 'eventos': return eventos(claves);
-        case 'confirmar': return confirmar(pet);
+        case 'confirmar': return operaciones.confirmar(pet);
         case 'id_envio': return { id: `SIM${process.pid}${Date.now()}${++idsEnviados}${crypto.randomBytes(3).toString('hex')}` };
         case 'enviar': return enviar(pet);
         case 'qr': return qr();
@@ -105,25 +114,27 @@ async function principal() {
       const ruta = path.join(dir, n);
       const dato = leerJson(ruta, null);
       if (dato === null) continue; // still being written; next time
-      for (const e of Array.isArray(dato) ? dato : [dato]) diario.agregar(e.tipo ?? 'notify', e.record);
+      for (const e of Array.isArray(dato) ? dato : [dato]) {
+        if (typeof e?.biblioteca === 'string') {
+          for (const r of registrosDeEvento(e.biblioteca, e.datos)) diario.agregar(r.tipo, r.record);
+        } else {
+          diario.agregar(e.tipo ?? 'notify', e.record);
+        }
+      }
       fs.rmSync(ruta, { force: true });
     }
   }
 
-  function eventos(claves) {
+  // What was dropped goes out in this same batch: the simulator waits for its disk.
+  async function eventos(claves) {
     recogerEntradas();
-    const lote = armarLote(diario.pendientes, claves);
+    await diario.volcado();
+    const lote = operaciones.eventos(claves).eventos;
     const corrupto = Number(env.TL_SIM_CORRUPTO ?? 0);
     if (corrupto >= 1 && lote.length >= corrupto) {
       lote[corrupto - 1] = { ...lote[corrupto - 1], corrupto: true, record: null };
     }
     return { eventos: lote };
-  }
-
-  function confirmar(pet) {
-    if (!Number.isSafeInteger(pet.hasta) || pet.hasta < 0) return { ok: false, motivo: '`hasta` no es un entero' };
-    diario.confirmar(pet.hasta);
-    return {};
   }
 
   function enviar(pet) {
@@ -144,11 +155,17 @@ async function principal() {
       const message = registro.medio_mime
         ? { imageMessage: { caption: pet.texto, mimetype: registro.medio_mime } }
         : { conversation: pet.texto };
-      diario.agregar('notify', {
+      const eco = () => diario.agregar('notify', {
         key: { remoteJid: pet.jid, fromMe: true, id: pet.id },
         message,
         messageTimestamp: Math.floor(Date.now() / 1000),
       });
+      if (env.TL_SIM_ECO_TARDE_MS) setTimeout(eco, Number(env.TL_SIM_ECO_TARDE_MS));
+      else eco();
+    }
+    if (env.TL_SIM_FALLO_TARDE_MS) {
+      setTimeout(() => diario.agregar('update', registroFalloTardio(pet.id, pet.jid, 'simulado: falló tarde')),
+        Number(env.TL_SIM_FALLO_TARDE_MS));
     }
     if (resultado === 'sin') return {};
     return resultado === 'en_vuelo' ? { resultado, motivo: 'simulado: en vuelo' } : { resultado };

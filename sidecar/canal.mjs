@@ -9,15 +9,20 @@
 //     login exists, and the link command sends it to pair);
 //   - incoming messages, statuses and edits are journaled; media are parked sealed
 //     in <folder>/medios and announced by a "medio" record after their message;
-//   - every send journals a from-me echo carrying exactly the send id.
+//   - every send journals a from-me echo carrying exactly the send id; a send
+//     answered "en_vuelo" that then fails, or does not settle within the send time
+//     limit, journals a late failure (an update of status error for the send id).
 // Its own log, <folder>/canal.log, holds states and codes only: no message, number
 // or secret.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { Diario, TOPE_MEDIO, aparcarMedio, armarLote, arrancar, cerrarSobre, abrirSobre, escribirAtomico } from './canal-protocolo.mjs';
-import { mapearActualizaciones, mapearMensaje, medioDe } from './canal-mapeo.mjs';
+import {
+  Diario, TOPE_MEDIO, aparcarMedio, arrancar, cerrarSobre, abrirSobre, escribirAtomico, limiteEnvioMs,
+  operacionesDiario, registroFalloTardio,
+} from './canal-protocolo.mjs';
+import { mapearMensaje, medioDe, registrosDeEvento } from './canal-mapeo.mjs';
 
 // The library takes a good second to load; it is loaded after the handshake is
 // published, so a busy machine never misses the 4 s start deadline.
@@ -218,13 +223,13 @@ function principal() {
       s.ev.on('messages.upsert', ({ messages, type }) => {
         for (const m of messages ?? []) {
           if (m.key?.fromMe && ecos.has(m.key.id)) continue;
-          diario.agregar(type === 'append' ? 'append' : 'notify', mapearMensaje(m));
+          for (const r of registrosDeEvento('messages.upsert', { messages: [m], type })) diario.agregar(r.tipo, r.record);
           aparcar(m);
         }
       });
+      // One record per receipt or edit: a batch of them in one event never outgrows a reply.
       s.ev.on('messages.update', (lista) => {
-        const r = mapearActualizaciones(lista);
-        if (r.length > 0) diario.agregar('update', r);
+        for (const r of registrosDeEvento('messages.update', lista)) diario.agregar(r.tipo, r.record);
       });
     } catch (e) {
       anotar(`no conecta: ${e?.message ?? e}`);
@@ -264,12 +269,49 @@ function principal() {
       ? { image: medio, caption: pet.texto, mimetype: typeof pet.medio_mime === 'string' ? pet.medio_mime : undefined }
       : { text: pet.texto };
     ecos.add(pet.id);
-    const envio = sock.sendMessage(pet.jid, contenido, { messageId: pet.id }).then(
-      (r) => { echo(pet.id, pet.jid, r, pet.texto); return { resultado: 'aceptado' }; },
-      (e) => { ecos.delete(pet.id); return { resultado: 'rechazado', motivo: String(e?.message ?? e) }; },
-    );
-    const espera = new Promise((r) => setTimeout(() => r({ resultado: 'en_vuelo', motivo: 'envío en curso' }), ESPERA_ENVIO_MS));
-    return Promise.race([envio, espera]);
+    // Settled within ESPERA_ENVIO_MS: the answer says how. Otherwise the answer is
+    // "en_vuelo", and what comes later is journaled: the echo on success, a late
+    // failure when the library fails or the send outlives its time limit (an echo
+    // after that still confirms the row).
+    return new Promise((responder) => {
+      let contestado = false;
+      let asentado = false;
+      const fallarTarde = (motivo) => {
+        if (asentado) return;
+        asentado = true;
+        diario.agregar('update', registroFalloTardio(pet.id, pet.jid, motivo));
+      };
+      const enVuelo = setTimeout(() => {
+        contestado = true;
+        responder({ resultado: 'en_vuelo', motivo: 'envío en curso' });
+      }, ESPERA_ENVIO_MS);
+      const tope = setTimeout(() => fallarTarde('el envío no terminó a tiempo'), limiteEnvioMs());
+      sock.sendMessage(pet.jid, contenido, { messageId: pet.id }).then(
+        (r) => {
+          asentado = true;
+          clearTimeout(tope);
+          echo(pet.id, pet.jid, r, pet.texto);
+          if (!contestado) {
+            clearTimeout(enVuelo);
+            contestado = true;
+            responder({ resultado: 'aceptado' });
+          }
+        },
+        (e) => {
+          ecos.delete(pet.id);
+          clearTimeout(tope);
+          const motivo = String(e?.message ?? e);
+          if (!contestado) {
+            asentado = true;
+            clearTimeout(enVuelo);
+            contestado = true;
+            responder({ resultado: 'rechazado', motivo });
+          } else {
+            fallarTarde(motivo);
+          }
+        },
+      );
+    });
   }
 
   const preparar = (contrato) => {
@@ -277,6 +319,8 @@ function principal() {
     clave = contrato.claveSesion;
     rutaLog = path.join(carpeta, 'canal.log');
     diario = new Diario(carpeta, clave);
+    process.on('exit', () => diario.vaciarSincrono());
+    const operaciones = operacionesDiario(diario);
     aparcar = crearAparcador({
       carpeta, clave, diario,
       descargar: async (m) => {
@@ -287,11 +331,8 @@ function principal() {
     anotar(`arranque gen ${contrato.gen}`);
     return async (op, pet, { claves }) => {
       switch (op) {
-        case 'eventos': return { eventos: armarLote(diario.pendientes, claves) };
-        case 'confirmar':
-          if (!Number.isSafeInteger(pet.hasta) || pet.hasta < 0) return { ok: false, motivo: '`hasta` no es un entero' };
-          diario.confirmar(pet.hasta);
-          return {};
+        case 'eventos': return operaciones.eventos(claves);
+        case 'confirmar': return operaciones.confirmar(pet);
         case 'id_envio': return { id: nuevoIdEnvio() };
         case 'enviar': return enviar(pet);
         case 'qr': return estadoQr();

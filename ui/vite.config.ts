@@ -11,5 +11,6 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
+    globalSetup: ['pruebas/entorno_global.ts'],
   },
 });

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { mapearActualizaciones, mapearMensaje } from '../canal-mapeo.mjs';
+import { mapearMensaje, registrosDeEvento } from '../canal-mapeo.mjs';
 
 const RUTA = path.join(path.dirname(fileURLToPath(import.meta.url)), 'registros-mapeados.json');
 const largo = (n) => ({ low: n, high: 0, unsigned: true, toNumber: () => n });
@@ -78,16 +78,72 @@ const casos = [
   },
 ];
 
+// Receipts and edits in the shapes the library delivers them, each with what the back
+// end's update reader must take from every record it gives (id, status, edit text).
+const JID = '34600000002@s.whatsapp.net';
+const EDITADO = '3EB0C767D26A1D8E0B2F0A91';
 const actualizaciones = [
-  { key: { remoteJid: '34600000001@s.whatsapp.net', fromMe: true, id: '3EB0BBB1' }, update: { status: 4 } },
-  { key: { remoteJid: '34600000002@s.whatsapp.net', fromMe: false, id: '3EB0AAA2' },
-    update: { message: { editedMessage: { message: { protocolMessage: { editedMessage: { conversation: 'corregido' } } } } } } },
+  {
+    nombre: 'read receipt of an own send',
+    evento: 'messages.update',
+    datos: [{ key: { remoteJid: '34600000001@s.whatsapp.net', fromMe: true, id: '3EB0BBB1' }, update: { status: 4 } }],
+    espera: [{ id: '3EB0BBB1', estado: 'read' }],
+  },
+  {
+    nombre: 'edit as the library reports it: editedMessage, message, the new body',
+    evento: 'messages.update',
+    datos: [{ key: { remoteJid: JID, fromMe: false, id: EDITADO },
+      update: { message: { editedMessage: { message: { extendedTextMessage: { text: 'corregido a las 10' } } } }, messageTimestamp: 1700000100 } }],
+    espera: [{ id: EDITADO, edicion: 'corregido a las 10' }],
+  },
+  {
+    nombre: 'edit nested editedMessage, message, protocolMessage, editedMessage',
+    evento: 'messages.update',
+    datos: [{ key: { remoteJid: JID, fromMe: false, id: '3EB0AAA2' },
+      update: { message: { editedMessage: { message: { protocolMessage: { type: 14, key: { id: '3EB0AAA2' }, editedMessage: { conversation: 'corregido' } } } } } } }],
+    espera: [{ id: '3EB0AAA2', edicion: 'corregido' }],
+  },
+  {
+    nombre: 'upserted edit: a protocol message of the edit type inside editedMessage',
+    evento: 'messages.upsert',
+    datos: { type: 'notify', messages: [{
+      key: { remoteJid: JID, fromMe: false, id: '3A5F0C1E9B7D2A64F0E1' },
+      message: { editedMessage: { message: { protocolMessage: { type: 14, key: { remoteJid: JID, fromMe: false, id: EDITADO },
+        editedMessage: { conversation: 'mejor el jueves' }, timestampMs: largo(1700000200000) } } } },
+      messageTimestamp: 1700000200,
+    }] },
+    espera: [null, { id: EDITADO, edicion: 'mejor el jueves' }],
+  },
+  {
+    nombre: 'upserted edit: a bare protocol message with the type by name',
+    evento: 'messages.upsert',
+    datos: { type: 'notify', messages: [{
+      key: { remoteJid: JID, fromMe: false, id: '3AF4D0A1B2C3D4E5F60718293A4B5C6D' },
+      message: { protocolMessage: { type: 'MESSAGE_EDIT', key: { id: EDITADO }, editedMessage: { extendedTextMessage: { text: 'mejor el viernes' } } } },
+      messageTimestamp: 1700000300,
+    }] },
+    espera: [null, { id: EDITADO, edicion: 'mejor el viernes' }],
+  },
+  {
+    nombre: 'a deleted message is no edit',
+    evento: 'messages.upsert',
+    datos: { type: 'notify', messages: [{
+      key: { remoteJid: JID, fromMe: false, id: 'BAE5F1E2A3B4C5D6E7F80912' },
+      message: { protocolMessage: { type: 0, key: { id: EDITADO } } },
+      messageTimestamp: 1700000400,
+    }] },
+    espera: [null],
+  },
 ];
 
 function generar() {
   return {
     mensajes: casos.map((c) => ({ nombre: c.nombre, tipo: c.tipo, record: mapearMensaje(c.evento), espera: c.espera })),
-    update: mapearActualizaciones(actualizaciones),
+    actualizaciones: actualizaciones.map((c) => ({
+      nombre: c.nombre,
+      registros: registrosDeEvento(c.evento, c.datos),
+      espera: c.espera,
+    })),
   };
 }
 
@@ -95,4 +151,19 @@ test('mapped journal records match the shared fixture', () => {
   const actual = generar();
   if (process.env.TL_REGENERAR) fs.writeFileSync(RUTA, JSON.stringify(actual, null, 2) + '\n');
   assert.deepEqual(JSON.parse(fs.readFileSync(RUTA, 'utf8')), JSON.parse(JSON.stringify(actual)));
+  for (const c of actual.actualizaciones) {
+    assert.equal(c.registros.length, c.espera.length, c.nombre);
+    c.registros.forEach((r, i) => assert.equal(r.tipo, c.espera[i] ? 'update' : 'notify', c.nombre));
+  }
+});
+
+test('a messages.update of 30 receipts gives 30 records, each within the reply budget alone', () => {
+  const lista = Array.from({ length: 30 }, (_, i) => ({
+    key: { remoteJid: '34600000001@s.whatsapp.net', fromMe: true, id: `3EB0${String(i).padStart(20, '0')}` },
+    update: { status: 3 },
+  }));
+  const registros = registrosDeEvento('messages.update', lista);
+  assert.equal(registros.length, 30);
+  assert.deepEqual(registros.map((r) => r.record.key.id), lista.map((u) => u.key.id));
+  for (const r of registros) assert.ok(JSON.stringify(r.record).length < 400);
 });

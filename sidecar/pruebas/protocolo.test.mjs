@@ -7,7 +7,8 @@ import { test } from 'node:test';
 
 import {
   Diario, ETIQUETA_CLIENTE, ETIQUETA_SERVIDOR, MARCA_RECORTE, TOPE_RESPUESTA, abrirSobre, aparcarMedio,
-  armarLote, cerrarSobre, encoger, extensionDe, firmar, leerContrato, leerLineaArranque, mensajePrueba,
+  TOPE_TEMPORIZADOR_MS, armarLote, cerrarSobre, encoger, extensionDe, firmar, leerContrato, leerLineaArranque,
+  mensajePrueba, vigilarPadre,
 } from '../canal-protocolo.mjs';
 import { carpetaTemporal, lanzar } from './ayuda.mjs';
 
@@ -65,14 +66,17 @@ test('start line and contract checks', () => {
   assert.throws(() => leerContrato(['node', 'c', '/x'], { ...env, TL_CANAL_PUERTO: '70000' }, `{"token":"${t}","clave_sesion":"${t}"}\n`));
 });
 
-test('journal: seq from 1, survives restart, acknowledgement sticks, torn tail dropped', () => {
+test('journal: seq from 1, survives restart, acknowledgement sticks, torn tail dropped', async () => {
   const dir = carpetaTemporal();
   const clave = crypto.randomBytes(32).toString('hex');
   let d = new Diario(dir, clave);
   assert.equal(d.agregar('notify', { a: 1 }), 1);
   assert.equal(d.agregar('update', [{ id: 'x', status: 3 }]), 2);
   assert.equal(d.agregar('notify', { a: 3 }), 3);
-  d.confirmar(2);
+  assert.equal(d.duradero, 0, 'nothing is handed out before it is on disk');
+  await d.volcado();
+  assert.equal(d.duradero, 3);
+  await d.confirmar(2);
   d = new Diario(dir, clave);
   assert.deepEqual(d.pendientes.map((p) => p.seq), [3]);
   // The log holds no clear text of the records.
@@ -82,14 +86,47 @@ test('journal: seq from 1, survives restart, acknowledgement sticks, torn tail d
   d = new Diario(dir, clave);
   assert.deepEqual(d.pendientes.map((p) => p.seq), [3]);
   assert.equal(d.agregar('notify', { a: 4 }), 4);
-  d.confirmar(4);
+  await d.confirmar(4);
   d = new Diario(dir, clave);
   assert.deepEqual(d.pendientes, []);
   assert.equal(d.agregar('notify', {}), 5, 'seq never reused after everything was acknowledged');
+  await d.volcado();
+  // A line written twice (an exit flush racing a write) counts once.
+  const log = path.join(dir, 'diario', 'registros.log');
+  const ultima = fs.readFileSync(log, 'utf8').trim().split('\n').at(-1);
+  fs.appendFileSync(log, ultima + '\n');
+  d = new Diario(dir, clave);
+  assert.deepEqual(d.pendientes.map((p) => p.seq), [5]);
   // Under another key nothing opens: the lines are set aside, never handed out.
   d = new Diario(dir, crypto.randomBytes(32).toString('hex'));
   assert.deepEqual(d.pendientes, []);
   assert.ok(fs.existsSync(path.join(dir, 'diario', 'ilegibles.log')));
+});
+
+test('journal: acknowledgement appends a marker; compaction keeps what is pending, sealed as it was', async () => {
+  const dir = carpetaTemporal();
+  const clave = crypto.randomBytes(32).toString('hex');
+  const log = path.join(dir, 'diario', 'registros.log');
+  let d = new Diario(dir, clave);
+  for (let i = 1; i <= 5000; i++) d.agregar('notify', { key: { id: `3EB0${String(i).padStart(18, '0')}` } });
+  await d.volcado();
+  const lineasAntes = fs.readFileSync(log, 'utf8').split('\n');
+  await d.confirmar(10);
+  // Below the compaction floor: one marker line more, nothing rewritten.
+  const lineasDespues = fs.readFileSync(log, 'utf8').split('\n');
+  assert.equal(lineasDespues.length, lineasAntes.length + 1);
+  assert.equal(lineasDespues.at(-2), '{"h":10}');
+  await d.confirmar(4000);
+  await d.volcado();
+  // Past it: the log holds the marker and the 1000 pending lines, byte for byte the old ones.
+  const compacto = fs.readFileSync(log, 'utf8').trim().split('\n');
+  assert.equal(compacto[0], '{"h":4000}');
+  assert.deepEqual(compacto.slice(1), lineasAntes.slice(4000, 5000));
+  d.agregar('notify', { key: { id: 'TRAS' } });
+  await d.volcado();
+  d = new Diario(dir, clave);
+  assert.equal(d.pendientes.length, 1001);
+  assert.deepEqual([d.pendientes[0].seq, d.pendientes.at(-1).seq], [4001, 5001]);
 });
 
 const claves = { nonce: 'g1-p4242-t1826106789', ok: true, pid: 4242, prueba: 'f'.repeat(64) };
@@ -118,6 +155,46 @@ test('batches stay within the reply budget; a huge head record is shrunk, never 
   const foto = armarLote([{ seq: 1, tipo: 'notify', record: { key: { id: 'F' }, message: { imageMessage: { caption: 'mira', jpegThumbnail: 'A'.repeat(9000) } } } }], claves)[0].record;
   assert.equal(foto.message.imageMessage.caption, 'mira', 'bulky fields go before any text is cut');
   assert.deepEqual(encoger({ a: 1 }, () => true), { a: 1 });
+});
+
+test('the parent watch: a period past the timer ceiling is clamped, never run every millisecond', async () => {
+  let salidas = 0;
+  const original = globalThis.setInterval;
+  const periodos = [];
+  globalThis.setInterval = (f, ms) => { periodos.push(ms); return original(f, ms); };
+  try {
+    for (const ms of [3_000_000_000, 120]) clearInterval(vigilarPadre(-1, ms, () => { salidas++; }));
+  } finally {
+    globalThis.setInterval = original;
+  }
+  assert.deepEqual(periodos, [TOPE_TEMPORIZADOR_MS, 120]);
+  assert.equal(vigilarPadre(-1, 0), null);
+  // A clamped watch does not fire at once.
+  const t = vigilarPadre(-1, 3_000_000_000, () => { salidas++; });
+  await new Promise((r) => setTimeout(r, 50));
+  clearInterval(t);
+  assert.equal(salidas, 0);
+});
+
+// Regression: an update record of 25 receipts (as journaled before one record per
+// receipt) did not fit a reply and shrank to a bare {"recortado":true}: every receipt
+// was lost. Shrinking may cut texts, never drop a receipt.
+test('shrinking an update keeps every receipt and its status', () => {
+  const recibos = Array.from({ length: 40 }, (_, i) => ({
+    key: { remoteJid: '34600000001@s.whatsapp.net', remoteJidAlt: null, participant: null, participantAlt: null,
+      fromMe: true, id: `3EB0${String(i).padStart(20, '0')}` },
+    update: { status: 3, message: { editedMessage: { message: { conversation: 'ñ'.repeat(300) } } } },
+  }));
+  const [elemento] = armarLote([{ seq: 1, tipo: 'update', record: recibos }], claves);
+  assert.ok(largoRespuesta([elemento]) <= TOPE_RESPUESTA);
+  assert.equal(elemento.record.length, 40);
+  elemento.record.forEach((r, i) => {
+    assert.equal(r.key.id, recibos[i].key.id);
+    assert.equal(r.update.status, 3);
+  });
+  const uno = encoger({ key: { id: 'X' }, update: { status: 4, message: { conversation: 'x'.repeat(9000) } } },
+    (r) => JSON.stringify(r).length < 200);
+  assert.deepEqual([uno.key.id, uno.update.status], ['X', 4]);
 });
 
 test('parked media: sealed under the session key, named by type, capped', () => {

@@ -87,11 +87,11 @@ Llavero& llavero_del_sistema();
 
 // Reads the master key, creating it when the store has none. Texts:
 //   "no se pudo nombrar la credencial del llavero: {}"
-//   "no se pudo leer la clave del Credential Manager: {}"
+//   "no se pudo leer la clave del llavero del escritorio (Secret Service): {}"
 //   "la clave del llavero mide {} y debería medir {}"
 //   "la clave del llavero no es hexadecimal en minúscula"
 //   "el CSPRNG del sistema falló: {}"
-//   "no se pudo guardar la clave en el Credential Manager: {}"
+//   "no se pudo guardar la clave en el llavero del escritorio (Secret Service): {}"
 //   "se guardó la clave y no se pudo releer: {}"
 Resultado<ClaveReposo> leer_clave_reposo();
 Resultado<ClaveReposo> leer_clave_reposo(Llavero& llavero);

@@ -159,7 +159,8 @@ Resultado<ClaveReposo> leer_clave_reposo(Llavero& llavero) {
   if (auto nombre = nombrar_credencial(); !nombre) return fallo(nombre.error());
 
   auto hallada = llavero.buscar();
-  if (!hallada) return fallo("no se pudo leer la clave del Credential Manager: " + hallada.error());
+  if (!hallada)
+    return fallo("no se pudo leer la clave del llavero del escritorio (Secret Service): " + hallada.error());
   if (*hallada) {
     ClaveReposo clave(std::move(**hallada), Origen::Recuperada);
     if (auto v = validar_clave_llavero(clave.texto); !v) return fallo(v.error());
@@ -172,7 +173,7 @@ Resultado<ClaveReposo> leer_clave_reposo(Llavero& llavero) {
   OPENSSL_cleanse(aleatorios->data(), aleatorios->size());
 
   if (auto c = llavero.crear(nueva.texto); !c)
-    return fallo("no se pudo guardar la clave en el Credential Manager: " + c.error());
+    return fallo("no se pudo guardar la clave en el llavero del escritorio (Secret Service): " + c.error());
 
   auto releida = llavero.buscar();
   if (!releida) return fallo("se guardó la clave y no se pudo releer: " + releida.error());

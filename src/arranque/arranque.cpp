@@ -17,6 +17,7 @@
 #include "almacen/reposo.h"
 #include "arranque/activos_embebidos.h"
 #include "arranque/contexto.h"
+#include "arranque/instancia.h"
 #include "arranque/recarga.h"
 #include "arranque/shell.h"
 #include "arranque/sondas.h"
@@ -45,6 +46,31 @@ void escribir_diagnostico(const char* nombre, const Json& valor) {
   ::_exit(codigo);
 }
 
+// Set once the event log is open: from then on a fault is logged, not printed.
+bool g_bitacora_abierta = false;
+
+// One line on standard error, for whoever started the program from a terminal.
+void decir(std::string texto) {
+  for (char& c : texto)
+    if (c == '\n' || c == '\r') c = ' ';
+  texto += '\n';
+  std::fputs(texto.c_str(), stderr);
+}
+
+// A gate that stops the start: its text on standard error as well as in its file.
+[[noreturn]] void detener(int codigo, const std::string& texto) {
+  decir(texto);
+  terminar(codigo);
+}
+
+// A fault of the start-up thread: logged as `panico` once the event log is open (the
+// fault hook prints it itself before that), and said on standard error either way.
+[[noreturn]] void fallar(const std::string& texto) {
+  plataforma::informar_fallo("main", texto);
+  if (g_bitacora_abierta) decir(texto);
+  terminar(kSalidaPanico);
+}
+
 // The event log is open when its current file can be opened for appending: a folder
 // that exists but takes no file would lose every event without a word.
 plataforma::Vacio abrir_bitacora() {
@@ -67,7 +93,7 @@ void pasar_puertas() {
     reposo::fijar_llavero_ok(clave.has_value());
     if (!clave) {
       escribir_llavero(Json{{"llavero_ok", false}, {"motivo", clave.error()}});
-      terminar(kSalidaLlavero);
+      detener(kSalidaLlavero, clave.error());
     }
     escribir_llavero(Json{{"cuenta", std::string(reposo::kCuenta)},
                           {"llavero_ok", true},
@@ -81,11 +107,11 @@ void pasar_puertas() {
   if (auto c = plataforma::crear_directorio(plataforma::directorio_diagnostico()); !c) {
     escribir_reposo(contenedores::informe_reposo(plataforma::Resultado<contenedores::Conversion>(
         plataforma::fallo(c.error()))));
-    terminar(kSalidaReposo);
+    detener(kSalidaReposo, c.error());
   }
   auto conversion = contenedores::cifrar_en_reposo();
   escribir_reposo(contenedores::informe_reposo(conversion));
-  if (!conversion) terminar(kSalidaReposo);
+  if (!conversion) detener(kSalidaReposo, conversion.error());
 
   // Loan folder: never fatal.
   if (auto barridos = medio::barrer_prestamo()) {
@@ -94,8 +120,9 @@ void pasar_puertas() {
     escribir_prestamo(Json{{"motivo", barridos.error()}, {"prestamo_ok", false}});
   }
 
-  // Event log: nothing written, the text dropped.
-  if (!abrir_bitacora()) terminar(kSalidaBitacora);
+  // Event log: no file to put its text in, so standard error is its only trace.
+  if (auto b = abrir_bitacora(); !b) detener(kSalidaBitacora, b.error());
+  g_bitacora_abierta = true;
   bitacora::registrar_evento(bitacora::Nivel::INFO, "arranque",
                              {bitacora::entero("pid", static_cast<std::int64_t>(::getpid())),
                               bitacora::booleano("llavero_ok", true), bitacora::booleano("reposo_ok", true)});
@@ -115,6 +142,17 @@ void al_cargar_pagina(Aplicacion& app) {
 }
 
 [[noreturn]] void correr(ServiciosArranque servicios, std::vector<std::string> argumentos) {
+  // One program per user, decided before any step of the start: a later start runs
+  // none of them (no key, no heartbeat, no file).
+  switch (reclamar_instancia()) {
+    case Instancia::Primera:
+      break;
+    case Instancia::Activada:
+      detener(0, kYaEnMarchaActivada);
+    case Instancia::EnOtraSesion:
+      detener(0, kYaEnMarcha);
+  }
+
   // 1-2: the start-up record and its report.
   RuntimeInfo info = recolectar_runtime_info();
   escribir_informe(info);
@@ -148,10 +186,12 @@ void al_cargar_pagina(Aplicacion& app) {
   for (const auto& a : argumentos)
     if (a == "--automation") ajustes.automatizacion = true;
   ajustes.argumentos = argumentos;
+  ajustes.antes_de_reiniciar = soltar_instancia;
 
   auto shell = Shell::construir(std::move(*contexto), std::move(ajustes));
-  if (!shell) throw std::runtime_error(std::string(kFalloShell) + ": " + shell.error());
+  if (!shell) fallar(std::string(kFalloShell) + ": " + shell.error());
   Aplicacion& app = (*shell)->aplicacion();
+  al_activar_instancia([s = shell->get()] { s->presentar(); });
   if (!app.gestionar(std::move(info))) throw std::runtime_error("RuntimeInfo ya estaba registrado");
   if (!app.gestionar_en_sitio<db::EstadoDb>()) throw std::runtime_error("EstadoDb ya estaba registrado");
 
@@ -177,11 +217,10 @@ void run(ServiciosArranque servicios, std::vector<std::string> argumentos) {
   try {
     correr(std::move(servicios), std::move(argumentos));
   } catch (const std::exception& e) {
-    plataforma::informar_fallo("main", e.what());
+    fallar(e.what());
   } catch (...) {
-    plataforma::informar_fallo("main", "fallo desconocido en el arranque");
+    fallar("fallo desconocido en el arranque");
   }
-  terminar(kSalidaPanico);
 }
 
 }  // namespace lib

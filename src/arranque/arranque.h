@@ -1,9 +1,10 @@
 // The whole life of the process: the start in its fixed order with its three gates,
 // the shell's run, and the exit steps.
 //
-// Order of `run`: collect the start-up record and write its report; the credential
-// store (`LLAVERO_OK` recorded before any file is written; failure: `e7a_llavero.json`,
-// exit 78); the data folder and the sealing pass of the containers (failure:
+// Order of `run`: the single-instance check first (a later start while one runs asks
+// the running one for its window and ends with 0, having run no step below); collect
+// the start-up record and write its report; the credential store (`LLAVERO_OK`
+// recorded before any file is written; failure: `e7a_llavero.json`, exit 78); the data folder and the sealing pass of the containers (failure:
 // `e7b_reposo.json`, exit 79); the loan folder (`e3k_prestamo.json`, never fatal); the
 // event log with its fault hook (exit 80 when it cannot be opened), then the event
 // `arranque`; the shell context on its 8 MiB thread (exit 101 on a fault); the shell,
@@ -18,8 +19,10 @@
 // writers are safe from any thread. A fault of the start-up thread ends the process
 // with 101 (logged as `panico` once the event log is open).
 //
-// Failures: every gate's failure ends the process with its code; a diagnostic file
-// that cannot be written never changes the outcome.
+// Failures: every gate's failure ends the process with its code and says its one-line
+// text on standard error, the same text its file holds (the event log's gate, which
+// has no file, and the start's faults, 101, included); a diagnostic file that cannot
+// be written never changes the outcome.
 #pragma once
 
 #include <functional>
@@ -41,6 +44,10 @@ inline constexpr const char* kArchivoLlavero = "e7a_llavero.json";
 inline constexpr const char* kArchivoReposo = "e7b_reposo.json";
 inline constexpr const char* kArchivoPrestamo = "e3k_prestamo.json";
 inline constexpr const char* kFalloShell = "error al arrancar Tovik Lunvare";
+// What a later start says on standard error before it goes (exit 0): the running
+// program was reached on this session's bus, or only its lock in the data folder was.
+inline constexpr const char* kYaEnMarchaActivada = "Tovik Lunvare ya está en marcha: se muestra su ventana";
+inline constexpr const char* kYaEnMarcha = "Tovik Lunvare ya está en marcha";
 
 // What the start hands to subsystems that plug in from elsewhere. Empty members do
 // nothing (no pump, no channel to stop, no sidecar).

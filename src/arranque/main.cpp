@@ -1,5 +1,7 @@
 // The program's entry point: the process-wide rules, then the whole life in `lib::run`,
 // with the pump, the channel commands and the exit steps of the subsystems plugged in.
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +69,10 @@ lib::ServiciosArranque servicios_de_la_aplicacion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything the program and its children create is the user's alone (files 0600,
+  // folders 0700), whoever creates it: SQLite, the web view, Node. Before any file or
+  // thread exists.
+  ::umask(077);
   plataforma::preparar_proceso();
   std::vector<std::string> argumentos(argv, argv + argc);
   lib::run(servicios_de_la_aplicacion(), std::move(argumentos));

@@ -428,6 +428,7 @@ int Shell::ejecutar() {
   i->id_setup = 0;
   if (i->ajustes.al_salir) i->ajustes.al_salir(i->app, i->codigo);
   if (i->reiniciar) {
+    if (i->ajustes.antes_de_reiniciar) i->ajustes.antes_de_reiniciar();
     std::vector<char*> argv;
     for (auto& a : i->ajustes.argumentos) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -435,6 +436,10 @@ int Shell::ejecutar() {
     plataforma::informar_fallo("main", "no se pudo reiniciar el programa");
   }
   return i->codigo;
+}
+
+void Shell::presentar() {
+  if (i_->ventana != nullptr) gtk_window_present(GTK_WINDOW(i_->ventana));
 }
 
 Aplicacion& Shell::aplicacion() { return i_->app; }

@@ -50,6 +50,7 @@ struct AjustesShell {
   std::string directorio_datos;  // the view's storage and cache live below it
   bool automatizacion = false;   // let WebDriver drive the window
   std::vector<std::string> argumentos;  // the program's argv, for a restart
+  std::function<void()> antes_de_reiniciar;  // after the exit handler, before a restart
   // How "plugin:shell|open" hands an address to the system (the desktop's default
   // handler when unset); the address already matched the open pattern.
   std::function<plataforma::Vacio(const std::string&)> abrir_direccion;
@@ -71,6 +72,9 @@ class Shell {
 
   // Runs the loop; answers the exit code after the exit handler ran.
   int ejecutar();
+
+  // Brings the window to the front (main thread).
+  void presentar();
 
   Aplicacion& aplicacion();
   Puente& puente();

@@ -129,6 +129,20 @@ std::optional<Bandeja> preparar_medios(Servicio& s, const PasosRonda& pasos) {
   return canal::bandeja_medios(*s.canal, clave->texto);
 }
 
+void vencer_envios(tl_db::Db& db, std::string_view ahora) {
+  const std::int64_t segundos = salida::segundos_para_vencer(salida::limite_envio_ms(std::getenv("TL_CANAL_ENVIO_MS")));
+  auto corte = db::ahora(db, ahora, -segundos);
+  if (!corte) return;
+  auto vencidos = salida::marcar_interrumpidos(db, *corte, ahora, salida::kMotivoEnvioVencido);
+  if (!vencidos) {
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "envios_vencidos_falla",
+                               {bitacora::texto("motivo", vencidos.error())});
+  } else if (*vencidos > 0) {
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "envios_vencidos",
+                               {bitacora::entero("filas", static_cast<std::int64_t>(*vencidos))});
+  }
+}
+
 Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const PasosRonda& pasos) {
   db::EstadoDb* estado_db = manija.estado_db ? manija.estado_db() : nullptr;
   if (estado_db == nullptr) return fallo("sin estado de base");
@@ -166,6 +180,7 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
 
   auto ahora_despacho = db::ahora(db, "now", 0);
   if (!ahora_despacho) return fallo(ahora_despacho.error());
+  vencer_envios(db, *ahora_despacho);
   if (pasos.despachar) {
     std::optional<std::string> clave;
     if (bandeja) clave = bandeja->clave_maestra;

@@ -98,6 +98,11 @@ PasosRonda pasos_de_la_aplicacion();
 // Keeps the running daemon or starts one: "canal: " + the start failure's debug form.
 plataforma::Vacio asegurar_canal(canal::Canal& canal);
 
+// Every cycle, before the dispatch: outbox rows 'sending' for longer than the send's
+// time limit plus its margin become 'ambiguous' (a late echo still confirms them).
+// A failure is logged; the cycle goes on.
+void vencer_envios(tl_db::Db& db, std::string_view ahora);
+
 // One cycle.
 plataforma::Vacio ronda(Servicio& servicio, const Manija& manija, const Avisador& avisador, const PasosRonda& pasos);
 

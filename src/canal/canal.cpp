@@ -100,9 +100,10 @@ fs::path ruta_hs(const Canal& c) { return c.carpeta() / "canal.hs.json"; }
 IdentidadDaemon identidad(const DaemonVivo& d) { return {d.nonce, d.gen, d.pid, d.puerto}; }
 
 // Kills and reaps a record's process (used when a record would otherwise be
-// dropped with its process still running).
+// dropped with its process still running). Only through the child's own handle,
+// which signals nothing once the child is reaped: the pid may be another process's
+// by then (`sondear` reaps the moment it sees the exit).
 void matar_y_recoger(DaemonVivo& d) {
-  matar_arbol(d.pid);
   d.hijo.matar_grupo();
   (void)d.hijo.esperar();
 }
@@ -298,7 +299,8 @@ std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
 
   auto publicado = esperar_handshake(canal.carpeta_, nonce, hijo);
   if (!publicado) {
-    matar_arbol(pid);
+    // A daemon that died while starting was reaped by the handshake wait: only the
+    // child's own handle may signal it, and it signals nothing after the reap.
     hijo.matar_grupo();
     (void)hijo.esperar();
     bitacora::registrar_evento(bitacora::Nivel::ERROR, "canal_arranque_fallido",

@@ -124,9 +124,8 @@ Resultado<EpocasCanal> cargar_epocas(tl_db::Db& db, std::string_view agente_actu
 
 Resultado<bool> poner_en_cuarentena(tl_db::Db& db, std::string_view agente, std::uint64_t seq,
                                     std::string_view tipo, const Json& record, std::string_view ahora) {
-  // Media records are keyed without scope, message records within their agent, as the
-  // inbox keys them.
-  const std::string clave = clave_evento(record, tipo == "medio" ? std::string_view() : agente);
+  // Every kind is keyed within the epoch's agent, as the journal pass keys its records.
+  const std::string clave = clave_evento(record, agente);
   auto r = db.ejecutar(
       "INSERT INTO lunvare_inbox_huerfano (agente_id, seq, clave, tipo, payload, motivo, recibido_en) "
       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (agente_id, clave) DO NOTHING",

@@ -192,7 +192,8 @@ Resultado<Aplicado> actualizar_mensaje(sqlite3* conn, std::string_view agente_id
 
 Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& db, std::string_view agente_id,
                                                           const Json& record, std::string_view ahora,
-                                                          const avisos::Notificador& avisador) {
+                                                          const avisos::Notificador& avisador,
+                                                          const DestinoSinMensaje& sin_mensaje) {
   ResumenActualizaciones total;
   auto una = [&](const Json& update) -> plataforma::Vacio {
     const Actualizacion a = leer_actualizacion(update);
@@ -203,6 +204,14 @@ Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& db, std::st
     auto hecho = db.transaccion(tl_db::dueno_del_hilo(),
                                 [&](sqlite3* conn) { return actualizar_mensaje(conn, agente_id, a, ahora); });
     if (!hecho) return fallo(hecho.error());
+    if (hecho->cuenta.sin_mensaje == 1 && sin_mensaje) {
+      auto destino = sin_mensaje(a, update);
+      if (!destino) return fallo(destino.error());
+      if (*destino != SinMensaje::Contar) {
+        hecho->cuenta.sin_mensaje = 0;
+        (*destino == SinMensaje::Esperar ? hecho->cuenta.en_espera : hecho->cuenta.atendidas) = 1;
+      }
+    }
     total += hecho->cuenta;
     if (hecho->aviso) avisador.avisar_actualizado(hecho->aviso->first, hecho->aviso->second);
     return {};

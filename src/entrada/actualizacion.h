@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,15 +43,28 @@ struct Actualizacion {
 
 struct ResumenActualizaciones {
   std::uint64_t ignoradas = 0, estados = 0, ediciones = 0, sin_mensaje = 0, rechazadas = 0;
+  // Updates without a stored message that the caller's `DestinoSinMensaje` took:
+  // kept for a message on its way, or applied elsewhere (an own send's late failure).
+  std::uint64_t en_espera = 0, atendidas = 0;
   ResumenActualizaciones& operator+=(const ResumenActualizaciones& o) {
     ignoradas += o.ignoradas;
     estados += o.estados;
     ediciones += o.ediciones;
     sin_mensaje += o.sin_mensaje;
     rechazadas += o.rechazadas;
+    en_espera += o.en_espera;
+    atendidas += o.atendidas;
     return *this;
   }
 };
+
+// What becomes of an update that found no stored message: counted as without a
+// message (the default), kept for later because its message is on its way, or taken
+// care of by the caller. Called after the update's own transaction, with the update
+// as read and the update object itself.
+enum class SinMensaje { Contar, Esperar, Atendida };
+using DestinoSinMensaje =
+    std::function<plataforma::Resultado<SinMensaje>(const Actualizacion& a, const Json& update)>;
 
 // Readers of one update object (a non-object has no id and nothing to apply).
 std::optional<std::string> id_mensaje(const Json& update);
@@ -73,11 +87,10 @@ plataforma::Resultado<Aplicado> actualizar_mensaje(sqlite3* conn, std::string_vi
                                                    const Actualizacion& a, std::string_view ahora);
 
 // One "update" record: an array of update objects (non-objects skipped) or one object;
-// anything else counts nothing.
-plataforma::Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& db,
-                                                                      std::string_view agente_id,
-                                                                      const Json& record,
-                                                                      std::string_view ahora,
-                                                                      const avisos::Notificador& avisador);
+// anything else counts nothing. `sin_mensaje`, when given, decides about the updates
+// that found no stored message; its failure ends the call like an update's.
+plataforma::Resultado<ResumenActualizaciones> aplicar_actualizaciones(
+    tl_db::Db& db, std::string_view agente_id, const Json& record, std::string_view ahora,
+    const avisos::Notificador& avisador, const DestinoSinMensaje& sin_mensaje = {});
 
 }  // namespace actualizacion

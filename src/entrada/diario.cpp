@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 #include <variant>
 
+#include "almacen/bitacora.h"
+#include "almacen/db.h"
 #include "canal/cliente.h"
 #include "canal/propiedad.h"
 #include "entrada/dedup.h"
@@ -15,6 +18,7 @@ namespace aterrizaje {
 
 using plataforma::fallo;
 using plataforma::Resultado;
+using tl_db::Json;
 
 namespace {
 
@@ -22,14 +26,68 @@ std::string paso(std::string_view palabra, std::uint64_t seq, const std::string&
   return std::string(palabra) + " " + std::to_string(seq) + ": " + causa;
 }
 
+// Where the message of an update that found none stands.
+//   - a later record of this batch carries it, or its inbox row waits for landing
+//     (received within kEsperaMaximaS): the update waits for it;
+//   - its inbox row was given up ('failed'), or waited past the bound: the update is
+//     dropped with a log line;
+//   - no inbox row (an own send, a message never seen), or one deliberately never
+//     landed ('discarded'): counted as without a stored message.
+Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& db, const std::string& agente, const std::string& id,
+                                                const std::vector<std::string>& claves_siguientes,
+                                                std::string_view ahora) {
+  using actualizacion::SinMensaje;
+  for (const auto& c : claves_siguientes)
+    if (c == id) return SinMensaje::Esperar;
+  auto filas = db.consultar_como(tl_db::dueno_del_hilo(),
+                                 "SELECT estado, received_at FROM lunvare_inbox WHERE agente_id = ? AND "
+                                 "provider_event_id = ?",
+                                 Json::array({agente, id}));
+  if (!filas) return fallo("inbox de " + id + ": " + filas.error());
+  if (filas->empty()) return SinMensaje::Contar;
+  const Json& f = (*filas)[0];
+  const std::string estado = f.value("estado", "");
+  std::string motivo;
+  if (estado == "pending" || estado == "processing") {
+    auto corte = db::ahora(db, ahora, -kEsperaMaximaS);
+    if (!corte) return fallo(corte.error());
+    const Json* recibido = f.contains("received_at") ? &f["received_at"] : nullptr;
+    if (recibido != nullptr && recibido->is_string() && recibido->get<std::string>() >= *corte)
+      return SinMensaje::Esperar;
+    motivo = "su mensaje no aterrizó a tiempo";
+  } else if (estado == "failed") {
+    motivo = "su mensaje no pudo aterrizar";
+  } else {
+    return SinMensaje::Contar;
+  }
+  bitacora::registrar_evento(bitacora::Nivel::AVISO, "actualizacion_sin_mensaje",
+                             {bitacora::texto("motivo", motivo), bitacora::texto("estado", estado)});
+  return SinMensaje::Contar;
+}
+
 // Applies one record for `agente`; the failure text already names the step and seq.
+// `siguientes` are the event keys of the batch's later message records. Sets
+// `espera` when an update of the record waits for its message.
 plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r, const std::string& agente,
                                    std::string_view ahora, const avisos::Notificador& avisador,
-                                   const medio::BandejaMedios* bandeja, ResumenDiario& resumen) {
+                                   const medio::BandejaMedios* bandeja, const std::vector<std::string>& siguientes,
+                                   ResumenDiario& resumen, bool& espera) {
   if (r.tipo == "update") {
-    auto cuentas = actualizacion::aplicar_actualizaciones(db, agente, r.record, ahora, avisador);
+    const actualizacion::DestinoSinMensaje destino =
+        [&](const actualizacion::Actualizacion& a, const Json& u) -> Resultado<actualizacion::SinMensaje> {
+      if (a.estado == "failed") {
+        const Json* m = u.contains("motivo") ? &u["motivo"] : nullptr;
+        const std::string motivo = m != nullptr && m->is_string() ? m->get<std::string>() : "sin motivo";
+        auto tardio = salida::marcar_fallo_tardio(db, agente, *a.id, motivo, ahora);
+        if (!tardio) return fallo(tardio.error());
+        if (*tardio) return actualizacion::SinMensaje::Atendida;
+      }
+      return destino_de(db, agente, *a.id, siguientes, ahora);
+    };
+    auto cuentas = actualizacion::aplicar_actualizaciones(db, agente, r.record, ahora, avisador, destino);
     if (!cuentas) return fallo(paso("actualizacion", r.seq, cuentas.error()));
     resumen.actualizaciones += *cuentas;
+    espera = cuentas->en_espera > 0;
     return {};
   }
   if (r.tipo == "medio") {
@@ -85,9 +143,22 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
   const std::string vinculado(agente_id);
   ResumenDiario resumen;
   resumen.registros = lote->size();
+  // The event keys of the batch's message records, for updates that come before (or
+  // in the same batch as) their message.
+  std::vector<std::string> claves(lote->size());
+  for (std::size_t i = 0; i < lote->size(); ++i) {
+    const auto& r = (*lote)[i];
+    if (r.tipo != "update" && r.tipo != "medio")
+      claves[i] = canal::clave_evento(r.record, canal::dueno_de(*epocas, r.seq, vinculado));
+  }
   std::optional<std::uint64_t> ultimo_hecho;
   std::optional<std::string> fallo_registro;
-  for (const auto& r : *lote) {
+  // Once a record waits for its message, the acknowledgement stops before it: the
+  // records after it are applied now and again when it comes back (a repeat is
+  // harmless), and it is applied once its message has landed.
+  bool en_espera = false;
+  for (std::size_t i = 0; i < lote->size(); ++i) {
+    const auto& r = (*lote)[i];
     const std::string& dueno = canal::dueno_de(*epocas, r.seq, vinculado);
     if (canal::ausente(*epocas, dueno)) {
       auto q = canal::poner_en_cuarentena(db, dueno, r.seq, r.tipo, r.record, ahora);
@@ -96,15 +167,21 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
         break;
       }
       ++resumen.en_cuarentena;
-      ultimo_hecho = r.seq;
+      if (!en_espera) ultimo_hecho = r.seq;
       continue;
     }
     if (dueno != vinculado) ++resumen.de_otro_agente;
-    if (auto hecho = aplicar_registro(db, r, dueno, ahora, avisador, bandeja, resumen); !hecho) {
+    const std::vector<std::string> siguientes(claves.begin() + static_cast<std::ptrdiff_t>(i) + 1, claves.end());
+    bool espera = false;
+    if (auto hecho = aplicar_registro(db, r, dueno, ahora, avisador, bandeja, siguientes, resumen, espera); !hecho) {
       fallo_registro = hecho.error();
       break;
     }
-    ultimo_hecho = r.seq;
+    if (espera) {
+      ++resumen.en_espera;
+      en_espera = true;
+    }
+    if (!en_espera) ultimo_hecho = r.seq;
   }
 
   if (ultimo_hecho) {

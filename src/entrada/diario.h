@@ -8,6 +8,13 @@
 // the media store, "append" → a 'discarded' inbox row, anything else → a message
 // event; an echo of the application's own send confirms its outbox row.
 //
+// An update whose message is not stored yet (a later record of the batch, or an inbox
+// row still waiting to land) is not lost: the acknowledgement stops before it, so it
+// comes back and is applied once its message has landed; after kEsperaMaximaS, or when
+// its inbox row failed for good, it is dropped with the log line
+// `actualizacion_sin_mensaje`. A failed status for an own send that was in flight (the
+// daemon's late failure) turns that outbox row 'ambiguous'.
+//
 // The pass stops at the first record it cannot apply: the records before it are
 // acknowledged and the watermark raised to the last of them; the waiting epochs are
 // sealed with the batch's highest sequence number either way; a pending hand-over is
@@ -45,7 +52,12 @@ struct ResumenDiario {
   std::uint64_t en_cuarentena = 0;
   std::uint64_t medios = 0, medios_sin_fila = 0;
   std::uint64_t confirmado_hasta = 0;  // 0 when nothing was acknowledged
+  std::uint64_t en_espera = 0;         // update records kept for a message on its way
 };
+
+// How long an update waits for a message still in the inbox (from its `received_at`)
+// before it is dropped with the log line `actualizacion_sin_mensaje`.
+inline constexpr std::int64_t kEsperaMaximaS = 120;
 
 // One pass for the linked agent `agente_id`. `bandeja` is the cycle's media tray, or
 // nullptr when there is none (every media record is then refused with kSinBandeja).

@@ -260,15 +260,40 @@ Resultado<bool> marcar_enviado(tl_db::Db& db, std::string_view agente_id, std::s
   return r->cambios == 1;
 }
 
-Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de,
-                                              std::string_view ahora) {
+Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de, std::string_view ahora,
+                                              std::string_view motivo) {
   auto r = db.ejecutar(
       "UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = ?, next_attempt_at = NULL, updated_at = "
       "? "
       "WHERE estado = 'sending' AND attempt_started_at <= ?",
-      Json::array({kMotivoEnvioInterrumpido, ahora, antes_de}));
+      Json::array({cortar(motivo), ahora, antes_de}));
   if (!r) return fallo("envíos a medias: " + r.error());
   return r->cambios;
+}
+
+std::int64_t limite_envio_ms(const char* valor) {
+  if (valor == nullptr || *valor == '\0') return kLimiteEnvioMs;
+  std::int64_t n = 0;
+  for (const char* c = valor; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kLimiteEnvioMs;
+    n = n * 10 + (*c - '0');
+    if (n > 2147483647) return kLimiteEnvioMs;
+  }
+  return n >= 1 ? n : kLimiteEnvioMs;
+}
+
+std::int64_t segundos_para_vencer(std::int64_t limite_ms) { return (limite_ms + 999) / 1000 + kMargenVencidoS; }
+
+Resultado<bool> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id, std::string_view id_proveedor,
+                                    std::string_view motivo, std::string_view ahora) {
+  const std::string id = recortado(id_proveedor);
+  if (id.empty()) return false;
+  auto r = db.ejecutar(
+      "UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = ?, next_attempt_at = NULL, updated_at = ? "
+      "WHERE agente_id = ? AND provider_message_id = ? AND estado = 'sending'",
+      Json::array({cortar(std::string(kPrefijoFalloTardio) + std::string(motivo)), ahora, agente_id, id}));
+  if (!r) return fallo("fallo tardío " + id + ": " + r.error());
+  return r->cambios == 1;
 }
 
 }  // namespace salida

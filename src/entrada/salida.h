@@ -134,6 +134,32 @@ plataforma::Resultado<bool> marcar_enviado(tl_db::Db& db, std::string_view agent
 inline constexpr std::string_view kMotivoEnvioInterrumpido =
     "el envío quedó a medias: la aplicación se cerró antes de saber si salió";
 plataforma::Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de,
-                                                          std::string_view ahora);
+                                                          std::string_view ahora,
+                                                          std::string_view motivo = kMotivoEnvioInterrumpido);
+
+// While the process runs: a send that has been 'sending' for longer than the send's
+// time limit plus a margin got neither its echo nor a failure (the daemon died in the
+// middle, or lost track of it). The pump passes `marcar_interrumpidos` a cut-off of now
+// less that much on every cycle, with this reason; a late echo still confirms the row.
+inline constexpr std::string_view kMotivoEnvioVencido =
+    "el envío no se confirmó a tiempo: el canal no dio ni su eco ni un fallo";
+// The send's time limit: TL_CANAL_ENVIO_MS when it is a whole number of 1 to 2^31 - 1
+// ms (the daemon reads the same variable), else 60 s; and the margin over it (one
+// pump pause after a failed cycle, so an echo a failed cycle delayed still counts).
+inline constexpr std::int64_t kLimiteEnvioMs = 60000;
+inline constexpr std::int64_t kMargenVencidoS = 15;
+std::int64_t limite_envio_ms(const char* valor);
+// The cut-off's distance from now, in whole seconds (rounded up).
+std::int64_t segundos_para_vencer(std::int64_t limite_ms);
+
+// The daemon's journal reported that a send it had answered in flight failed after
+// all (an update of status error for the send id): the agent's row with that send id
+// goes 'sending' → 'ambiguous', since the send may have reached WhatsApp before it
+// failed; the operator resolves it, a late echo still confirms it. True when the row
+// changed. Text: "fallo tardío {}: {}".
+inline constexpr std::string_view kPrefijoFalloTardio = "el canal avisó tarde de que el envío falló: ";
+plataforma::Resultado<bool> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id,
+                                                std::string_view id_proveedor, std::string_view motivo,
+                                                std::string_view ahora);
 
 }  // namespace salida

@@ -56,11 +56,17 @@ std::string utf8_reparado(std::string_view texto) {
 }
 
 char32_t utf8_siguiente(std::string_view s, std::size_t& pos) {
+  std::size_t maximo = 1;
+  const std::size_t largo = secuencia_valida(s, pos, maximo);
+  if (largo == 0) {
+    // Not valid UTF-8 here (a stray or truncated sequence): one replacement character
+    // for the maximal invalid subpart, never a read past the end.
+    pos += maximo;
+    return 0xFFFD;
+  }
   auto c = static_cast<unsigned char>(s[pos]);
-  std::size_t largo = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
   char32_t v = largo == 1 ? c : largo == 2 ? (c & 0x1F) : largo == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t k = 1; k < largo && pos + k < s.size(); ++k)
-    v = (v << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
+  for (std::size_t k = 1; k < largo; ++k) v = (v << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
   pos += largo;
   return v;
 }

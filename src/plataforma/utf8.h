@@ -10,16 +10,19 @@ namespace plataforma {
 // replacement per maximal invalid subpart (as the Unicode standard recommends).
 std::string utf8_reparado(std::string_view texto);
 
-// The first `n` Unicode scalar values of valid UTF-8 text.
+// The first `n` Unicode scalar values of valid UTF-8 text (in other text, each maximal
+// invalid subpart counts as one).
 std::string_view utf8_prefijo(std::string_view texto, std::size_t n);
 
-// Trims Unicode whitespace at both ends of valid UTF-8 text.
+// Trims Unicode whitespace at both ends of UTF-8 text; bytes that are not valid UTF-8
+// are text, never whitespace.
 std::string_view recortar_blancos(std::string_view texto);
 
 // True when the code point is Unicode whitespace (White_Space property).
 bool es_blanco_unicode(char32_t c);
 
-// Decodes one scalar value at `pos` of valid UTF-8; advances `pos`.
+// Decodes one scalar value at `pos` and advances `pos`; at bytes that are not valid
+// UTF-8 it gives U+FFFD and steps over the maximal invalid subpart.
 char32_t utf8_siguiente(std::string_view texto, std::size_t& pos);
 
 }  // namespace plataforma

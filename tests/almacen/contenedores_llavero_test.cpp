@@ -1,6 +1,7 @@
 // The file commands and the start-up pass behind the key-state gate, with the master
-// key of the session's Secret Service. The tests run in file order: the gate is a
-// set-once flag, so the unset state comes first and the false state runs in a child.
+// key of a Secret Service of the test's own (never the session's: see
+// llavero_aislado.h). The tests run in file order: the gate is a set-once flag, so the
+// unset state comes first and the false state runs in a child.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "almacen/contenedores.h"
 #include "carpeta_temporal.h"
+#include "llavero_aislado.h"
 
 namespace {
 
@@ -60,8 +62,7 @@ TEST_F(Comandos, ConElLlaveroFalladoNadaSeAbre) {
 }
 
 TEST_F(Comandos, ConLaClaveDelLlaveroGuardanLeenYSellan) {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-    GTEST_SKIP() << "sin sesión de D-Bus: no hay Secret Service que leer";
+  LLAVERO_AISLADO(Propio)
   reposo::fijar_llavero_ok(true);
   auto ruta = contenedores::lunvare_fs_guardar("documentos", "a.pdf", reposo::como_bytes("hola"));
   ASSERT_TRUE(ruta) << ruta.error();

@@ -133,8 +133,8 @@ TEST(Conexion, UnFalloNoSeGuardaYElSiguienteIntentoRecupera) {
     std::string error;
   } casos[] = {
       {"clave equivocada", {kMala, kBuena}, {{}}, no_abre(ruta)},
-      {"llavero caído", {fallo("no se pudo leer la clave del Credential Manager: x"), kBuena}, {{}},
-       "no se pudo leer la clave del Credential Manager: x"},
+      {"llavero caído", {fallo("no se pudo leer la clave del llavero del escritorio (Secret Service): x"), kBuena}, {{}},
+       "no se pudo leer la clave del llavero del escritorio (Secret Service): x"},
       {"conversión", {kBuena}, {fallo("migración: rename: Permission denied"), {}},
        "migración: rename: Permission denied"},
   };

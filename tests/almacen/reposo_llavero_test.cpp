@@ -140,7 +140,7 @@ TEST(Llavero, UnaColeccionBloqueadaEsUnFalloYNoCreaOtra) {
   bloquear_coleccion_por_omision();
   auto r = reposo::leer_clave_reposo();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "no se pudo leer la clave del Credential Manager: la colección que guarda la clave está bloqueada");
+  EXPECT_EQ(r.error(), "no se pudo leer la clave del llavero del escritorio (Secret Service): la colección que guarda la clave está bloqueada");
   EXPECT_EQ(contar_elementos(), 1);
 }
 
@@ -149,7 +149,7 @@ TEST(Llavero, SinClaveYConLaColeccionBloqueadaNoGuardaNada) {
   bloquear_coleccion_por_omision();
   auto r = reposo::leer_clave_reposo();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "no se pudo guardar la clave en el Credential Manager: la colección por omisión está bloqueada");
+  EXPECT_EQ(r.error(), "no se pudo guardar la clave en el llavero del escritorio (Secret Service): la colección por omisión está bloqueada");
   EXPECT_EQ(contar_elementos(), 0);
 }
 
@@ -157,7 +157,7 @@ TEST(Llavero, SinBusEsUnFalloDeLectura) {
   LLAVERO_AISLADO(Muerto);
   auto r = reposo::leer_clave_reposo();
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("no se pudo leer la clave del Credential Manager: ", 0), 0u) << r.error();
+  EXPECT_EQ(r.error().rfind("no se pudo leer la clave del llavero del escritorio (Secret Service): ", 0), 0u) << r.error();
 }
 
 TEST(Llavero, SiOtroProcesoLaGuardoAntesGanaLaSuya) {
@@ -181,7 +181,7 @@ TEST(Llavero, FallosAlGuardarYAlReleer) {
     llavero.error_al_crear = "sin espacio";
     auto r = reposo::leer_clave_reposo(llavero);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "no se pudo guardar la clave en el Credential Manager: sin espacio");
+    EXPECT_EQ(r.error(), "no se pudo guardar la clave en el llavero del escritorio (Secret Service): sin espacio");
     EXPECT_EQ(contar_elementos(), 0);
   }
   {

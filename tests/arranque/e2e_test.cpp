@@ -1,8 +1,9 @@
 // The whole program end to end under a virtual display with a keyring: it starts, the
 // page (the front end's own data layer) migrates the encrypted database to its newest
-// version through the real commands, and after quitting no heartbeat or channel daemon
-// of this run is left.
+// version through the real commands, everything it made in the data folder is the
+// user's alone, and after quitting no heartbeat or channel daemon of this run is left.
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "proceso_entero.h"
@@ -32,10 +33,13 @@ std::vector<pid_t> procesos_con(const std::string& texto) {
 TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   const std::string listo = comillas((datos_ / "e1a_ui_ready.json").string());
+  // The data folder is listed while the program runs, with the database open.
+  const std::string listado = comillas((raiz_ / "listado.txt").string());
   const std::string guion = comillas(programa_) +
                             " & p=$!; "
                             "for i in $(seq 1 300); do [ -s " + listo + " ] && break; sleep 0.1; done; "
-                            "kill -TERM $p; wait $p";
+                            "find " + comillas(datos_.string()) + " -mindepth 1 -printf '%m %P\\n' >" + listado +
+                            "; kill -TERM $p; wait $p";
   EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
   auto listo_json = json::parse(leer(datos_ / "e1a_ui_ready.json"), nullptr, false);
   ASSERT_FALSE(listo_json.is_discarded()) << leer(raiz_ / "salida.txt");
@@ -43,6 +47,19 @@ TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
   EXPECT_EQ(listo_json["theme"], json({{"prueba", true}}));
   EXPECT_EQ(listo_json["ui_rendered"], true);
   EXPECT_TRUE(fs::exists(datos_ / "lunvare.db"));
+
+  // Nothing there is open to others: files 0600 at most, folders 0700.
+  std::set<std::string> vistos;
+  std::string abiertos;
+  std::istringstream en(leer(raiz_ / "listado.txt"));
+  for (std::string modo, nombre; en >> modo && std::getline(en >> std::ws, nombre);) {
+    vistos.insert(nombre);
+    if ((std::stoi(modo, nullptr, 8) & 077) != 0) abiertos += modo + " " + nombre + "\n";
+  }
+  EXPECT_EQ(abiertos, "");
+  for (const char* f : {"lunvare.db", "lunvare.db-wal", "lunvare.db-shm", "e1f_heartbeat.json", "e1f_report.json",
+                        "e7c_bitacora.log", "webview"})
+    EXPECT_TRUE(vistos.contains(f)) << f << " was not there to check";
   // The setup hook started the pump; with no agent linked (or, on a cycle before the
   // page migrated, no schema yet) it starts no daemon.
   auto bombeo = json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);

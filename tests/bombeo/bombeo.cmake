@@ -1,4 +1,4 @@
-tl_prueba(prueba_bombeo FUENTES ${CMAKE_CURRENT_LIST_DIR}/bombeo_test.cpp LIBS tl_bombeo)
+tl_prueba(prueba_bombeo FUENTES ${CMAKE_CURRENT_LIST_DIR}/bombeo_test.cpp LIBS tl_bombeo tl_base_migrada)
 
 # A back end reduced to its pump, which the end-to-end suite kills and restarts.
 add_executable(bombeo_proceso ${CMAKE_CURRENT_LIST_DIR}/bombeo_proceso.cpp)

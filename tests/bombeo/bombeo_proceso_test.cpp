@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "almacen/base_migrada.h"
 #include "almacen/db.h"
@@ -94,12 +95,13 @@ class BombeoProceso : public ::testing::Test {
     std::ofstream(dir / (nombre + ".tmp")) << registros.dump();
     fs::rename(dir / (nombre + ".tmp"), dir / (nombre + ".json"));
   }
-  void arrancar(bool con_guion = true) {
+  void arrancar(bool con_guion = true, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     plataforma::OpcionesProceso o;
     o.programa = TL_BOMBEO_PROCESO;
     o.argumentos = {kClave, kSesion};
     if (con_guion) o.argumentos.push_back((sidecar() / "canal-sim.mjs").string());
     o.entorno = {{"HOME", home_.string()}, {"TL_SIM_GUION", (home_ / "guion.json").string()}};
+    o.entorno.insert(o.entorno.end(), extra.begin(), extra.end());
     o.entrada_tubo = false;
     auto p = plataforma::Proceso::lanzar(o);
     ASSERT_TRUE(p) << p.error();
@@ -153,8 +155,13 @@ TEST_F(BombeoProceso, UnMensajeLlegaEnTresSegundosYLosSiguientesSiguenElOrden) {
       << contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") << " " << avisos() << " " << estado_bombeo();
   soltar("002", Json::array({texto("WA2"),
                              mensaje("WA3", {{"reactionMessage", {{"text", "👍"}, {"key", {{"id", "WA1"}}}}}})}));
-  ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado <> 'pending'") == 3; },
-                      5000ms));
+  // Landing claims a row ('processing') before it settles it, so the wait is for rows
+  // that reached their end state, not merely left 'pending'.
+  ASSERT_TRUE(esperar(
+      [&] {
+        return contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado NOT IN ('pending', 'processing')") == 3;
+      },
+      5000ms));
   EXPECT_EQ(contar("SELECT orden AS n FROM lunvare_mensajes WHERE provider_message_id = 'WA2'"), 2);
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE provider_event_id = 'WA3' AND estado = 'discarded'"),
             1);
@@ -199,6 +206,67 @@ TEST_F(BombeoProceso, SinGuionDelCanalQuedaSinSidecar) {
   EXPECT_EQ(e["estado"], "sin sidecar");
   EXPECT_EQ(e["avisos"], 0);
   EXPECT_EQ(e["vueltas"], 0);
+}
+
+// Regression: a messages.update of many receipts was journaled as one record too big
+// for a reply, and the shrinking dropped every receipt. Through the daemon's own
+// mapping, 30 receipts in one library event give 30 statuses.
+TEST_F(BombeoProceso, TreintaRecibosEnUnEventoDanTreintaEstados) {
+  agente_vinculado();
+  Json mensajes = Json::array(), recibos = Json::array();
+  for (int i = 0; i < 30; ++i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "3EB0C767D26A1D8E%08d", i);
+    mensajes.push_back(texto(id));
+    recibos.push_back({{"key", {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", false}, {"id", id}}},
+                       {"update", {{"status", 4}}}});
+  }
+  guion(mensajes);
+  arrancar();
+  ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") == 30; }, 10000ms));
+  soltar("001", Json{{"biblioteca", "messages.update"}, {"datos", recibos}});
+  EXPECT_TRUE(esperar(
+      [&] {
+        return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes WHERE json_extract(metadata, "
+                      "'$.delivery_status') = 'read'") == 30;
+      },
+      10000ms))
+      << contar("SELECT COUNT(*) AS n FROM lunvare_mensajes WHERE metadata IS NOT NULL");
+}
+
+// A send the daemon answered in flight fails later: the program, still running, turns
+// its row 'ambiguous' within the send's limit plus margin, and the echo that comes
+// after all still makes it 'sent'.
+TEST_F(BombeoProceso, UnEnvioQueFallaTardeQuedaAmbiguoYSuEcoTardioLoConfirma) {
+  agente_vinculado();
+  guion(Json::array());
+  const std::string sentencias[] = {
+      "INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES ('ct_1', "
+      "'34600111222@s.whatsapp.net', ?1, ?1)",
+      "INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) VALUES ('cv_1', "
+      "'ct_1', 'ag_uno', ?1, ?1)",
+      "INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, message_type, content, orden, "
+      "created_at, updated_at) VALUES ('msg_1', 'cv_1', 'ag_uno', 'outbound', 'text', 'abrimos a las 10', 1, ?1, "
+      "?1)",
+      "INSERT INTO lunvare_outbox (id, conversacion_id, agente_id, mensaje_id, idempotency_key, estado, attempts, "
+      "created_at, updated_at) VALUES ('ob_1', 'cv_1', 'ag_uno', 'msg_1', 'k1', 'pending', 0, ?1, ?1)"};
+  for (const auto& sql : sentencias) ASSERT_TRUE(db_->ejecutar(sql, {kAhora})) << sql;
+  const auto limite = 2000ms;
+  arrancar(true, {{"TL_SIM_ENVIO", "en_vuelo"},
+                  {"TL_SIM_FALLO_TARDE_MS", "1000"},
+                  {"TL_SIM_ECO_TARDE_MS", "6000"},
+                  {"TL_CANAL_ENVIO_MS", std::to_string(limite.count())}});
+  auto estado = [&] {
+    auto r = db_->consultar("SELECT estado, last_error FROM lunvare_outbox WHERE id = 'ob_1'");
+    return r && !r->empty() ? (*r)[0] : Json::object();
+  };
+  ASSERT_TRUE(esperar([&] { return estado().value("estado", "") == "sending"; }, 5000ms)) << estado();
+  const auto enviado = std::chrono::steady_clock::now();
+  ASSERT_TRUE(esperar([&] { return estado().value("estado", "") == "ambiguous"; }, limite + 15s)) << estado();
+  EXPECT_LT(std::chrono::steady_clock::now() - enviado, limite + 15s);
+  EXPECT_EQ(estado()["last_error"], "el canal avisó tarde de que el envío falló: simulado: falló tarde");
+  EXPECT_TRUE(esperar([&] { return estado().value("estado", "") == "sent"; }, 10000ms)) << estado();
+  EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
 }
 
 TEST_F(BombeoProceso, MuertoAMitadDeDoscientosMensajesNoPierdeNiDuplica) {

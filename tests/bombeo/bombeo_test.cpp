@@ -10,7 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "../entrada/base_prueba.h"
+#include "../motor/cli_falso.h"
 #include "almacen/bitacora.h"
+#include "motor/sondeo.h"
 
 namespace {
 
@@ -139,6 +142,33 @@ TEST_F(Ronda, SinEstadoDeBase) {
   auto r = bombeo::ronda(s, bombeo::Manija{}, avisador, bombeo::pasos_de_la_aplicacion());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "sin estado de base");
+}
+
+// The probe step runs the agent's CLI as HOME and PATH find it, stores the row, and
+// logs a changed state other than "disponible" once.
+using SondeoMotor = Carpeta;
+
+TEST_F(SondeoMotor, GuardaLaFilaYAvisaDelCambio) {
+  auto db = base_prueba::abrir();
+  base_prueba::crear_agente(*db, "ag");
+  cli_falso::EntornoPrivado entorno;
+  cli_falso::Falso claude("claude", R"(SALIDA='{"loggedIn":false}'; CODIGO=1)");
+  const char* path = std::getenv("PATH");
+  const std::string path_previo = path ? path : "";
+  ::setenv("PATH", (claude.carpeta().string() + ":/usr/bin:/bin").c_str(), 1);
+  bombeo::Servicio s;
+  bombeo::sondear_motor(s, *db, "ag", base_prueba::kAhora);
+  ::setenv("PATH", path_previo.c_str(), 1);
+  auto fila = motor::leer_estado_cli(*db, "claude");
+  ASSERT_TRUE(fila && *fila);
+  EXPECT_EQ(motor::texto((*fila)->estado), "deslogueado");
+  EXPECT_EQ((*fila)->ruta, claude.ruta());
+  const std::string log = leer(raiz_ / "log" / "e7c_bitacora.log");
+  EXPECT_NE(log.find("motor_no_disponible"), std::string::npos) << log;
+  EXPECT_NE(log.find("deslogueado"), std::string::npos) << log;
+
+  bombeo::sondear_motor(s, *db, "nadie", base_prueba::kAhora);
+  EXPECT_NE(leer(raiz_ / "log" / "e7c_bitacora.log").find("motor_sin_cli"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Channel ownership: the owner resolution, the epochs and their crediting, the orphan
 // quarantine, the seal, the watermark and hand-overs, on a migrated database.
 #include "canal/propiedad.h"
+#include "canal/clave_evento.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -178,6 +179,11 @@ TEST_F(Canal, UnHuerfanoSeGuardaUnaSolaVez) {
   EXPECT_TRUE(*canal::poner_en_cuarentena(*db, "A", 5, "notify", sin_id, kAhora));
   EXPECT_FALSE(*canal::poner_en_cuarentena(*db, "A", 5, "notify", sin_id, kAhora));
   EXPECT_EQ(filas(*db, "SELECT count(*) AS n FROM lunvare_inbox_huerfano")[0]["n"], 2);
+  // A media record without `key.id` is keyed within the epoch's agent too, like any other.
+  const Json medio = {{"medio", {{"archivo", "m.bin"}, {"bytes", 3}}}};
+  EXPECT_TRUE(*canal::poner_en_cuarentena(*db, "A", 6, "medio", medio, kAhora));
+  EXPECT_EQ(filas(*db, "SELECT clave FROM lunvare_inbox_huerfano WHERE seq = 6")[0]["clave"],
+            canal::clave_evento(medio, "A"));
 }
 
 TEST_F(Canal, ElRelevoCierraLaEpocaYAbreLaDelNuevoAgente) {

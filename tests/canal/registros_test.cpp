@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "canal/cliente.h"
+#include "entrada/actualizacion.h"
 #include "entrada/inbound.h"
 
 namespace {
@@ -37,6 +38,44 @@ TEST(RegistrosMapeados, TheParserReadsWhatTheDaemonWrites) {
       EXPECT_EQ(e.texto, espera["texto"].get<std::string>()) << nombre;
     }
     EXPECT_TRUE(e.remote_jid.has_value()) << nombre;
+  }
+}
+
+// Receipts and edits in every shape the library delivers them: each record the daemon
+// journals gives the update reader the id, status and edit text the fixture expects.
+TEST(RegistrosMapeados, TheUpdateReaderTakesEveryReceiptAndEdit) {
+  const char* sidecar = std::getenv("TL_SIDECAR");
+  ASSERT_NE(sidecar, nullptr);
+  std::ifstream f(std::string(sidecar) + "/pruebas/registros-mapeados.json");
+  ASSERT_TRUE(f);
+  auto fixture = json::parse(f);
+  ASSERT_FALSE(fixture["actualizaciones"].empty());
+  for (const auto& c : fixture["actualizaciones"]) {
+    const std::string nombre = c["nombre"];
+    ASSERT_EQ(c["registros"].size(), c["espera"].size()) << nombre;
+    for (std::size_t i = 0; i < c["registros"].size(); ++i) {
+      const auto& r = c["registros"][i];
+      const auto& espera = c["espera"][i];
+      auto lote = canal::leer_lote(json{{"eventos", {{{"seq", 1}, {"tipo", r["tipo"]}, {"record", r["record"]}, {"corrupto", false}}}}});
+      ASSERT_TRUE(lote) << nombre;
+      if (espera.is_null()) {
+        EXPECT_NE((*lote)[0].tipo, "update") << nombre;
+        continue;
+      }
+      ASSERT_EQ((*lote)[0].tipo, "update") << nombre;
+      const auto a = actualizacion::leer_actualizacion((*lote)[0].record);
+      EXPECT_EQ(a.id, espera["id"].get<std::string>()) << nombre;
+      if (espera.contains("estado")) {
+        EXPECT_EQ(a.estado, espera["estado"].get<std::string>()) << nombre;
+      } else {
+        EXPECT_FALSE(a.estado) << nombre;
+      }
+      if (espera.contains("edicion")) {
+        EXPECT_EQ(a.edicion, espera["edicion"].get<std::string>()) << nombre;
+      } else {
+        EXPECT_FALSE(a.edicion) << nombre;
+      }
+    }
   }
 }
 

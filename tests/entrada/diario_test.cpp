@@ -129,7 +129,7 @@ TEST_F(Diario, LasClasesDeRegistroVanCadaUnaASuSitio) {
       reg(4, mensaje("WA3"), "Update"),  // not "update": a message event
       reg(5, mensaje("WA4"), "history"),
       reg(6, mensaje("ENV1", true)),                                // the echo of our own send
-      reg(7, {{"key", {{"id", "WA1"}}}, {"status", 3}}, "update"),  // no stored message yet
+      reg(7, {{"key", {{"id", "WA-ajeno"}}}, {"status", 3}}, "update"),  // a message never seen
       reg(8, mensaje("", true)),                                    // no WhatsApp id: never confirms
       reg(9, medio_ok, "medio"),
       reg(10, mensaje("WA5")),
@@ -193,6 +193,84 @@ TEST_F(Diario, DeLaLlegadaAlReciboYLaEdicion) {
     EXPECT_EQ(meta["delivery_status"], "read") << id;
     EXPECT_EQ(meta["edit"], true) << id;
   }
+}
+
+// Regression: receipts and edits in the same batch as their message (or before it)
+// found no message row, since landing runs after the pass, and were lost in silence.
+TEST_F(Diario, UnReciboYUnaEdicionDelMismoLoteQueSuMensajeLoAlcanzan) {
+  const std::string id = "3EB0C767D26A1D8E0B2F0A91", antes = "3AF4D0A1B2C3D4E5F60718293A4B5C6D";
+  const Json recibo = {{"key", {{"id", id}}}, {"update", {{"status", "delivery_ack"}}}};
+  const Json edicion = {
+      {"key", {{"id", id}}},
+      {"update", {{"message", {{"editedMessage", {{"message", {{"conversation", "corregido"}}}}}}}}}};
+  diario.registros = {reg(1, {{"key", {{"id", antes}}}, {"status", 4}}, "update"),  // before its message
+                      reg(2, mensaje(antes)), reg(3, mensaje(id)), reg(4, recibo, "update"),
+                      reg(5, edicion, "update")};
+  auto r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->insertadas, 2u);
+  EXPECT_EQ(r->en_espera, 3u);
+  EXPECT_EQ(r->actualizaciones.sin_mensaje, 0u);
+  EXPECT_TRUE(diario.confirmados.empty());  // the first record waits: nothing is acknowledged
+  auto landed = aterrizaje::aterrizar_lote(*db, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
+  ASSERT_TRUE(landed) << landed.error();
+  ASSERT_EQ(landed->anunciadas, 2u);
+
+  r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->en_espera, 0u);
+  EXPECT_EQ(r->actualizaciones.estados, 2u);
+  EXPECT_EQ(r->actualizaciones.ediciones, 1u);
+  EXPECT_EQ(r->duplicadas, 2u);  // the messages read again change nothing
+  EXPECT_EQ(diario.confirmados, std::vector<std::uint64_t>{5});
+  auto m = db->consultar("SELECT content, metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {id});
+  ASSERT_TRUE(m && m->size() == 1);
+  EXPECT_EQ((*m)[0]["content"], "corregido");
+  EXPECT_EQ(Json::parse((*m)[0]["metadata"].get<std::string>())["delivery_status"], "delivered");
+  auto a = db->consultar("SELECT metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {antes});
+  ASSERT_TRUE(a && a->size() == 1);
+  EXPECT_EQ(Json::parse((*a)[0]["metadata"].get<std::string>())["delivery_status"], "read");
+}
+
+// An update waits only while its message can still land: past the bound, or once its
+// inbox row failed for good, it is dropped (counted, logged) and the journal goes on.
+TEST_F(Diario, UnaActualizacionNoEsperaSinFin) {
+  const std::string viejo = "3A5F0C1E9B7D2A64F0E1", fallido = "BAE5F1E2A3B4C5D6E7F80912";
+  diario.registros = {reg(1, mensaje(viejo)), reg(2, mensaje(fallido))};
+  ASSERT_TRUE(pasada());
+  ok("UPDATE lunvare_inbox SET received_at = '2026-12-15T20:50:00.000Z' WHERE provider_event_id = ?", {viejo});
+  ok("UPDATE lunvare_inbox SET estado = 'failed', attempts = 5, last_error = 'x' WHERE provider_event_id = ?",
+     {fallido});
+  diario.registros.push_back(reg(3, {{"key", {{"id", viejo}}}, {"status", 3}}, "update"));
+  diario.registros.push_back(reg(4, {{"key", {{"id", fallido}}}, {"status", 3}}, "update"));
+  auto r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->en_espera, 0u);
+  EXPECT_EQ(r->actualizaciones.sin_mensaje, 2u);
+  EXPECT_EQ(diario.confirmados.back(), 4u);
+}
+
+// The daemon's late failure of a send it had answered in flight: the row goes
+// 'ambiguous' with the reason, and an echo that still comes confirms it.
+TEST_F(Diario, ElFalloTardioDeUnEnvioLoDejaAmbiguoYUnEcoTardioLoConfirma) {
+  const std::string envio = "3EB0A8C2F1D94E7B6C5A0D12FF";
+  base_prueba::crear_envio(*db, "A", envio);
+  diario.registros = {reg(1,
+                          {{"key", {{"fromMe", true}, {"id", envio}, {"remoteJid", "34600111222@s.whatsapp.net"}}},
+                           {"motivo", "Connection Closed"},
+                           {"update", {{"status", 0}}}},
+                          "update")};
+  auto r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->actualizaciones.atendidas, 1u);
+  EXPECT_EQ(filas("SELECT estado, last_error FROM lunvare_outbox")[0],
+            (Json{{"estado", "ambiguous"},
+                  {"last_error", "el canal avisó tarde de que el envío falló: Connection Closed"}}));
+  diario.registros.push_back(reg(2, mensaje(envio, true)));
+  r = pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->ecos_confirmados, 1u);
+  EXPECT_EQ(filas("SELECT estado FROM lunvare_outbox")[0]["estado"], "sent");
 }
 
 TEST_F(Diario, UnLoteDeEcoConfirmaLaFilaYReleidoNoCambiaNada) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -306,6 +307,59 @@ TEST_F(Salida, UnEnvioInterrumpidoPasaAAmbiguoAlArrancar) {
   EXPECT_EQ(fila(nueva)["estado"], "sending");
   EXPECT_TRUE(*salida::marcar_enviado(*db, "A", "WA1", kAhora));
   EXPECT_EQ(fila(vieja)["estado"], "sent");
+}
+
+// While the program runs: a send left 'sending' past the send's limit plus margin (no
+// echo, no failure came) turns 'ambiguous' on the pump's cycle; one still within it
+// stays; a late echo still confirms the first.
+TEST_F(Salida, UnEnvioSinEcoNiFalloVenceYUnEcoTardioLoConfirma) {
+  const std::string vieja = en_cola(texto("msg_1", "uno"), "t_1");
+  const std::string nueva = en_cola(texto("msg_2", "dos"), "t_2");
+  const std::string id_viejo = "3EB0C767D26A1D8E0B2F0A91", id_nuevo = "3EB0C767D26A1D8E0B2F0A92";
+  const std::int64_t limite = salida::limite_envio_ms("2000");
+  const std::int64_t segundos = salida::segundos_para_vencer(limite);
+  EXPECT_EQ(segundos, 2 + salida::kMargenVencidoS);
+  auto inicio_viejo = db::ahora(*db, kAhora, -(segundos + 1));
+  auto inicio_nuevo = db::ahora(*db, kAhora, -(segundos - 1));
+  ASSERT_TRUE(inicio_viejo && inicio_nuevo);
+  ASSERT_TRUE(*salida::marcar_enviando(*db, vieja, id_viejo, *inicio_viejo));
+  ASSERT_TRUE(*salida::marcar_enviando(*db, nueva, id_nuevo, *inicio_nuevo));
+  auto corte = db::ahora(*db, kAhora, -segundos);
+  ASSERT_TRUE(corte);
+  auto n = salida::marcar_interrumpidos(*db, *corte, kAhora, salida::kMotivoEnvioVencido);
+  ASSERT_TRUE(n) << n.error();
+  EXPECT_EQ(*n, 1u);
+  EXPECT_EQ(fila(vieja)["estado"], "ambiguous");
+  EXPECT_EQ(fila(vieja)["last_error"], std::string(salida::kMotivoEnvioVencido));
+  EXPECT_EQ(fila(nueva)["estado"], "sending");
+  EXPECT_TRUE(*salida::marcar_enviado(*db, "A", id_viejo, kAhora));
+  EXPECT_EQ(fila(vieja)["estado"], "sent");
+}
+
+TEST(LimiteEnvio, SoloUnEnteroPositivoDentroDelTopeDeLosTemporizadores) {
+  const std::pair<const char*, std::int64_t> casos[] = {
+      {nullptr, salida::kLimiteEnvioMs}, {"", salida::kLimiteEnvioMs},    {"0", salida::kLimiteEnvioMs},
+      {"-5", salida::kLimiteEnvioMs},    {"1.5", salida::kLimiteEnvioMs}, {"3000000000", salida::kLimiteEnvioMs},
+      {"1", 1},                          {"2147483647", 2147483647},       {"90000", 90000}};
+  for (const auto& [texto, ms] : casos) EXPECT_EQ(salida::limite_envio_ms(texto), ms) << (texto ? texto : "null");
+  EXPECT_EQ(salida::segundos_para_vencer(1), 1 + salida::kMargenVencidoS);  // rounded up
+}
+
+// The daemon's late failure reaches only the agent's row still 'sending' with that id.
+TEST_F(Salida, UnFalloTardioSoloMueveLaFilaEnviandoDelAgente) {
+  const std::string fila_id = en_cola(texto("msg_1", "uno"), "t_1");
+  const std::string id = "3AF4D0A1B2C3D4E5F60718293A4B5C6D";
+  ASSERT_TRUE(*salida::marcar_enviando(*db, fila_id, id, kAhora));
+  EXPECT_FALSE(*salida::marcar_fallo_tardio(*db, "B", id, "x", kAhora));
+  EXPECT_FALSE(*salida::marcar_fallo_tardio(*db, "A", "  ", "x", kAhora));
+  EXPECT_TRUE(*salida::marcar_fallo_tardio(*db, "A", " " + id + " ", std::string(600, 'y'), kAhora));
+  const Json f = fila(fila_id);
+  EXPECT_EQ(f["estado"], "ambiguous");
+  EXPECT_EQ(f["provider_message_id"], id);
+  const std::string ultimo = f["last_error"].get<std::string>();
+  EXPECT_EQ(std::count_if(ultimo.begin(), ultimo.end(), [](char c) { return (c & 0xC0) != 0x80; }), 500);
+  EXPECT_TRUE(ultimo.starts_with(salida::kPrefijoFalloTardio));
+  EXPECT_FALSE(*salida::marcar_fallo_tardio(*db, "A", id, "otra vez", kAhora));  // only from 'sending'
 }
 
 // Another party moves the row between the due-row read and the guarded update: the

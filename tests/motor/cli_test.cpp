@@ -150,6 +150,9 @@ TEST(Cli, GrandchildHoldingTheOutputDoesNotHoldTheRecord) {
   const pid_t nieto = std::stoi(r.salida);
   EXPECT_TRUE(plataforma::proceso_vivo(nieto)) << "a child that ended by itself has its group left alone";
   ::kill(nieto, SIGKILL);
+  // The reader that outlived the run now meets the end of its pipe and writes into a
+  // buffer the run let go (a sanitizer build sees any use after free here).
+  std::this_thread::sleep_for(200ms);
 }
 
 TEST(Cli, TimeLimitKillsTheChildsGroup) {

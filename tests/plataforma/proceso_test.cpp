@@ -62,6 +62,28 @@ TEST_F(ProcesoTest, ExitCodesStdinAndEnvironmentReachTheChild) {
   }
 }
 
+TEST_F(ProcesoTest, EnvironmentFromNothingAndAWorkingDirectory) {
+  OpcionesProceso op;
+  op.heredar_entorno = false;
+  op.entorno = {{"TL_A", "1"}, {"TL_B", "2"}, {"TL_A", "3"}};
+  op.directorio = "/usr";
+  op.salida_tubo = true;
+  ::setenv("TL_HEREDADA", "x", 1);
+  auto p = sh("/bin/cat /proc/$$/environ; echo; /bin/pwd", op);
+  std::string salida;
+  char buf[256];
+  for (ssize_t n; (n = ::read(p.fd_salida(), buf, sizeof buf)) > 0;) salida.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(salida, std::string("TL_A=3\0TL_B=2\0\n/usr\n", 20));
+  EXPECT_EQ(p.esperar()->codigo, 0);
+  ::unsetenv("TL_HEREDADA");
+
+  op.directorio = "/no/existe";
+  op.programa = "/bin/true";
+  auto mal = Proceso::lanzar(op);
+  ASSERT_FALSE(mal);
+  EXPECT_EQ(mal.error(), "no se pudo lanzar /bin/true: No such file or directory");
+}
+
 TEST_F(ProcesoTest, PollingSeesTheExitWithoutBlocking) {
   auto p = sh("sleep 0.2; exit 2");
   auto r = p.sondear();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "plataforma/utf8.h"
 
 namespace {
@@ -24,6 +27,21 @@ TEST(Utf8, PrefijoYRecorte) {
   EXPECT_EQ(plataforma::utf8_prefijo("ab", 5), "ab");
   EXPECT_EQ(plataforma::recortar_blancos("\xE3\x80\x80 x y\n\t\xC2\xA0"), "x y");
   EXPECT_EQ(plataforma::recortar_blancos("   "), "");
+}
+
+// Regression: a truncated lead byte decoded as a tab (0xC9 & 0x1F) and the trim then
+// stepped past the end of the text and threw. Bytes that are not UTF-8 are text.
+TEST(Utf8, LosBytesInvalidosSonTextoYNuncaSeLeeMasAlla) {
+  const std::pair<std::string, std::string> recortes[] = {
+      {"\xC9", "\xC9"},           {" \xC9 ", "\xC9"},       {"\xE2\x80", "\xE2\x80"},
+      {"\t\xF0\x9F\x98", "\xF0\x9F\x98"}, {"\x80x\xBF", "\x80x\xBF"}, {"\xC2\xA0\xC9\xC2\xA0", "\xC9"},
+      {"\xFF ", "\xFF"},
+  };
+  for (const auto& [entrada, esperado] : recortes) EXPECT_EQ(plataforma::recortar_blancos(entrada), esperado);
+  std::size_t pos = 0;
+  EXPECT_EQ(plataforma::utf8_siguiente("\xE2\x80", pos), 0xFFFDu);
+  EXPECT_EQ(pos, 2u);  // the maximal invalid subpart, as one
+  EXPECT_EQ(plataforma::utf8_prefijo("\xC9\xC9" "abc", 3), "\xC9\xC9" "a");
 }
 
 }  // namespace

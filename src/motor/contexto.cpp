@@ -1,0 +1,206 @@
+#include "motor/contexto.h"
+
+#include <cstdlib>
+#include <limits>
+
+#include "plataforma/utf8.h"
+
+namespace motor {
+
+using plataforma::fallo;
+using tl_db::Json;
+
+namespace {
+
+// A text column: empty when missing, NULL or not text.
+std::string texto_de(const Json& fila, const char* k) {
+  auto it = fila.find(k);
+  if (it == fila.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+// An integer column: 0 when missing, NULL, fractional or outside 64 signed bits.
+std::int64_t entero_de(const Json& fila, const char* k) {
+  auto it = fila.find(k);
+  if (it == fila.end()) return 0;
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<std::uint64_t>();
+    return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(v);
+  }
+  return it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::string variable(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  if (v == nullptr) return {};
+  std::string s(v);
+  return plataforma::utf8_reparado(s) == s ? s : std::string();
+}
+
+std::uint64_t largo(std::string_view t) {
+  std::uint64_t n = 0;
+  for (unsigned char c : t)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+EntornoMotor entorno_motor(std::string_view cli) {
+  return EntornoMotor{std::string(cli), variable("HOME"), variable("PATH"), kLimiteRunMs};
+}
+
+plataforma::Resultado<std::vector<MensajePrevio>> leer_mensajes(sqlite3* conn, std::string_view agente_id,
+                                                               std::string_view conversacion_id) {
+  auto filas = tl_db::consultar(conn,
+                                "SELECT id, orden, direction, content, created_at FROM lunvare_mensajes "
+                                "WHERE conversacion_id = ? AND agente_id = ? ORDER BY orden",
+                                Json::array({conversacion_id, agente_id}));
+  if (!filas) return fallo("historial: " + filas.error());
+  std::vector<MensajePrevio> mensajes;
+  mensajes.reserve(filas->size());
+  for (const Json& f : *filas)
+    mensajes.push_back({texto_de(f, "id"), entero_de(f, "orden"), texto_de(f, "content"), texto_de(f, "created_at"),
+                        texto_de(f, "direction") == "outbound"});
+  return mensajes;
+}
+
+plataforma::Resultado<std::optional<Resumen>> leer_resumen(sqlite3* conn, std::string_view agente_id,
+                                                          std::string_view conversacion_id) {
+  auto filas = tl_db::consultar(conn,
+                                "SELECT resumen, turnos, hasta_mensaje_id, hasta_created_at FROM lunvare_contexto_resumen "
+                                "WHERE conversacion_id = ? AND agente_id = ?",
+                                Json::array({conversacion_id, agente_id}));
+  if (!filas) return fallo("resumen acumulativo: " + filas.error());
+  if (filas->empty()) return std::nullopt;
+  const Json& f = (*filas)[0];
+  return Resumen{texto_de(f, "resumen"), entero_de(f, "turnos"), texto_de(f, "hasta_mensaje_id"),
+                 texto_de(f, "hasta_created_at")};
+}
+
+std::string componer_resumen(const std::optional<Resumen>& viejo, std::span<const MensajePrevio> nuevos,
+                             std::string_view nombre_agente, std::uint64_t limite) {
+  std::vector<std::string> lineas;
+  if (viejo && !viejo->resumen.empty()) {
+    std::string_view resto = viejo->resumen;
+    while (!resto.empty()) {
+      const std::size_t nl = resto.find('\n');
+      std::string_view linea = resto.substr(0, nl);
+      if (nl != std::string_view::npos && linea.ends_with('\r')) linea.remove_suffix(1);
+      lineas.emplace_back(linea);
+      if (nl == std::string_view::npos) break;
+      resto.remove_prefix(nl + 1);
+    }
+  }
+  for (const MensajePrevio& m : nuevos) {
+    const std::string_view texto = plataforma::recortar_blancos(m.content);
+    if (texto.empty()) continue;
+    lineas.push_back("- " + (m.saliente ? std::string(nombre_agente) : std::string("Cliente")) + ": " +
+                     recortar(texto, kCorteLineaResumen).texto);
+  }
+  if (lineas.empty()) return {};
+  std::uint64_t suma = 0;
+  std::size_t desde = lineas.size();
+  while (desde > 0) {
+    const std::uint64_t con = suma + largo(lineas[desde - 1]) + 1;
+    if (con > limite) break;
+    suma = con;
+    --desde;
+  }
+  if (desde == lineas.size()) return recortar(lineas.back(), limite).texto;
+  std::string salida;
+  for (std::size_t i = desde; i < lineas.size(); ++i) {
+    if (i > desde) salida += '\n';
+    salida += lineas[i];
+  }
+  return salida;
+}
+
+plataforma::Resultado<std::optional<Resumen>> plegar_resumen(sqlite3* conn, std::string_view agente_id,
+                                                            std::string_view conversacion_id,
+                                                            const std::vector<MensajePrevio>& mensajes,
+                                                            std::string_view nombre_agente,
+                                                            const Presupuesto& presupuesto, std::string_view ahora) {
+  auto viejo = leer_resumen(conn, agente_id, conversacion_id);
+  if (!viejo) return fallo(viejo.error());
+  const std::size_t cuenta = mensajes.size();
+  const std::size_t ventana = presupuesto.turnos;
+  if (cuenta <= ventana) return *viejo;
+  const std::size_t plegables = cuenta - ventana;
+
+  std::size_t ya = 0;
+  if (*viejo) {
+    for (std::size_t i = 0; i < cuenta; ++i)
+      if (mensajes[i].id == (*viejo)->hasta_mensaje_id) {
+        ya = i + 1;
+        break;
+      }
+  }
+  if (ya >= plegables) return *viejo;
+
+  const std::span<const MensajePrevio> nuevos(mensajes.data() + ya, plegables - ya);
+  std::string texto = componer_resumen(*viejo, nuevos, nombre_agente, presupuesto.resumen);
+  if (texto.empty()) return *viejo;
+
+  const MensajePrevio& hasta = mensajes[plegables - 1];
+  Resumen nuevo{std::move(texto), static_cast<std::int64_t>(nuevos.size()) + (*viejo ? (*viejo)->turnos : 0), hasta.id,
+                hasta.created_at};
+  static const std::string kUpsert =
+      std::string("INSERT INTO ") + "lunvare_contexto_resumen" +
+      " (conversacion_id, agente_id, resumen, turnos, hasta_mensaje_id, hasta_created_at, updated_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (conversacion_id, agente_id) DO UPDATE SET "
+      "resumen = excluded.resumen, turnos = excluded.turnos, hasta_mensaje_id = excluded.hasta_mensaje_id, "
+      "hasta_created_at = excluded.hasta_created_at, updated_at = excluded.updated_at";
+  auto r = tl_db::ejecutar(conn, kUpsert,
+                           Json::array({conversacion_id, agente_id, nuevo.resumen, nuevo.turnos, nuevo.hasta_mensaje_id,
+                                        nuevo.hasta_created_at, ahora}));
+  if (!r) return fallo("plegar resumen: " + r.error());
+  return std::optional<Resumen>(std::move(nuevo));
+}
+
+plataforma::Resultado<std::vector<rag::Fragmento>> leer_fragmentos(sqlite3* conn, std::string_view agente_id) {
+  auto filas = tl_db::consultar(conn,
+                                "SELECT d.name AS documento, c.chunk_index AS indice, c.chunk_text AS texto "
+                                "FROM lunvare_documento_chunks c JOIN lunvare_documentos d ON d.id = c.documento_id "
+                                "WHERE d.agente_id = ? AND d.pending_delete = 0 "
+                                "ORDER BY d.created_at, d.id, c.chunk_index",
+                                Json::array({agente_id}));
+  if (!filas) return fallo("documentos del agente: " + filas.error());
+  std::vector<rag::Fragmento> fragmentos;
+  fragmentos.reserve(filas->size());
+  for (const Json& f : *filas)
+    fragmentos.push_back({texto_de(f, "documento"), entero_de(f, "indice"), texto_de(f, "texto")});
+  return fragmentos;
+}
+
+plataforma::Resultado<ContextoGeneracion> leer_contexto(tl_db::Db& db, std::string_view agente_id,
+                                                        std::string_view conversacion_id,
+                                                        std::string_view nombre_agente, const Presupuesto& presupuesto,
+                                                        std::string_view ahora,
+                                                        const std::optional<std::vector<float>>& consulta) {
+  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) -> plataforma::Resultado<ContextoGeneracion> {
+    ContextoGeneracion c;
+    auto mensajes = leer_mensajes(conn, agente_id, conversacion_id);
+    if (!mensajes) return fallo(mensajes.error());
+    c.mensajes = std::move(*mensajes);
+
+    auto resumen = plegar_resumen(conn, agente_id, conversacion_id, c.mensajes, nombre_agente, presupuesto, ahora);
+    if (!resumen) return fallo(resumen.error());
+    c.resumen = std::move(*resumen);
+
+    if (consulta) {
+      auto cercanos = rag::consultar_vectores(conn, agente_id, *consulta);
+      if (!cercanos) return fallo(cercanos.error());
+      if (*cercanos) {
+        c.fragmentos = std::move(**cercanos);
+        return c;
+      }
+    }
+    auto fragmentos = leer_fragmentos(conn, agente_id);
+    if (!fragmentos) return fallo(fragmentos.error());
+    c.fragmentos = std::move(*fragmentos);
+    return c;
+  });
+}
+
+}  // namespace motor
