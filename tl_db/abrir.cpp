@@ -51,7 +51,11 @@ void Cerrar::operator()(sqlite3* c) const { sqlite3_close_v2(c); }
 Resultado<Manija> abrir_manija(const std::string& ruta, int flags, bool nombrar_ruta) {
   if (auto r = codec::registrar(); !r) return fallo(r.error());
   sqlite3* c = nullptr;
-  int rc = sqlite3_open_v2(ruta.c_str(), &c, flags | SQLITE_OPEN_NOMUTEX, codec::kNombreVfs);
+  int rc;
+  {
+    codec::AperturaPropia propia;
+    rc = sqlite3_open_v2(ruta.c_str(), &c, flags | SQLITE_OPEN_NOMUTEX, codec::kNombreVfs);
+  }
   Manija m(c);
   if (rc != SQLITE_OK) {
     std::string mensaje = c ? sqlite3_errmsg(c) : sqlite3_errstr(rc);
@@ -107,7 +111,16 @@ Resultado<std::int64_t> entero(sqlite3* c, const std::string& sql) {
 }
 
 Vacio poner_clave(sqlite3* c, std::string_view clave) {
-  std::string sql = "PRAGMA key = '" + citar_literal(clave) + "';";
+  // Built in one buffer sized beforehand, so no copy of the key is left unwiped.
+  constexpr std::string_view kAntes = "PRAGMA key = '", kDespues = "';";
+  std::string sql;
+  sql.reserve(kAntes.size() + 2 * clave.size() + kDespues.size());
+  sql += kAntes;
+  for (char ch : clave) {
+    sql.push_back(ch);
+    if (ch == '\'') sql.push_back(ch);
+  }
+  sql += kDespues;
   // Only the engine's bare message: the statement text holds the key.
   Vacio r = exec(c, sql);
   OPENSSL_cleanse(sql.data(), sql.size());
@@ -115,7 +128,7 @@ Vacio poner_clave(sqlite3* c, std::string_view clave) {
   // A new file must have its 80 reserved bytes before its first page is written.
   int reserva = static_cast<int>(codec::kReserva);
   sqlite3_file_control(c, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserva);
-  return {};
+  return codec::vigilar(c, clave);
 }
 
 }  // namespace detalle

@@ -6,6 +6,11 @@
 // bytes sampled every 200 bytes of the image: on disk it is taken over the ciphertext,
 // as SQLCipher does, and SQLite sees it taken over the plaintext. The nonce is the same
 // in both, so the translation only swaps the two sums.
+//
+// Until the key is proven on the file (Estado::probada) the journal reads as zeros, so
+// SQLite takes it for a cold one and leaves it alone; nothing writes or truncates it.
+// A wrong key therefore never plays a hot journal back: it stays, byte for byte, for
+// the handle that brings the right key.
 #include <cstring>
 #include <mutex>
 
@@ -14,10 +19,15 @@
 namespace tl_db::codec::detalle {
 namespace {
 
-bool con_clave_viva(Estado* e) {
-  if (e == nullptr) return false;
+enum class Paso { claro, cifrado, cerrado };
+
+// How the journal of `e` is handled now: plain (no key), through the codec, or closed
+// to a key not proven yet (reads as zeros, writes refused).
+Paso paso(Estado* e) {
+  if (e == nullptr) return Paso::claro;
   std::lock_guard<std::mutex> c(e->mutex);
-  return e->cifra != nullptr;
+  if (e->cifra == nullptr) return Paso::claro;
+  return e->probada ? Paso::cifrado : Paso::cerrado;
 }
 
 std::uint32_t suma_muestras(const unsigned char* imagen) {
@@ -28,7 +38,11 @@ std::uint32_t suma_muestras(const unsigned char* imagen) {
 
 int j_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
   Detalle& d = de(f);
-  if (!con_clave_viva(d.estado.get())) return leer_real(d.real, destino, n, off);
+  switch (paso(d.estado.get())) {
+    case Paso::claro: return leer_real(d.real, destino, n, off);
+    case Paso::cerrado: std::memset(destino, 0, static_cast<std::size_t>(n)); return SQLITE_OK;
+    case Paso::cifrado: break;
+  }
   auto* b = static_cast<unsigned char*>(destino);
   if (n == 4 && off == d.imagen.off + static_cast<sqlite3_int64>(kPagina)) {
     int rc = leer_real(d.real, destino, n, off);
@@ -55,9 +69,9 @@ int j_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
 
 int j_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   Detalle& d = de(f);
-  if (!con_clave_viva(d.estado.get())) return escribir_real(d.real, origen, n, off);
+  if (paso(d.estado.get()) == Paso::claro) return escribir_real(d.real, origen, n, off);
   std::lock_guard<std::mutex> c(d.estado->mutex);
-  if (d.estado->clave_fallida) return SQLITE_IOERR_WRITE;
+  if (!tocar_permitido(*d.estado)) return SQLITE_IOERR_WRITE;
   const auto* b = static_cast<const unsigned char*>(origen);
   if (n == 4 && off == d.imagen.off + static_cast<sqlite3_int64>(kPagina)) {
     unsigned char v[4];
@@ -80,7 +94,7 @@ int j_truncar(sqlite3_file* f, sqlite3_int64 t) {
   Estado* e = de(f).estado.get();
   if (e != nullptr) {
     std::lock_guard<std::mutex> c(e->mutex);
-    if (e->cifra && e->clave_fallida) return SQLITE_IOERR_TRUNCATE;
+    if (!tocar_permitido(*e)) return SQLITE_IOERR_TRUNCATE;
   }
   return real(f)->pMethods->xTruncate(real(f), t);
 }

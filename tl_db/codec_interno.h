@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tl_db/cifra.h"
@@ -30,8 +31,12 @@ struct Estado {
   sqlite3_file* real = nullptr;  // the main file below us (salt reads)
   std::unique_ptr<Cifra> cifra;  // null while the file is plain
   bool clave_fallida = false;  // page 1 did not verify: write nothing
+  // The key fits this file: a page of it verified under the key, or the file was empty
+  // when it was keyed. Until then its rollback journal is neither read, truncated nor
+  // deleted: a journal played back under a wrong key would restore zeros.
+  bool probada = false;
   bool reserva_ok = false;  // page 1 seen with 4096 bytes and 80 reserved
-  bool contado = false;  // counted among the keyed files of the process
+  bool sin_pagina1 = false;  // empty when keyed, and no good page 1 written since
   std::string nombre;  // full path, as SQLite opened it
   // While this handle holds the WAL's checkpoint lock, the pages SQLite reads from the
   // WAL are only copied into the database: they are handed over as their ciphertext,
@@ -101,10 +106,33 @@ inline int escribir_real(sqlite3_file* r, const void* b, int n, sqlite3_int64 of
   return r->pMethods->xWrite(r, b, n, off);
 }
 
-// True when page 1 says 4096 bytes with 80 reserved: from the last page 1 seen, or else
-// from page 1 on disk (a hot journal is played back before SQLite reads page 1).
-// Called with `e.mutex` held.
-bool reserva_correcta(Estado& e);
+// True when page `pgno` (plaintext `plano`) may be written: page 1 must say 4096 bytes
+// with 80 reserved; any other page needs page 1 to say so, as last seen or as it lies on
+// disk (a hot journal is played back before SQLite reads page 1). A file with no page 1
+// on disk yet is new: its pages come in any order, and page 1, checked when it comes,
+// decides (a first transaction with another reserve fails at its commit and leaves the
+// file empty). Called with `e.mutex` held.
+bool reserva_correcta(Estado& e, std::uint32_t pgno, const unsigned char* plano);
+// True when the key may touch the file's journal and truncate it (see Estado::probada).
+inline bool tocar_permitido(const Estado& e) {
+  return e.cifra == nullptr || (e.probada && !e.clave_fallida);
+}
+
+// What a file opened on this thread must do while a statement of a watched (keyed)
+// connection runs here (codec_conexion.cpp): nothing when none runs; else temporary
+// files are refused, and a main database is keyed with `clave` or refused.
+struct Adjunto {
+  enum Que { nada, cifrar, rechazar } que = nada;
+  std::string clave;
+  Adjunto() = default;
+  Adjunto(const Adjunto&) = delete;
+  Adjunto& operator=(const Adjunto&) = delete;
+  ~Adjunto();  // wipes the key
+};
+void adjunto_en_curso(Adjunto& salida);
+
+// True when `f` is a main database file of this VFS.
+bool es_principal(sqlite3_file* f);
 
 // io methods that pass every call through to the real file; each kind overrides some.
 sqlite3_io_methods metodos_de_paso();

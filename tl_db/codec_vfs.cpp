@@ -5,7 +5,6 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,8 +33,6 @@ struct Pendiente {
 };
 std::vector<std::unique_ptr<Pendiente>> g_pendientes;
 
-std::atomic<int> g_con_clave{0};  // keyed main files open in the process
-
 std::shared_ptr<Estado> buscar_por_puntero(const char* nombre) {
   std::lock_guard<std::mutex> c(g_mutex);
   for (auto& [p, e] : g_principales)
@@ -58,22 +55,37 @@ std::optional<std::string> tomar_pendiente(const char* nombre) {
 
 void borrar_texto(std::string& s) { OPENSSL_cleanse(s.data(), s.size()); }
 
-// Keys a main file: the salt is the file's first 16 bytes when it has them.
+bool cabecera_correcta(const unsigned char* plano) {
+  return plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
+}
+
+// Keys a main file: the salt is the file's first 16 bytes when it has them. The key is
+// proven at once when page 1 on disk verifies, or when the file is still empty.
 plataforma::Vacio poner_clave(Estado& e, std::string_view texto) {
+  sqlite3_int64 tamano = 0;
+  if (e.real->pMethods->xFileSize(e.real, &tamano) != SQLITE_OK)
+    return fallo("codec: no se pudo leer el tamaño del archivo");
   std::optional<Sal> sal;
   Sal leida{};
   if (leer_real(e.real, leida.data(), static_cast<int>(kSal), 0) == SQLITE_OK) sal = leida;
   auto c = Cifra::crear(texto, sal);
   if (!c) return fallo(c.error());
+  bool probada = tamano == 0, reserva = false;
+  if (tamano >= static_cast<sqlite3_int64>(kPagina)) {
+    std::vector<unsigned char> cifrada(kPagina), plana(kPagina);
+    if (leer_real(e.real, cifrada.data(), static_cast<int>(kPagina), 0) == SQLITE_OK &&
+        (*c)->descifrar(1, cifrada.data(), plana.data())) {
+      probada = true;
+      reserva = cabecera_correcta(plana.data());
+    }
+  }
   std::lock_guard<std::mutex> cerrojo(e.mutex);
   e.cifra = std::move(*c);
   e.clave_fallida = false;
-  e.reserva_ok = false;
+  e.probada = probada;
+  e.sin_pagina1 = tamano == 0;
+  e.reserva_ok = reserva;
   e.ult_pgno = 0;
-  if (!e.contado) {
-    e.contado = true;
-    ++g_con_clave;
-  }
   return {};
 }
 
@@ -126,10 +138,6 @@ void cerrar_principal_registro(Detalle& d) {
   }
   if (d.estado) {
     std::lock_guard<std::mutex> c(d.estado->mutex);
-    if (d.estado->contado) {
-      d.estado->contado = false;
-      --g_con_clave;
-    }
     d.estado->cifra.reset();  // wipes the keys
   }
 }
@@ -179,14 +187,16 @@ int m_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
     }
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
     if (rc != SQLITE_OK || !e.cifra->descifrar(pgno, d.marco.data(), d.pagina.data())) {
-      if (pgno != 1) return SQLITE_IOERR_DATA;
+      // A damaged page: SQLite reports corruption, and integrity_check names the page.
+      if (pgno != 1) return SQLITE_CORRUPT;
       // Wrong key, a plain file read with a key, or a damaged page 1: SQLite sees no
       // database ("file is not a database") and this handle writes nothing more.
       e.clave_fallida = true;
       std::memset(parte, 0, largo);
       continue;
     }
-    if (pgno == 1) e.reserva_ok = d.pagina[16] == 0x10 && d.pagina[17] == 0 && d.pagina[20] == kReserva;
+    e.probada = true;
+    if (pgno == 1) e.reserva_ok = cabecera_correcta(d.pagina.data());
     std::memcpy(parte, d.pagina.data() + (desde - base), largo);
   }
   return resultado;
@@ -200,21 +210,18 @@ int m_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
     cerrojo.unlock();
     return escribir_real(d.real, origen, n, off);
   }
-  if (e.clave_fallida) return SQLITE_IOERR_WRITE;
+  if (!tocar_permitido(e)) return SQLITE_IOERR_WRITE;
   if (n != static_cast<int>(kPagina) || off % static_cast<sqlite3_int64>(kPagina) != 0)
     return SQLITE_IOERR_WRITE;  // only whole pages are ever encrypted
   const auto* plano = static_cast<const unsigned char*>(origen);
   const auto pgno = static_cast<std::uint32_t>(off / static_cast<sqlite3_int64>(kPagina) + 1);
-  if (pgno == 1) {
-    e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
-  }
   if (e.ult_crudo) {
     // A checkpoint copying a frame: exactly the ciphertext it was handed, or nothing.
     if (e.ult_pgno == pgno && std::memcmp(e.ult_cifrado.data(), plano, kPagina) == 0)
       return escribir_real(d.real, e.ult_cifrado.data(), n, off);
     return SQLITE_IOERR_WRITE;
   }
-  if (!reserva_correcta(e)) return SQLITE_IOERR_WRITE;  // the reserve would overwrite content
+  if (!reserva_correcta(e, pgno, plano)) return SQLITE_IOERR_WRITE;  // it would overwrite content
   if (e.ult_pgno == pgno && std::memcmp(e.ult_plano.data(), plano, kPagina) == 0)
     return escribir_real(d.real, e.ult_cifrado.data(), n, off);  // checkpoint: as in the WAL
   if (!e.cifra->cifrar(pgno, plano, d.marco.data())) return SQLITE_IOERR_WRITE;
@@ -257,7 +264,7 @@ int m_truncar(sqlite3_file* f, sqlite3_int64 t) {
   Estado& e = *de(f).estado;
   {
     std::lock_guard<std::mutex> c(e.mutex);
-    if (e.cifra && e.clave_fallida) return SQLITE_IOERR_TRUNCATE;
+    if (!tocar_permitido(e)) return SQLITE_IOERR_TRUNCATE;
   }
   return p_truncar(f, t);
 }
@@ -269,31 +276,42 @@ int responder(char** az, int rc, const char* texto) {
   return rc;
 }
 
+// The key pragmas. `key` keys a file once; every other pragma of the encryption (the
+// other key forms, rekeying, cipher settings) is refused on every file, keyed or not:
+// ignored, it would leave the file in plaintext or in another format than the one it
+// names.
 int pragma(sqlite3_file* f, char** az) {
   Estado& e = *de(f).estado;
   const char* nombre = az[1];
   const char* valor = az[2];
   if (nombre == nullptr) return SQLITE_NOTFOUND;
-  if (igual_sin_caso(nombre, "key")) {
-    if (valor == nullptr || *valor == 0) return responder(az, SQLITE_ERROR, "key: falta la clave");
-    if (auto r = poner_clave(e, valor); !r) return responder(az, SQLITE_ERROR, r.error().c_str());
-    return responder(az, SQLITE_OK, "ok");
-  }
-  if (igual_sin_caso(nombre, "cipher_version")) return responder(az, SQLITE_OK, kVersionCodec);
   bool con_clave;
   {
     std::lock_guard<std::mutex> c(e.mutex);
     con_clave = e.cifra != nullptr;
   }
-  if (!con_clave) return SQLITE_NOTFOUND;
+  if (igual_sin_caso(nombre, "key")) {
+    if (valor == nullptr || *valor == 0) return responder(az, SQLITE_ERROR, "key: falta la clave");
+    if (con_clave)
+      return responder(az, SQLITE_ERROR,
+                       "key: la base ya tiene su clave; no se cambia ni se da dos veces");
+    if (auto r = poner_clave(e, valor); !r) return responder(az, SQLITE_ERROR, r.error().c_str());
+    return responder(az, SQLITE_OK, "ok");
+  }
+  if (igual_sin_caso(nombre, "cipher_version")) return responder(az, SQLITE_OK, kVersionCodec);
   const bool de_cifrado = sqlite3_strnicmp(nombre, "cipher_", 7) == 0 ||
                           igual_sin_caso(nombre, "rekey") || igual_sin_caso(nombre, "hexkey") ||
-                          igual_sin_caso(nombre, "hexrekey") || igual_sin_caso(nombre, "textkey");
+                          igual_sin_caso(nombre, "hexrekey") || igual_sin_caso(nombre, "textkey") ||
+                          igual_sin_caso(nombre, "textrekey");
   if (de_cifrado) {
-    az[0] = sqlite3_mprintf("%s: no se admite en una base cifrada", nombre);
+    az[0] = sqlite3_mprintf(
+        "%s: no se admite; la base se cifra solo con PRAGMA key, en el formato por defecto de "
+        "SQLCipher 4",
+        nombre);
     return SQLITE_ERROR;
   }
-  if (igual_sin_caso(nombre, "page_size") && valor != nullptr && std::strcmp(valor, "4096") != 0)
+  if (con_clave && igual_sin_caso(nombre, "page_size") && valor != nullptr &&
+      std::strcmp(valor, "4096") != 0)
     return responder(az, SQLITE_ERROR, "page_size: una base cifrada usa páginas de 4096 bytes");
   return SQLITE_NOTFOUND;
 }
@@ -343,7 +361,13 @@ int v_abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int flag
   constexpr int kTemporales = SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL |
                               SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB;
   // Temporary files would hold plaintext: keyed handles keep them in memory.
-  if ((flags & kTemporales) != 0 && g_con_clave.load() > 0) return SQLITE_CANTOPEN;
+  Adjunto adjunto;
+  adjunto_en_curso(adjunto);
+  if ((flags & kTemporales) != 0 && adjunto.que != Adjunto::nada) return SQLITE_CANTOPEN;
+  // A main database that a keyed handle's statement opens (ATTACH, VACUUM INTO) is
+  // keyed too, or not opened at all.
+  const bool adjuntada = (flags & SQLITE_OPEN_MAIN_DB) != 0 && adjunto.que != Adjunto::nada;
+  if (adjuntada && adjunto.que == Adjunto::rechazar) return SQLITE_CANTOPEN;
   auto* bloque = reinterpret_cast<unsigned char*>(f);
   Detalle* d = new (bloque + kOffDetalle) Detalle();
   a->d = d;
@@ -365,7 +389,9 @@ int v_abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int flag
       std::lock_guard<std::mutex> c(g_mutex);
       g_principales.emplace_back(nombre, d->estado);
     }
-    if (auto clave = tomar_pendiente(nombre)) {
+    std::optional<std::string> clave = tomar_pendiente(nombre);
+    if (!clave && adjuntada) clave = adjunto.clave;
+    if (clave) {
       auto r = poner_clave(*d->estado, *clave);
       borrar_texto(*clave);
       if (!r) {
@@ -386,20 +412,23 @@ int v_abrir(sqlite3_vfs* vfs, sqlite3_filename nombre, sqlite3_file* f, int flag
   return SQLITE_OK;
 }
 
-// The WAL or journal of a handle whose key failed is never deleted: it may hold the
-// only copy of committed data.
+// The WAL or journal of a file open only under keys that failed or are not proven is
+// never deleted: it may hold the only copy of committed data.
 int v_borrar(sqlite3_vfs* vfs, const char* nombre, int sync) {
   std::string n = nombre ? nombre : "";
   for (std::string_view sufijo : {"-wal", "-journal"}) {
     if (n.size() > sufijo.size() && n.ends_with(sufijo)) {
       std::string principal = n.substr(0, n.size() - sufijo.size());
+      bool abierta = false, permitida = false;
       std::lock_guard<std::mutex> c(g_mutex);
       for (auto& [p, w] : g_principales) {
         auto e = w.lock();
         if (!e || e->nombre != principal) continue;
         std::lock_guard<std::mutex> ce(e->mutex);
-        if (e->cifra && e->clave_fallida) return SQLITE_IOERR_DELETE;
+        abierta = true;
+        permitida = permitida || tocar_permitido(*e);
       }
+      if (abierta && !permitida) return SQLITE_IOERR_DELETE;
     }
   }
   return debajo(vfs)->xDelete(debajo(vfs), nombre, sync);
@@ -427,14 +456,23 @@ int v_hora64(sqlite3_vfs* v, sqlite3_int64* t) {
 
 }  // namespace
 
-bool reserva_correcta(Estado& e) {
-  if (e.reserva_ok || !e.cifra) return e.reserva_ok;
+bool reserva_correcta(Estado& e, std::uint32_t pgno, const unsigned char* plano) {
+  if (!e.cifra) return false;
+  if (pgno == 1) {
+    e.reserva_ok = cabecera_correcta(plano);
+    if (e.reserva_ok) e.sin_pagina1 = false;
+    return e.reserva_ok;
+  }
+  if (e.reserva_ok || e.sin_pagina1) return true;  // a new file: page 1 decides when it comes
   std::vector<unsigned char> cifrada(kPagina), plana(kPagina);
-  if (leer_real(e.real, cifrada.data(), static_cast<int>(kPagina), 0) != SQLITE_OK) return false;
-  if (!e.cifra->descifrar(1, cifrada.data(), plana.data())) return false;
-  e.reserva_ok = plana[16] == 0x10 && plana[17] == 0 && plana[20] == kReserva;
+  if (leer_real(e.real, cifrada.data(), static_cast<int>(kPagina), 0) != SQLITE_OK ||
+      !e.cifra->descifrar(1, cifrada.data(), plana.data()))
+    return false;
+  e.reserva_ok = cabecera_correcta(plana.data());
   return e.reserva_ok;
 }
+
+bool es_principal(sqlite3_file* f) { return f->pMethods == metodos(Tipo::principal); }
 
 sqlite3_io_methods metodos_de_paso() {
   sqlite3_io_methods m{};

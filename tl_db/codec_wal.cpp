@@ -148,11 +148,6 @@ bool eslabon(Detalle& d, Estado& e, std::uint32_t j, bool& be, Eslabon& salida) 
   return true;
 }
 
-bool comprobar_reserva(Estado& e, std::uint32_t pgno, const unsigned char* plano) {
-  if (pgno == 1) e.reserva_ok = plano[16] == 0x10 && plano[17] == 0 && plano[20] == kReserva;
-  return reserva_correcta(e);
-}
-
 // Frame i's link of the chain: the checksums over its header's first 8 bytes and its
 // image as it lies on disk (ciphertext), continued from frame i − 1, written into the
 // header's checksum fields. Nothing when the chain breaks before frame i.
@@ -220,7 +215,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
       unsigned char* marco = d.marco.data();
       std::memcpy(marco, w.cab.data(), kCabMarco);
       const std::uint32_t pgno = be32(marco);
-      if (!comprobar_reserva(e, pgno, b)) return SQLITE_IOERR_WRITE;
+      if (!reserva_correcta(e, pgno, b)) return SQLITE_IOERR_WRITE;
       if (!e.cifra->cifrar(pgno, b, marco + kCabMarco)) return SQLITE_IOERR_WRITE;
       w.cadena.resize(std::min<std::size_t>(w.cadena.size(), i));
       if (!ceros(marco + 8, 16)) {
@@ -234,7 +229,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
     int rc = leer_real(d.real, numero, 4, off - kCabMarco);
     if (rc != SQLITE_OK) return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_WRITE : rc;
     const std::uint32_t pgno = be32(numero);
-    if (!comprobar_reserva(e, pgno, b)) return SQLITE_IOERR_WRITE;
+    if (!reserva_correcta(e, pgno, b)) return SQLITE_IOERR_WRITE;
     if (!e.cifra->cifrar(pgno, b, d.marco.data())) return SQLITE_IOERR_WRITE;
     w.cadena.resize(std::min<std::size_t>(w.cadena.size(), i));
     return escribir_real(d.real, d.marco.data(), kPaginaInt, off);
@@ -275,12 +270,13 @@ int w_leer(sqlite3_file* f, void* destino, int n, sqlite3_int64 off) {
     }
     e.ult_crudo = false;
     if (pgno == 0 || !e.cifra->descifrar(pgno, d.marco.data() + kCabMarco, b)) {
-      if (pgno != 1) return SQLITE_IOERR_DATA;
+      if (pgno != 1) return SQLITE_CORRUPT;  // a damaged page, as the main file answers
       e.clave_fallida = true;  // see the main file: page 1 that does not verify
       std::memset(b, 0, kPagina);
       return SQLITE_OK;
     }
-    if (pgno == 1) comprobar_reserva(e, 1, b);
+    e.probada = true;
+    if (pgno == 1) reserva_correcta(e, 1, b);
     e.ult_pgno = pgno;
     std::memcpy(e.ult_plano.data(), b, kPagina);
     std::memcpy(e.ult_cifrado.data(), d.marco.data() + kCabMarco, kPagina);

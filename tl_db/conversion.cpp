@@ -50,6 +50,11 @@ bool es_base_en_claro(const std::string& ruta) {
 
 void borrar(const std::string& ruta) { ::unlink(ruta.c_str()); }
 
+// The copy and whatever the engine kept beside it.
+void borrar_copia(const std::string& temporal) {
+  for (const char* resto : {"", "-journal", "-wal", "-shm"}) borrar(temporal + resto);
+}
+
 // The copy reaches the disk before it replaces the plain file, and the rename after.
 void asentar(const std::string& ruta) {
   int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,21 +107,21 @@ Resultado<std::optional<Lectura>> migrar_a_cifrada(const std::string& ruta, std:
   claro.tablas = *t;
 
   const std::string temporal = ruta_temporal(ruta);
-  for (const char* resto : {"", "-journal", "-wal", "-shm"}) borrar(temporal + resto);
+  borrar_copia(temporal);
 
   Vacio copia = exportar(plano, temporal, clave);
   m.value().reset();
   if (!copia) {
-    borrar(temporal);
+    borrar_copia(temporal);
     return fallo(con_contexto("migración: sqlcipher_export falló", copia.error()));
   }
   auto cifrada = releer_cifrada(temporal, clave);
   if (!cifrada) {
-    borrar(temporal);
+    borrar_copia(temporal);
     return fallo("migración: " + cifrada.error() + "; no se movió nada");
   }
   if (!(*cifrada == claro)) {
-    borrar(temporal);
+    borrar_copia(temporal);
     return fallo("migración: la copia cifrada no coincide (user_version " +
                  std::to_string(cifrada->user_version) + " vs " + std::to_string(claro.user_version) +
                  ", tablas " + std::to_string(cifrada->tablas) + " vs " +
@@ -127,6 +132,7 @@ Resultado<std::optional<Lectura>> migrar_a_cifrada(const std::string& ruta, std:
     return fallo("migración: rename: " + plataforma::texto_errno(errno));
   asentar_carpeta(ruta);
   for (const char* resto : {"-wal", "-shm", "-journal"}) borrar(ruta + resto);
+  borrar_copia(temporal);  // only its companions are left, if any
   return std::optional<Lectura>(*cifrada);
 }
 

@@ -18,6 +18,10 @@
 // safe from any thread. The free functions `ejecutar` and `consultar` work on a handle
 // the caller already owns exclusively (inside a transaction body, or a private handle).
 // Failures are values carrying the engine's message behind the failing step.
+//
+// Not supported: the database open here and in SQLCipher at the same time (the two keep
+// different checksum values in the shared "-shm" index). Moving the files between the
+// two is fine, hot WAL and rollback journal included (codec.h).
 #pragma once
 
 #include <sqlite3.h>

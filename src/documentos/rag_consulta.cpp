@@ -6,29 +6,13 @@
 #include <cstring>
 #include <limits>
 
-#include "tl_db/tl_db.h"
+#include "tl_db/columnas.h"
 
 namespace rag {
 
 using tl_db::Json;
 
 namespace {
-
-std::string texto_de(const Json& fila, const char* k, std::string_view si_falta) {
-  auto it = fila.find(k);
-  if (it == fila.end() || !it->is_string()) return std::string(si_falta);
-  return it->get<std::string>();
-}
-
-std::int64_t entero_de(const Json& fila, const char* k) {
-  auto it = fila.find(k);
-  if (it == fila.end()) return 0;
-  if (it->is_number_unsigned()) {
-    const auto v = it->get<std::uint64_t>();
-    return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(v);
-  }
-  return it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
 
 // A blob as the rows carry it: an array of byte numbers. Anything else is none.
 std::optional<std::vector<float>> vector_de_blob(const Json& valor) {
@@ -87,7 +71,7 @@ plataforma::Resultado<std::optional<std::vector<Fragmento>>> consultar_vectores(
     // A stored NaN would break the sort's ordering: such a chunk ranks last.
     if (std::isnan(puntos)) puntos = -std::numeric_limits<float>::infinity();
     candidatos.push_back(
-        {puntos, {texto_de(fila, "documento", "documento"), entero_de(fila, "indice"), texto_de(fila, "texto", "")}});
+        {puntos, {tl_db::texto_de_fila(fila, "documento", "documento"), tl_db::entero_de_fila(fila, "indice"), tl_db::texto_de_fila(fila, "texto", "")}});
   }
   if (candidatos.empty()) return std::nullopt;
   std::stable_sort(candidatos.begin(), candidatos.end(),

@@ -1,9 +1,9 @@
 #include "motor/contexto.h"
 
 #include <cstdlib>
-#include <limits>
 
 #include "plataforma/utf8.h"
+#include "tl_db/columnas.h"
 
 namespace motor {
 
@@ -12,36 +12,11 @@ using tl_db::Json;
 
 namespace {
 
-// A text column: empty when missing, NULL or not text.
-std::string texto_de(const Json& fila, const char* k) {
-  auto it = fila.find(k);
-  if (it == fila.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-// An integer column: 0 when missing, NULL, fractional or outside 64 signed bits.
-std::int64_t entero_de(const Json& fila, const char* k) {
-  auto it = fila.find(k);
-  if (it == fila.end()) return 0;
-  if (it->is_number_unsigned()) {
-    const auto v = it->get<std::uint64_t>();
-    return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(v);
-  }
-  return it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
 std::string variable(const char* nombre) {
   const char* v = std::getenv(nombre);
   if (v == nullptr) return {};
   std::string s(v);
   return plataforma::utf8_reparado(s) == s ? s : std::string();
-}
-
-std::uint64_t largo(std::string_view t) {
-  std::uint64_t n = 0;
-  for (unsigned char c : t)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 }  // namespace
@@ -60,8 +35,8 @@ plataforma::Resultado<std::vector<MensajePrevio>> leer_mensajes(sqlite3* conn, s
   std::vector<MensajePrevio> mensajes;
   mensajes.reserve(filas->size());
   for (const Json& f : *filas)
-    mensajes.push_back({texto_de(f, "id"), entero_de(f, "orden"), texto_de(f, "content"), texto_de(f, "created_at"),
-                        texto_de(f, "direction") == "outbound"});
+    mensajes.push_back({tl_db::texto_de_fila(f, "id"), tl_db::entero_de_fila(f, "orden"), tl_db::texto_de_fila(f, "content"), tl_db::texto_de_fila(f, "created_at"),
+                        tl_db::texto_de_fila(f, "direction") == "outbound"});
   return mensajes;
 }
 
@@ -74,8 +49,8 @@ plataforma::Resultado<std::optional<Resumen>> leer_resumen(sqlite3* conn, std::s
   if (!filas) return fallo("resumen acumulativo: " + filas.error());
   if (filas->empty()) return std::nullopt;
   const Json& f = (*filas)[0];
-  return Resumen{texto_de(f, "resumen"), entero_de(f, "turnos"), texto_de(f, "hasta_mensaje_id"),
-                 texto_de(f, "hasta_created_at")};
+  return Resumen{tl_db::texto_de_fila(f, "resumen"), tl_db::entero_de_fila(f, "turnos"), tl_db::texto_de_fila(f, "hasta_mensaje_id"),
+                 tl_db::texto_de_fila(f, "hasta_created_at")};
 }
 
 std::string componer_resumen(const std::optional<Resumen>& viejo, std::span<const MensajePrevio> nuevos,
@@ -102,7 +77,7 @@ std::string componer_resumen(const std::optional<Resumen>& viejo, std::span<cons
   std::uint64_t suma = 0;
   std::size_t desde = lineas.size();
   while (desde > 0) {
-    const std::uint64_t con = suma + largo(lineas[desde - 1]) + 1;
+    const std::uint64_t con = suma + contar_caracteres(lineas[desde - 1]) + 1;
     if (con > limite) break;
     suma = con;
     --desde;
@@ -169,7 +144,7 @@ plataforma::Resultado<std::vector<rag::Fragmento>> leer_fragmentos(sqlite3* conn
   std::vector<rag::Fragmento> fragmentos;
   fragmentos.reserve(filas->size());
   for (const Json& f : *filas)
-    fragmentos.push_back({texto_de(f, "documento"), entero_de(f, "indice"), texto_de(f, "texto")});
+    fragmentos.push_back({tl_db::texto_de_fila(f, "documento"), tl_db::entero_de_fila(f, "indice"), tl_db::texto_de_fila(f, "texto")});
   return fragmentos;
 }
 

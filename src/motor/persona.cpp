@@ -4,6 +4,7 @@
 
 #include "plataforma/unicode.h"
 #include "plataforma/utf8.h"
+#include "tl_db/columnas.h"
 
 namespace persona {
 
@@ -38,10 +39,7 @@ constexpr std::array<std::string_view, 7> kReglas = {
 
 // The trimmed text of a column, or empty when it is missing or not text.
 std::string texto_recortado(const Json& fila, std::string_view columna) {
-  if (!fila.is_object()) return {};
-  auto it = fila.find(columna);
-  if (it == fila.end() || !it->is_string()) return {};
-  const std::string reparado = plataforma::utf8_reparado(it->get_ref<const std::string&>());
+  const std::string reparado = plataforma::utf8_reparado(tl_db::texto_de_fila(fila, columna));
   return std::string(plataforma::recortar_blancos(reparado));
 }
 

@@ -24,13 +24,6 @@ constexpr std::string_view kNotaDocumentos =
 constexpr std::string_view kArchivoSinTexto = "(el cliente mandó un archivo sin texto)";
 constexpr std::string_view kCabezaCliente = "Mensajes del cliente:\n";
 
-std::uint64_t largo(std::string_view t) {
-  std::uint64_t n = 0;
-  for (unsigned char c : t)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::uint64_t resta(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
 void anotar(std::vector<std::string>& secciones, std::string_view s) {
@@ -40,7 +33,7 @@ void anotar(std::vector<std::string>& secciones, std::string_view s) {
 std::string persona_en(const persona::PersonaAgente& original, std::uint64_t permitido,
                        std::vector<std::string>& secciones) {
   std::string texto = persona::armar_prompt_agente(original);
-  if (largo(texto) <= permitido) return texto;
+  if (contar_caracteres(texto) <= permitido) return texto;
   anotar(secciones, kSeccionPersona);
 
   // Without the facts, the description and the greeting.
@@ -49,23 +42,23 @@ std::string persona_en(const persona::PersonaAgente& original, std::uint64_t per
   copia.description.clear();
   copia.primer_contacto = false;
   texto = persona::armar_prompt_agente(copia);
-  if (largo(texto) <= permitido) return texto;
+  if (contar_caracteres(texto) <= permitido) return texto;
 
   // Without any block.
   copia.bloques.clear();
   texto = persona::armar_prompt_agente(copia);
-  if (largo(texto) <= permitido) return texto;
+  if (contar_caracteres(texto) <= permitido) return texto;
 
   // B: the context cut to the room the fixed part leaves.
   persona::PersonaAgente medida = copia;
   medida.context = "x";
-  const std::uint64_t fijo = resta(largo(persona::armar_prompt_agente(medida)), 1);
+  const std::uint64_t fijo = resta(contar_caracteres(persona::armar_prompt_agente(medida)), 1);
   const std::uint64_t sitio = resta(permitido, fijo);
   if (sitio > kLargoMarcaRecorte) {
     persona::PersonaAgente b = copia;
     b.context = recortar(original.context, sitio).texto;
     texto = persona::armar_prompt_agente(b);
-    if (largo(texto) <= permitido) return texto;
+    if (contar_caracteres(texto) <= permitido) return texto;
   }
   // A: no context, and the name cut, whatever the size.
   persona::PersonaAgente a = copia;
@@ -101,7 +94,7 @@ std::uint64_t seccion_historial(std::string& salida, const EntradaPrompt& e, con
     Recorte r = recortar(plataforma::recortar_blancos(it->content), p.por_mensaje);
     reducido |= r.recortado;
     std::string linea = (it->saliente ? e.persona.name : std::string("Cliente")) + ": " + r.texto;
-    suma += largo(linea) + 1;
+    suma += contar_caracteres(linea) + 1;
     if (suma > p.historial) {
       reducido = true;
       break;
@@ -134,7 +127,7 @@ void seccion_documentos(std::string& salida, const std::vector<rag::Fragmento>& 
       break;
     }
     const std::string cabeza = "### " + f.documento + " (parte " + std::to_string(f.indice + 1) + ")\n";
-    const std::uint64_t largo_cabeza = largo(cabeza);
+    const std::uint64_t largo_cabeza = contar_caracteres(cabeza);
     if (largo_cabeza >= sitio) {
       reducido = true;
       break;
@@ -144,21 +137,21 @@ void seccion_documentos(std::string& salida, const std::vector<rag::Fragmento>& 
     if (bloques++) salida += "\n\n";
     salida += cabeza;
     salida += r.texto;
-    suma += largo_cabeza + largo(r.texto);
+    suma += largo_cabeza + contar_caracteres(r.texto);
   }
   if (reducido || bloques < fragmentos.size()) anotar(secciones, kSeccionDocumentos);
 }
 
 void bloque_cliente(std::string& salida, const std::vector<orden::EventoRafaga>& rafaga, std::uint64_t permitido,
                     std::vector<std::string>& secciones) {
-  std::uint64_t total = largo(kCabezaCliente);
+  std::uint64_t total = contar_caracteres(kCabezaCliente);
   std::vector<std::string> tomadas;
   bool enteras = true;
   for (auto it = rafaga.rbegin(); it != rafaga.rend(); ++it) {
     std::string_view t = it->texto ? plataforma::recortar_blancos(*it->texto) : std::string_view();
     if (t.empty()) t = kArchivoSinTexto;
     std::string linea = std::to_string(it->posicion) + ". " + std::string(t) + "\n";
-    const std::uint64_t n = largo(linea);
+    const std::uint64_t n = contar_caracteres(linea);
     if (total + n <= permitido) {
       tomadas.push_back(std::move(linea));
       total += n;
@@ -211,8 +204,15 @@ Presupuesto presupuesto_del_peldano(const Presupuesto& base, Peldano peldano) {
   return p;
 }
 
+std::uint64_t contar_caracteres(std::string_view texto) {
+  std::uint64_t n = 0;
+  for (unsigned char c : texto)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 Recorte recortar(std::string_view texto, std::uint64_t n) {
-  if (largo(texto) <= n) return {std::string(texto), false};
+  if (contar_caracteres(texto) <= n) return {std::string(texto), false};
   if (n == 0) return {std::string(), true};
   if (n <= kLargoMarcaRecorte) return {std::string(plataforma::utf8_prefijo(texto, n)), true};
   std::string salida(plataforma::utf8_prefijo(texto, n - kLargoMarcaRecorte));
@@ -220,7 +220,7 @@ Recorte recortar(std::string_view texto, std::uint64_t n) {
   return {std::move(salida), true};
 }
 
-std::uint64_t medir_persona_vacia() { return largo(persona::armar_prompt_agente(persona::PersonaAgente{})); }
+std::uint64_t medir_persona_vacia() { return contar_caracteres(persona::armar_prompt_agente(persona::PersonaAgente{})); }
 
 PromptArmado armar_prompt(const EntradaPrompt& e, const Presupuesto& presupuesto, Peldano peldano) {
   const Presupuesto p = presupuesto_del_peldano(presupuesto, peldano);
@@ -232,7 +232,7 @@ PromptArmado armar_prompt(const EntradaPrompt& e, const Presupuesto& presupuesto
   seccion_documentos(r.texto, e.fragmentos, p.documentos, r.secciones);
   r.texto += "\n\n";
   bloque_cliente(r.texto, e.rafaga, p.mensajes, r.secciones);
-  r.chars = largo(r.texto);
+  r.chars = contar_caracteres(r.texto);
   return r;
 }
 

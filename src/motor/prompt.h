@@ -93,6 +93,9 @@ struct Recorte {
   bool recortado = false;
 };
 
+// The number of Unicode scalar values of valid UTF-8 text.
+std::uint64_t contar_caracteres(std::string_view texto);
+
 // At most `n` characters: unchanged when it fits; else empty for n = 0, the first n
 // characters for n up to 29, and the first n − 29 plus the marker beyond.
 Recorte recortar(std::string_view texto, std::uint64_t n);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -236,6 +237,84 @@ TEST(Conversion, SiElRenombradoFallaLaBasePlanaSigueSiendoLaBase) {
   ASSERT_TRUE(otra->has_value());
   EXPECT_FALSE(fs::exists(tl_db::ruta_temporal(ruta)));
   EXPECT_FALSE(empieza_en_claro(ruta));
+}
+
+// A plain database of about `megas` MB: rows of random text, with an index when asked,
+// and `cache` as its suggested cache size (pages).
+void crear_grande(const std::string& ruta, int megas, bool con_indice, int cache) {
+  Plana p(ruta);
+  p.exec("PRAGMA default_cache_size = " + std::to_string(cache) + ";"
+         "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT, v TEXT); PRAGMA user_version = 34;");
+  if (con_indice) p.exec("CREATE INDEX t_k ON t(k);");
+  p.exec("BEGIN; INSERT INTO t(k, v) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+         " WHERE i < " + std::to_string(megas * 1000) + ") SELECT hex(randomblob(8)), hex(randomblob(480))"
+         " FROM n; COMMIT;");
+}
+
+// What the database holds, in one line (the same on the plain file and its copy).
+std::string resumen(sqlite3* c) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(c,
+                     "SELECT count(*) || '|' || sum(length(v)) || '|' || "
+                     "sum(id * unicode(substr(v, 1 + id % 900, 1))) || '|' || "
+                     "(SELECT group_concat(k, '') FROM (SELECT k FROM t ORDER BY k LIMIT 50)) FROM t",
+                     -1, &s, nullptr);
+  std::string r = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0))
+                                                : std::string("error: ") + sqlite3_errmsg(c);
+  sqlite3_finalize(s);
+  return r;
+}
+
+std::vector<std::string> nombres_en(const fs::path& carpeta) {
+  std::vector<std::string> nombres;
+  for (const auto& e : fs::directory_iterator(carpeta)) nombres.push_back(e.path().filename().string());
+  std::sort(nombres.begin(), nombres.end());
+  return nombres;
+}
+
+TEST(Conversion, BasesMayoresQueLaCacheSeConviertenEnteras) {
+  struct Caso {
+    int megas;
+    int cache;  // the plain file's suggested cache, in pages
+  };
+  for (const Caso& caso : {Caso{1, 2000}, Caso{5, 2000}, Caso{50, 64}}) {
+    SCOPED_TRACE(std::to_string(caso.megas) + " MB");
+    Carpeta t;
+    const std::string ruta = t / "lunvare.db";
+    crear_grande(ruta, caso.megas, true, caso.cache);
+    ASSERT_GT(fs::file_size(ruta), static_cast<std::uintmax_t>(caso.megas) * 1000 * 1000);
+    std::string antes;
+    {
+      Plana p(ruta);
+      antes = resumen(p.c);
+    }
+    auto r = tl_db::migrar_a_cifrada(ruta, kClave);
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r->has_value());
+    EXPECT_EQ(**r, (tl_db::Lectura{34, 1}));
+    EXPECT_EQ(nombres_en(t.ruta()), std::vector<std::string>{"lunvare.db"});
+    Conexion c(ruta, kClave);
+    EXPECT_EQ(resumen(c.c), antes);
+    std::string error;
+    EXPECT_EQ(c.filas("PRAGMA integrity_check", &error), "ok") << error;
+  }
+}
+
+TEST(Conversion, UnaCopiaQueFallaAMitadNoDejaNada) {
+  Carpeta t;
+  const std::string ruta = t / "lunvare.db";
+  crear_grande(ruta, 5, false, 2000);
+  // Damage a page of the table in the second half: the copy fails after it has begun.
+  auto datos = leer_archivo(ruta);
+  const std::size_t pagina = datos.size() / 4096 * 3 / 4;
+  std::fill(datos.begin() + static_cast<std::ptrdiff_t>(pagina * 4096),
+            datos.begin() + static_cast<std::ptrdiff_t>((pagina + 1) * 4096), 0xff);
+  escribir_archivo(ruta, datos);
+  auto r = tl_db::migrar_a_cifrada(ruta, kClave);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "migración: sqlcipher_export falló: database disk image is malformed");
+  EXPECT_EQ(nombres_en(t.ruta()), std::vector<std::string>{"lunvare.db"});
+  EXPECT_TRUE(leer_archivo(ruta) == datos);
 }
 
 TEST(Conversion, ReleerLaCopiaConOtraClaveFallaSinMoverNada) {

@@ -57,6 +57,7 @@ Conexion::Conexion(const std::string& ruta, std::optional<std::string> clave) {
     exec(sql);
     int reserva = 80;
     sqlite3_file_control(c, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserva);
+    (void)tl_db::codec::vigilar(c, *clave);
     exec("PRAGMA temp_store = MEMORY;");
   }
 }

@@ -42,7 +42,8 @@ inline constexpr const char* kClaveCrudaConSal =
 inline constexpr const char* kFraseWal =
     "8260cc504c6ea69d5ac1235e409404d305e2fbf7896d621da6ca70cab995cf1e";
 
-// A raw handle through the codec VFS, keyed when `clave` is given (temp_store MEMORY).
+// A raw handle through the codec VFS, keyed and watched as tl_db keys its own handles
+// when `clave` is given (temp_store MEMORY).
 struct Conexion {
   sqlite3* c = nullptr;
   Conexion(const std::string& ruta, std::optional<std::string> clave);

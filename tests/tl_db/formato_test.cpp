@@ -190,7 +190,11 @@ TEST(Formato, GuardasDelCodec) {
   std::string version = c.filas("PRAGMA cipher_version", &error);
   EXPECT_NE(version.find('.'), std::string::npos);
   EXPECT_EQ(version.find("community"), std::string::npos);
-  EXPECT_EQ(c.filas("PRAGMA key = 'otra'", &error), "ok");
+  // A second key is refused, and the handle goes on writing under its own.
+  EXPECT_EQ(c.filas("PRAGMA key = 'otra'", &error), "");
+  EXPECT_EQ(error, "key: la base ya tiene su clave; no se cambia ni se da dos veces");
+  ASSERT_EQ(c.exec("INSERT INTO t VALUES ('tras la segunda clave');"), "");
+  EXPECT_TRUE(verificar_base(ruta, kClave).ok);
 }
 
 }  // namespace
