@@ -3,18 +3,24 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps npm-deps configure build test run clean
+# The tree's own Node (scripts/instalar-node.sh, when the system's is older than 20)
+# comes first for every step; a missing folder on PATH is harmless.
+export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
+
+.PHONY: all deps npm-deps configure build build-asan test run clean
 
 all: build
 
 deps:
 	@bash scripts/instalar-dependencias.sh
+	@bash scripts/instalar-node.sh
 
-# The front end and the Node sidecars install exactly what their lockfiles pin.
+# The front end and the Node sidecars install exactly what their lockfiles pin
+# (onnxruntime-node keeps to the CPU binaries its package carries: no GPU download).
 npm-deps:
 	@for d in ui sidecar; do \
 	  if [ -f $$d/package-lock.json ] && [ ! $$d/node_modules/.package-lock.json -nt $$d/package-lock.json ]; then \
-	    (cd $$d && npm ci --no-audit --no-fund) || exit 1; \
+	    (cd $$d && ONNXRUNTIME_NODE_INSTALL=skip npm ci --no-audit --no-fund) || exit 1; \
 	  fi; \
 	done
 
@@ -24,8 +30,18 @@ configure: deps npm-deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	@bash scripts/probar.sh $(BUILD)
+# The sanitizer pass (tests/sanitizadores): its own build folder, run by `make test`
+# with ASAN=1. Not yet on by default in CI: its first whole run has still to come out
+# clean (then: ASAN ?= $(if $(CI),1,0)).
+ASAN ?= 0
+ASAN_BUILD ?= $(BUILD)-asan
+
+build-asan: configure
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_SANITIZADORES=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build $(if $(filter 1,$(ASAN)),build-asan)
+	@JOBS=$(JOBS) TL_ASAN_BUILD=$(if $(filter 1,$(ASAN)),$(ASAN_BUILD)) bash scripts/probar.sh $(BUILD)
 
 # Only the program: the Node scripts beside it are linked when configuring.
 run: configure

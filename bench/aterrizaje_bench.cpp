@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "almacen/base_migrada.h"
 #include "bombeo/aviso.h"
+#include "herramientas/base_migrada.h"
 #include "entrada/aterrizaje.h"
 #include "entrada/dedup.h"
 #include "tl_db/abrir.h"

@@ -3,8 +3,10 @@
 //
 // Workload (per run): thousands of small transactions in WAL mode (an insert each, an
 // update every tenth), on a table with an index; then, on a freshly opened handle
-// (cold cache), indexed lookups and full scans. The keyed opening (PBKDF2) is not
-// timed. The sides take turns, five runs each; the best time of each counts.
+// (cold cache) whose page cache holds only a quarter of the database, indexed lookups
+// and full scans: pages keep leaving the cache and are read (and, encrypted, verified
+// and decrypted) again. The keyed opening (PBKDF2) is not timed. The sides take
+// turns, five runs each; the best time of each counts.
 //
 //   build/bench/bench_cifrado [transacciones] [carpeta] [NORMAL|FULL]
 //
@@ -65,7 +67,12 @@ sqlite3* abrir(const std::string& ruta, bool cifrada, const char* sincronia) {
 
 std::string clave_de(std::uint32_t n) { return "k" + std::to_string(n * 2654435761u % 1000003u); }
 
-double una_vuelta(const std::string& ruta, bool cifrada, int transacciones, const char* sincronia) {
+struct Tiempos {
+  double escrituras = 1e9, lecturas = 1e9;
+  double total() const { return escrituras + lecturas; }
+};
+
+Tiempos una_vuelta(const std::string& ruta, bool cifrada, int transacciones, const char* sincronia) {
   for (const char* resto : {"", "-wal", "-shm"}) fs::remove(ruta + resto);
   sqlite3* c = abrir(ruta, cifrada, sincronia);
   exigir(sqlite3_exec(c, "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT, v TEXT, n INTEGER);"
@@ -99,6 +106,15 @@ double una_vuelta(const std::string& ruta, bool cifrada, int transacciones, cons
   sqlite3_close_v2(c);
 
   c = abrir(ruta, cifrada, sincronia);  // cold cache, not timed
+  {
+    sqlite3_stmt* paginas = nullptr;
+    exigir(sqlite3_prepare_v2(c, "PRAGMA page_count", -1, &paginas, nullptr), c, "prep");
+    exigir(sqlite3_step(paginas), c, "page_count");
+    const auto cache = std::max<sqlite3_int64>(16, sqlite3_column_int64(paginas, 0) / 4);
+    sqlite3_finalize(paginas);
+    exigir(sqlite3_exec(c, ("PRAGMA cache_size = " + std::to_string(cache)).c_str(), nullptr, nullptr, nullptr),
+           c, "cache_size");
+  }
   auto t2 = Reloj::now();
   exigir(sqlite3_prepare_v2(c, "SELECT v FROM t WHERE k = ?1", -1, &busca, nullptr), c, "prep");
   std::size_t total = 0;
@@ -122,21 +138,32 @@ double una_vuelta(const std::string& ruta, bool cifrada, int transacciones, cons
   if (std::getenv("TL_BENCH_FASES"))
     std::printf("  %s escrituras %.3f s, lecturas %.3f s\n", cifrada ? "cifrada" : "en claro",
                 std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count());
-  return std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+  return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t3 - t2).count()};
 }
 
 double mejor(const std::string& ruta, bool cifrada, int transacciones, const char* sincronia) {
   double m = 1e9;
-  for (int i = 0; i < 3; ++i) m = std::min(m, una_vuelta(ruta, cifrada, transacciones, sincronia));
+  for (int i = 0; i < 3; ++i) m = std::min(m, una_vuelta(ruta, cifrada, transacciones, sincronia).total());
   return m;
 }
 
 // The two sides take turns, so a slow spell of the machine hits both alike.
-std::pair<double, double> alternando(const fs::path& carpeta, int transacciones, const char* sincronia) {
-  double plana = 1e9, cifrada = 1e9;
+// The best time of each phase and of the whole run, for each side.
+struct Mejores {
+  Tiempos fases;
+  double total = 1e9;
+  void sumar(const Tiempos& t) {
+    fases.escrituras = std::min(fases.escrituras, t.escrituras);
+    fases.lecturas = std::min(fases.lecturas, t.lecturas);
+    total = std::min(total, t.total());
+  }
+};
+
+std::pair<Mejores, Mejores> alternando(const fs::path& carpeta, int transacciones, const char* sincronia) {
+  Mejores plana, cifrada;
   for (int i = 0; i < 5; ++i) {
-    plana = std::min(plana, una_vuelta((carpeta / "plana.db").string(), false, transacciones, sincronia));
-    cifrada = std::min(cifrada, una_vuelta((carpeta / "cifrada.db").string(), true, transacciones, sincronia));
+    plana.sumar(una_vuelta((carpeta / "plana.db").string(), false, transacciones, sincronia));
+    cifrada.sumar(una_vuelta((carpeta / "cifrada.db").string(), true, transacciones, sincronia));
   }
   return {plana, cifrada};
 }
@@ -158,7 +185,13 @@ int main(int argc, char** argv) {
     }
     auto [plana, cifrada] = alternando(carpeta, transacciones, sincronia);
     std::printf("synchronous=%-6s  en claro %.3f s   cifrada %.3f s   cociente VFS/en claro %.2f\n", sincronia,
-                plana, cifrada, cifrada / plana);
+                plana.total, cifrada.total, cifrada.total / plana.total);
+    // The goal (at most 1.5) is on the write-heavy phase; the reads with a cache smaller
+    // than the database show the cost of verifying and decrypting.
+    std::printf("  escrituras: en claro %.3f s   cifrada %.3f s   cociente %.2f (objetivo <= 1.50)\n",
+                plana.fases.escrituras, cifrada.fases.escrituras, cifrada.fases.escrituras / plana.fases.escrituras);
+    std::printf("  lecturas, caché de 1/4 de la base: en claro %.3f s   cifrada %.3f s   cociente %.2f\n",
+                plana.fases.lecturas, cifrada.fases.lecturas, cifrada.fases.lecturas / plana.fases.lecturas);
   }
   fs::remove_all(carpeta);
   return 0;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs every test runner of the project and ends with one summary line per runner,
-# "runner: N passed, N failed". Exits non-zero when any runner failed.
+# Runs every test runner of the project on the build folder given (default build) and
+# ends with one summary line per runner, "runner: N passed, N failed, N skipped". Exits
+# non-zero when any runner failed. JOBS (from make) caps how many tests run at once.
 set -uo pipefail
-build=${1:-build}
 cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build}")
+# The front end's tests start the command tool of this build.
+export TL_BUILD=$build
 registro=$(mktemp -d)
 # The Node tests' own HOME and a session bus address that leads nowhere (the C++ suites
 # and vitest set up their own the same way), so no test reaches the person's data.
@@ -12,32 +15,47 @@ resumen=()
 fallo=0
 
 # ctest: its closing line is "NN% tests passed, F tests failed out of T".
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 2>&1 | tee "$registro/ctest.log"
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300 2>&1 | tee "$registro/ctest.log"
 rc=${PIPESTATUS[0]}
 linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/ctest.log" | tail -n 1)
 if [[ -n "$linea" ]]; then
   fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
   total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
-  resumen+=("ctest: $((total - fallidos)) passed, $fallidos failed")
+  # Skipped tests count as passed in that line; they are listed after it.
+  saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$registro/ctest.log")
+  resumen+=("ctest: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
 else
-  resumen+=("ctest: 0 passed, 1 failed")
+  resumen+=("ctest: 0 passed, 1 failed, 0 skipped")
   rc=1
 fi
 [[ $rc -eq 0 ]] || fallo=1
 
-# vitest (ui/): its closing lines read "Tests  F failed | P passed (T)".
+# The front end's types (ui/): a type error fails the run like a failed test.
+if [[ -f ui/package.json ]]; then
+  (cd ui && npx tsc --noEmit -p . 2>&1) | tee "$registro/tsc.log"
+  rc=${PIPESTATUS[0]}
+  errores=$(grep -cE 'error TS[0-9]+' "$registro/tsc.log")
+  [[ $rc -ne 0 && $errores -eq 0 ]] && errores=1
+  resumen+=("tsc: $errores errors")
+  [[ $rc -eq 0 ]] || fallo=1
+fi
+
+# vitest (ui/): its closing lines read "Tests  F failed | P passed | S skipped (T)".
 if [[ -f ui/package.json ]]; then
   (cd ui && timeout 900 npx vitest run --reporter=default 2>&1) | tee "$registro/vitest.log"
   rc=${PIPESTATUS[0]}
   linea=$(sed 's/\x1b\[[0-9;]*m//g' "$registro/vitest.log" | grep -E '^ *Tests +' | tail -n 1)
   pasados=$(grep -oE '[0-9]+ passed' <<<"$linea" | grep -oE '[0-9]+' || echo 0)
   fallidos=$(grep -oE '[0-9]+ failed' <<<"$linea" | grep -oE '[0-9]+' || echo 0)
+  saltados=0
+  for n in $(grep -oE '[0-9]+ (skipped|todo)' <<<"$linea" | grep -oE '^[0-9]+'); do saltados=$((saltados + n)); done
   [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
-  resumen+=("vitest: ${pasados:-0} passed, ${fallidos:-0} failed")
+  resumen+=("vitest: ${pasados:-0} passed, ${fallidos:-0} failed, $saltados skipped")
   [[ $rc -eq 0 ]] || fallo=1
 fi
 
-# node --test (sidecar/): its closing lines read "# pass P" and "# fail F".
+# node --test (sidecar/): its closing lines read "# pass P", "# fail F", "# skipped S"
+# and "# todo T".
 if [[ -f sidecar/package.json ]]; then
   # A hung test fails on its own limit instead of holding the whole run.
   (cd sidecar && env -u GNOME_KEYRING_CONTROL HOME="$registro/h" XDG_CONFIG_HOME="$registro/h/.config" \
@@ -47,8 +65,39 @@ if [[ -f sidecar/package.json ]]; then
   rc=${PIPESTATUS[0]}
   pasados=$(grep -E '^# pass [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
   fallidos=$(grep -E '^# fail [0-9]+' "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
+  saltados=0
+  for clase in skipped todo; do
+    n=$(grep -E "^# $clase [0-9]+" "$registro/node.log" | tail -n 1 | grep -oE '[0-9]+' || echo 0)
+    saltados=$((saltados + ${n:-0}))
+  done
   [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
-  resumen+=("node: ${pasados:-0} passed, ${fallidos:-0} failed")
+  resumen+=("node: ${pasados:-0} passed, ${fallidos:-0} failed, $saltados skipped")
+  [[ $rc -eq 0 ]] || fallo=1
+fi
+
+# The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
+# AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
+# ASAN=1). Any report fails its test. The suites that cannot run under them are listed
+# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks are
+# suppressed in tests/sanitizadores/lsan.supp.
+if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
+  excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
+    sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
+  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizadores/lsan.supp:print_suppressions=0"
+   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+   ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 \
+     ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
+  rc=${PIPESTATUS[0]}
+  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/asan.log" | tail -n 1)
+  if [[ -n "$linea" ]]; then
+    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
+    resumen+=("asan: $((total - fallidos)) passed, $fallidos failed")
+  else
+    resumen+=("asan: 0 passed, 1 failed")
+    rc=1
+  fi
   [[ $rc -eq 0 ]] || fallo=1
 fi
 

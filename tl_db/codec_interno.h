@@ -45,6 +45,11 @@ struct Estado {
   // re-encrypted; the database read that follows verifies as always.
   bool en_punto = false;
   bool ult_crudo = false;  // ult_cifrado was handed over as it is
+  // While this handle holds the WAL's write lock nobody else changes the log: the frames
+  // it writes meanwhile (propio_desde..propio_hasta, 0 when none) are as its cache of the
+  // checksum chain says, without reading their headers back.
+  bool escribe_wal = false;
+  std::uint32_t propio_desde = 0, propio_hasta = 0;
   // The last WAL page image read (a checkpoint writes its ciphertext as it is).
   std::uint32_t ult_pgno = 0;
   std::array<unsigned char, kPagina> ult_plano{};

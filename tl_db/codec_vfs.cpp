@@ -228,8 +228,9 @@ int m_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   return escribir_real(d.real, d.marco.data(), n, off);
 }
 
-// The checkpoint lock is shared-memory lock 1, taken alone and exclusive only by a
-// checkpoint (recovery takes it within a wider range).
+// The write lock is shared-memory lock 0. The checkpoint lock is lock 1, taken alone and
+// exclusive only by a checkpoint (recovery takes it within a wider range).
+constexpr int kCerrojoEscritura = 0;
 constexpr int kCerrojoPunto = 1;
 
 int m_shm_lock(sqlite3_file* f, int ofst, int n, int flags) {
@@ -237,14 +238,22 @@ int m_shm_lock(sqlite3_file* f, int ofst, int n, int flags) {
   Estado& e = *de(f).estado;
   std::lock_guard<std::mutex> c(e.mutex);
   const bool cubre = ofst <= kCerrojoPunto && kCerrojoPunto < ofst + n;
+  const bool exclusivo_solo = rc == SQLITE_OK && n == 1 && (flags & SQLITE_SHM_EXCLUSIVE) != 0;
   if ((flags & SQLITE_SHM_UNLOCK) != 0) {
     if (cubre) {
       e.en_punto = false;
       e.ult_crudo = false;
       e.ult_pgno = 0;
     }
-  } else if (rc == SQLITE_OK && ofst == kCerrojoPunto && n == 1 && (flags & SQLITE_SHM_EXCLUSIVE) != 0) {
+    if (ofst <= kCerrojoEscritura && kCerrojoEscritura < ofst + n) {
+      e.escribe_wal = false;
+      e.propio_desde = e.propio_hasta = 0;
+    }
+  } else if (exclusivo_solo && ofst == kCerrojoPunto) {
     e.en_punto = true;
+  } else if (exclusivo_solo && ofst == kCerrojoEscritura) {
+    e.escribe_wal = true;
+    e.propio_desde = e.propio_hasta = 0;
   }
   return rc;
 }
@@ -256,6 +265,8 @@ int m_shm_unmap(sqlite3_file* f, int borrar) {
     e.en_punto = false;
     e.ult_crudo = false;
     e.ult_pgno = 0;
+    e.escribe_wal = false;
+    e.propio_desde = e.propio_hasta = 0;
   }
   return p_shm_unmap(f, borrar);
 }

@@ -15,6 +15,7 @@
 //  * a checksum read presents the plaintext chain value.
 // The two chains of the frames seen are cached per WAL handle; a cached value is used
 // only while the frame's salts and its on-disk checksum still match it.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -85,6 +86,8 @@ Eslabon& lugar(EstadoWal& w, std::uint32_t i) {
 bool vigente(Detalle& d, std::uint32_t j) {
   EstadoWal& w = *d.wal;
   if (j >= w.cadena.size() || !w.cadena[j].hay) return false;
+  const Estado& e = *d.estado;
+  if (e.escribe_wal && e.propio_desde <= j && j <= e.propio_hasta) return true;  // ours, just now
   unsigned char t[16];
   if (leer_real(d.real, t, 16, off_marco(j) + 8) != SQLITE_OK) return false;
   const Eslabon& x = w.cadena[j];
@@ -209,6 +212,10 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   }
   if (n == kPaginaInt && r == kCabMarco) {
     const auto i = static_cast<std::uint32_t>((off - kCabWal) / kMarco + 1);
+    if (e.escribe_wal) {
+      e.propio_desde = e.propio_hasta == 0 ? i : std::min(e.propio_desde, i);
+      e.propio_hasta = std::max(e.propio_hasta, i);
+    }
     if (w.pendiente && w.off_pend + kCabMarco == off) {
       // A new frame: header and image go to the disk together.
       w.pendiente = false;
@@ -237,6 +244,7 @@ int w_escribir(sqlite3_file* f, const void* origen, int n, sqlite3_int64 off) {
   if (int rc = vaciar(d, e); rc != SQLITE_OK) return rc;
   if (off == 0 && n == static_cast<int>(kCabWal)) {
     w.cadena.clear();  // a new generation of the log
+    e.propio_desde = e.propio_hasta = 0;
     return escribir_real(d.real, origen, n, off);
   }
   return SQLITE_IOERR_WRITE;  // no other shape is ever written in the clear

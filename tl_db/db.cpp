@@ -99,11 +99,14 @@ Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& param
     const char* n = sqlite3_column_name(s->stmt, c);
     nombres.emplace_back(n ? n : "");
   }
+  std::size_t resto = kLargoMaximoRespuesta - 2;  // the brackets of the array
   for (;;) {
     int rc = sqlite3_step(s->stmt);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return fallo({"next: " + mensaje_motor(conn, rc, sql), rc & 0xff});
-    filas.push_back(detalle::leer_fila(s->stmt, nombres));
+    auto fila = detalle::leer_fila(s->stmt, nombres, resto);
+    if (!fila) return fallo(std::string(kRespuestaDemasiadoGrande));
+    filas.push_back(std::move(*fila));
   }
   return filas;
 }
@@ -111,7 +114,9 @@ Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& param
 // ---------------------------------------------------------------------------------
 // Db
 
-Db::Db(std::string ruta, sqlite3* conn) : ruta_(std::move(ruta)), conn_(conn) {}
+Db::Db(std::string ruta, sqlite3* conn) : ruta_(std::move(ruta)), conn_(conn) {
+  sqlite3_limit(conn_, SQLITE_LIMIT_LENGTH, kLargoMaximoValor);
+}
 
 Db::~Db() { sqlite3_close_v2(conn_); }
 
@@ -133,13 +138,18 @@ Resultado<std::unique_lock<std::mutex>> Db::tomar(Dueno dueno) {
 }
 
 template <class R, class Op>
-R Db::por_la_puerta(Dueno dueno, std::string_view sql, Op&& op) {
+R Db::por_la_puerta(Dueno dueno, Op&& op) {
   auto cerrojo = tomar(dueno);
   if (!cerrojo) return R(std::unexpect, cerrojo.error());
   Centinela centinela(*this);
   R r = op(conn_);
-  if (r && es_begin(sql)) dueno_tx_ = dueno;
-  if (cierra_transaccion(sql) && dueno_tx_ == dueno) {
+  // Whatever the statement was (BEGIN, SAVEPOINT, RELEASE, ROLLBACK TO, a COMMIT that
+  // failed, a write the engine rolled back), the handle says whether a transaction is
+  // open after it: an open one belongs to the caller, and only a closed one frees the
+  // gate. Reading the text instead would let others in while a transaction stays open.
+  if (!sqlite3_get_autocommit(conn_)) {
+    dueno_tx_ = dueno;
+  } else if (dueno_tx_) {
     dueno_tx_.reset();
     cerrojo->unlock();
     libre_.notify_all();
@@ -149,12 +159,12 @@ R Db::por_la_puerta(Dueno dueno, std::string_view sql, Op&& op) {
 
 Resultado<Ejecucion> Db::ejecutar_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<Ejecucion>>(
-      dueno, sql, [&](sqlite3* c) { return tl_db::ejecutar(c, sql, params); });
+      dueno, [&](sqlite3* c) { return tl_db::ejecutar(c, sql, params); });
 }
 
 Resultado<Json> Db::consultar_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<Json>>(
-      dueno, sql, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
+      dueno, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
 }
 
 Resultado<Ejecucion> Db::ejecutar(std::string_view sql, const Json& params) {

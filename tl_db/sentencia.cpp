@@ -73,6 +73,11 @@ Dueno dueno_del_hilo() {
 }
 
 bool una_sentencia(std::string_view s) {
+  // The engine reads a statement only up to a zero byte: whatever follows one would be
+  // dropped without a word ("DELETE FROM t\0 WHERE id = 1" deleting every row).
+  if (std::size_t cero = s.find('\0'); cero != std::string_view::npos &&
+      s.find_first_not_of('\0', cero) != std::string_view::npos)
+    return false;
   const bool trigger = es_definicion_de_trigger(s);
   std::vector<std::size_t> finales;
   std::optional<std::size_t> ultimo_end;

@@ -6,9 +6,17 @@
 //  * Owners. Every statement is issued on behalf of an owner id. The front end's
 //    database commands act as owner 0; each back-end thread gets its own id from
 //    `dueno_del_hilo` (never 0, never reused).
-//  * The gate. A statement that begins a transaction (`es_begin`) makes its owner the
-//    holder; every other owner then waits, without a time limit, until the holder
-//    issues a statement that `cierra_transaccion` accepts (even one that fails).
+//  * The gate. A statement after which the handle has a transaction open (BEGIN,
+//    SAVEPOINT, or anything run inside one: sqlite3_get_autocommit) makes its owner the
+//    holder; every other owner then waits, without a time limit, until a statement of
+//    the holder leaves the handle with no transaction open (COMMIT, ROLLBACK, END, the
+//    RELEASE of the outermost savepoint, or a failure the engine rolled back). A COMMIT
+//    that fails and leaves the transaction open keeps the gate held, and a ROLLBACK TO
+//    frees nothing: nobody else ever runs inside another owner's transaction.
+//  * Limits. A single value is capped at `kLargoMaximoValor` bytes (SQLITE_LIMIT_LENGTH
+//    on the shared handle) and the rows of one query at `kLargoMaximoRespuesta` bytes
+//    counted as their JSON text, so no statement can make the process run out of
+//    memory.
 //  * The runner. `Db::transaccion` runs a body inside one BEGIN IMMEDIATE … COMMIT
 //    while holding the handle's mutex, so nobody else runs anything meanwhile.
 //  * Poisoning. A body or statement that ends in an exception while the mutex is held
@@ -51,12 +59,14 @@ using Dueno = std::uint64_t;
 // thread's first call.
 Dueno dueno_del_hilo();
 
-// The one-statement guard: true when the text holds at most one statement.
+// The one-statement guard: true when the text holds at most one statement, and no
+// zero byte with anything after it (the engine would stop reading at the zero).
 bool una_sentencia(std::string_view sql);
 // The guard as a failure value ("una sentencia por llamada: …").
 Vacio exigir_una_sentencia(std::string_view sql);
 
-// Statement classifiers of the gate (leading whitespace skipped, ASCII case ignored).
+// Statement classifiers by text (leading whitespace skipped, ASCII case ignored). The
+// gate itself goes by the handle's real state, never by these.
 bool es_begin(std::string_view sql);
 bool cierra_transaccion(std::string_view sql);
 
@@ -68,13 +78,26 @@ struct Ejecucion {
 // One statement that yields no row. `params` is a JSON array (null counts as empty).
 Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql,
                               const Json& params = Json::array());
-// One statement; its rows as a JSON array of objects keyed by column name.
+// One statement; its rows as a JSON array of objects keyed by column name. Rows whose
+// JSON text would pass `kLargoMaximoRespuesta` fail with `kRespuestaDemasiadoGrande`.
 Resultado<Json> consultar(sqlite3* conn, std::string_view sql,
                           const Json& params = Json::array());
 
 // The engine's message for a failure, with the statement and byte offset appended
 // for SQLITE_ERROR when the engine knows where it failed.
 std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql);
+
+// The largest single value (text, blob, or the SQL text itself) on the shared handle.
+inline constexpr int kLargoMaximoValor = 256 * 1024 * 1024;
+// The largest reply of one query, counted as the length of its JSON text.
+inline constexpr std::size_t kLargoMaximoRespuesta = 256u * 1024 * 1024;
+inline constexpr std::string_view kRespuestaDemasiadoGrande =
+    "next: la respuesta pasa de 256 MiB; pedí menos filas o columnas más cortas";
+
+// The runner found a transaction open on the handle that the gate does not give to
+// its owner: writing inside it could be rolled back by someone else.
+inline constexpr std::string_view kTransaccionAjena =
+    "hay una transacción abierta que no es de este dueño: la escritura no se hace";
 
 inline constexpr std::string_view kMutexEnvenenado =
     "mutex envenenado: poisoned lock: another task failed inside";
@@ -124,7 +147,7 @@ class Db {
   // Locks the mutex and waits until nobody but `dueno` holds the gate.
   Resultado<std::unique_lock<std::mutex>> tomar(Dueno dueno);
   template <class R, class Op>
-  R por_la_puerta(Dueno dueno, std::string_view sql, Op&& op);
+  R por_la_puerta(Dueno dueno, Op&& op);
   Vacio comenzar_inmediata();
   std::string confirmar_o_deshacer();  // empty on a good COMMIT
   void deshacer();
@@ -144,7 +167,9 @@ auto Db::transaccion(Dueno dueno, F&& cuerpo) -> std::invoke_result_t<F, sqlite3
   if (!cerrojo) return R(std::unexpect, cerrojo.error());
   Centinela centinela(*this);
   if (!sqlite3_get_autocommit(conn_)) {
-    // The owner's own explicit transaction: run inside it, leave it open.
+    // The gate let us in, so an open transaction is the owner's own: run inside it and
+    // leave it open. One nobody holds would swallow the write when it ends.
+    if (dueno_tx_ != dueno) return R(std::unexpect, std::string(kTransaccionAjena));
     return cuerpo(conn_);
   }
   if (auto b = comenzar_inmediata(); !b) return R(std::unexpect, b.error());

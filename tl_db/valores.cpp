@@ -79,12 +79,30 @@ Vacio enlazar(sqlite3* conn, sqlite3_stmt* stmt, const Json& params) {
   return {};
 }
 
-Json leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>& nombres) {
+std::optional<Json> leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>& nombres,
+                              std::size_t& resto) {
+  // What a piece of the reply takes as JSON text, near enough: quotes, separators and
+  // escapes aside, a text its bytes, a blob up to four bytes ("255,") per byte, and
+  // any other value or member name a fixed allowance.
+  constexpr std::size_t kPorValor = 24;
+  auto tomar = [&resto](std::size_t n) {
+    if (n > resto) return false;
+    resto -= n;
+    return true;
+  };
+  if (!tomar(2)) return std::nullopt;
   Json fila = Json::object();
   for (std::size_t k = 0; k < nombres.size(); ++k) {
     const int col = static_cast<int>(k);
+    if (!tomar(nombres[k].size() + kPorValor)) return std::nullopt;
     Json valor;
-    switch (sqlite3_column_type(stmt, col)) {
+    const int tipo = sqlite3_column_type(stmt, col);
+    if (tipo == SQLITE_TEXT || tipo == SQLITE_BLOB) {
+      // The length first: a zeroblob is only expanded when its bytes are asked for.
+      const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+      if (!tomar(tipo == SQLITE_BLOB ? n * 4 : n)) return std::nullopt;
+    }
+    switch (tipo) {
       case SQLITE_INTEGER:
         valor = static_cast<std::int64_t>(sqlite3_column_int64(stmt, col));
         break;

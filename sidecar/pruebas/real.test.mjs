@@ -11,7 +11,8 @@ import { aJson, mapearActualizaciones, mapearMensaje, medioDe } from '../canal-m
 import { carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 
 test('real daemon: starts without a network, handshake within 4 s, answers qr', { timeout: 30000 }, async () => {
-  const d = await lanzar('canal.mjs', { espera: 4000 });
+  // Kept offline by its switch, whatever network this machine has.
+  const d = await lanzar('canal.mjs', { espera: 4000, env: { TL_CANAL_SIN_RED: '1' } });
   try {
     assert.ok(d.puerto, `no handshake within 4 s: ${d.stderr}`);
     assert.ok(d.ms < 4000);

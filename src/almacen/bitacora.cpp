@@ -3,6 +3,7 @@
 #include "almacen/bitacora.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace bitacora {
 
 namespace fs = std::filesystem;
 using plataforma::fallo;
+using plataforma::Resultado;
 using plataforma::Vacio;
 
 // ---------------------------------------------------------------- folder state
@@ -369,36 +371,73 @@ std::string formar_linea(Nivel nivel, std::string_view evento, const Campos& cam
 
 // ---------------------------------------------------------------- appending
 
+namespace {
+
+// Serialises the size check, the rotation and the append between this process's
+// threads. Other processes writing the same folder are kept out by an flock on the
+// current file, held over the same steps.
+std::mutex g_anexo_mutex;
+
+Resultado<plataforma::Descriptor> abrir_actual(const fs::path& actual) {
+  int fd = -1;
+  for (;;) {
+    fd = ::open(actual.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EINTR) break;
+  }
+  if (fd < 0) return fallo("no se pudo abrir " + actual.string() + ": " + plataforma::texto_errno(errno));
+  return plataforma::Descriptor(fd);
+}
+
+// Opens the current file and locks it; when another process rotated it between the
+// open and the lock, the file now under that name is opened instead.
+Resultado<plataforma::Descriptor> abrir_actual_bloqueado(const fs::path& actual, struct stat& st) {
+  for (int intento = 0;; ++intento) {
+    auto archivo = abrir_actual(actual);
+    if (!archivo) return archivo;
+    int r;
+    do {
+      r = ::flock(archivo->fd(), LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    if (::fstat(archivo->fd(), &st) != 0)
+      return fallo("no se pudo abrir " + actual.string() + ": " + plataforma::texto_errno(errno));
+    struct stat nombre {};
+    if (intento >= 8 || (::stat(actual.c_str(), &nombre) == 0 && nombre.st_ino == st.st_ino &&
+                         nombre.st_dev == st.st_dev))
+      return archivo;
+  }
+}
+
+}  // namespace
+
 Vacio anexar_linea(const fs::path& carpeta, std::string_view linea) {
   if (auto r = plataforma::crear_directorio(carpeta); !r) return r;
   const fs::path actual = carpeta / kArchivo;
 
+  std::lock_guard<std::mutex> l(g_anexo_mutex);
   struct stat st {};
-  if (::stat(actual.c_str(), &st) == 0 && st.st_size > 0 &&
-      static_cast<std::uint64_t>(st.st_size) + linea.size() >= kTopeBytes) {
+  auto archivo = abrir_actual_bloqueado(actual, st);
+  if (!archivo) return fallo(archivo.error());
+  // Whoever holds the old file's lock through the rotation keeps it until the line is
+  // written; the lock is released when its descriptor closes.
+  std::optional<plataforma::Descriptor> rotado;
+  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) + linea.size() >= kTopeBytes) {
     // Oldest first; a missing older copy is no error.
     ::unlink((carpeta / nombre_rotado(3)).c_str());
     ::rename((carpeta / nombre_rotado(2)).c_str(), (carpeta / nombre_rotado(3)).c_str());
     ::rename((carpeta / nombre_rotado(1)).c_str(), (carpeta / nombre_rotado(2)).c_str());
     if (::rename(actual.c_str(), (carpeta / nombre_rotado(1)).c_str()) != 0)
       return fallo("no se pudo rotar la bitácora: " + plataforma::texto_errno(errno));
+    rotado.emplace(std::move(*archivo));
+    archivo = abrir_actual(actual);
+    if (!archivo) return fallo(archivo.error());
   }
-
-  int fd = -1;
-  for (;;) {
-    fd = ::open(actual.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EINTR) break;
-  }
-  if (fd < 0)
-    return fallo("no se pudo abrir " + actual.string() + ": " + plataforma::texto_errno(errno));
-  plataforma::Descriptor archivo(fd);
 
   // The whole line and its line feed go to the kernel in one write when it can.
   std::string todo(linea);
   todo += '\n';
   std::string_view resto(todo);
   while (!resto.empty()) {
-    ssize_t n = ::write(archivo.fd(), resto.data(), resto.size());
+    ssize_t n = ::write(archivo->fd(), resto.data(), resto.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fallo("no se pudo escribir la bitácora: " + plataforma::texto_errno(errno));
     if (n == 0) return fallo("no se pudo escribir la bitácora: la escritura no aceptó bytes");

@@ -18,9 +18,10 @@
 // 262,144 bytes.
 //
 // Threads: every function is safe from any thread. The folder mutex is held only to
-// copy the path. Appends are not serialised: each event opens the file in append mode
-// and hands the whole line to the kernel in one write. Rotation is not coordinated
-// between threads either.
+// copy the path. Each append (the size check, a rotation when due, and the line handed
+// to the kernel in one write) runs under the append mutex, so this process's threads
+// take turns, and under an flock on the current file, so another process writing the
+// same folder never rotates the same file twice or a file just rotated.
 //
 // Failures: `registrar_evento` never fails from the caller's point of view; every
 // error (folder, open, rotation, write) is swallowed and the event is lost. Only

@@ -34,6 +34,9 @@ std::optional<std::string> nombre_de(const fs::path& ruta) {
   return nombre;
 }
 
+// The system reads a path only up to a zero byte: "…/b.pdf\0zz" would reach b.pdf.
+bool tiene_cero(std::string_view ruta) { return ruta.find('\0') != std::string_view::npos; }
+
 std::string contexto(std::string_view contenedor, std::string_view nombre) {
   return std::string(contenedor) + "/" + std::string(nombre);
 }
@@ -127,6 +130,7 @@ Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
                       std::string_view clave_maestra) {
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
+  if (tiene_cero(ruta)) return fallo("nombre de archivo inválido: " + std::string(ruta));
   const fs::path p{std::string(ruta)};
   if (!esta_dentro(p, *dir))
     return fallo("ruta fuera del contenedor " + std::string(contenedor) + ": " + std::string(ruta));
@@ -160,6 +164,7 @@ Resultado<Bytes> lunvare_fs_leer(std::string_view contenedor, std::string_view r
 Vacio lunvare_fs_borrar(std::string_view contenedor, std::string_view ruta) {
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
+  if (tiene_cero(ruta)) return fallo("nombre de archivo inválido: " + std::string(ruta));
   const fs::path p{std::string(ruta)};
   // "." or ".." as the last component would name a folder, never a stored file.
   if (!esta_dentro(p, *dir) || !nombre_de(p))

@@ -15,8 +15,10 @@
 //
 // Failures are texts:
 //   "contenedor desconocido: {}"            a container name other than the two
-//   "nombre de archivo inválido: {}"        a bad file name (saving), or a path without
-//                                           a valid name (reading, the start-up pass)
+//   "nombre de archivo inválido: {}"        a bad file name (saving), a path holding a
+//                                           zero byte (reading, deleting), or a path
+//                                           without a valid name (reading, the start-up
+//                                           pass)
 //   "ruta fuera del contenedor {}: {}"      reading or deleting a path whose parent is
 //                                           not the container's folder
 //   "no se pudo crear {}: {}"               creating a container folder
@@ -54,7 +56,8 @@ bool esta_dentro(const std::filesystem::path& ruta, const std::filesystem::path&
 
 // A file name a container accepts: not empty, no "/", "\" or zero character, neither
 // "." nor "..", and not of the form of a temporary file of the atomic writer
-// (".{nombre}.7b-{pid}"), which the start-up pass removes. Else
+// (".{x}.7b-{pid}", x being the target's name in files of earlier versions and a hash
+// of it now), which the start-up pass removes. Else
 // "nombre de archivo inválido: {}".
 Vacio validar_nombre(std::string_view nombre);
 

@@ -163,7 +163,10 @@ Resultado<Bytes> abrir_contenedor(std::string_view clave_maestra, std::string_vi
 // ---------------------------------------------------------------------------
 // Durable replace of one file
 
-// Writes the bytes to ".{name}.7b-{pid}" beside the target, fsyncs it, renames it over
+// Writes the bytes to ".{hash}.7b-{pid}" beside the target (16 hex digits of the
+// SHA-256 of the target's name, so the temporary fits wherever the target's name
+// does; earlier versions used the name itself in place of the hash, and the start-up
+// sweep of the containers knows both), fsyncs it, renames it over
 // the target and fsyncs the folder, so that after a crash the target holds either the
 // old bytes or the new ones, never a mix. The temporary file never outlives a failure.
 // Texts: "{} no tiene directorio padre", "no se pudo abrir {}: {}", "no se pudo escribir

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "almacen/reposo.h"
+#include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
-#include "plataforma/utf8.h"
 
 namespace reposo {
 
@@ -61,11 +61,14 @@ int sincronizar(int fd) {
 }  // namespace
 
 std::filesystem::path ruta_temporal(const std::filesystem::path& destino) {
-  std::string nombre = destino.filename().string();
-  if (nombre.empty() || nombre == "." || nombre == ".." || plataforma::utf8_reparado(nombre) != nombre)
-    nombre = "tmp";
+  // The target's name stands in as the start of its SHA-256: the temporary name is
+  // 31 bytes at most whatever the target's, so every name that fits in the folder can
+  // be written, and two targets of one folder never share a temporary.
+  std::string marca =
+      plataforma::sha256_hex(plataforma::como_bytes(destino.filename().string())).substr(0, 16);
+  if (marca.empty()) marca = "tmp";  // OpenSSL could not allocate: still the writer's form
   std::filesystem::path carpeta = carpeta_de(destino).value_or(".");
-  return carpeta / ("." + nombre + ".7b-" + std::to_string(::getpid()));
+  return carpeta / ("." + marca + ".7b-" + std::to_string(::getpid()));
 }
 
 Vacio escribir_atomico(const std::filesystem::path& destino, VistaBytes bytes) {

@@ -2,8 +2,6 @@
 // table of commands.
 #include "arranque/despachador.h"
 
-#include <sys/stat.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -27,15 +25,20 @@ using plataforma::Resultado;
 
 namespace {
 
+// Workers are started as jobs arrive and never stop. A job goes to an idle worker
+// only when one is idle and not yet promised to an earlier job still in the queue;
+// otherwise a new worker starts, up to the pool's size, beyond which jobs wait.
 class Pool {
  public:
   void encargar(std::function<void()> trabajo) {
     std::unique_lock<std::mutex> l(mutex_);
     cola_.push_back(std::move(trabajo));
-    if (ociosos_ > 0) {
+    // Each queued job takes one idle worker: count the waiting jobs, not the wake-ups.
+    if (ociosos_ >= cola_.size()) {
       cv_.notify_one();
       return;
     }
+    if (hilos_ >= kTamanoPoolBloqueante) return;  // full: the next free worker takes it
     ++hilos_;
     l.unlock();
     std::thread t = plataforma::lanzar_hilo("tl-bloqueante", [this] { trabajar(); });
@@ -61,8 +64,8 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> cola_;
-  int ociosos_ = 0;
-  int hilos_ = 0;
+  std::size_t ociosos_ = 0;  // workers waiting for a job
+  std::size_t hilos_ = 0;    // workers started
 };
 
 Pool& pool() {
@@ -87,81 +90,6 @@ void encargar(std::function<void()> trabajo, std::function<void(std::string)> al
 // ---------------------------------------------------------------- arguments
 
 namespace {
-
-class Argumentos {
- public:
-  Argumentos(std::string_view orden, const Json& mapa) : orden_(orden), mapa_(mapa) {}
-
-  Resultado<const Json*> valor(std::string_view clave) const {
-    if (!mapa_.is_object()) return error(clave, "falta: los argumentos no son un objeto JSON");
-    auto it = mapa_.find(clave);
-    if (it == mapa_.end()) return error(clave, "falta");
-    return &*it;
-  }
-  Resultado<std::string> texto(std::string_view clave) const {
-    auto v = valor(clave);
-    if (!v) return plataforma::fallo(v.error());
-    if (!(*v)->is_string()) return error(clave, "debe ser un texto");
-    return (*v)->get<std::string>();
-  }
-  Resultado<Json> arreglo(std::string_view clave) const {
-    auto v = valor(clave);
-    if (!v) return plataforma::fallo(v.error());
-    if (!(*v)->is_array()) return error(clave, "debe ser una lista");
-    return **v;
-  }
-  Resultado<std::vector<std::string>> textos(std::string_view clave) const {
-    auto v = arreglo(clave);
-    if (!v) return plataforma::fallo(v.error());
-    std::vector<std::string> r;
-    for (const auto& e : *v) {
-      if (!e.is_string()) return error(clave, "debe ser una lista de textos");
-      r.push_back(e.get<std::string>());
-    }
-    return r;
-  }
-  Resultado<reposo::Bytes> bytes(std::string_view clave) const {
-    auto v = arreglo(clave);
-    if (!v) return plataforma::fallo(v.error());
-    reposo::Bytes r;
-    r.reserve(v->size());
-    for (const auto& e : *v) {
-      if (!e.is_number_integer() || e.get<std::int64_t>() < 0 || e.get<std::int64_t>() > 255)
-        return error(clave, "debe ser una lista de enteros de 0 a 255");
-      r.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
-    }
-    return r;
-  }
-  Resultado<std::uint64_t> natural(std::string_view clave) const {
-    auto v = valor(clave);
-    if (!v) return plataforma::fallo(v.error());
-    const Json& e = **v;
-    if (e.is_number_unsigned()) return e.get<std::uint64_t>();
-    if (e.is_number_integer()) return error(clave, "no puede ser negativo");
-    if (e.is_number_float()) return error(clave, "debe ser un entero, no una fracción");
-    return error(clave, "debe ser un entero no negativo");
-  }
-  Resultado<std::vector<TurnoPrueba>> historial(std::string_view clave) const {
-    auto v = arreglo(clave);
-    if (!v) return plataforma::fallo(v.error());
-    std::vector<TurnoPrueba> r;
-    for (const auto& e : *v) {
-      if (!e.is_object() || !e.contains("texto") || !e["texto"].is_string() || !e.contains("del_negocio") ||
-          !e["del_negocio"].is_boolean())
-        return error(clave, "debe ser una lista de turnos {texto, del_negocio}");
-      r.push_back({e["texto"].get<std::string>(), e["del_negocio"].get<bool>()});
-    }
-    return r;
-  }
-
- private:
-  std::unexpected<plataforma::Fallo> error(std::string_view clave, std::string_view motivo) const {
-    return plataforma::fallo("argumentos no válidos para " + std::string(orden_) + ": `" + std::string(clave) +
-                             "` " + std::string(motivo));
-  }
-  std::string_view orden_;
-  const Json& mapa_;
-};
 
 // ---------------------------------------------------------------- replies
 
@@ -209,10 +137,7 @@ ServiciosComandos ServiciosComandos::por_defecto() {
   return s;
 }
 
-bool cli_existe(const std::string& ruta) {
-  struct stat st {};
-  return !ruta.empty() && ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool cli_existe(const std::string& ruta) { return cli::es_archivo_regular(ruta); }
 
 Ordenado cli_entorno() {
   auto leer = [](const char* nombre) -> Ordenado {
@@ -292,13 +217,13 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
        [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
          TL_LEER(sql, a.texto("sql"));
          TL_LEER(params, a.arreglo("params"));
-         responder(r, db::lunvare_db_select(estado_db(app), *sql, *params), [](const Json& j) { return j; });
+         responder(r, db::lunvare_db_select(estado_db(app), *sql, **params), [](const Json& j) { return j; });
        }},
       {"lunvare_db_execute",
        [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
          TL_LEER(sql, a.texto("sql"));
          TL_LEER(params, a.arreglo("params"));
-         responder(r, db::lunvare_db_execute(estado_db(app), *sql, *params), [](const Ordenado& j) { return j; });
+         responder(r, db::lunvare_db_execute(estado_db(app), *sql, **params), [](const Ordenado& j) { return j; });
        }},
       {"lunvare_cli_existe",
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
@@ -373,18 +298,12 @@ const std::map<std::string_view, Asincrona, std::less<>>& asincronas() {
 
 #undef TL_LEER
 
-Json leer_mapa(const std::string& texto) {
-  if (texto.empty()) return Json::object();
-  Json j = Json::parse(texto, nullptr, false);
-  return j.is_discarded() ? Json() : j;  // not an object: every key reads as missing
-}
-
 }  // namespace
 
 bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios) {
   if (p.nombre.size() < 8 || p.nombre.size() > 25) return false;
   if (auto it = sincronas().find(p.nombre); it != sincronas().end()) {
-    const Json mapa = leer_mapa(p.argumentos);
+    const auto mapa = MapaArgumentos::leer(p.argumentos);
     it->second(app, Argumentos(it->first, mapa), r, servicios);
     return true;
   }
@@ -394,7 +313,7 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
   const std::string_view nombre = it->first;
   encargar(
       [&app, orden, nombre, texto = p.argumentos, r, servicios] {
-        const Json mapa = leer_mapa(texto);
+        const auto mapa = MapaArgumentos::leer(texto);
         orden.trabajo(Argumentos(nombre, mapa), r, servicios, app);
       },
       [orden, r](std::string descripcion) { orden.al_fallar(r, descripcion); });

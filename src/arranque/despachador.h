@@ -17,8 +17,9 @@
 // Threads: `despachar_comando` on the shell's loop thread; services are called on that
 // thread (sync) or on a pool worker (async) and must be safe there.
 //
-// Failures go back as error replies carrying the text: argument errors read
-// "argumentos no válidos para {orden}: `{clave}` {motivo}"; work errors pass through
+// Failures go back as error replies carrying the text: argument errors are those of
+// `argumentos` ("argumentos no válidos para {orden}: `{clave}` {motivo}", a value
+// nested more than 512 levels among them); work errors pass through
 // unchanged; a reply that cannot be rendered carries the renderer's message.
 #pragma once
 
@@ -33,6 +34,7 @@
 
 #include "almacen/db.h"
 #include "arranque/aplicacion.h"
+#include "arranque/argumentos.h"
 #include "arranque/puente.h"
 #include "plataforma/resultado.h"
 
@@ -46,11 +48,8 @@ inline constexpr std::array<std::string_view, 17> kOrdenes = {
     "lunvare_probar_agente", "lunvare_cli_ejecutar"};
 
 inline constexpr std::uint64_t kTiempoGeneracionPorDefectoMs = 120000;
-
-struct TurnoPrueba {
-  std::string texto;
-  bool del_negocio = false;
-};
+// Workers of the blocking pool; each asynchronous command holds one while it runs.
+inline constexpr std::size_t kTamanoPoolBloqueante = 64;
 
 // The work of the commands whose subsystems live in other modules. Object results are
 // JSON values written in their declared member order.
@@ -80,15 +79,18 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
 // The dispatcher to give the shell; empty members of `servicios` take the stand-ins.
 Despachador crear_despachador(ServiciosComandos servicios = {});
 
-// `lunvare_cli_existe`: an existing regular file at that path, links followed.
+// `lunvare_cli_existe`: an existing regular file at that path, links followed. A path
+// holding a zero byte names nothing.
 bool cli_existe(const std::string& ruta);
 
 // `lunvare_cli_entorno`: {"home","path"}, each null when unset or not valid text.
 nlohmann::ordered_json cli_entorno();
 
 // The blocking pool of the asynchronous commands: one per process, created on first
-// use, growing a worker whenever a job arrives and none is idle. Jobs run inside a
-// catch-all; `al_fallar` receives the description of a job that ended in a fault.
+// use. A job starts at once on an idle worker; when every worker is busy (or already
+// promised to a queued job) a new one starts, up to `kTamanoPoolBloqueante` workers,
+// beyond which jobs wait for the first free one. Jobs run inside a catch-all;
+// `al_fallar` receives the description of a job that ended in a fault.
 void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar);
 
 }  // namespace lib

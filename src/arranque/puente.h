@@ -4,7 +4,9 @@
 // once with JSON text or an error text. Names beginning "plugin:" are the shell's own
 // facilities: they pass only when the permission set lets the calling window use them
 // (refused with "Command <key> not allowed by ACL"), then go to the facility that the
-// shell registered for the key. Every other name goes, unchecked, to the injected
+// shell registered for the key, with the argument map read as `argumentos` reads it
+// (a map that is not an object, or one nested more than 512 levels, is refused there).
+// Every other name goes, unchecked, to the injected
 // dispatcher, which answers false for a name it does not know (the bridge then
 // answers "la orden <name> no existe"). A call that does not come from the embedded
 // front end is refused whatever its name.

@@ -24,14 +24,7 @@ using Ordenado = nlohmann::ordered_json;
 
 namespace {
 
-// The value of an environment variable when it is set and valid UTF-8.
-std::optional<std::string> variable_texto(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return std::nullopt;
-  std::string t(v);
-  if (plataforma::utf8_reparado(t) != t) return std::nullopt;
-  return t;
-}
+using plataforma::variable_texto;
 
 bool es_texto(const std::string& s) { return plataforma::utf8_reparado(s) == s; }
 

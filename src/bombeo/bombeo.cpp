@@ -210,7 +210,7 @@ void supervisar(Manija manija, Opciones opciones) {
   for (;;) {
     Vacio r = ronda(s, manija, avisador, opciones.pasos);
     informar_estado(s, r ? std::string_view("bombeando") : std::string_view(r.error()));
-    std::this_thread::sleep_for(r ? kPausa : kPausaTrasFallo);
+    std::this_thread::sleep_for(r ? opciones.pausa : opciones.pausa_tras_fallo);
   }
 }
 

@@ -120,6 +120,9 @@ struct Opciones {
   std::function<std::optional<std::filesystem::path>()> buscar_script = [] { return canal::ruta_sidecar(); };
   FabricaCanal fabrica;
   PasosRonda pasos = pasos_de_la_aplicacion();
+  // The pause after a cycle that went through, and after one that failed.
+  std::chrono::milliseconds pausa = kPausa;
+  std::chrono::milliseconds pausa_tras_fallo = kPausaTrasFallo;
 };
 // The pump thread's body. Ends only when no script was found ("sin sidecar").
 void supervisar(Manija manija, Opciones opciones = {});

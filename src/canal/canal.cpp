@@ -387,24 +387,37 @@ bool parar(Canal& canal) {
 // ---------------------------------------------------------------------------
 // Look-ups
 
-std::optional<IdentidadDaemon> daemon_vivo(Canal& canal) {
-  std::lock_guard<std::mutex> l(canal.mutex_ranura_);
-  if (!canal.ranura_) return std::nullopt;
-  auto s = canal.ranura_->hijo.sondear();
+namespace {
+
+// The slot's record while its process runs; a record whose process ended is dropped
+// (its token wiped) and nullptr returned. The caller holds `mutex_ranura`.
+DaemonVivo* vivo_en_ranura(std::optional<DaemonVivo>& ranura) {
+  if (!ranura) return nullptr;
+  auto s = ranura->hijo.sondear();
   if (!s || s->has_value()) {
-    reposo::borrar_texto(canal.ranura_->token);
-    canal.ranura_.reset();
-    return std::nullopt;
+    reposo::borrar_texto(ranura->token);
+    ranura.reset();
+    return nullptr;
   }
-  return identidad(*canal.ranura_);
+  return &*ranura;
 }
 
-std::optional<ClienteDiario> diario(Canal& canal) {
-  auto id = daemon_vivo(canal);
-  if (!id) return std::nullopt;
+}  // namespace
+
+std::optional<IdentidadDaemon> daemon_vivo(Canal& canal) {
   std::lock_guard<std::mutex> l(canal.mutex_ranura_);
-  if (!canal.ranura_) return std::nullopt;
-  return ClienteDiario(id->nonce, canal.ranura_->token, id->pid, id->puerto);
+  const DaemonVivo* d = vivo_en_ranura(canal.ranura_);
+  if (d == nullptr) return std::nullopt;
+  return identidad(*d);
+}
+
+// The identity and the token come from one look at the slot: a restart between two
+// looks would pair one daemon's port with another's token.
+std::optional<ClienteDiario> diario(Canal& canal) {
+  std::lock_guard<std::mutex> l(canal.mutex_ranura_);
+  const DaemonVivo* d = vivo_en_ranura(canal.ranura_);
+  if (d == nullptr) return std::nullopt;
+  return ClienteDiario(d->nonce, d->token, d->pid, d->puerto);
 }
 
 bool hay_sesion(Canal& canal) {
@@ -418,15 +431,16 @@ std::optional<medio::BandejaMedios> bandeja_medios(Canal& canal, std::string_vie
 }
 
 std::optional<EstadoQr> con_daemon(Canal& canal, const PeticionQr& peticion) {
-  auto id = daemon_vivo(canal);
-  if (!id) return EstadoQr{};
+  IdentidadDaemon id;
   std::string token;
   {
     std::lock_guard<std::mutex> l(canal.mutex_ranura_);
-    if (!canal.ranura_) return EstadoQr{};
-    token = canal.ranura_->token;
+    const DaemonVivo* d = vivo_en_ranura(canal.ranura_);
+    if (d == nullptr) return EstadoQr{};
+    id = identidad(*d);
+    token = d->token;
   }
-  auto r = peticion(id->puerto, id->nonce, token, id->pid);
+  auto r = peticion(id.puerto, id.nonce, token, id.pid);
   reposo::borrar_texto(token);
   return r;
 }

@@ -19,7 +19,8 @@
 //    wait, so a second caller waits for the first start and then finds its daemon.
 //  * `mutex_ranura` guards the slot; it is held only for look-ups and copies, for
 //    the store at the end of a start and for the whole of a stop, never during a
-//    request to the daemon.
+//    request to the daemon. A daemon's identity and its token are copied under one
+//    hold, so they always belong to the same daemon.
 //
 // Failures: every start failure is an `ErrorArranque`; `forma_depuracion` gives the
 // text the pump shows after "canal: ". Deleting stale files, writing the stdin line

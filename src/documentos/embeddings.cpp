@@ -8,9 +8,8 @@
 namespace embeddings {
 
 namespace {
-std::mutex mutex_ranura;  // guards parada and descarga
+std::mutex mutex_ranura;  // guards parada
 std::function<void()> parada;
-std::function<void()> descarga;
 }  // namespace
 
 void fijar_parada(std::function<void()> parar) {
@@ -31,25 +30,15 @@ void detener_sidecar() {
   }
 }
 
-void fijar_descarga(std::function<void()> descargar) {
-  std::lock_guard<std::mutex> c(mutex_ranura);
-  descarga = std::move(descargar);
-}
-
 bool iniciar_descarga() {
   static std::once_flag una_vez;
   bool iniciada = false;
   std::call_once(una_vez, [&] {
     iniciada = true;
-    std::function<void()> d;
-    {
-      std::lock_guard<std::mutex> c(mutex_ranura);
-      d = descarga;
-    }
-    if (!d) return;
     try {
       // "tl-modelo-embeddings" does not fit Linux's 15-byte thread names.
-      plataforma::lanzar_hilo("tl-modelo-embed", d).detach();
+      plataforma::lanzar_hilo("tl-modelo-embed", [] { hilo_descarga(carpeta_modelo(), fuente_de_la_compilacion()); })
+          .detach();
     } catch (...) {
     }
   });

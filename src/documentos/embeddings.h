@@ -1,13 +1,15 @@
-// embeddings: the sentence-embeddings sidecar and the model download. What start-up
-// and the exit handler rely on today.
+// embeddings: sentence embeddings through the `embed.mjs` sidecar, and the one-time
+// download of the model it loads (embeddings_descarga.h).
 //
 // Owns: the process-wide slot of the running sidecar child (empty while none runs),
-// and the once-guard of the model download.
+// the once-guard of the model download and its thread `tl-modelo-embed`.
 //
-// Threads: both functions are safe from any thread.
+// Threads: every function is safe from any thread.
 #pragma once
 
 #include <functional>
+
+#include "documentos/embeddings_descarga.h"
 
 namespace embeddings {
 
@@ -18,10 +20,9 @@ void detener_sidecar();
 // What stopping the sidecar does while one runs (the sidecar plugs itself in here).
 void fijar_parada(std::function<void()> parar);
 
-// Starts the model download thread at most once per process; true for the call that
-// started it. Until the downloader is plugged in through `fijar_descarga`, nothing is
-// downloaded.
+// The first call in the process starts the download thread on the model folder; every
+// later call does nothing. True for the call that started it. A thread that cannot be
+// started is not reported and not tried again.
 bool iniciar_descarga();
-void fijar_descarga(std::function<void()> descargar);
 
 }  // namespace embeddings

@@ -109,7 +109,9 @@ std::string nueva_marca() {
 
 bool es_archivo_regular(const std::string& ruta) {
   struct stat st {};
-  return !ruta.empty() && ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // A zero byte would end the path early: "/bin/sh\0/claude" would name /bin/sh.
+  if (ruta.empty() || ruta.find('\0') != std::string::npos) return false;
+  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
@@ -119,13 +121,13 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
   plataforma::OpcionesProceso op;
   op.programa = peticion.programa;
   op.argumentos = std::move(peticion.argumentos);
-  op.heredar_entorno = false;
+  op.heredar_entorno = peticion.sidecar;
   op.entorno = std::move(peticion.entorno);
-  op.entorno.emplace_back(kVariableMarca, nueva_marca());
+  if (!peticion.sidecar) op.entorno.emplace_back(kVariableMarca, nueva_marca());
   op.directorio = peticion.directorio.string();
   op.entrada_tubo = peticion.entrada.has_value();
   op.salida_tubo = true;
-  op.errores_tubo = true;
+  op.errores_tubo = !peticion.sidecar;
   auto lanzado = plataforma::Proceso::lanzar(op);
   if (!lanzado) return con_error(lanzado.error(), inicio);
   plataforma::Proceso hijo = std::move(*lanzado);
@@ -143,9 +145,13 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
     plataforma::lanzar_hilo("tl-cli-lector", [tubo = std::make_shared<plataforma::Descriptor>(hijo.tomar_salida()),
                                               salida]() mutable { hilo_lector(std::move(*tubo), salida); })
         .detach();
-    plataforma::lanzar_hilo("tl-cli-lector", [tubo = std::make_shared<plataforma::Descriptor>(hijo.tomar_errores()),
-                                              errores]() mutable { hilo_lector(std::move(*tubo), errores); })
-        .detach();
+    if (op.errores_tubo) {
+      plataforma::lanzar_hilo("tl-cli-lector", [tubo = std::make_shared<plataforma::Descriptor>(hijo.tomar_errores()),
+                                                errores]() mutable { hilo_lector(std::move(*tubo), errores); })
+          .detach();
+    } else {
+      errores->terminado = true;
+    }
   } catch (const std::exception& e) {
     // Without its readers the run cannot go on (a full pipe would stall the child).
     matar_y_recoger(hijo);
@@ -153,6 +159,7 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
   }
 
   ResultadoCli r;
+  r.lanzado = true;
   // Held well below what the clock's nanoseconds can count (some 292 years).
   const std::uint64_t limite_ms = std::clamp<std::uint64_t>(peticion.limite_ms, 1, kLimiteMaximoMs);
   const auto limite = std::chrono::milliseconds(static_cast<std::int64_t>(limite_ms));
@@ -160,7 +167,9 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
     auto estado = hijo.sondear();
     if (!estado) {
       matar_y_recoger(hijo);
-      return con_error(estado.error(), inicio);
+      ResultadoCli roto = con_error(estado.error(), inicio);
+      roto.lanzado = true;
+      return roto;
     }
     if (estado->has_value()) {
       // A child ended by a signal has no exit code: `status` stays empty.
@@ -190,14 +199,6 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
   r.errores = leer_buffer(errores);
   r.ms = ms_desde(inicio);
   return r;
-}
-
-std::optional<std::string> variable_texto(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return std::nullopt;
-  std::string t(v);
-  if (plataforma::utf8_reparado(t) != t) return std::nullopt;
-  return t;
 }
 
 Entorno entorno_permitido() {

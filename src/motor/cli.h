@@ -3,7 +3,8 @@
 // the path gate of `lunvare_cli_ejecutar` and that command's body.
 //
 // A run starts one child through plataforma::Proceso with an environment built
-// from nothing (the request's pairs, then the marker `TL_CLI_SONDEO`), its own
+// from nothing (the request's pairs, then the marker `TL_CLI_SONDEO`; a sidecar of
+// ours inherits the process's environment instead, with its error output discarded), its own
 // working directory, standard input from the request's bytes (written by a thread
 // of its own) or the null device, and both outputs read by two threads of their
 // own, concurrently, so a child that fills one pipe while we wait on the other
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "plataforma/resultado.h"
+#include "plataforma/utf8.h"
 
 namespace cli {
 
@@ -54,6 +56,9 @@ struct PeticionCli {
   std::optional<std::string> entrada;    // standard input; none: the null device
   std::uint64_t limite_ms = 0;           // from the start of the run; 0 counts as 1
   std::shared_ptr<std::atomic<bool>> cancelar;  // shared with the caller; may be null
+  // A sidecar of our own (not an engine CLI): the inherited environment with `entorno`
+  // added and no marker, and standard error to the null device (`errores` stays empty).
+  bool sidecar = false;
 };
 
 // `salida` and `errores` are the keys "stdout" and "stderr" (names the C library
@@ -65,6 +70,7 @@ struct ResultadoCli {
   bool agotado = false;    // killed at the time limit
   bool abortado = false;   // killed because the cancel flag was set
   std::optional<std::string> error;  // the child could not start, or its end could not be asked
+  bool lanzado = false;    // the child was started (an `error` after that is the exit check's)
   std::uint64_t ms = 0;
   std::vector<std::uint32_t> fugados;  // always empty: leftovers are not looked for
 };
@@ -93,12 +99,13 @@ plataforma::Resultado<ResultadoCli> ejecutar_con_entorno(const std::string& prog
 // The allow-listed variables that are set in this process and hold valid UTF-8.
 Entorno entorno_permitido();
 // This process's variable when it is set and valid UTF-8.
-std::optional<std::string> variable_texto(const char* nombre);
+using plataforma::variable_texto;
 
 // "tl-sondeo-{pid}-{nanoseconds}-{run counter}"; takes one value of the counter.
 std::string nueva_marca();
 
-// True for an existing regular file, links followed.
+// True for an existing regular file, links followed. A path holding a zero byte names
+// nothing (the system would read it only up to the zero).
 bool es_archivo_regular(const std::string& ruta);
 
 // The gate of `lunvare_cli_ejecutar`: the last component exactly "claude" or

@@ -1,5 +1,7 @@
 #include "plataforma/utf8.h"
 
+#include <cstdlib>
+
 namespace plataforma {
 namespace {
 
@@ -100,6 +102,14 @@ std::string_view recortar_blancos(std::string_view texto) {
     fin = p;
   }
   return texto.substr(inicio, fin - inicio);
+}
+
+std::optional<std::string> variable_texto(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  if (v == nullptr) return std::nullopt;
+  std::string t(v);
+  if (utf8_reparado(t) != t) return std::nullopt;
+  return t;
 }
 
 }  // namespace plataforma

@@ -1,6 +1,7 @@
 // UTF-8 helpers shared by the database rows, the event log and the channel.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::string_view utf8_prefijo(std::string_view texto, std::size_t n);
 // Trims Unicode whitespace at both ends of UTF-8 text; bytes that are not valid UTF-8
 // are text, never whitespace.
 std::string_view recortar_blancos(std::string_view texto);
+
+// This process's environment variable when it is set and valid UTF-8.
+std::optional<std::string> variable_texto(const char* nombre);
 
 // True when the code point is Unicode whitespace (White_Space property).
 bool es_blanco_unicode(char32_t c);

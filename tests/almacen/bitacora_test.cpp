@@ -1,16 +1,24 @@
 #include "almacen/bitacora.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "plataforma/hilo.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
+using herramientas::escribir_todo;
 
 namespace {
 
@@ -270,6 +278,56 @@ TEST(Archivo, RotacionSinCopiasPreviasNoEsError) {
   ASSERT_TRUE(bitacora::anexar_linea(t.ruta(), "x"));
   EXPECT_TRUE(fs::exists(t / bitacora::nombre_rotado(1)));
   EXPECT_FALSE(fs::exists(t / bitacora::nombre_rotado(2)));
+}
+
+// Threads of this process and other processes append at the same time across several
+// rotations: every line lands exactly once, whole, and no file passes the limit.
+TEST(Archivo, AnexosSimultaneosRotanUnaVezCadaVez) {
+  CarpetaTemporal t;
+  constexpr int kProcesos = 2, kHilos = 4, kLineas = 120;
+  auto escribir = [&](const std::string& quien) {
+    for (int i = 0; i < kLineas; ++i) {
+      std::string linea = quien + "-" + std::to_string(i) + "-";
+      linea += std::string(1000 - linea.size(), 'x');
+      if (!bitacora::anexar_linea(t.ruta(), linea)) return false;
+    }
+    return true;
+  };
+  std::vector<pid_t> hijos;
+  for (int p = 0; p < kProcesos; ++p) {
+    pid_t h = ::fork();
+    if (h == 0) ::_exit(escribir("p" + std::to_string(p)) ? 0 : 1);
+    hijos.push_back(h);
+  }
+  std::vector<std::thread> hilos;
+  std::atomic<int> fallos{0};
+  for (int h = 0; h < kHilos; ++h)
+    hilos.emplace_back([&, h] { fallos += escribir("h" + std::to_string(h)) ? 0 : 1; });
+  for (auto& h : hilos) h.join();
+  for (pid_t h : hijos) {
+    int estado = 0;
+    ::waitpid(h, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  }
+  EXPECT_EQ(fallos.load(), 0);
+
+  std::map<std::string, int> vistas;
+  for (const std::string& nombre : {std::string(bitacora::kArchivo), bitacora::nombre_rotado(1),
+                                   bitacora::nombre_rotado(2), bitacora::nombre_rotado(3)}) {
+    const std::string todo = leer_todo(t / nombre);
+    EXPECT_LE(todo.size(), bitacora::kTopeBytes) << nombre;
+    std::size_t i = 0;
+    while (i < todo.size()) {
+      std::size_t fin = todo.find('\n', i);
+      ASSERT_NE(fin, std::string::npos) << nombre << ": a line without its line feed";
+      const std::string linea = todo.substr(i, fin - i);
+      EXPECT_EQ(linea.size(), 1000u) << nombre;
+      ++vistas[linea.substr(0, linea.find('-', linea.find('-') + 1))];
+      i = fin + 1;
+    }
+  }
+  EXPECT_EQ(vistas.size(), static_cast<std::size_t>((kProcesos + kHilos) * kLineas));
+  for (const auto& [clave, n] : vistas) EXPECT_EQ(n, 1) << clave;
 }
 
 TEST(Archivo, FallosDeCarpetaSeInformanYRegistrarLosTraga) {

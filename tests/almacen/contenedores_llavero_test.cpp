@@ -10,8 +10,11 @@
 #include <string>
 
 #include "almacen/contenedores.h"
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "llavero_aislado.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 
 namespace {
 

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
+using herramientas::escribir_todo;
 
 namespace {
 
@@ -71,6 +75,39 @@ TEST_F(Contenedores, GuardarSellaYReemplazaConLaMismaRuta) {
   EXPECT_EQ(texto(*leido), "segunda vez");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(en(kDocumentos, "")), fs::directory_iterator()), 1);
+}
+
+TEST_F(Contenedores, UnNombreQueCabeEnElDiscoSeGuarda) {
+  // 255 bytes is the most a folder entry takes; the temporary must not add to it.
+  std::string largo = std::string(251, 'a') + ".pdf";
+  std::string ancho;
+  while (ancho.size() + 2 <= 255) ancho += "ñ";
+  for (const std::string& nombre : {largo, ancho}) {
+    auto r = contenedores::guardar(kDocumentos, nombre, vista("contenido"), kClave);
+    ASSERT_TRUE(r) << nombre.size() << ": " << r.error();
+    auto leido = contenedores::leer(kDocumentos, *r, kClave);
+    ASSERT_TRUE(leido) << leido.error();
+    EXPECT_EQ(texto(*leido), "contenido");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(en(kDocumentos, "")), fs::directory_iterator()), 2);
+  // One byte more does not fit the folder: the system's refusal, and nothing left.
+  auto r = contenedores::guardar(kDocumentos, largo + "x", vista("contenido"), kClave);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("File name too long"), std::string::npos) << r.error();
+  EXPECT_EQ(std::distance(fs::directory_iterator(en(kDocumentos, "")), fs::directory_iterator()), 2);
+}
+
+TEST_F(Contenedores, UnCeroEnLaRutaNoLlegaAlArchivoDeAntes) {
+  auto a = contenedores::guardar(kDocumentos, "b.pdf", vista("contenido"), kClave);
+  ASSERT_TRUE(a);
+  const std::string con_cero = *a + std::string("\0zz", 3);
+  auto leido = contenedores::leer(kDocumentos, con_cero, kClave);
+  ASSERT_FALSE(leido);
+  EXPECT_EQ(leido.error(), "nombre de archivo inválido: " + con_cero);
+  auto borrado = contenedores::lunvare_fs_borrar(kDocumentos, con_cero);
+  ASSERT_FALSE(borrado);
+  EXPECT_EQ(borrado.error(), "nombre de archivo inválido: " + con_cero);
+  EXPECT_TRUE(fs::exists(*a));
 }
 
 TEST_F(Contenedores, LecturasRechazadas) {

@@ -6,11 +6,13 @@
 
 #include <fstream>
 
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "almacen/db.h"
 
 namespace fs = std::filesystem;
 using plataforma::Resultado;
+
+using herramientas::CarpetaTemporal;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The key store and the opening are replaced through `db::Servicios` (a fixed key, a
 // plain SQLite opener that refuses any other key); the gate, the folder, the state and
 // the commands are the real ones.
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "almacen/db.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,8 @@
 namespace fs = std::filesystem;
 using plataforma::fallo;
 using plataforma::Resultado;
+
+using herramientas::CarpetaTemporal;
 
 namespace {
 

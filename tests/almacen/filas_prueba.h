@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "almacen/base_migrada.h"
+#include "herramientas/base_migrada.h"
 #include "tl_db/tl_db.h"
 
 namespace filas_prueba {

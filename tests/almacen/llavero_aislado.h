@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "herramientas/carpeta_temporal.h"
+
 namespace llavero_aislado {
 
 // True inside the re-run: the test body goes on there.
@@ -35,8 +37,8 @@ inline int correr(Bus bus) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filtro = std::string(info->test_suite_name()) + "." + info->name();
   const std::string binario = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string plantilla = (std::filesystem::temp_directory_path() / "tl-llavero-XXXXXX").string();
-  const std::string d = mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-llavero");
+  const std::string d = carpeta.ruta().string();
 
   std::string orden = "cd " + comillas(d) + " && env -u GNOME_KEYRING_CONTROL HOME=" + comillas(d + "/h") +
                       " XDG_DATA_HOME=" + comillas(d + "/h/datos") + " XDG_CONFIG_HOME=" + comillas(d + "/h/cfg") +
@@ -52,10 +54,7 @@ inline int correr(Bus bus) {
   } else {
     orden += "DBUS_SESSION_BUS_ADDRESS=" + comillas("unix:path=" + d + "/no-hay-bus") + " " + prueba;
   }
-  int estado = std::system(orden.c_str());
-  std::error_code ec;
-  std::filesystem::remove_all(d, ec);
-  return estado;
+  return std::system(orden.c_str());
 }
 
 }  // namespace llavero_aislado

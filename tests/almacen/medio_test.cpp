@@ -11,7 +11,12 @@
 #include <string>
 
 #include "almacen/contenedores.h"
-#include "carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
+#include "herramientas/requisitos.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
+using herramientas::escribir_todo;
 
 namespace {
 
@@ -105,7 +110,7 @@ class Medios : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("HOME", home_.ruta().c_str(), 1);
-    if (::access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+    TL_REQUIERE(herramientas::hay_node(), "sin Node");
     fs::create_directories(canal() / "medios");
     bandeja_ = std::make_unique<medio::BandejaMedios>(
         canal().string(), *reposo::derivar_subclave(kClave, reposo::kPropositoSesionCanal), kClave);
@@ -124,7 +129,7 @@ class Medios : public ::testing::Test {
                                   const std::string& contexto = "") {
     const fs::path origen = home_ / "plano.tmp";
     escribir_todo(origen, plano);
-    std::string orden = "/usr/bin/node '" TL_ESTACIONAR "' '" + canal().string() + "' '" + archivo + "' " +
+    std::string orden = herramientas::node() + " '" TL_ESTACIONAR "' '" + canal().string() + "' '" + archivo + "' " +
                         bandeja_->clave_sesion + " '" + origen.string() + "'";
     if (!contexto.empty()) orden += " '" + contexto + "'";
     std::FILE* p = ::popen(orden.c_str(), "r");

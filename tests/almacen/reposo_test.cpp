@@ -12,6 +12,8 @@
 
 #include "almacen/reposo.h"
 #include "almacen/reposo_interno.h"
+#include "herramientas/requisitos.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using reposo::Bytes;
@@ -27,22 +29,7 @@ Bytes desde_hex(std::string_view h) { return *reposo::decodificar_hex(h); }
 
 std::string subclave_de_prueba() { return *reposo::derivar_subclave(kMaestra, reposo::kPropositoContenedores); }
 
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "tl-reposo-XXXXXX").string();
-    ruta_ = mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::permissions(ruta_, fs::perms::owner_all, ec);
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
-};
+using herramientas::CarpetaTemporal;
 
 std::string leer(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -209,7 +196,7 @@ TEST(Contenedor, UsaLaSubclaveDeContenedores) {
 
 // The envelope as any Node peer builds it: sealed here, opened there, and back.
 TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
-  if (access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
   const char* raiz = std::getenv("TL_RAIZ");
   ASSERT_NE(raiz, nullptr);
   const std::string guion = std::string(raiz) + "/tests/almacen/sobre.mjs";
@@ -218,7 +205,7 @@ TEST(Sobre, NodeAbreLoDeAquiYViceversa) {
   const std::string contexto = "medio:año-ñ.jpg";
   const std::string plano = std::string("binario\0con ceros\xff", 18) + std::string(1000, 'z');
   auto node = [&](const std::string& modo, const fs::path& de, const fs::path& a) {
-    const std::string orden = "/usr/bin/node '" + guion + "' " + modo + " " + sub + " '" + contexto + "' '" +
+    const std::string orden = herramientas::node() + " '" + guion + "' " + modo + " " + sub + " '" + contexto + "' '" +
                               de.string() + "' '" + a.string() + "'";
     return std::system(orden.c_str());
   };
@@ -262,10 +249,21 @@ TEST(EscribirAtomico, CreaYReemplazaEntero) {
 }
 
 TEST(EscribirAtomico, NombreDelTemporal) {
+  // Beside the target, one fixed length whatever the target's name, one per name.
   const std::string pid = std::to_string(getpid());
-  EXPECT_EQ(reposo::ruta_temporal("/x/a.pdf"), fs::path("/x/.a.pdf.7b-" + pid));
-  EXPECT_EQ(reposo::ruta_temporal("/x/\xff\xfe"), fs::path("/x/.tmp.7b-" + pid));
-  EXPECT_EQ(reposo::ruta_temporal("a.pdf"), fs::path("./.a.pdf.7b-" + pid));
+  const std::string largo(255, 'n');
+  for (const fs::path& destino : {fs::path("/x/a.pdf"), fs::path("/x/\xff\xfe"), fs::path("/x") / largo}) {
+    const fs::path t = reposo::ruta_temporal(destino);
+    EXPECT_EQ(t.parent_path(), fs::path("/x")) << destino;
+    const std::string n = t.filename().string();
+    EXPECT_EQ(n.size(), 1 + 16 + 4 + pid.size()) << n;
+    EXPECT_EQ(n.front(), '.') << n;
+    EXPECT_TRUE(n.ends_with(".7b-" + pid)) << n;
+    EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 1), 17u) << n;
+  }
+  EXPECT_EQ(reposo::ruta_temporal("/x/a.pdf").filename(), reposo::ruta_temporal("/y/a.pdf").filename());
+  EXPECT_NE(reposo::ruta_temporal("/x/a.pdf"), reposo::ruta_temporal("/x/b.pdf"));
+  EXPECT_EQ(reposo::ruta_temporal("a.pdf").parent_path(), fs::path("."));
 }
 
 TEST(EscribirAtomico, UnRenombreFallidoNoTocaNadaNiDejaTemporal) {

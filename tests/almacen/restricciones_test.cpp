@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "almacen/base_migrada.h"
+#include "herramientas/base_migrada.h"
 #include "almacen/filas_prueba.h"
 #include "tl_db/tl_db.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "carpeta_prueba.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ TEST(Actualizacion, ClavesMalFormadas) {
 
 TEST(Actualizacion, VerificaElArchivoDescargado) {
   LlaveDePrueba llave;
-  prueba::CarpetaTemporal carpeta;
+  herramientas::CarpetaTemporal carpeta;
   std::string ruta = carpeta / "descarga-actualizacion.bin";
   {
     std::ofstream f(ruta, std::ios::binary);
@@ -197,7 +197,7 @@ void escribir(const std::string& ruta, const std::string& texto) {
 
 TEST(Actualizacion, SoloSeInstalaLoQuePasaLaFirma) {
   LlaveDePrueba llave;
-  prueba::CarpetaTemporal carpeta;
+  herramientas::CarpetaTemporal carpeta;
   const std::string programa = carpeta / "programa-instalado";
   const std::string descarga = carpeta / "programa-descargado";
   escribir(programa, "versión vieja");

@@ -19,7 +19,7 @@
 
 #include "servidor_prueba.h"
 
-#include "carpeta_prueba.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ class ActualizadorTest : public ::testing::Test {
     servidor.poner("/latest.json", feed(version, servidor.base() + "/programa", llave.firma(firmado)));
   }
 
-  prueba::CarpetaTemporal carpeta;
+  herramientas::CarpetaTemporal carpeta;
   Servidor servidor;
   Llave llave;
   lib::ConjuntoPermisos permisos =

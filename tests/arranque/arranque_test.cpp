@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "proceso_entero.h"
+#include "herramientas/requisitos.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Puertas, PuertaTest, ::testing::ValuesIn(kPuertas),
                          [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(ArranqueTest, UnBuenArranqueEmpiezaLaBitacoraYSaleLimpio) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string log = comillas((datos_ / "e7c_bitacora.log").string());
   const std::string pulso = comillas((datos_ / "e1f_heartbeat.json").string());
   // Up until the heartbeat ticked once (Node may take a while to start on a busy machine).

@@ -15,12 +15,15 @@
 #include <thread>
 
 #include "arranque/sondas.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
+
+using namespace std::string_literals;
 
 using Respuesta = plataforma::Resultado<std::string>;
 
@@ -105,6 +108,36 @@ TEST_F(DespachadorTest, LosErroresDeArgumentosNombranLaClave) {
   }
 }
 
+// `[[…[1]…]]` nested `niveles` deep.
+std::string anidado(std::size_t niveles) { return std::string(niveles, '[') + "1" + std::string(niveles, ']'); }
+
+TEST_F(DespachadorTest, UnArgumentoAnidadoSinFinSeRechazaSinHundirLaPila) {
+  const std::string hondo = "argumentos no válidos para lunvare_db_select: `params` anida más de 512 niveles";
+  struct Caso {
+    std::string args;
+    std::string error;
+  } casos[] = {
+      // 512 levels reach the work (which fails here for want of a key); 513 do not.
+      {R"({"sql":"SELECT ?","params":)" + anidado(512) + "}", "llavero de prueba: sin clave"},
+      {R"({"sql":"SELECT ?","params":)" + anidado(513) + "}", hondo},
+      {R"({"sql":"SELECT ?","params":)" + anidado(100000) + "}", hondo},
+      {R"({"sql":"SELECT ?","params":[{"a":)" + anidado(100000) + "}]}", hondo},
+      // A key the command does not read is cut off and never looked at.
+      {R"({"x":)" + anidado(100000) + R"(,"sql":"SELECT 1","params":[]})", "llavero de prueba: sin clave"},
+      // Not an object: every key is missing.
+      {anidado(100000), "argumentos no válidos para lunvare_db_select: `sql` falta: los argumentos no son un objeto JSON"},
+  };
+  for (const auto& c : casos) {
+    auto r = pedir("lunvare_db_select", c.args);
+    ASSERT_FALSE(r) << c.args.size();
+    EXPECT_EQ(r.error(), c.error) << c.args.size();
+  }
+  // The same on a worker of the pool.
+  auto g = pedir("lunvare_cli_ejecutar", R"({"ruta":"/x/claude","argv":)" + anidado(100000) + R"(,"timeoutMs":1})");
+  ASSERT_FALSE(g);
+  EXPECT_EQ(g.error(), "argumentos no válidos para lunvare_cli_ejecutar: `argv` anida más de 512 niveles");
+}
+
 TEST_F(DespachadorTest, UnErrorDeArgumentosNoEmpiezaElTrabajo) {
   int llamadas = 0;
   auto s = lib::ServiciosComandos::por_defecto();
@@ -122,18 +155,17 @@ TEST_F(DespachadorTest, RuntimeInfoYUiReady) {
   EXPECT_EQ(*r, lib::escribir_runtime_info(*app_.estado<lib::RuntimeInfo>()));
   EXPECT_TRUE(r->starts_with(R"({"exe":"/programa","path_env":)")) << *r;
 
-  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
-  fs::path home = ::mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-desp");
+  const fs::path home = carpeta.ruta();
   setenv("HOME", home.c_str(), 1);
   auto u = pedir("ui_ready", R"({"themeProbe":{"b":1,"a":[true]},"versionShown":"2.0"})");
   ASSERT_TRUE(u) << u.error();
   EXPECT_EQ(json::parse(*u), (home / "Library/Application Support/com.brenu.tovikLunvare/e1a_ui_ready.json").string());
-  fs::remove_all(home);
 }
 
 TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
-  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
-  fs::path d = ::mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-desp");
+  const fs::path d = carpeta.ruta();
   { std::ofstream(d / "archivo") << "x"; }
   fs::create_symlink(d / "archivo", d / "enlace");
   fs::create_symlink(d / "no-hay", d / "roto");
@@ -143,6 +175,8 @@ TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
   };
   const Caso casos[] = {{"", "false"},
                         {d.string(), "false"},
+                        {(d / "archivo").string() + std::string("\0zz", 3), "false"},
+                        {"/etc/passwd" + std::string("\0zz", 3), "false"},
                         {(d / "archivo").string(), "true"},
                         {(d / "enlace").string(), "true"},
                         {(d / "roto").string(), "false"},
@@ -152,7 +186,6 @@ TEST_F(DespachadorTest, CliExisteSoloParaUnArchivoRegular) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, c.esperado) << c.ruta;
   }
-  fs::remove_all(d);
 }
 
 TEST_F(DespachadorTest, CliEntornoDaNuloParaLoQueFaltaONoEsTexto) {
@@ -226,7 +259,8 @@ TEST_F(DespachadorTest, LaRutaDelCliSeCompruebaAntesDelTrabajo) {
     ++llamadas;
     return lib::ServiciosComandos::Objeto(ordered_json::object());
   };
-  for (const char* ruta : {"/bin/sh", "claude", "/no/existe/claude"}) {
+  // The last one names claude but the system would stop reading it at the zero byte.
+  for (const std::string& ruta : {"/bin/sh"s, "claude"s, "/no/existe/claude"s, "/bin/sh\0/claude"s}) {
     auto r = pedir("lunvare_cli_ejecutar", json{{"ruta", ruta}, {"argv", json::array()}, {"timeoutMs", 1}}.dump(),
                    nullptr, s);
     EXPECT_FALSE(r) << ruta;
@@ -234,11 +268,40 @@ TEST_F(DespachadorTest, LaRutaDelCliSeCompruebaAntesDelTrabajo) {
   EXPECT_EQ(llamadas, 0);
 }
 
+TEST(PoolBloqueante, DosTrabajosEncargadosJuntosEmpiezanEnSeguida) {
+  using Reloj = std::chrono::steady_clock;
+  // A worker left idle by an earlier job: the case where both jobs used to go to it.
+  std::promise<void> previo;
+  lib::encargar([&] { previo.set_value(); }, [](std::string) {});
+  previo.get_future().get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::promise<void> soltar;
+  std::shared_future<void> suelta = soltar.get_future().share();
+  std::promise<Reloj::time_point> empiezo[2];
+  const auto encargo = Reloj::now();
+  for (auto& e : empiezo)
+    lib::encargar(
+        [&e, suelta] {
+          e.set_value(Reloj::now());
+          suelta.wait();
+        },
+        [](std::string) {});
+  std::future<Reloj::time_point> inicios[] = {empiezo[0].get_future(), empiezo[1].get_future()};
+  bool empezaron[2];
+  for (int i = 0; i < 2; ++i)
+    empezaron[i] = inicios[i].wait_until(encargo + std::chrono::milliseconds(100)) == std::future_status::ready;
+  soltar.set_value();
+  EXPECT_TRUE(empezaron[0]);
+  EXPECT_TRUE(empezaron[1]) << "the second job waited behind the first";
+  for (auto& f : inicios) f.wait();
+}
+
 // The engine CLI commands, as the program has them, on a stand-in CLI that answers
 // "hola" whatever it is asked.
 TEST_F(DespachadorTest, LasOrdenesDelCliCorrenElCli) {
-  std::string plantilla = (fs::temp_directory_path() / "tl-desp-XXXXXX").string();
-  fs::path d = ::mkdtemp(plantilla.data());
+  herramientas::CarpetaTemporal carpeta("tl-desp");
+  const fs::path d = carpeta.ruta();
   ::setenv("HOME", (d / "home").c_str(), 1);
   ::setenv("TMPDIR", d.c_str(), 1);
   fs::create_directories(d / "bin");
@@ -264,7 +327,6 @@ TEST_F(DespachadorTest, LasOrdenesDelCliCorrenElCli) {
   auto otro = pedir("lunvare_motor_generar", json{{"bin", "gemini"}, {"ruta", ruta}, {"prompt", "p"}, {"timeoutMs", 5}}.dump());
   ASSERT_FALSE(otro);
   EXPECT_EQ(otro.error(), "'gemini' no es un proveedor con contrato de aislamiento demostrado (claude|codex)");
-  fs::remove_all(d);
 }
 
 TEST_F(DespachadorTest, UnValorQueNoSePuedeEscribirEsUnError) {

@@ -30,4 +30,10 @@ if(EXISTS ${tl_vite})
             LIBS plataforma nlohmann_json::nlohmann_json SERIAL)
   target_compile_definitions(prueba_e2e PRIVATE TL_PROGRAMA="$<TARGET_FILE:tovik-lunvare-e2e>")
   add_dependencies(prueba_e2e tovik-lunvare-e2e)
+else()
+  # Never dropped unseen: without the packages the suite stands as one skipped test,
+  # and as a failure under CI.
+  add_test(NAME ExtremoAExtremo.SinPaquetesDelFrontEnd
+           COMMAND sh -c "echo 'falta ui/node_modules: npm ci en ui/'; case \"$CI\" in ''|false|0) exit 77;; esac; exit 1")
+  set_tests_properties(ExtremoAExtremo.SinPaquetesDelFrontEnd PROPERTIES SKIP_RETURN_CODE 77)
 endif()

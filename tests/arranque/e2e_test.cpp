@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "proceso_entero.h"
+#include "herramientas/requisitos.h"
 
 namespace {
 
@@ -31,13 +32,15 @@ std::vector<pid_t> procesos_con(const std::string& texto) {
 }
 
 TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string listo = comillas((datos_ / "e1a_ui_ready.json").string());
-  // The data folder is listed while the program runs, with the database open.
+  const std::string latido = comillas((datos_ / "e1f_heartbeat.json").string());
+  // The data folder is listed while the program runs, with the database open and the
+  // heartbeat child's first tick written (Node may start after the page is ready).
   const std::string listado = comillas((raiz_ / "listado.txt").string());
   const std::string guion = comillas(programa_) +
                             " & p=$!; "
-                            "for i in $(seq 1 300); do [ -s " + listo + " ] && break; sleep 0.1; done; "
+                            "for i in $(seq 1 300); do [ -s " + listo + " ] && [ -s " + latido + " ] && break; sleep 0.1; done; "
                             "find " + comillas(datos_.string()) + " -mindepth 1 -printf '%m %P\\n' >" + listado +
                             "; kill -TERM $p; wait $p";
   EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
@@ -70,6 +73,11 @@ TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
 
   auto pid = pid_latido();
   ASSERT_TRUE(pid);
+  // Its Node children ran on the Node the build chose (the tree's own one when the
+  // system's is too old), found by the program's own lookup.
+  auto informe = json::parse(leer(datos_ / "e1f_report.json"), nullptr, false);
+  ASSERT_TRUE(informe.is_object() && informe["node_jit"].is_object()) << informe.dump();
+  EXPECT_EQ(fs::canonical(informe["node_jit"]["program"].get<std::string>()), fs::canonical(herramientas::node()));
   EXPECT_FALSE(plataforma::proceso_vivo(*pid)) << "heartbeat still running";
   // Nothing started from this run's data folder survives it (daemon, heartbeat).
   // (A process killed a moment ago may take a little while to be gone under load.)

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "plataforma/proceso.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace proceso_entero {
 
@@ -38,8 +39,6 @@ inline std::string leer(const fs::path& p) {
 class ProcesoEntero : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string plantilla = (fs::temp_directory_path() / "tl-arranque-XXXXXX").string();
-    raiz_ = ::mkdtemp(plantilla.data());
     fs::create_directories(raiz_ / "h");
     fs::create_directories(raiz_ / "rt");
     fs::permissions(raiz_ / "rt", fs::perms::owner_all);
@@ -51,8 +50,6 @@ class ProcesoEntero : public ::testing::Test {
       plataforma::matar_arbol(*pid);
       ADD_FAILURE() << "the heartbeat child " << *pid << " was still running";
     }
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
   }
 
   std::string entorno() const {
@@ -85,7 +82,8 @@ class ProcesoEntero : public ::testing::Test {
     return j["node_daemon_pid"].get<pid_t>();
   }
 
-  fs::path raiz_, datos_;
+  herramientas::CarpetaTemporal carpeta_{"tl-arranque"};
+  fs::path raiz_ = carpeta_.ruta(), datos_;
   const std::string programa_ = TL_PROGRAMA;
 };
 

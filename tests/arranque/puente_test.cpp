@@ -75,6 +75,10 @@ TEST_F(PuenteTest, EncaminaCadaOrdenASuSitio) {
        plataforma::fallo("la orden plugin:updater|check no está disponible en este programa")},
       {"plugin:event|listen", "[1]", "main", true,
        plataforma::fallo("plugin:event|listen: los argumentos no son un objeto JSON")},
+      // A payload that deep would be copied and written out recursively.
+      {"plugin:event|emit",
+       "{\"event\":\"a\",\"payload\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "main", true, plataforma::fallo("plugin:event|emit: los argumentos anidan más de 512 niveles")},
       {"plugin:event|listen", "{\"event\":\"a b\",\"handler\":1}", "main", true,
        plataforma::fallo("plugin:event|listen: el nombre del evento no es válido: a b")},
       {"runtime_info", "{}", "main", false,

@@ -8,7 +8,7 @@
 #include <future>
 #include <memory>
 
-#include "carpeta_prueba.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::unique_ptr<tl_db::Db> abrir(const std::string& ruta) {
 // Regression: a reload while the page held a transaction left the gate closed and
 // every back-end statement waiting for ever.
 TEST(Recarga, LaTransaccionQueDejoLaPaginaSeDeshaceYLaPuertaSeAbre) {
-  prueba::CarpetaTemporal carpeta;
+  herramientas::CarpetaTemporal carpeta;
   auto db = abrir(carpeta / "recarga-abierta.db");
   ASSERT_TRUE(db->ejecutar_como(0, "BEGIN").has_value());
   ASSERT_TRUE(db->ejecutar_como(0, "INSERT INTO t VALUES (1)").has_value());
@@ -40,7 +40,7 @@ TEST(Recarga, LaTransaccionQueDejoLaPaginaSeDeshaceYLaPuertaSeAbre) {
 }
 
 TEST(Recarga, SinTransaccionAbiertaNoHayNadaQueDeshacer) {
-  prueba::CarpetaTemporal carpeta;
+  herramientas::CarpetaTemporal carpeta;
   auto db = abrir(carpeta / "recarga-cerrada.db");
   ASSERT_TRUE(db->ejecutar_como(0, "INSERT INTO t VALUES (1)").has_value());
   auto r = lib::deshacer_transaccion_pagina(*db);

@@ -18,6 +18,8 @@
 
 #include "arranque/activos_embebidos.h"
 #include "servidor_prueba.h"
+#include "herramientas/carpeta_temporal.h"
+#include "herramientas/requisitos.h"
 
 namespace lib {
 DescriptorActivos descriptor_pagina_prueba();
@@ -59,15 +61,8 @@ void esperar_tamano(lib::Shell& s, int& ancho, int& alto, int ancho_previo, int 
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY no hay ventana que probar";
-    std::string plantilla = ::testing::TempDir() + "/shell-XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    carpeta_ = plantilla;
+    TL_REQUIERE(herramientas::hay_pantalla(), "sin DISPLAY no hay ventana que probar");
     ajustes.directorio_datos = carpeta_;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!carpeta_.empty()) std::filesystem::remove_all(carpeta_, ec);
   }
 
   static lib::Contexto contexto_prueba() {
@@ -116,7 +111,8 @@ class ShellTest : public ::testing::Test {
   }
 
   lib::AjustesShell ajustes;
-  std::string carpeta_;
+  herramientas::CarpetaTemporal temporal_{"tl-shell"};
+  std::string carpeta_ = temporal_.ruta().string();
 };
 
 TEST_F(ShellTest, LaVentanaAbreLaPaginaEmbebida) {

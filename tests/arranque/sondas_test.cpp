@@ -15,7 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "herramientas/requisitos.h"
 #include "plataforma/directorio.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -43,15 +45,11 @@ class Variable {
 class SondasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string plantilla = (fs::temp_directory_path() / "tl-sondas-XXXXXX").string();
-    raiz_ = ::mkdtemp(plantilla.data());
     home_.emplace("HOME", raiz_.string());
     informe_.emplace(lib::kVariableInforme, std::nullopt);
   }
   void TearDown() override {
     lib::matar_latido();
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
   }
 
   // Puts a fake CLI from tests/arranque/falsos at `destino`.
@@ -73,7 +71,8 @@ class SondasTest : public ::testing::Test {
     return lib::recolectar_runtime_info(a);
   }
 
-  fs::path raiz_;
+  herramientas::CarpetaTemporal carpeta_{"tl-sondas"};
+  fs::path raiz_ = carpeta_.ruta();
   std::optional<Variable> home_;
   std::optional<Variable> informe_;
 };
@@ -209,7 +208,7 @@ TEST_F(SondasTest, ProgramaQueNoArrancaYCodigosDeSalida) {
 
 TEST_F(SondasTest, LaSondaJitDeNodeImprimeSusTresMiembros) {
   auto node = lib::buscar_node();
-  if (!node) GTEST_SKIP() << "no Node here";
+  TL_REQUIERE(node, "no Node here");
   auto s = lib::sondear_node_jit(*node);
   ASSERT_TRUE(s.launched) << s.errores;
   EXPECT_EQ(s.exit_code, 0);
@@ -243,7 +242,7 @@ TEST_F(SondasTest, UiReadyDevuelveElErrorCuandoNoPuedeEscribir) {
 
 TEST_F(SondasTest, ElLatidoAvanzaYSeDetieneAlMatarlo) {
   auto node = lib::buscar_node();
-  if (!node) GTEST_SKIP() << "no Node here";
+  TL_REQUIERE(node, "no Node here");
   const fs::path ruta = raiz_ / "con \"comillas\" y \\barras" / "latido.json";
   fs::create_directories(ruta.parent_path());
   auto hijo = lib::lanzar_latido(*node, ruta.string(), "123-456");
@@ -279,7 +278,7 @@ TEST_F(SondasTest, ElLatidoAvanzaYSeDetieneAlMatarlo) {
 
 TEST_F(SondasTest, ElLatidoTerminaSoloCuandoSuPadreMuere) {
   auto node = lib::buscar_node();
-  if (!node) GTEST_SKIP() << "no Node here";
+  TL_REQUIERE(node, "no Node here");
   const fs::path ruta = raiz_ / "latido.json";
   int tubo[2];
   ASSERT_EQ(::pipe(tubo), 0);

@@ -8,6 +8,7 @@
 
 #include "arranque/shell.h"
 #include "plataforma/hilo.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace lib {
 DescriptorActivos descriptor_pagina_prueba();
@@ -19,9 +20,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--automation") ajustes.automatizacion = true;
   }
-  std::string carpeta = std::filesystem::temp_directory_path().string() + "/tl-ventana-XXXXXX";
-  if (mkdtemp(carpeta.data()) == nullptr) return 1;
-  ajustes.directorio_datos = carpeta;
+  herramientas::CarpetaTemporal carpeta("tl-ventana");
+  ajustes.directorio_datos = carpeta.ruta().string();
   ajustes.despachador = [](lib::Aplicacion&, const lib::Peticion& p, lib::Respuesta r) {
     if (p.nombre != "eco") return false;
     r.ok(p.argumentos);
@@ -39,7 +39,5 @@ int main(int argc, char** argv) {
   }
   int codigo = (*shell)->ejecutar();
   shell->reset();
-  std::error_code ec;
-  std::filesystem::remove_all(carpeta, ec);
   return codigo;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "herramientas/requisitos.h"
+
 extern char** environ;
 
 namespace {
@@ -61,7 +63,7 @@ Json pedir(const std::string& metodo, const std::string& url, const Json& cuerpo
 }
 
 TEST(WebDriver, LaPaginaLlamaAlDespachadorBajoElControlDelDriver) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY no hay ventana que probar";
+  TL_REQUIERE(herramientas::hay_pantalla(), "sin DISPLAY no hay ventana que probar");
   const std::string puerto = std::to_string(puerto_libre());
   const std::string base = "http://127.0.0.1:" + puerto;
   std::string arg_puerto = "--port=" + puerto;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../canal/emisor_grabador.h"
+#include "herramientas/emisor_grabador.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../entrada/base_prueba.h"
+#include "herramientas/base_prueba.h"
 
 namespace {
 

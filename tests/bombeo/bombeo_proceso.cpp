@@ -6,7 +6,8 @@
 //   bombeo_proceso <clave de la base> <clave de sesión> [guion del canal]
 //
 // With a script path the pump runs it as the channel daemon; without one it has no
-// script ("sin sidecar").
+// script ("sin sidecar"). TL_BOMBEO_PAUSA_MS, when set, replaces the pause between
+// cycles (both after a good and after a failed one), so the suites run at test speed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
   opciones.pasos.leer_clave = [clave] {
     return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {}));
   };
+  if (const char* pausa = std::getenv("TL_BOMBEO_PAUSA_MS"); pausa != nullptr && *pausa != '\0') {
+    opciones.pausa = opciones.pausa_tras_fallo = std::chrono::milliseconds(std::strtoll(pausa, nullptr, 10));
+  }
   bombeo::supervisar(manija, opciones);
   return 0;
 }

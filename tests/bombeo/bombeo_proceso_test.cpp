@@ -1,6 +1,6 @@
 // The pump end to end: a back-end process (bombeo_proceso) on an encrypted database
-// with the simulated channel daemon, killed and started again. Kills processes: runs
-// alone.
+// with the simulated channel daemon, killed and started again. Each test kills only
+// the process group it started, and runs the pump with a short pause between cycles.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "almacen/base_migrada.h"
+#include "herramientas/base_migrada.h"
 #include "almacen/db.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ const std::string kClave(64, 'b');
 const std::string kSesion(64, 'c');
 constexpr const char* kAgente = "ag_uno";
 constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
+// The pump's pause between cycles in these tests (the program's is a second).
+constexpr std::chrono::milliseconds kPausa{100};
 
 fs::path sidecar() {
   const char* s = std::getenv("TL_SIDECAR");
@@ -54,8 +57,6 @@ class BombeoProceso : public ::testing::Test {
   static void SetUpTestSuite() { plataforma::preparar_proceso(); }
 
   void SetUp() override {
-    char plantilla[] = "/tmp/tl-bombeo-p-XXXXXX";
-    home_ = mkdtemp(plantilla);
     datos_ = home_ / "Library/Application Support/com.brenu.tovikLunvare";
     fs::create_directories(datos_);
     db::Servicios s;
@@ -74,8 +75,6 @@ class BombeoProceso : public ::testing::Test {
     parar();
     db_.reset();
     estado_.reset();
-    std::error_code ec;
-    fs::remove_all(home_, ec);
   }
 
   void agente_vinculado() {
@@ -100,7 +99,9 @@ class BombeoProceso : public ::testing::Test {
     o.programa = TL_BOMBEO_PROCESO;
     o.argumentos = {kClave, kSesion};
     if (con_guion) o.argumentos.push_back((sidecar() / "canal-sim.mjs").string());
-    o.entorno = {{"HOME", home_.string()}, {"TL_SIM_GUION", (home_ / "guion.json").string()}};
+    o.entorno = {{"HOME", home_.string()},
+                 {"TL_SIM_GUION", (home_ / "guion.json").string()},
+                 {"TL_BOMBEO_PAUSA_MS", std::to_string(kPausa.count())}};
     o.entorno.insert(o.entorno.end(), extra.begin(), extra.end());
     o.entrada_tubo = false;
     auto p = plataforma::Proceso::lanzar(o);
@@ -139,7 +140,8 @@ class BombeoProceso : public ::testing::Test {
     return n;
   }
 
-  fs::path home_, datos_;
+  herramientas::CarpetaTemporal carpeta_{"tl-bombeo-p"};
+  fs::path home_ = carpeta_.ruta(), datos_;
   std::unique_ptr<db::EstadoDb> estado_;
   std::shared_ptr<tl_db::Db> db_;
   std::optional<plataforma::Proceso> proceso_;
@@ -180,7 +182,7 @@ TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCic
       {kAgente, kAhora, kAhora, kAhora}));
   arrancar();
   ASSERT_TRUE(esperar([&] { return estado_bombeo().value("vueltas", 0) >= 1; }, 3000ms)) << estado_bombeo();
-  std::this_thread::sleep_for(2500ms);  // two more cycles
+  std::this_thread::sleep_for(20 * kPausa);  // many more cycles
   EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
   const Json cuentas = Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false);
   EXPECT_EQ(cuentas.value("vincular", 0), 1) << cuentas;

@@ -10,9 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "../entrada/base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "../motor/cli_falso.h"
 #include "almacen/bitacora.h"
+#include "herramientas/carpeta_temporal.h"
 #include "motor/sondeo.h"
 
 namespace {
@@ -29,16 +30,9 @@ std::string leer(const fs::path& p) {
 
 class Carpeta : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char plantilla[] = "/tmp/tl-bombeo-XXXXXX";
-    raiz_ = mkdtemp(plantilla);
-    ASSERT_TRUE(bitacora::fijar_carpeta(raiz_ / "log"));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
-  }
-  fs::path raiz_;
+  void SetUp() override { ASSERT_TRUE(bitacora::fijar_carpeta(raiz_ / "log")); }
+  herramientas::CarpetaTemporal carpeta_{"tl-bombeo"};
+  fs::path raiz_ = carpeta_.ruta();
 };
 
 using Estado = Carpeta;

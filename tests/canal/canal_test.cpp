@@ -18,6 +18,8 @@
 #include "almacen/bitacora.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "herramientas/requisitos.h"
+#include "herramientas/carpeta_temporal.h"
 
 using namespace canal;
 using namespace std::chrono_literals;
@@ -47,14 +49,8 @@ class CanalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { plataforma::preparar_proceso(); }
   void SetUp() override {
-    char plantilla[] = "/tmp/tl-canal-XXXXXX";
-    raiz_ = mkdtemp(plantilla);
     ASSERT_TRUE(bitacora::fijar_carpeta(raiz_ / "log"));
     ::unsetenv("TL_CANAL_PUERTO");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
   }
   std::unique_ptr<Canal> canal(std::vector<std::pair<std::string, std::string>> entorno = {},
                                std::optional<std::string> clave = kClave, std::string sub = "a") {
@@ -63,7 +59,8 @@ class CanalTest : public ::testing::Test {
     return c;
   }
   std::string bitacora_texto() { return leer(raiz_ / "log" / std::string(bitacora::kArchivo)); }
-  fs::path raiz_;
+  herramientas::CarpetaTemporal carpeta_{"tl-canal"};
+  fs::path raiz_ = carpeta_.ruta();
 };
 
 TEST_F(CanalTest, StartWritesPidFileLogsReusesAndStopsClean) {
@@ -286,7 +283,7 @@ TEST_F(CanalTest, ConcurrentStartsLeaveOneDaemon) {
 
 TEST_F(CanalTest, RealDaemonStartsWithoutANetworkAndAnswersQr) {
   auto script = sidecar() / "canal.mjs";
-  if (!fs::exists(sidecar() / "node_modules" / "baileys")) GTEST_SKIP() << "sidecar packages not installed";
+  TL_REQUIERE(fs::exists(sidecar() / "node_modules" / "baileys"), "sidecar packages not installed");
   Canal c(raiz_ / "real" / "canal", script, kClave);
   auto id = arrancar_canal(c);
   ASSERT_TRUE(id) << forma_depuracion(id.error());
@@ -342,8 +339,8 @@ TEST(CanalValores, DebugForms) {
 }
 
 TEST(CanalValores, HandshakeFileForms) {
-  char plantilla[] = "/tmp/tl-hs-XXXXXX";
-  fs::path d = mkdtemp(plantilla);
+  herramientas::CarpetaTemporal carpeta("tl-hs");
+  const fs::path d = carpeta.ruta();
   struct Caso { const char* texto; bool vale; };
   const Caso casos[] = {
       {R"({"nonce":"g1","puerto":8080,"pid":3})", true}, {R"({"nonce":"g1","puerto":0})", true},
@@ -357,12 +354,11 @@ TEST(CanalValores, HandshakeFileForms) {
     EXPECT_EQ(leer_handshake(d / "hs.json").has_value(), c.vale) << c.texto;
   }
   EXPECT_FALSE(leer_handshake(d / "no-existe.json"));
-  fs::remove_all(d);
 }
 
 TEST(CanalValores, SessionFileAndMediaTray) {
-  char plantilla[] = "/tmp/tl-ses-XXXXXX";
-  fs::path d = mkdtemp(plantilla);
+  herramientas::CarpetaTemporal carpeta("tl-ses");
+  const fs::path d = carpeta.ruta();
   Canal c(d / "canal", "", kClave);
   EXPECT_FALSE(hay_sesion(c));
   fs::create_directories(d / "canal" / "sesion" / "creds.json");
@@ -375,7 +371,6 @@ TEST(CanalValores, SessionFileAndMediaTray) {
   EXPECT_EQ(b->carpeta_canal, (d / "canal").string());
   EXPECT_EQ(b->clave_sesion, kClave);
   EXPECT_EQ(b->clave_maestra, "maestra");
-  fs::remove_all(d);
 }
 
 }  // namespace

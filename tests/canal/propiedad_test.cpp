@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "../entrada/base_prueba.h"
+#include "herramientas/base_prueba.h"
 
 namespace {
 

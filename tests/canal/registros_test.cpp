@@ -16,14 +16,19 @@ namespace {
 
 using nlohmann::json;
 
-TEST(RegistrosMapeados, TheParserReadsWhatTheDaemonWrites) {
+// The shared fixture, or null when it cannot be read.
+json fixture_compartido() {
   const char* sidecar = std::getenv("TL_SIDECAR");
-  ASSERT_NE(sidecar, nullptr);
+  if (sidecar == nullptr) return nullptr;
   std::ifstream f(std::string(sidecar) + "/pruebas/registros-mapeados.json");
-  ASSERT_TRUE(f);
-  auto fixture = json::parse(f);
-  ASSERT_FALSE(fixture["mensajes"].empty());
-  for (const auto& m : fixture["mensajes"]) {
+  return f ? json::parse(f, nullptr, false) : json(nullptr);
+}
+
+TEST(RegistrosMapeados, TheParserReadsWhatTheDaemonWrites) {
+  const json fixture = fixture_compartido();
+  ASSERT_TRUE(fixture.is_object());
+  ASSERT_FALSE(fixture.at("mensajes").empty());
+  for (const auto& m : fixture.at("mensajes")) {
     const std::string nombre = m["nombre"];
     // Through the journal client's batch reader, as the journal pass receives it.
     auto lote = canal::leer_lote(json{{"eventos", {{{"seq", 1}, {"tipo", m["tipo"]}, {"record", m["record"]}, {"corrupto", false}}}}});
@@ -44,13 +49,10 @@ TEST(RegistrosMapeados, TheParserReadsWhatTheDaemonWrites) {
 // Receipts and edits in every shape the library delivers them: each record the daemon
 // journals gives the update reader the id, status and edit text the fixture expects.
 TEST(RegistrosMapeados, TheUpdateReaderTakesEveryReceiptAndEdit) {
-  const char* sidecar = std::getenv("TL_SIDECAR");
-  ASSERT_NE(sidecar, nullptr);
-  std::ifstream f(std::string(sidecar) + "/pruebas/registros-mapeados.json");
-  ASSERT_TRUE(f);
-  auto fixture = json::parse(f);
-  ASSERT_FALSE(fixture["actualizaciones"].empty());
-  for (const auto& c : fixture["actualizaciones"]) {
+  const json fixture = fixture_compartido();
+  ASSERT_TRUE(fixture.is_object());
+  ASSERT_FALSE(fixture.at("actualizaciones").empty());
+  for (const auto& c : fixture.at("actualizaciones")) {
     const std::string nombre = c["nombre"];
     ASSERT_EQ(c["registros"].size(), c["espera"].size()) << nombre;
     for (std::size_t i = 0; i < c["registros"].size(); ++i) {

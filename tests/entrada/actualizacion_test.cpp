@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../canal/emisor_grabador.h"
-#include "base_prueba.h"
+#include "herramientas/emisor_grabador.h"
+#include "herramientas/base_prueba.h"
 
 namespace {
 

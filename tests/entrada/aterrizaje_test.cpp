@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../canal/emisor_grabador.h"
-#include "base_prueba.h"
 #include "bombeo/aviso.h"
 #include "entrada/dedup.h"
+#include "herramientas/base_prueba.h"
+#include "herramientas/emisor_grabador.h"
 #include "plataforma/bytes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "entrada/dedup.h"
 
 namespace {

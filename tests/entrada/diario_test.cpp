@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../almacen/carpeta_temporal.h"
-#include "../canal/emisor_grabador.h"
+#include "herramientas/carpeta_temporal.h"
+#include "herramientas/emisor_grabador.h"
 #include "almacen/reposo.h"
-#include "base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "canal/propiedad.h"
 #include "canal_falso.h"
 #include "entrada/aterrizaje.h"
+#include "herramientas/requisitos.h"
+
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
 
 namespace {
 
@@ -328,7 +332,7 @@ TEST_F(Diario, FallosAntesYDespuesDeLosRegistros) {
 // With a media tray: a medium whose message is in the inbox is stored and named on its
 // row; one that no row claims is stored and counted as such; both are acknowledged.
 TEST_F(Diario, ConBandejaLosMediosSeGuardanYSeCuentan) {
-  if (::access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "sin /usr/bin/node";
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
   CarpetaTemporal home;
   ::setenv("HOME", home.ruta().c_str(), 1);
   const std::string maestra = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
@@ -338,7 +342,7 @@ TEST_F(Diario, ConBandejaLosMediosSeGuardanYSeCuentan) {
                                *reposo::derivar_subclave(maestra, reposo::kPropositoSesionCanal), maestra);
   auto estacionar = [&](const std::string& clave, const std::string& archivo) {
     escribir_todo(home / "plano.tmp", "píxeles de " + clave);
-    const std::string orden = "/usr/bin/node '" TL_ESTACIONAR "' '" + canal_dir.string() + "' '" + archivo +
+    const std::string orden = herramientas::node() + " '" TL_ESTACIONAR "' '" + canal_dir.string() + "' '" + archivo +
                               "' " + bandeja.clave_sesion + " '" + (home / "plano.tmp").string() + "'";
     std::FILE* p = ::popen(orden.c_str(), "r");
     std::string salida;

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "almacen/contenedores.h"
 #include "almacen/db.h"
-#include "base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "canal_falso.h"
+
+using herramientas::CarpetaTemporal;
 
 namespace {
 

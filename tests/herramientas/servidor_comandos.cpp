@@ -5,7 +5,7 @@
 // argument map}; each is answered, in order, by one stdout line {"id": n, "ok": JSON
 // text of the reply} or {"id": n, "error": text}. The argument map and the reply cross
 // as JSON text, as they do on the desktop shell's bridge, so key order is the back
-// end's. Requests run one after another on this thread, like the shell's synchronous
+// end's, and the map is read by the dispatcher's own readers, with its texts. Requests run one after another on this thread, like the shell's synchronous
 // commands. The data folder is the one HOME gives; the tests start the tool with a
 // temporary HOME. Ends at the end of stdin.
 #include <cstdio>
@@ -15,16 +15,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "argumentos.h"
+#include "arranque/argumentos.h"
 #include "cuerpos.h"
 #include "plataforma/hilo.h"
 
 namespace {
 
+using lib::Argumentos;
 using nlohmann::json;
 using plataforma::Resultado;
 using plataforma::fallo;
-using Orden = std::function<Resultado<std::string>(const json& args, const std::string& cmd)>;
+using Orden = std::function<Resultado<std::string>(const Argumentos& a)>;
 
 template <class T>
 Resultado<std::string> como_texto(const Resultado<T>& r) {
@@ -37,61 +38,56 @@ Resultado<std::string> como_texto(const Resultado<nlohmann::ordered_json>& r) {
   return r->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+#define TL_LEER(var, expr) \
+  auto var = (expr);       \
+  if (!var) return fallo(var.error());
+
+// The dispatcher's keys and readers, in its order.
 const std::map<std::string, Orden, std::less<>>& ordenes() {
   using namespace servidor;
   static const std::map<std::string, Orden, std::less<>> tabla = {
       {"lunvare_db_select",
-       [](const json& a, const std::string& c) -> Resultado<std::string> {
-         auto sql = leer_texto(a, c, "sql");
-         if (!sql) return fallo(sql.error());
-         auto params = leer_arreglo(a, c, "params");
-         if (!params) return fallo(params.error());
-         return como_texto(lunvare_db_select(*sql, *params));
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         return como_texto(lunvare_db_select(*sql, **params));
        }},
       {"lunvare_db_execute",
-       [](const json& a, const std::string& c) -> Resultado<std::string> {
-         auto sql = leer_texto(a, c, "sql");
-         if (!sql) return fallo(sql.error());
-         auto params = leer_arreglo(a, c, "params");
-         if (!params) return fallo(params.error());
-         return como_texto(lunvare_db_execute(*sql, *params));
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         return como_texto(lunvare_db_execute(*sql, **params));
        }},
       {"lunvare_fs_guardar",
-       [](const json& a, const std::string& c) -> Resultado<std::string> {
-         auto contenedor = leer_texto(a, c, "contenedor");
-         if (!contenedor) return fallo(contenedor.error());
-         auto nombre = leer_texto(a, c, "nombre");
-         if (!nombre) return fallo(nombre.error());
-         auto bytes = leer_bytes(a, c, "bytes");
-         if (!bytes) return fallo(bytes.error());
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         TL_LEER(nombre, a.texto("nombre"));
+         TL_LEER(bytes, a.bytes("bytes"));
          return como_texto(lunvare_fs_guardar(*contenedor, *nombre, *bytes));
        }},
       {"lunvare_fs_leer",
-       [](const json& a, const std::string& c) -> Resultado<std::string> {
-         auto contenedor = leer_texto(a, c, "contenedor");
-         if (!contenedor) return fallo(contenedor.error());
-         auto ruta = leer_texto(a, c, "ruta");
-         if (!ruta) return fallo(ruta.error());
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         TL_LEER(ruta, a.texto("ruta"));
          return como_texto(lunvare_fs_leer(*contenedor, *ruta));
        }},
       {"lunvare_fs_borrar",
-       [](const json& a, const std::string& c) -> Resultado<std::string> {
-         auto contenedor = leer_texto(a, c, "contenedor");
-         if (!contenedor) return fallo(contenedor.error());
-         auto ruta = leer_texto(a, c, "ruta");
-         if (!ruta) return fallo(ruta.error());
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(contenedor, a.texto("contenedor"));
+         TL_LEER(ruta, a.texto("ruta"));
          if (auto r = lunvare_fs_borrar(*contenedor, *ruta); !r) return fallo(r.error());
          return std::string("null");
        }},
       {"lunvare_fs_listar",
-       [](const json& a, const std::string& c) -> Resultado<std::string> {
-         auto contenedor = leer_texto(a, c, "contenedor");
-         if (!contenedor) return fallo(contenedor.error());
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(contenedor, a.texto("contenedor"));
          return como_texto(lunvare_fs_listar(*contenedor));
        }},
   };
   return tabla;
 }
+
+#undef TL_LEER
 
 json responder(const std::string& linea) {
   json peticion = json::parse(linea, nullptr, false);
@@ -105,9 +101,8 @@ json responder(const std::string& linea) {
   const std::string nombre = cmd.get<std::string>();
   auto it = ordenes().find(nombre);
   if (it == ordenes().end()) return json{{"id", id}, {"error", "la orden " + nombre + " no existe"}};
-  json args = json::parse(args_texto.get<std::string>(), nullptr, false);
-  if (args.is_discarded()) return json{{"id", id}, {"error", "argumentos que no son JSON"}};
-  Resultado<std::string> r = it->second(args, nombre);
+  const auto args = lib::MapaArgumentos::leer(args_texto.get<std::string>());
+  Resultado<std::string> r = it->second(Argumentos(it->first, args));
   if (!r) return json{{"id", id}, {"error", r.error()}};
   return json{{"id", id}, {"ok", *r}};
 }

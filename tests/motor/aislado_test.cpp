@@ -11,6 +11,9 @@
 
 namespace {
 
+using herramientas::escribir_todo;
+using herramientas::leer_todo;
+
 namespace fs = std::filesystem;
 using cli_falso::EntornoPrivado;
 using cli_falso::Falso;

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 
 namespace cli_falso {
 
 namespace fs = std::filesystem;
+using herramientas::CarpetaTemporal;
+using herramientas::escribir_todo;
+using herramientas::leer_todo;
 
 // Sets HOME and TMPDIR to folders of the test; the old values come back at the end.
 class EntornoPrivado {

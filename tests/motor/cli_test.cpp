@@ -16,6 +16,9 @@
 
 namespace {
 
+using herramientas::escribir_todo;
+using herramientas::leer_todo;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Reloj = std::chrono::steady_clock;
@@ -119,6 +122,23 @@ TEST(Cli, EnvironmentIsExactlyThePairsAndTheMarker) {
   EXPECT_NE(e1["TL_CLI_SONDEO"], e2["TL_CLI_SONDEO"]);
   EXPECT_TRUE(e1["TL_CLI_SONDEO"].starts_with("tl-sondeo-" + std::to_string(::getpid()) + "-"));
   ::unsetenv("TL_NO_DEBE_PASAR");
+}
+
+// A sidecar of ours keeps the application's environment, gets no marker, and its
+// error output goes nowhere.
+TEST(Cli, SidecarInheritsTheEnvironmentAndDropsItsErrors) {
+  ::setenv("TL_DEBE_PASAR", "si", 1);
+  cli::PeticionCli p = sh("/bin/cat /proc/$$/environ; printf ruido >&2; exit 0");
+  p.entorno = {};
+  p.sidecar = true;
+  auto r = correr(std::move(p));
+  ::unsetenv("TL_DEBE_PASAR");
+  auto e = cli_falso::como_mapa(cli_falso::Falso::partes(r.salida));
+  EXPECT_EQ(e["TL_DEBE_PASAR"], "si");
+  EXPECT_EQ(e.count("TL_CLI_SONDEO"), 0u);
+  EXPECT_EQ(r.errores, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.lanzado);
 }
 
 TEST(Cli, WorkingDirectoryAndStandardInput) {

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "../entrada/base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "turnos/cola.h"
 
 namespace {

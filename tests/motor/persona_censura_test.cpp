@@ -2,11 +2,14 @@
 // normalisation, with Unicode blanks, letters and digits.
 #include <gtest/gtest.h>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "almacen/bitacora.h"
 #include "motor/persona.h"
 
 namespace {
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
 
 using persona::censurar_persona;
 using persona::ContextoCensura;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../almacen/carpeta_temporal.h"
+#include "herramientas/carpeta_temporal.h"
 #include "almacen/bitacora.h"
 
 namespace {
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
 
 using motor::EntradaPrompt;
 using motor::MensajePrevio;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../entrada/base_prueba.h"
+#include "herramientas/base_prueba.h"
 #include "almacen/db.h"
 #include "cli_falso.h"
 
 namespace {
+
+using herramientas::escribir_todo;
+using herramientas::leer_todo;
 
 namespace fs = std::filesystem;
 using base_prueba::kAhora;

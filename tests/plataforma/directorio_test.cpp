@@ -1,5 +1,6 @@
 // The application data folder: its path from the environment and its safe creation.
 #include "plataforma/directorio.h"
+#include "herramientas/carpeta_temporal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,20 +32,10 @@ class ConHome {
   std::optional<std::string> antes_;
 };
 
-class CarpetaTemporal {
+// Under /tmp itself: its rules are under test.
+class CarpetaTemporal : public herramientas::CarpetaTemporal {
  public:
-  CarpetaTemporal() {
-    std::string plantilla = "/tmp/tl-dir-XXXXXX";  // /tmp itself: its rules are under test
-    ruta_ = mkdtemp(plantilla.data());
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta_, ec);
-  }
-  const fs::path& ruta() const { return ruta_; }
-
- private:
-  fs::path ruta_;
+  CarpetaTemporal() : herramientas::CarpetaTemporal("tl-dir", "/tmp") {}
 };
 
 const std::string kRel = "Library/Application Support/com.brenu.tovikLunvare";

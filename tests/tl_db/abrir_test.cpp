@@ -105,7 +105,7 @@ TEST(Abrir, LosFallosDeLaApertura) {
   // A folder that does not exist.
   r = tl_db::abrir(t / "no/existe.db", kClave);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "open: unable to open database file: " + (t / "no/existe.db"));
+  EXPECT_EQ(r.error(), "open: unable to open database file: " + (t / "no/existe.db").string());
 
   // A file that is not a loadable extension.
   const std::string falsa = t / "falsa.so";

@@ -13,17 +13,6 @@
 
 namespace prueba_cifrado {
 
-Carpeta::Carpeta() {
-  std::string plantilla = (fs::temp_directory_path() / "tl_db_cifrado_XXXXXX").string();
-  if (mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  ruta_ = plantilla;
-}
-
-Carpeta::~Carpeta() {
-  std::error_code e;
-  fs::remove_all(ruta_, e);
-}
-
 std::string copiar_fixture(const Carpeta& carpeta, const std::string& nombre, bool con_wal) {
   const char* raiz = std::getenv("TL_FIXTURES");
   fs::path origen = fs::path(raiz ? raiz : "") / "sqlcipher4" / nombre;

@@ -10,23 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "herramientas/carpeta_temporal.h"
+
 namespace prueba_cifrado {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class Carpeta {
- public:
-  Carpeta();
-  ~Carpeta();
-  Carpeta(const Carpeta&) = delete;
-  Carpeta& operator=(const Carpeta&) = delete;
-  const fs::path& ruta() const { return ruta_; }
-  std::string operator/(const std::string& nombre) const { return (ruta_ / nombre).string(); }
-
- private:
-  fs::path ruta_;
-};
+using Carpeta = herramientas::CarpetaTemporal;
 
 // Copies a fixture of the sqlcipher4 set (and its -wal when asked) into `carpeta`.
 std::string copiar_fixture(const Carpeta& carpeta, const std::string& nombre, bool con_wal);

@@ -5,6 +5,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "comun.h"
 #include "plataforma/hilo.h"
@@ -50,7 +51,7 @@ TEST(Puerta, OtroDuenoEsperaHastaQueElTitularCierra) {
   }
 }
 
-TEST(Puerta, UnCommitFallidoLiberaALosDemasIgual) {
+TEST(Puerta, UnCommitFallidoQueDejaLaTransaccionAbiertaLaSigueTeniendo) {
   auto db = nueva_db();
   ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
   ASSERT_TRUE(db->ejecutar_como(kA, "INSERT INTO h VALUES (99)"));  // no parent: deferred
@@ -59,16 +60,60 @@ TEST(Puerta, UnCommitFallidoLiberaALosDemasIgual) {
   auto commit = db->ejecutar_como(kA, "COMMIT");
   ASSERT_FALSE(commit);
   EXPECT_EQ(commit.error(), "execute: FOREIGN KEY constraint failed");
-  ASSERT_TRUE(b.resultado.get());
-
-  // The engine's transaction is still open, but the gate is free: a BEGIN of C fails
-  // and does not make C the holder, so B runs at once.
-  auto begin_c = db->ejecutar_como(kC, "BEGIN");
-  ASSERT_FALSE(begin_c);
-  EXPECT_NE(begin_c.error().find("cannot start a transaction within a transaction"),
-            std::string::npos);
-  EXPECT_TRUE(db->consultar_como(kB, "SELECT 1"));
+  // The engine's transaction is still open: B would run inside it, so it waits on.
+  EXPECT_TRUE(b.sigue_esperando());
   EXPECT_TRUE(db->ejecutar_como(kA, "ROLLBACK"));
+  auto r = b.resultado.get();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, Json::parse(R"([{"n":0}])"));
+}
+
+// A page's savepoints hold the gate as long as the handle has a transaction open, so
+// a back-end write waits for them and is committed, whatever the page then discards.
+TEST(Puerta, LosSavepointsDeOtroDuenoNoSeTraganLaEscrituraDelRunner) {
+  struct Caso {
+    const char* nombre;
+    std::vector<const char*> apertura;
+    std::vector<const char*> cierre;  // discards the page's own work
+  } casos[] = {
+      {"savepoint suelto", {"SAVEPOINT s"}, {"ROLLBACK TO s", "RELEASE s"}},
+      {"savepoint anidado", {"SAVEPOINT s", "SAVEPOINT t", "RELEASE t"}, {"ROLLBACK TO s", "RELEASE s"}},
+      {"rollback to dentro de un begin", {"BEGIN", "SAVEPOINT s", "ROLLBACK TO s"}, {"ROLLBACK"}},
+  };
+  for (const auto& c : casos) {
+    auto db = nueva_db();
+    ASSERT_TRUE(db->ejecutar_como(kA, "INSERT INTO p VALUES (1)"));
+    for (const char* sql : c.apertura) ASSERT_TRUE(db->ejecutar_como(kA, sql)) << c.nombre << ": " << sql;
+    ASSERT_TRUE(db->ejecutar_como(kA, "DELETE FROM p")) << c.nombre;
+    std::promise<void> corrio;
+    auto runner = std::async(std::launch::async, [&] {
+      return db->transaccion(kB, [&](sqlite3* h) -> plataforma::Resultado<int> {
+        corrio.set_value();
+        auto e = tl_db::ejecutar(h, "INSERT INTO p VALUES (2)");
+        if (!e) return plataforma::fallo(e.error());
+        return 2;
+      });
+    });
+    EXPECT_EQ(corrio.get_future().wait_for(150ms), std::future_status::timeout)
+        << c.nombre << ": the runner ran inside the other owner's transaction";
+    for (const char* sql : c.cierre) ASSERT_TRUE(db->ejecutar_como(kA, sql)) << c.nombre << ": " << sql;
+    auto r = runner.get();
+    ASSERT_TRUE(r) << c.nombre << ": " << r.error();
+    EXPECT_EQ(*db->consultar_como(kC, "SELECT id FROM p ORDER BY id"), Json::parse(R"([{"id":1},{"id":2}])"))
+        << c.nombre;
+  }
+}
+
+TEST(Puerta, UnBeginFallidoDelTitularNoSueltaLaPuerta) {
+  auto db = nueva_db();
+  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
+  auto begin = db->ejecutar_como(kA, "BEGIN");
+  ASSERT_FALSE(begin);
+  EXPECT_NE(begin.error().find("cannot start a transaction within a transaction"), std::string::npos);
+  auto b = consulta_de_b(*db);
+  EXPECT_TRUE(b.sigue_esperando());
+  EXPECT_TRUE(db->ejecutar_como(kA, "COMMIT"));
+  EXPECT_TRUE(b.resultado.get());
 }
 
 TEST(Puerta, UnBeginQueNoCompilaNoTomaLaPuerta) {

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct CasoGuarda {
   const char* nombre;
   std::string sql;
@@ -44,6 +46,9 @@ TEST(GuardaDeSentencia, TablaDeCasos) {
        "CREATE TRIGGER t AFTER INSERT ON a BEGIN SELECT backend; SELECT 1; END", true},
       {"END sin regla fuera de triggers", "SELECT 'END' ; SELECT 2 AS end", false},
       {"END como alias fuera de triggers", "SELECT 1 AS end; SELECT 2", false},
+      {"cero y otra cosa detrás", "DELETE FROM t\0 WHERE id = 1"s, false},
+      {"cero en comillas y más", "SELECT 'a\0b'"s, false},
+      {"cero final", "SELECT 1\0"s, true},
       {"texto vacío", "", true},
       {"solo comentario", "-- nada", true},
   };

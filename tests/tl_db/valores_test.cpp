@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using tl_db::Json;
 
 TEST(Valores, ParametrosSeEnlazanSegunSuTipo) {
@@ -107,6 +109,48 @@ TEST(Ejecutar, ErroresConSusTextos) {
   auto q = tl_db::consultar(c.get(), "SELECT ?", Json::parse("[]"));
   ASSERT_FALSE(q);
   EXPECT_EQ(q.error(), "query: Wrong number of parameters passed to query. Got 0, needed 1");
+}
+
+TEST(Ejecutar, UnCeroEnMedioDelTextoNoCorreSoloLaPrimeraMitad) {
+  auto c = abrir_en_memoria();
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(k TEXT)"));
+  ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES ('a'), ('b')"));
+  const std::string sql = "DELETE FROM t\0 WHERE k = 'a'"s;
+  auto r = tl_db::ejecutar(c.get(), sql);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("una sentencia por llamada: el resto se descartaría en silencio → DELETE FROM t"))
+      << r.error();
+  EXPECT_FALSE(tl_db::consultar(c.get(), "SELECT k FROM t\0 WHERE 0"s));
+  EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":2}])"));
+}
+
+TEST(Limites, UnValorOUnaRespuestaEnormeEsUnErrorYNoAgotaLaMemoria) {
+  // On the shared handle the engine itself refuses a value past the cap, in a reply
+  // and in a write.
+  tl_db::Db db(":memory:", abrir_en_memoria().release());
+  auto cero = db.consultar("SELECT zeroblob(1000000000) AS b");
+  ASSERT_FALSE(cero);
+  EXPECT_EQ(cero.error(), "next: string or blob too big");
+  ASSERT_TRUE(db.ejecutar("CREATE TABLE t(b BLOB)"));
+  auto escrito = db.ejecutar("INSERT INTO t VALUES (zeroblob(300000000))");
+  ASSERT_FALSE(escrito);
+  EXPECT_EQ(escrito.error(), "execute: string or blob too big");
+
+  // A value the engine allows but whose JSON text would pass the reply cap, and many
+  // rows that pass it together (300 rows of 1 MB), are refused before they are built.
+  auto c = abrir_en_memoria();
+  for (const char* sql :
+       {"SELECT zeroblob(100000000) AS b",
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300) "
+        "SELECT i, hex(zeroblob(500000)) AS t FROM c"}) {
+    auto r = tl_db::consultar(c.get(), sql);
+    ASSERT_FALSE(r) << sql;
+    EXPECT_EQ(r.error(), tl_db::kRespuestaDemasiadoGrande) << sql;
+  }
+  // Just under the cap still answers.
+  auto r = tl_db::consultar(c.get(), "SELECT zeroblob(1000000) AS b, hex(zeroblob(50000000)) AS t");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)[0]["b"].size(), 1000000u);
 }
 
 TEST(Ejecutar, CambiosYRowidDelManejador) {

@@ -12,12 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "../almacen/carpeta_temporal.h"
-#include "almacen/base_migrada.h"
+#include "herramientas/carpeta_temporal.h"
+#include "herramientas/base_migrada.h"
 #include "almacen/bitacora.h"
 #include "tl_db/tl_db.h"
 
 namespace banco_turnos {
+
+using herramientas::CarpetaTemporal;
+using herramientas::leer_todo;
 
 using tl_db::Json;
 

@@ -1,10 +1,10 @@
-// The real back end for the front end's tests: starts build/herramientas/
+// The real back end for the front end's tests: starts <build>/herramientas/
 // servidor_comandos with a fresh temporary HOME and lets the page talk to it through
 // the same hook the desktop shell installs (`window.__TL__`), with the argument map
 // and the reply crossing as JSON text. Every command the page sends is logged.
 //
-// The tool is found through TL_SERVIDOR_COMANDOS, else under ../build (where `make`
-// builds it before running these tests).
+// The tool is found through TL_SERVIDOR_COMANDOS, else in the build folder TL_BUILD
+// names (`make test BUILD=x` sets it to the folder it tested), else under ../build.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -15,7 +15,10 @@ import { fileURLToPath } from 'node:url';
 
 const RUTA_HERRAMIENTA =
   process.env.TL_SERVIDOR_COMANDOS ??
-  resolve(dirname(fileURLToPath(import.meta.url)), '../../build/herramientas/servidor_comandos');
+  join(
+    process.env.TL_BUILD ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../build'),
+    'herramientas/servidor_comandos',
+  );
 
 export interface Orden {
   cmd: string;

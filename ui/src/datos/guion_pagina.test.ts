@@ -1,7 +1,8 @@
 // The page's data layer through the desktop shell's own page script: the script the
-// shell injects at document start is taken from the shell's sources and run here, over
-// a script-message handler that answers like the shell's (JSON text, failures as Error
-// messages) from the real back end. This pins the wire both sides agree on.
+// shell injects at document start (src/arranque/puente.js, built into the program as it
+// stands) is read and run here, over a script-message handler that answers like the
+// shell's (JSON text, failures as Error messages) from the real back end. This pins
+// the wire both sides agree on.
 import { readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,14 +13,7 @@ import { ServidorComandos } from '../../pruebas/servidor_comandos';
 let servidor: ServidorComandos;
 
 function guion_del_programa(): string {
-  const fuente = readFileSync(
-    resolve(dirname(fileURLToPath(import.meta.url)), '../../../src/arranque/puente.cpp'),
-    'utf8',
-  );
-  const inicio = fuente.indexOf('R"JS(');
-  const fin = fuente.indexOf(')JS"', inicio);
-  if (inicio < 0 || fin < 0) throw new Error('no se encontró el guion de página en puente.cpp');
-  return fuente.slice(inicio + 'R"JS('.length, fin);
+  return readFileSync(resolve(dirname(fileURLToPath(import.meta.url)), '../../../src/arranque/puente.js'), 'utf8');
 }
 
 beforeAll(async () => {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "herramientas/carpeta_temporal.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -49,7 +50,7 @@ class BaseTemporal {
 
  private:
   BaseTemporal() = default;
-  std::filesystem::path carpeta_;
+  std::unique_ptr<herramientas::CarpetaTemporal> carpeta_;
   std::filesystem::path ruta_;
   std::shared_ptr<tl_db::Db> db_;
 };

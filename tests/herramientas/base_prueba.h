@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "almacen/base_migrada.h"
+#include "herramientas/base_migrada.h"
 #include "tl_db/tl_db.h"
 
 namespace base_prueba {

@@ -1,10 +1,8 @@
-#include "almacen/base_migrada.h"
-
-#include <stdlib.h>
+#include "herramientas/base_migrada.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <system_error>
+#include <stdexcept>
 #include <utility>
 
 #include "tl_db/abrir.h"
@@ -67,14 +65,13 @@ Resultado<std::vector<Migracion>> leer_migraciones() {
 }
 
 Resultado<BaseTemporal> BaseTemporal::crear(Motor motor) {
-  std::error_code ec;
-  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-  if (ec) tmp = "/tmp";
-  std::string plantilla = (tmp / "tl-esquema-XXXXXX").string();
-  if (mkdtemp(plantilla.data()) == nullptr) return fallo("mkdtemp: " + plantilla);
   BaseTemporal base;
-  base.carpeta_ = plantilla;
-  base.ruta_ = base.carpeta_ / "lunvare.db";
+  try {
+    base.carpeta_ = std::make_unique<herramientas::CarpetaTemporal>("tl-esquema");
+  } catch (const std::exception& e) {
+    return fallo(e.what());
+  }
+  base.ruta_ = *base.carpeta_ / "lunvare.db";
   std::optional<std::string_view> clave;
   if (motor == Motor::Cifrada) clave = kClavePrueba;
   auto db = tl_db::abrir(base.ruta_.string(), clave);
@@ -84,17 +81,12 @@ Resultado<BaseTemporal> BaseTemporal::crear(Motor motor) {
 }
 
 BaseTemporal::BaseTemporal(BaseTemporal&& otra) noexcept
-    : carpeta_(std::exchange(otra.carpeta_, {})),
+    : carpeta_(std::move(otra.carpeta_)),
       ruta_(std::exchange(otra.ruta_, {})),
       db_(std::move(otra.db_)) {}
 
-BaseTemporal::~BaseTemporal() {
-  db_.reset();
-  if (!carpeta_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(carpeta_, ec);
-  }
-}
+// The database closes before its folder goes.
+BaseTemporal::~BaseTemporal() { db_.reset(); }
 
 Vacio subir(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta) {
   if (desde < 0 || hasta > static_cast<int>(lista.size()))

@@ -1,0 +1,120 @@
+#include "arranque/argumentos.h"
+
+namespace lib {
+
+using Json = nlohmann::json;
+using plataforma::Resultado;
+
+std::string error_de_argumento(std::string_view orden, std::string_view clave, std::string_view motivo) {
+  return "argumentos no válidos para " + std::string(orden) + ": `" + std::string(clave) + "` " +
+         std::string(motivo);
+}
+
+MapaArgumentos MapaArgumentos::leer(std::string_view texto) {
+  MapaArgumentos m;
+  if (texto.empty()) {
+    m.mapa_ = Json::object();
+    return m;
+  }
+  // The parser keeps its own stack (no recursion); the callback sees every array or
+  // object as it opens, at its depth (the map itself at 0, a member's value at 1), and
+  // refuses those past the limit, so their insides are skipped and never built.
+  std::string clave;
+  auto filtro = [&](int profundidad, Json::parse_event_t evento, Json& leido) {
+    if (evento == Json::parse_event_t::key && profundidad == 1 && leido.is_string()) {
+      clave = leido.get<std::string>();
+    } else if ((evento == Json::parse_event_t::object_start || evento == Json::parse_event_t::array_start) &&
+               profundidad > kProfundidadMaxima) {
+      // Inside a value already cut off the depth only grows: record the cut once.
+      if (profundidad == kProfundidadMaxima + 1) m.cortadas_.insert(clave);
+      m.cortado_ = true;
+      return false;
+    }
+    return true;
+  };
+  Json j = Json::parse(texto.begin(), texto.end(), filtro, false);
+  if (j.is_discarded()) {
+    m.mapa_ = Json();
+  } else {
+    m.mapa_ = std::move(j);
+  }
+  return m;
+}
+
+std::unexpected<plataforma::Fallo> Argumentos::error(std::string_view clave, std::string_view motivo) const {
+  return plataforma::fallo(error_de_argumento(orden_, clave, motivo));
+}
+
+Resultado<const Json*> Argumentos::valor(std::string_view clave) const {
+  const Json& mapa = mapa_.json();
+  if (!mapa.is_object()) return error(clave, "falta: los argumentos no son un objeto JSON");
+  if (mapa_.cortada(clave))
+    return error(clave, "anida más de " + std::to_string(kProfundidadMaxima) + " niveles");
+  auto it = mapa.find(clave);
+  if (it == mapa.end()) return error(clave, "falta");
+  return &*it;
+}
+
+Resultado<std::string> Argumentos::texto(std::string_view clave) const {
+  auto v = valor(clave);
+  if (!v) return plataforma::fallo(v.error());
+  if (!(*v)->is_string()) return error(clave, "debe ser un texto");
+  return (*v)->get<std::string>();
+}
+
+Resultado<const Json*> Argumentos::arreglo(std::string_view clave) const {
+  auto v = valor(clave);
+  if (!v) return plataforma::fallo(v.error());
+  if (!(*v)->is_array()) return error(clave, "debe ser una lista");
+  return *v;
+}
+
+Resultado<std::vector<std::string>> Argumentos::textos(std::string_view clave) const {
+  auto v = arreglo(clave);
+  if (!v) return plataforma::fallo(v.error());
+  std::vector<std::string> r;
+  r.reserve((*v)->size());
+  for (const auto& e : **v) {
+    if (!e.is_string()) return error(clave, "debe ser una lista de textos");
+    r.push_back(e.get<std::string>());
+  }
+  return r;
+}
+
+Resultado<std::vector<std::uint8_t>> Argumentos::bytes(std::string_view clave) const {
+  auto v = arreglo(clave);
+  if (!v) return plataforma::fallo(v.error());
+  std::vector<std::uint8_t> r;
+  r.reserve((*v)->size());
+  for (const auto& e : **v) {
+    if (!e.is_number_integer() || e.get<std::int64_t>() < 0 || e.get<std::int64_t>() > 255)
+      return error(clave, "debe ser una lista de enteros de 0 a 255");
+    r.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
+  }
+  return r;
+}
+
+Resultado<std::uint64_t> Argumentos::natural(std::string_view clave) const {
+  auto v = valor(clave);
+  if (!v) return plataforma::fallo(v.error());
+  const Json& e = **v;
+  if (e.is_number_unsigned()) return e.get<std::uint64_t>();
+  if (e.is_number_integer()) return error(clave, "no puede ser negativo");
+  if (e.is_number_float()) return error(clave, "debe ser un entero, no una fracción");
+  return error(clave, "debe ser un entero no negativo");
+}
+
+Resultado<std::vector<TurnoPrueba>> Argumentos::historial(std::string_view clave) const {
+  auto v = arreglo(clave);
+  if (!v) return plataforma::fallo(v.error());
+  std::vector<TurnoPrueba> r;
+  for (const auto& e : **v) {
+    if (!e.is_object() || !e.contains("texto") || !e["texto"].is_string() || !e.contains("del_negocio") ||
+        !e["del_negocio"].is_boolean())
+      return error(clave, "debe ser una lista de turnos {texto, del_negocio}");
+    r.push_back({e["texto"].get<std::string>(), e["del_negocio"].get<bool>()});
+  }
+  return r;
+}
+
+}  // namespace lib

@@ -1,0 +1,81 @@
+// argumentos: a command's argument map, read from its JSON text, and the readers of
+// its values, one per JSON type. The dispatcher, the bridge's own facilities and the
+// test tool that stands in for the shell all read arguments through here, so a page
+// meets the same checks and the same texts everywhere.
+//
+//  * Depth. The text is read without recursion, and a value nested more than
+//    `kProfundidadMaxima` levels is cut off while it is read: it is never built, so
+//    nothing that walks a value recursively (a copy, a dump, a destructor) ever meets
+//    it. The key that held it reads as an argument error.
+//  * Errors. A missing key, a value of the wrong type or one nested too deep is an
+//    argument error: "argumentos no válidos para {orden}: `{clave}` {motivo}".
+//
+// Threads: values of these types are used on one thread at a time; nothing is shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plataforma/resultado.h"
+
+namespace lib {
+
+// More levels of arrays and objects than any command needs, far fewer than it takes
+// to exhaust a thread's stack in a recursive walk.
+inline constexpr int kProfundidadMaxima = 512;
+
+struct TurnoPrueba {
+  std::string texto;
+  bool del_negocio = false;
+};
+
+// "argumentos no válidos para {orden}: `{clave}` {motivo}"
+std::string error_de_argumento(std::string_view orden, std::string_view clave, std::string_view motivo);
+
+class MapaArgumentos {
+ public:
+  // An empty text is an empty map; a text that is not JSON is no map at all (every
+  // key then reads as missing).
+  static MapaArgumentos leer(std::string_view texto);
+
+  const nlohmann::json& json() const { return mapa_; }
+  // Something was nested too deep: `cortada(clave)` for a member of the map, or any
+  // part of the text when the map is not an object.
+  bool cortado() const { return cortado_; }
+  bool cortada(std::string_view clave) const { return cortadas_.find(clave) != cortadas_.end(); }
+
+ private:
+  nlohmann::json mapa_;
+  std::set<std::string, std::less<>> cortadas_;
+  bool cortado_ = false;
+};
+
+class Argumentos {
+ public:
+  Argumentos(std::string_view orden, const MapaArgumentos& mapa) : orden_(orden), mapa_(mapa) {}
+
+  // Any JSON value.
+  plataforma::Resultado<const nlohmann::json*> valor(std::string_view clave) const;
+  plataforma::Resultado<std::string> texto(std::string_view clave) const;
+  // An array of any JSON values, not copied.
+  plataforma::Resultado<const nlohmann::json*> arreglo(std::string_view clave) const;
+  plataforma::Resultado<std::vector<std::string>> textos(std::string_view clave) const;
+  plataforma::Resultado<std::vector<std::uint8_t>> bytes(std::string_view clave) const;
+  // A non-negative integer; a negative or fractional number is refused.
+  plataforma::Resultado<std::uint64_t> natural(std::string_view clave) const;
+  // An array of {texto: string, del_negocio: boolean}.
+  plataforma::Resultado<std::vector<TurnoPrueba>> historial(std::string_view clave) const;
+
+ private:
+  std::unexpected<plataforma::Fallo> error(std::string_view clave, std::string_view motivo) const;
+
+  std::string_view orden_;
+  const MapaArgumentos& mapa_;
+};
+
+}  // namespace lib
