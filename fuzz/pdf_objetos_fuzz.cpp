@@ -1,0 +1,33 @@
+// Fuzz target of the PDF object layer: the encryption check, the object scan, object
+// streams under the decoding budget, stream decoding, the accessors and the page walk.
+// Build and run: fuzz/pdf_fuzz.sh (libFuzzer with clang, ASan and UBSan).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "documentos/pdf_lexico.h"
+#include "documentos/pdf_objetos.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
+  using namespace extraccion;
+  std::string_view bytes(reinterpret_cast<const char*>(datos), largo);
+  (void)esta_cifrado(bytes);
+  DocumentoPdf documento{indexar_objetos(bytes), {}};
+  Presupuesto presupuesto;
+  if (!expandir_flujos_de_objetos(documento, presupuesto)) return 0;
+  for (const auto& [numero, objeto] : documento.objetos) {
+    (void)numero;
+    (void)nombre_de_clave(objeto.valor, "Type");
+    (void)entero_de_clave(objeto.valor, "Length");
+    (void)referencias_de_clave(objeto.valor, "Kids");
+    if (objeto.flujo) (void)decodificar_flujo(objeto);
+    for (auto t = siguiente_token(objeto.valor, 0); t; t = siguiente_token(objeto.valor, t->siguiente)) {
+      (void)leer_referencia(t->vista);
+      (void)comprobar_valor(t->vista, 0);
+    }
+  }
+  for (const auto& pagina : buscar_paginas(documento.objetos)) {
+    (void)referencias_de_clave(pagina.diccionario, "Contents");
+  }
+  return 0;
+}

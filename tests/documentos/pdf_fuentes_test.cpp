@@ -1,0 +1,244 @@
+// Font decoders of the PDF reader: simple-font tables, glyph names, ToUnicode maps.
+#include "documentos/pdf_fuentes.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "documentos/pdf_constructor.h"
+
+namespace extraccion {
+namespace {
+
+std::string decodificar(const FuentePdf* fuente, std::string_view bytes,
+                        std::uint64_t* ilegibles = nullptr) {
+  std::string texto;
+  std::uint64_t n = 0;
+  decodificar_con_fuente(texto, fuente, bytes, n);
+  if (ilegibles) *ilegibles = n;
+  return texto;
+}
+
+std::string utf8(char32_t c) {
+  std::string s;
+  anadir_utf8(s, c);
+  return s;
+}
+
+TEST(TablaDeCodificacion, BasesYSuMitadAlta) {
+  struct Caso {
+    std::optional<std::string_view> base;
+    unsigned char byte;
+    char32_t punto;
+  };
+  const Caso casos[] = {
+      {"WinAnsiEncoding", 0x93, 0x201C}, {"WinAnsiEncoding", 0x81, 0x0081},
+      {"WinAnsiEncoding", 0x80, 0x20AC}, {"WinAnsiEncoding", 0xE9, 0x00E9},
+      {"MacRomanEncoding", 0x8E, 0x00E9}, {"MacRomanEncoding", 0xCA, 0x0020},
+      {"MacRomanEncoding", 0xDB, 0x20AC}, {"MacRomanEncoding", 0xF0, 0xF8FF},
+      {"StandardEncoding", 0xE9, 0x00E9}, {std::nullopt, 0xE9, 0x00E9},
+      {"WinAnsiEncoding", 'A', 'A'},      {"MacRomanEncoding", 'z', 'z'},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(tabla_de_codificacion(c.base, std::nullopt).puntos[c.byte], c.punto)
+        << c.base.value_or("(ninguna)") << " " << int(c.byte);
+  }
+}
+
+TEST(TablaDeCodificacion, Differences) {
+  auto t = tabla_de_codificacion(std::nullopt, "[ 65 /eacute /a /uni00F1 200 /Euro /nada ]");
+  EXPECT_EQ(t.puntos[65], 0x00E9);
+  EXPECT_EQ(t.puntos[66], 'B');  // "a" is not in the table, but the code advances
+  EXPECT_EQ(t.puntos[67], 0x00F1);
+  EXPECT_EQ(t.puntos[200], 0x20AC);
+  EXPECT_EQ(t.puntos[201], 201u);
+
+  // The code glued to the first name: that piece is ignored, and the names after it
+  // count from the previous code (0 at the start).
+  auto pegado = tabla_de_codificacion(std::nullopt, "[65/eacute /ntilde]");
+  EXPECT_EQ(pegado.puntos[65], 'A');
+  EXPECT_EQ(pegado.puntos[0], 0x00F1);
+  // Names glued to each other are one piece: nothing set, one code used.
+  auto juntos = tabla_de_codificacion(std::nullopt, "[70 /eacute/ntilde /aacute]");
+  EXPECT_EQ(juntos.puntos[70], 'F');
+  EXPECT_EQ(juntos.puntos[71], 0x00E1);
+  // Codes past 255 and negative numbers change nothing.
+  auto fuera = tabla_de_codificacion("WinAnsiEncoding", "[-1 /eacute 300 /eacute]");
+  EXPECT_EQ(fuera.puntos[0], 0x00E9);
+  EXPECT_EQ(fuera.puntos[0x93], 0x201C);
+  // A reference in place of the array is read as words and sets nothing.
+  auto ref = tabla_de_codificacion(std::nullopt, "5 0 R");
+  EXPECT_EQ(ref.puntos[5], 5u);
+}
+
+TEST(NombresDeGlifo, Resolucion) {
+  struct Caso {
+    std::string_view nombre;
+    std::optional<char32_t> punto;
+  };
+  const Caso casos[] = {
+      {"uni00E9", 0x00E9},   {"u00E9", 0x00E9},        {"uni00E9x", 0x00E9},
+      {"uniD800", std::nullopt}, {"u1F600", 0x1F600},  {"u110000", std::nullopt},
+      {"uacute", 0x00FA},    {"udieresis", 0x00FC},    {"a", std::nullopt},
+      {"zero", std::nullopt}, {"quotedblleft", 0x201C}, {"nbspace", 0x0020},
+      {"unixyzw", std::nullopt}, {"Eacute", 0x00C9},
+  };
+  for (const auto& c : casos) EXPECT_EQ(resolver_glifo(c.nombre), c.punto) << c.nombre;
+  // A name that resolves to nothing leaves the entry as it was.
+  EXPECT_EQ(tabla_de_codificacion(std::nullopt, "[65 /uniD800]").puntos[65], 'A');
+}
+
+std::string cmap(std::string_view cuerpo, std::string_view espacio = "<0000> <FFFF>") {
+  std::string s = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n";
+  if (!espacio.empty()) {
+    s += "1 begincodespacerange\n" + std::string(espacio) + "\nendcodespacerange\n";
+  }
+  s += std::string(cuerpo) + "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+  return s;
+}
+
+TEST(LeerCmap, RangosYCodigosSueltos) {
+  auto m = leer_cmap(cmap("1 beginbfrange\n<0020> <0022> <0041>\nendbfrange"));
+  EXPECT_EQ(m.longitud_codigo(), 2u);
+  EXPECT_EQ(m.texto(0x20), "A");
+  EXPECT_EQ(m.texto(0x21), "B");
+  EXPECT_EQ(m.texto(0x22), "C");
+  EXPECT_EQ(m.texto(0x23), std::nullopt);
+
+  // 70,000 codes in one line: the line is ignored.
+  EXPECT_TRUE(leer_cmap(cmap("beginbfrange\n<00000020> <0001117F> <0041>\nendbfrange")).vacio());
+
+  auto corchetes = leer_cmap(cmap("beginbfrange\n<10> <11> [<0061> <0062> <0063>]\nendbfrange"));
+  EXPECT_EQ(corchetes.texto(0x10), "a");
+  EXPECT_EQ(corchetes.texto(0x12), "c");  // the high code does not limit the list
+
+  // Two entries on one line: only the first is read.
+  auto dos = leer_cmap(cmap("beginbfrange\n<01> <01> <0041> <02> <02> <0042>\nendbfrange"));
+  EXPECT_EQ(dos.texto(1), "A");
+  EXPECT_EQ(dos.texto(2), std::nullopt);
+
+  // A prefix before the base character; surrogate pairs and lone surrogates.
+  auto varios = leer_cmap(cmap(
+      "beginbfchar\n<01> <00660069>\n<02> <D83DDE00>\n<03> <D800>\n<04> <41>\n<05> <00410>\n"
+      "<zz> <0041>\nendbfchar\nbeginbfrange\r\n<10> <11> <00410061>\r\nendbfrange"));
+  EXPECT_EQ(varios.texto(1), "fi");
+  EXPECT_EQ(varios.texto(2), utf8(0x1F600));
+  EXPECT_EQ(varios.texto(3), utf8(0xFFFD));
+  EXPECT_EQ(varios.texto(4), "");  // two hex digits give the empty text
+  EXPECT_EQ(varios.texto(5), "A");
+  EXPECT_EQ(varios.texto(0x10), "Aa");
+  EXPECT_EQ(varios.texto(0x11), "Ab");
+}
+
+TEST(LeerCmap, LongitudDelCodigo) {
+  struct Caso {
+    std::string espacio;
+    std::size_t longitud;
+  };
+  const Caso casos[] = {
+      {"", 1}, {"<00> <FF>", 1}, {"<0000> <FFFF>", 2}, {"<000000> <FFFFFF>", 3},
+      {"<00000000> <FFFFFFFF>", 4}, {"<0000000000> <FF>", 4}, {"<> <FF>", 1},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(leer_cmap(cmap("beginbfchar <01> <0041> endbfchar", c.espacio)).longitud_codigo(),
+              c.longitud)
+        << c.espacio;
+  }
+}
+
+// Every code keeps the entry written last, as if each range had been written out code
+// by code: single codes first, then ranges in order; a range code whose value is not
+// a scalar value is skipped and keeps what it had.
+TEST(LeerCmap, LaUltimaEntradaGana) {
+  auto m = leer_cmap(cmap(
+      "beginbfrange\n<0000> <00FF> <0061>\n<0010> <0012> <0041>\nendbfrange\n"
+      "beginbfchar\n<0011> <0058>\n<0300> <0059>\nendbfchar\n"
+      "beginbfrange\n<0005> <0006> [<0031> <0032>]\n<02FE> <0302> <D7FE>\nendbfrange"));
+  EXPECT_EQ(m.texto(0x0004), utf8(0x61 + 4));
+  EXPECT_EQ(m.texto(0x0005), "1");
+  EXPECT_EQ(m.texto(0x0006), "2");
+  EXPECT_EQ(m.texto(0x0011), "B");  // the range comes after the single code
+  EXPECT_EQ(m.texto(0x00FF), utf8(0x61 + 0xFF));
+  EXPECT_EQ(m.texto(0x02FE), utf8(0xD7FE));
+  EXPECT_EQ(m.texto(0x02FF), utf8(0xD7FF));
+  EXPECT_EQ(m.texto(0x0300), "Y");  // D800 is no scalar: the single code stays
+  EXPECT_EQ(m.texto(0x0302), std::nullopt);
+}
+
+TEST(LeerCmap, MilRangosCompletosBajoUnLimiteDeMemoria) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+  std::string lineas;
+  for (int i = 0; i < 1000; ++i) {
+    char l[64];
+    std::snprintf(l, sizeof l, "<%04X0000> <%04XFFFF> <%04X>\n", i, i, 0x4E00 + i % 0x100);
+    lineas += l;
+  }
+  std::string flujo = cmap("beginbfrange\n" + lineas + "endbfrange", "<00000000> <FFFFFFFF>");
+  auto bajo_limite = [&] {
+    rlimit limite{2'000'000ull * 1024, 2'000'000ull * 1024};
+    setrlimit(RLIMIT_AS, &limite);
+    FuentePdf f = leer_cmap(flujo);
+    std::exit(decodificar(&f, std::string("\x00\x07\x12\x34", 4)) == utf8(0x4E07 + 0x1234) ? 0 : 1);
+  };
+  EXPECT_EXIT(bajo_limite(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(ConstruirFuente, ReglasEnOrden) {
+  std::string mapa = cmap("beginbfchar\n<0001> <00E9>\nendbfchar");
+  prueba_pdf::ConstructorPdf c;
+  c.flujo(10, "", mapa)
+      .flujo(11, "/Filter /LZWDecode", mapa, {.flate = false})
+      .objeto(12, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /Euro] >>");
+  auto objetos = indexar_objetos(c.bytes());
+
+  auto tipo0 = construir_fuente("<< /Subtype /Type0 /ToUnicode 10 0 R >>", objetos);
+  ASSERT_TRUE(std::holds_alternative<MapaUnicode>(tipo0));
+  EXPECT_EQ(decodificar(&tipo0, std::string("\x00\x01\x00\x02", 4)), "\xC3\xA9");
+
+  std::uint64_t ilegibles = 0;
+  auto mal = construir_fuente("<< /Subtype /Type0 /ToUnicode 11 0 R >>", objetos);
+  ASSERT_TRUE(std::holds_alternative<NoLegible>(mal));
+  EXPECT_EQ(decodificar(&mal, "abc", &ilegibles), "");
+  EXPECT_EQ(ilegibles, 1u);
+  EXPECT_TRUE(std::holds_alternative<NoLegible>(construir_fuente("<< /Subtype /Type0 >>", objetos)));
+
+  auto por_ref = construir_fuente("<< /Subtype /Type1 /Encoding 12 0 R >>", objetos);
+  EXPECT_EQ(decodificar(&por_ref, "A\x93"), utf8(0x20AC) + utf8(0x201C));
+  auto directa = construir_fuente(
+      "<< /Subtype /TrueType /Encoding << /BaseEncoding /MacRomanEncoding /Differences [66 /eacute] >> >>",
+      objetos);
+  EXPECT_EQ(decodificar(&directa, "B\xCA"), "\xC3\xA9 ");
+  auto perdida = construir_fuente("<< /Subtype /Type1 /Encoding 99 0 R >>", objetos);
+  EXPECT_EQ(decodificar(&perdida, "\x93"), utf8(0x93));
+  // A simple font with a ToUnicode map is read through the map.
+  auto simple = construir_fuente("<< /Subtype /TrueType /ToUnicode 10 0 R /Encoding /WinAnsiEncoding >>", objetos);
+  EXPECT_TRUE(std::holds_alternative<MapaUnicode>(simple));
+  EXPECT_EQ(decodificar(nullptr, "\xE9"), "\xC3\xA9");
+}
+
+TEST(DecodificarConFuente, CodigosCortadosPorLaLongitud) {
+  FuentePdf dos = leer_cmap(cmap("beginbfchar\n<0102> <0058>\n<0003> <0059>\n<05> <005A>\nendbfchar"));
+  // Two-byte codes; the last chunk may be shorter; an unknown code appends nothing.
+  EXPECT_EQ(decodificar(&dos, std::string("\x01\x02\x00\x03\x05\x05\x05", 7)), "XYZ");
+  FuentePdf uno = leer_cmap(cmap("beginbfchar\n<01> <0058>\nendbfchar", ""));
+  EXPECT_EQ(decodificar(&uno, std::string("\x01\x01", 2)), "XX");
+}
+
+TEST(CacheFuentes, UnaFuentePorDiccionario) {
+  TablaObjetos objetos;
+  CacheFuentes cache(objetos);
+  std::string_view texto = "<< /Encoding /WinAnsiEncoding >> << /Encoding /WinAnsiEncoding >>";
+  auto a = cache.fuente(texto.substr(0, 32));
+  auto b = cache.fuente(texto.substr(0, 32));
+  auto c = cache.fuente(texto.substr(33));
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+}
+
+}  // namespace
+}  // namespace extraccion
