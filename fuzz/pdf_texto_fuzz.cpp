@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "documentos/pdf_imagenes.h"
+#include "documentos/pdf_lexico.h"
 #include "documentos/pdf_objetos.h"
 #include "documentos/pdf_texto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
   using namespace extraccion;
   std::string_view bytes(reinterpret_cast<const char*>(datos), largo);
+  MemoriaTokens memoria(bytes);
   DocumentoPdf documento{indexar_objetos(bytes), {}};
   Presupuesto presupuesto;
   if (!expandir_flujos_de_objetos(documento, presupuesto)) return 0;
