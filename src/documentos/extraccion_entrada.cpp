@@ -3,6 +3,7 @@
 #include <string>
 
 #include "documentos/docx.h"
+#include "documentos/pdf_lector.h"
 #include "documentos/texto_plano.h"
 #include "plataforma/utf8.h"
 
@@ -76,13 +77,13 @@ Extraccion extraer_texto(plataforma::VistaBytes bytes, std::string_view tipo_dec
   if (!tipo) return rechazo(FormatoDesconocido{std::string(tipo_declarado), std::string(nombre)});
   switch (*tipo) {
     case TipoDocumento::pdf:
-      break;
+      return extraer_texto_pdf(bytes);
     case TipoDocumento::docx:
       return extraer_texto_docx(bytes);
     case TipoDocumento::txt:
       return texto_plano(bytes);
   }
-  return rechazo(Danado{"todavía no se leen archivos PDF"});
+  return rechazo(FormatoDesconocido{std::string(tipo_declarado), std::string(nombre)});
 }
 
 }  // namespace extraccion

@@ -1,6 +1,7 @@
 // The extraction entry: the size gate, kind detection by content before name, the
 // dispatch to the readers and the minimum of visible characters for plain text.
 #include "documentos/extraccion_entrada.h"
+#include "documentos/pdf_lector.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_constructor.h"
 #include "zip_prueba.h"
 
 namespace {
@@ -160,6 +162,21 @@ TEST(Entrada, DocxPorLaEntrada) {
   EXPECT_EQ(r->origen.clase, OrigenTexto::Clase::Docx);
   EXPECT_EQ(r->texto, kTexto);
   EXPECT_EQ(extraer_texto(b(docx), "", "horario.DOCX"), r);
+}
+
+// Content that begins with "%PDF-" goes to the PDF reader whatever its name and
+// declared type say, and comes back as the reader gives it.
+TEST(Entrada, PdfAunqueSeLlameXTxt) {
+  const std::string pdf = prueba_pdf::documento_simple("BT (" + kTexto + ") Tj ET");
+  const Extraccion r = extraer_texto(b(pdf), "text/plain", "x.txt");
+  ASSERT_TRUE(r) << mensaje(r);
+  EXPECT_EQ(r->origen.clase, OrigenTexto::Clase::Pdf);
+  EXPECT_EQ(r->tipo, TipoDocumento::pdf);
+  EXPECT_EQ(r->paginas, 1u);
+  EXPECT_EQ(r, extraer_texto_pdf(b(pdf)));
+  const Extraccion roto = extraer_texto(b("%PDF-1.7\nsin objetos"), "text/plain", "x.txt");
+  ASSERT_FALSE(roto);
+  EXPECT_EQ(mensaje(roto), "El archivo está dañado y no se pudo abrir: no se encontró ningún objeto `N G obj`");
 }
 
 }  // namespace
