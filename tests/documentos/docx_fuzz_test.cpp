@@ -19,16 +19,7 @@ int probar(const std::string& entrada) {
 }
 
 TEST(DocxFuzz, ArchivosDelConstructorYSusMutaciones) {
-  using namespace zip_prueba;
-  const std::string cuerpo =
-      parrafo("Horario de atención: lunes a viernes de 9 a 18 horas, sábados de 9 a 13.") +
-      "<w:p><w:r><w:t>&amp;&#233;&#x1F600;&nbsp;</w:t><w:tab/><w:br/></w:r></w:p><!-- c -->";
-  const std::vector<std::string> semillas = {
-      armar_docx(cuerpo),
-      armar_docx(cuerpo, Opciones(), 0),
-      armar_docx(cuerpo, Opciones().con_comentario("comentario")),
-      armar_zip({Entrada("word/document.xml", documento_xml(cuerpo)).con_descriptor()}),
-  };
+  const std::vector<std::string> semillas = zip_prueba::archivos_de_muestra();
   for (const std::string& s : semillas) ASSERT_EQ(probar(s), 0);
 
   // Mutations that hit the fields the reader trusts: bytes overwritten (often with

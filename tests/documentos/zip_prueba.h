@@ -202,4 +202,28 @@ inline std::string bomba_deflate(std::string_view antes, char relleno, std::uint
   return salida;
 }
 
+// Archives in every form the reader knows, around a document part that uses every
+// element and reference the walk handles: the fuzz target's starting corpus and the
+// seeds of its run in every build.
+inline std::vector<std::string> archivos_de_muestra() {
+  const std::string cuerpo =
+      parrafo("Horario de atención: lunes a viernes de 9 a 18 horas, sábados de 9 a 13.") +
+      "<w:p><w:r><w:t>Hola</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t xml:space=\"preserve\"> mundo</w:t></w:r>"
+      "<w:r><w:br/><w:cr/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r><w:del><w:r><w:delText>x</w:delText>"
+      "</w:r></w:del><w:r><w:t>&amp;&lt;&gt;&#233;&#x1F600;&nbsp;&#xD800;&quot;&apos;</w:t></w:r></w:p>"
+      "<!-- nota --><?pi x?><w:p><w:r><w:t>caf\xC3\xA9 \xE2\x82\xAC</w:t></w:r></w:p>";
+  return {
+      armar_docx(cuerpo),
+      armar_docx(cuerpo, Opciones(), 0),
+      armar_docx(cuerpo, Opciones().con_comentario("comentario del archivo")),
+      armar_zip({Entrada("word/document.xml", documento_xml(cuerpo)).con_descriptor()}),
+      armar_zip({Entrada("a.xml", "<a/>", 0).con_extra("\x01\x02zz"), Entrada("Word/document.xml", "x"),
+                 Entrada("word/document.xml", documento_xml(cuerpo)).con_extra(std::string(8, 'e'))}),
+      armar_zip({Entrada("word/document.xml", documento_xml(parrafo("poco")))}),
+      armar_zip({Entrada("word/document.xml", "", 8).declarando(1000).con_datos(
+          bomba_deflate("<w:t>", 'x', 1 << 20, "</w:t>"))}),
+      std::string("PK\x03\x04", 4),
+  };
+}
+
 }  // namespace zip_prueba
