@@ -75,7 +75,8 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string
       "LIMIT 1",
       Json::array({k, a, a}));
   if (filas) return primera_fila(*filas);
-  if (filas.error().find("no such table") == std::string::npos)
+  // Only a missing epochs table is expected (before the channel epochs exist).
+  if (!tl_db::falta_tabla(db, filas.error(), "lunvare_canal_epoca"))
     return fallo("medio " + k + " (fila): " + filas.error());
   // Before the channel epochs exist, only the agent's own row can own the medium.
   auto propias = db.consultar(
