@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "almacen/bitacora.h"
 #include "almacen/reposo.h"
+#include "plataforma/archivo.h"
 #include "plataforma/bytes.h"
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
@@ -74,12 +74,9 @@ void borrar(const fs::path& ruta) {
 }
 
 std::optional<std::string> leer_texto(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return s.str();
+  auto texto = plataforma::leer_archivo_texto(ruta);
+  if (!texto) return std::nullopt;
+  return std::move(*texto);
 }
 
 std::string nonce_de_lanzamiento(std::uint64_t gen) {
@@ -159,10 +156,9 @@ std::optional<std::filesystem::path> ruta_sidecar_desde(const std::filesystem::p
 }
 
 std::optional<std::filesystem::path> ruta_sidecar() {
-  std::error_code ec;
-  const std::filesystem::path yo = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return ruta_sidecar_desde(yo);
+  auto yo = plataforma::ruta_ejecutable();
+  if (!yo) return std::nullopt;
+  return ruta_sidecar_desde(*yo);
 }
 
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {

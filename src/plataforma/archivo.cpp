@@ -1,12 +1,44 @@
 #include "plataforma/archivo.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "plataforma/descriptores.h"
 
 namespace plataforma {
+
+namespace {
+
+// The file's bytes in a std::string or in Bytes.
+template <class Contenedor>
+Resultado<Contenedor> leer_en(const std::filesystem::path& ruta) {
+  int fd = -1;
+  do {
+    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fallo(texto_errno(errno));
+  Descriptor archivo(fd);
+  Contenedor destino;
+  char bloque[65536];
+  for (;;) {
+    ssize_t n = ::read(archivo.fd(), bloque, sizeof bloque);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fallo(texto_errno(errno));
+    if (n == 0) break;
+    destino.insert(destino.end(), bloque, bloque + n);
+  }
+  return destino;
+}
+
+}  // namespace
+
+Resultado<Bytes> leer_archivo(const std::filesystem::path& ruta) { return leer_en<Bytes>(ruta); }
+
+Resultado<std::string> leer_archivo_texto(const std::filesystem::path& ruta) {
+  return leer_en<std::string>(ruta);
+}
 
 Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view texto) {
   int fd = -1;

@@ -1,4 +1,4 @@
-// Whole files: the one way the back end writes a file in place.
+// Whole files: the one way the back end reads a whole file and writes one in place.
 //
 // Every descriptor is opened close-on-exec (through `abrir`), so no file leaks into a
 // child started meanwhile.
@@ -7,11 +7,18 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "plataforma/bytes.h"
 #include "plataforma/resultado.h"
 
 namespace plataforma {
+
+// The whole file, read to its end (retrying EINTR), as bytes or as text. Failure: the
+// cause alone (open's or read's errno text); callers add the step and the path.
+Resultado<Bytes> leer_archivo(const std::filesystem::path& ruta);
+Resultado<std::string> leer_archivo_texto(const std::filesystem::path& ruta);
 
 // Rewrites a file whole, in place (mode 0600 when it is created): for diagnostic
 // files, which are evidence, so a torn one is no worse than a missing one (durable

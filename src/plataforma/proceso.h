@@ -96,7 +96,9 @@ class Proceso {
 // unreadable.
 Resultado<std::string> linea_de_orden(pid_t pid);
 
-// True while a process with this pid exists and is not a zombie.
+// True while the process with this pid runs. A zombie has exited (only its entry waits
+// for its parent to reap it), so it is not alive; a pid that exists when /proc cannot
+// say more counts as alive.
 bool proceso_vivo(pid_t pid);
 
 // SIGKILL to the process and, when it leads its own group (as every child started

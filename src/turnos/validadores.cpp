@@ -3,6 +3,7 @@
 #include "almacen/bitacora.h"
 #include "canal/canal.h"
 #include "motor/cli.h"
+#include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
 namespace validadores {
@@ -48,10 +49,9 @@ std::optional<fs::path> ruta_script_desde(const fs::path& ejecutable) {
 }
 
 std::optional<fs::path> ruta_script() {
-  std::error_code ec;
-  const fs::path yo = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return ruta_script_desde(yo);
+  auto yo = plataforma::ruta_ejecutable();
+  if (!yo) return std::nullopt;
+  return ruta_script_desde(*yo);
 }
 
 Json historia_a_json(const std::vector<EntradaHistoria>& historia) {

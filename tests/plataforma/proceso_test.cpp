@@ -145,6 +145,10 @@ TEST_F(ProcesoTest, CommandLineLivenessAndTreeKillOfAStranger) {
   EXPECT_EQ(*linea, "/bin/sleep 30");
   EXPECT_TRUE(proceso_vivo(p->pid()));
   matar_arbol(p->pid());
+  // Killed and not yet reaped it is a zombie, which has exited: not alive.
+  bool vivo = true;
+  for (int i = 0; i < 400 && (vivo = proceso_vivo(p->pid())); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(vivo) << "a zombie counts as exited";
   EXPECT_EQ(p->esperar()->senal, SIGKILL);
   EXPECT_FALSE(proceso_vivo(p->pid()));
   EXPECT_FALSE(linea_de_orden(p->pid()));
