@@ -32,6 +32,14 @@ Resultado<Contenedor> leer_en(const std::filesystem::path& ruta) {
   return destino;
 }
 
+// fsync(2), retrying EINTR: 0 or the errno.
+int errno_de_fsync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Resultado<Bytes> leer_archivo(const std::filesystem::path& ruta) { return leer_en<Bytes>(ruta); }
@@ -48,6 +56,35 @@ Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view text
   if (fd < 0) return fallo(texto_errno(errno));
   Descriptor archivo(fd);
   return escribir_todo(archivo.fd(), texto);
+}
+
+Vacio sincronizar(int fd) {
+  if (int e = errno_de_fsync(fd); e != 0) return fallo(texto_errno(e));
+  return {};
+}
+
+Vacio sincronizar_archivo(const std::filesystem::path& ruta) {
+  int fd = -1;
+  do {
+    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fallo(texto_errno(errno));
+  Descriptor archivo(fd);
+  return sincronizar(archivo.fd());
+}
+
+Vacio sincronizar_carpeta_de(const std::filesystem::path& ruta) {
+  std::filesystem::path carpeta = ruta.parent_path();
+  if (carpeta.empty()) carpeta = ".";
+  int fd = -1;
+  do {
+    fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {};
+  Descriptor d(fd);
+  const int e = errno_de_fsync(d.fd());
+  if (e != 0 && e != EINVAL && e != ENOTSUP) return fallo(texto_errno(e));
+  return {};
 }
 
 }  // namespace plataforma

@@ -50,4 +50,17 @@ TEST(LeerArchivo, LoQueNoSeLeeEsUnaFallaConLaCausa) {
   }
 }
 
+TEST(ReemplazoDurable, SincronizarFallaSoloPorElArchivo) {
+  CarpetaTemporal carpeta("tl-archivo");
+  herramientas::escribir_todo(carpeta / "esta", "x");
+  EXPECT_TRUE(plataforma::sincronizar_archivo(carpeta / "esta"));
+  auto falta = plataforma::sincronizar_archivo(carpeta / "no-esta");
+  ASSERT_FALSE(falta);
+  EXPECT_EQ(std::string(falta.error()), "No such file or directory");
+  // The folder's flush follows a rename that is already done: a folder that cannot be
+  // opened leaves the replace as it is.
+  EXPECT_TRUE(plataforma::sincronizar_carpeta_de(carpeta / "esta"));
+  EXPECT_TRUE(plataforma::sincronizar_carpeta_de(carpeta / "no-hay" / "esta"));
+}
+
 }  // namespace
