@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +220,27 @@ std::optional<std::string> ruta_ejecutable() {
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
   return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::vector<std::string> candidatos_en_path(std::string_view nombre, std::string_view path) {
+  std::vector<std::string> candidatos;
+  for (std::string_view resto = path;;) {
+    const std::size_t dos_puntos = resto.find(':');
+    std::string carpeta(resto.substr(0, dos_puntos));
+    while (!carpeta.empty() && carpeta.back() == '/') carpeta.pop_back();
+    candidatos.push_back(carpeta + "/" + std::string(nombre));
+    if (dos_puntos == std::string_view::npos) break;
+    resto.remove_prefix(dos_puntos + 1);
+  }
+  return candidatos;
+}
+
+std::optional<std::string> buscar_en_path(std::string_view nombre, std::string_view path) {
+  for (auto& c : candidatos_en_path(nombre, path)) {
+    struct stat st {};
+    if (::stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(c.c_str(), X_OK) == 0) return c;
+  }
+  return std::nullopt;
 }
 
 }  // namespace plataforma

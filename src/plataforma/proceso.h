@@ -108,4 +108,14 @@ void matar_arbol(pid_t pid);
 // The path of the running program (/proc/self/exe), when it can be had.
 std::optional<std::string> ruta_ejecutable();
 
+// The one PATH rule. The candidates for a bare program name along a PATH value, in
+// order: the value is split at every ':' (empty pieces included), and each piece, with
+// its trailing '/' removed, is joined to the name with one '/'. An empty piece thus
+// gives "/{nombre}": unlike a shell, the working folder is never searched.
+std::vector<std::string> candidatos_en_path(std::string_view nombre, std::string_view path);
+
+// The first of those candidates that is a regular file (links followed) this process
+// may execute; nothing when none is.
+std::optional<std::string> buscar_en_path(std::string_view nombre, std::string_view path);
+
 }  // namespace plataforma

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plataforma/hilo.h"
 
@@ -167,6 +168,22 @@ TEST_F(ProcesoTest, OwnExecutablePath) {
   auto r = ruta_ejecutable();
   ASSERT_TRUE(r);
   EXPECT_NE(r->find("prueba_proceso"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RutaDeBusqueda, CadaPiezaDelPathEsUnaCarpetaYLaVaciaEsLaRaiz) {
+  const struct {
+    const char* path;
+    std::vector<std::string> candidatos;
+  } casos[] = {
+      {"", {"/x"}},
+      {":", {"/x", "/x"}},
+      {"/a/:/b::/c//", {"/a/x", "/b/x", "/x", "/c/x"}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(plataforma::candidatos_en_path("x", c.path), c.candidatos) << c.path;
 }
 
 }  // namespace
