@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "canal/canal.h"
 #include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
+#include "plataforma/node.h"
+#include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
 namespace lib {
@@ -200,7 +201,7 @@ std::optional<std::string> primer_candidato(std::string_view herramienta) {
 }
 
 std::optional<std::string> buscar_node() {
-  return canal::buscar_node().transform([](const fs::path& p) { return p.string(); });
+  return plataforma::buscar_node().transform([](const fs::path& p) { return p.string(); });
 }
 
 // ---------------------------------------------------------------- collection

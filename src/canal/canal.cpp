@@ -172,30 +172,6 @@ std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
 // ---------------------------------------------------------------------------
 // Node lookup and the launch variables
 
-std::vector<fs::path> candidatos_node(const std::optional<fs::path>& ejecutable) {
-  std::vector<fs::path> c;
-  if (ejecutable && ejecutable->has_parent_path()) {
-    const fs::path carpeta = ejecutable->parent_path();
-    c.push_back(carpeta / "../Resources/node");
-    c.push_back(carpeta / "../../binaries/node-universal");
-    c.push_back(carpeta / "node");  // a Node shipped beside the program
-  }
-  for (const char* fija : {"/opt/homebrew/bin/node", "/usr/local/bin/node", "/opt/homebrew/opt/node/bin/node",
-                           "/usr/bin/node"}) {
-    c.emplace_back(fija);
-  }
-  return c;
-}
-
-std::optional<fs::path> buscar_node() {
-  std::optional<fs::path> exe;
-  if (auto r = plataforma::ruta_ejecutable()) exe = fs::path(*r);
-  for (const auto& c : candidatos_node(exe)) {
-    std::error_code ec;
-    if (fs::is_regular_file(c, ec)) return c;  // links followed; folders skipped
-  }
-  return std::nullopt;
-}
 
 std::uint16_t puerto_desde_texto(const char* texto) {
   return static_cast<std::uint16_t>(numero_decimal(texto, 65535).value_or(0));
