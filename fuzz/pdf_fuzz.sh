@@ -18,7 +18,7 @@ comun=(-std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
        -I"$raiz/src")
 pdf=("$raiz/src/documentos/pdf_lexico.cpp" "$raiz/src/documentos/pdf_objetos.cpp"
      "$raiz/src/documentos/pdf_fuentes.cpp" "$raiz/src/plataforma/utf8.cpp")
-[ -f "$raiz/src/documentos/pdf_texto.cpp" ] && pdf+=("$raiz/src/documentos/pdf_texto.cpp")
+pdf+=("$raiz/src/documentos/pdf_texto.cpp" "$raiz/src/documentos/pdf_imagenes.cpp")
 
 construir() {
   local t=$1

@@ -1,34 +1,21 @@
 #include "documentos/embeddings.h"
 
 #include <mutex>
-#include <utility>
 
+#include "canal/canal.h"
 #include "plataforma/hilo.h"
 
 namespace embeddings {
 
-namespace {
-std::mutex mutex_ranura;  // guards parada
-std::function<void()> parada;
-}  // namespace
-
-void fijar_parada(std::function<void()> parar) {
-  std::lock_guard<std::mutex> c(mutex_ranura);
-  parada = std::move(parar);
+bool modelo_listo() {
+  return modelo_presente(carpeta_modelo()) && buscar_sidecar_embed().has_value() && canal::buscar_node().has_value();
 }
 
-void detener_sidecar() {
-  std::function<void()> parar;
-  {
-    std::lock_guard<std::mutex> c(mutex_ranura);
-    parar = std::exchange(parada, nullptr);
-  }
-  if (!parar) return;
-  try {
-    parar();
-  } catch (...) {
-  }
+plataforma::Resultado<std::vector<Vector>> pedir_vectores(const std::vector<std::string>& textos) {
+  return ranura().pedir_vectores(textos);
 }
+
+void detener_sidecar() { ranura().detener(); }
 
 bool iniciar_descarga() {
   static std::once_flag una_vez;

@@ -1,24 +1,37 @@
-// embeddings: sentence embeddings through the `embed.mjs` sidecar, and the one-time
-// download of the model it loads (embeddings_descarga.h).
+// embeddings: sentence embeddings (1024 floats per text) through the `embed.mjs`
+// sidecar (embeddings_sidecar.h), and the one-time download of the model it loads
+// (embeddings_descarga.h).
 //
-// Owns: the process-wide slot of the running sidecar child (empty while none runs),
-// the once-guard of the model download and its thread `tl-modelo-embed`.
+// Owns: the process-wide sidecar slot, the once-guard of the model download and its
+// thread `tl-modelo-embed`.
 //
-// Threads: every function is safe from any thread.
+// Threads: every function is safe from any thread. `modelo_listo` takes no lock and
+// starts nothing; until the model files passed one full check in the process it hashes
+// them (seconds). `pedir_vectores` and `detener_sidecar` wait for the slot's exchange in
+// progress: up to 180 s for a start plus 10 s per text.
+//
+// Failures: `pedir_vectores` answers the slot's texts (embeddings_sidecar.h); nothing is
+// logged here.
 #pragma once
 
-#include <functional>
+#include <string>
+#include <vector>
 
 #include "documentos/embeddings_descarga.h"
+#include "documentos/embeddings_sidecar.h"
+#include "plataforma/resultado.h"
 
 namespace embeddings {
 
-// Takes the sidecar out of its slot, kills it and waits for it; with none running it
-// does nothing. Errors are ignored. Called once at exit.
-void detener_sidecar();
+// True when the model files are present and right, `embed.mjs` is found and Node is
+// found, tested in that order.
+bool modelo_listo();
 
-// What stopping the sidecar does while one runs (the sidecar plugs itself in here).
-void fijar_parada(std::function<void()> parar);
+// One vector per text, in order, from the process-wide sidecar (started on first use).
+plataforma::Resultado<std::vector<Vector>> pedir_vectores(const std::vector<std::string>& textos);
+
+// Kills and reaps the live sidecar, if any. Called once at exit.
+void detener_sidecar();
 
 // The first call in the process starts the download thread on the model folder; every
 // later call does nothing. True for the call that started it. A thread that cannot be

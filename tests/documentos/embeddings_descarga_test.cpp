@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "almacen/bitacora.h"
 #include "documentos/embeddings.h"
 #include "embeddings_prueba.h"
+#include "herramientas/carpeta_temporal.h"
 #include "plataforma/bytes.h"
 #include "plataforma/directorio.h"
 
@@ -21,15 +20,9 @@ namespace fs = std::filesystem;
 using embeddings::ArchivoModelo;
 using embeddings::FuenteModelo;
 
-std::string leer(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using herramientas::leer_todo;
 
-void escribir(const fs::path& ruta, const std::string& bytes) {
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
+using herramientas::escribir_todo;
 
 // Content of `n` bytes that differs with `semilla`.
 std::string contenido(std::size_t n, char semilla) {
@@ -38,14 +31,14 @@ std::string contenido(std::size_t n, char semilla) {
   return s;
 }
 
-nlohmann::json estado() { return nlohmann::json::parse(leer(plataforma::directorio_diagnostico() / "e4h_modelo.json")); }
+nlohmann::json estado() { return nlohmann::json::parse(leer_todo(plataforma::directorio_diagnostico() / "e4h_modelo.json")); }
 
 // Each test process has a HOME of its own (the suites' entry point), so the data
 // folder, the model folder and the status file are this test's alone.
 class Descarga : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (prueba_embeddings::node().empty()) GTEST_SKIP() << "sin Node";
+    TL_REQUIERE(herramientas::hay_node(), "sin Node");
     trabajo_ = plataforma::directorio_diagnostico().parent_path() / "trabajo";
     fs::create_directories(trabajo_);
     servidor_.emplace(trabajo_);
@@ -57,7 +50,7 @@ class Descarga : public ::testing::Test {
   // `esperado`.
   ArchivoModelo fila(const std::string& nombre, const std::string& modo, const std::string& esperado,
                      const std::string& servido) {
-    escribir(servidor_->carpeta() / nombre, servido);
+    escribir_todo(servidor_->carpeta() / nombre, servido);
     return {nombre, modo + "/repo/resolve/main/" + nombre, plataforma::sha256_hex(plataforma::como_bytes(esperado)),
             esperado.size()};
   }
@@ -81,24 +74,24 @@ TEST_F(Descarga, TresFilasQuedanEnSuSitioYElEstadoDiceListo) {
   auto f = fuente({fila("modelo.onnx", "ok", a), fila("tokenizer.json", "ok", b), fila("tokenizer_config.json", "ok", c)});
   ASSERT_TRUE(embeddings::descargar_modelo(carpeta_, f));
 
-  EXPECT_EQ(leer(plataforma::directorio_diagnostico() / "e4h_modelo.json"),
+  EXPECT_EQ(leer_todo(plataforma::directorio_diagnostico() / "e4h_modelo.json"),
             R"({"detalle":"","estado":"listo","pid":)" + std::to_string(::getpid()) + "}");
-  EXPECT_EQ(leer(carpeta_ / "modelo.onnx"), a);
-  EXPECT_EQ(leer(carpeta_ / "tokenizer.json"), b);
-  EXPECT_EQ(leer(carpeta_ / "tokenizer_config.json"), c);
+  EXPECT_EQ(leer_todo(carpeta_ / "modelo.onnx"), a);
+  EXPECT_EQ(leer_todo(carpeta_ / "tokenizer.json"), b);
+  EXPECT_EQ(leer_todo(carpeta_ / "tokenizer_config.json"), c);
   for (const auto& e : fs::directory_iterator(carpeta_)) EXPECT_NE(e.path().extension(), ".parcial") << e.path();
 
   // Presence: hashed until it passes once, sizes only afterwards.
   std::atomic<bool> verificado{false};
-  escribir(carpeta_ / "tokenizer.json", contenido(1700, 'z'));  // same size, other bytes
+  escribir_todo(carpeta_ / "tokenizer.json", contenido(1700, 'z'));  // same size, other bytes
   EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
   EXPECT_FALSE(verificado.load());
-  escribir(carpeta_ / "tokenizer.json", b);
+  escribir_todo(carpeta_ / "tokenizer.json", b);
   EXPECT_TRUE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
   EXPECT_TRUE(verificado.load());
-  escribir(carpeta_ / "tokenizer.json", contenido(1700, 'z'));
+  escribir_todo(carpeta_ / "tokenizer.json", contenido(1700, 'z'));
   EXPECT_TRUE(embeddings::modelo_presente(carpeta_, f.filas, verificado)) << "after the flag only sizes count";
-  escribir(carpeta_ / "tokenizer.json", b + "x");
+  escribir_todo(carpeta_ / "tokenizer.json", b + "x");
   EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
   fs::remove(carpeta_ / "tokenizer.json");
   EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
@@ -147,7 +140,7 @@ TEST_F(Descarga, UnFalloEnLaSegundaFilaConservaLaPrimeraYElSiguienteIntentoNoLaT
   const std::string a = contenido(4000, 'a'), b = contenido(900, 'b');
   auto f = fuente({fila("modelo.onnx", "ok", a), fila("tokenizer.json", "ok", b, contenido(900, 'x'))});
   ASSERT_FALSE(embeddings::descargar_modelo(carpeta_, f));
-  EXPECT_EQ(leer(carpeta_ / "modelo.onnx"), a);
+  EXPECT_EQ(leer_todo(carpeta_ / "modelo.onnx"), a);
 
   // The next start: the verified first row is hashed and kept; only the second is
   // fetched (here with a curl that cannot start, so the status names the file).
@@ -157,28 +150,28 @@ TEST_F(Descarga, UnFalloEnLaSegundaFilaConservaLaPrimeraYElSiguienteIntentoNoLaT
   EXPECT_EQ(r.error().rfind("curl no arrancó: ", 0), 0u) << r.error();
   EXPECT_EQ(estado()["estado"], "descargando");
   EXPECT_EQ(estado()["detalle"], "tokenizer.json");
-  EXPECT_EQ(leer(carpeta_ / "modelo.onnx"), a);
+  EXPECT_EQ(leer_todo(carpeta_ / "modelo.onnx"), a);
 }
 
 TEST_F(Descarga, UnParcialQueQuedoSeBorraAntesDeCurlYUnaFilaCorruptaSeVuelveATraer) {
   const std::string a = contenido(3000, 'a');
   fs::create_directories(carpeta_);
-  escribir(carpeta_ / "modelo.onnx.parcial", "de una corrida anterior");
+  escribir_todo(carpeta_ / "modelo.onnx.parcial", "de una corrida anterior");
   auto f = fuente({fila("modelo.onnx", "ok", a)});
   f.curl = (trabajo_ / "no-hay-curl").string();
   ASSERT_FALSE(embeddings::descargar_modelo(carpeta_, f));
   EXPECT_FALSE(fs::exists(carpeta_ / "modelo.onnx.parcial"));
 
-  escribir(carpeta_ / "modelo.onnx", contenido(3000, 'q'));  // right size, corrupted
+  escribir_todo(carpeta_ / "modelo.onnx", contenido(3000, 'q'));  // right size, corrupted
   f.curl = "/usr/bin/curl";
   ASSERT_TRUE(embeddings::descargar_modelo(carpeta_, f));
-  EXPECT_EQ(leer(carpeta_ / "modelo.onnx"), a);
+  EXPECT_EQ(leer_todo(carpeta_ / "modelo.onnx"), a);
 }
 
 TEST_F(Descarga, ArchivosYaBuenosNoSeTraenYElEstadoDiceListo) {
   const std::string a = contenido(2000, 'a');
   fs::create_directories(carpeta_);
-  escribir(carpeta_ / "modelo.onnx", a);
+  escribir_todo(carpeta_ / "modelo.onnx", a);
   auto f = fuente({fila("modelo.onnx", "ok", a)});
   f.curl = (trabajo_ / "no-hay-curl").string();
   ASSERT_TRUE(embeddings::descargar_modelo(carpeta_, f));
@@ -201,7 +194,7 @@ TEST_F(Descarga, ElHiloRegistraUnFalloUnaVez) {
   ASSERT_TRUE(bitacora::fijar_carpeta(bitacora));
   auto f = fuente({fila("modelo.onnx", "ok", contenido(100, 'a'), contenido(100, 'b'))});
   embeddings::hilo_descarga(carpeta_, f);
-  const std::string log = leer(bitacora / bitacora::kArchivo);
+  const std::string log = leer_todo(bitacora / bitacora::kArchivo);
   std::size_t veces = 0;
   for (std::size_t p = log.find("embeddings_descarga_falla"); p != std::string::npos;
        p = log.find("embeddings_descarga_falla", p + 1))

@@ -1,4 +1,4 @@
-// What the embeddings suites share: the Node they run scripts on, one line read from a
+// What the embeddings suites share: where their scripts are, one line read from a
 // child with a time limit, and the loopback HTTPS server of the download tests with
 // its certificate made by the test.
 #pragma once
@@ -17,19 +17,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "canal/canal.h"
+#include "herramientas/requisitos.h"
 #include "plataforma/proceso.h"
 
 namespace prueba_embeddings {
 
 namespace fs = std::filesystem;
 
-// The Node the build chose for the tests, else the program's own lookup.
-inline std::string node() {
-  if (const char* v = std::getenv("TL_NODE"); v != nullptr && *v != '\0') return v;
-  auto n = canal::buscar_node();
-  return n ? n->string() : "";
-}
+inline std::string node() { return herramientas::node(); }
 
 inline fs::path fuentes() {
   const char* raiz = std::getenv("TL_RAIZ");

@@ -13,5 +13,12 @@ export {
   type NombreContenedor,
 } from './contenedores';
 export { migrar, MigrationError, type InformeMigracion, type RegistroMigracion } from './migrar';
-export { escuchar, invocar, texto_de_fallo } from './puente';
+export { en_el_programa, escuchar, invocar, registrar_funcion, texto_de_fallo } from './puente';
 export { reconciliar_documentos, reconciliar_medios, type ResultadoDocumentos } from './reconciliar';
+export {
+  cancelar_motor,
+  estado_transporte,
+  LIMITE_ESTADO_TRANSPORTE_MS,
+  pedir_estado_transporte,
+  type EstadoTransporte,
+} from './comandos';

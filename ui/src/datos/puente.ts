@@ -20,6 +20,9 @@ const MANEJADOR_NATIVO = 'tl';
 export interface PuenteNativo {
   invocar(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   escuchar(evento: string, fn: (evento: { payload: unknown }) => void): Promise<() => unknown>;
+  /** A page function the back end can call by its id (the update component's progress). */
+  registrarFuncion?(fn: (carga: unknown) => void): number;
+  olvidarFuncion?(id: number): void;
 }
 
 interface ManejadorMensajes {
@@ -71,6 +74,23 @@ async function invocar_por_manejador(
     throw como_error(e);
   }
   return leer_respuesta(respuesta);
+}
+
+/** Whether the page runs inside the desktop shell at all. */
+export function en_el_programa(): boolean {
+  const v = ventana();
+  return v[GANCHO_PAGINA] !== undefined || v.webkit?.messageHandlers?.[MANEJADOR_NATIVO] !== undefined;
+}
+
+/**
+ * Makes `fn` callable from the back end; yields its id and the function that forgets
+ * it. Fails outside the shell.
+ */
+export function registrar_funcion(fn: (carga: unknown) => void): { id: number; olvidar(): void } {
+  const pagina = ventana()[GANCHO_PAGINA];
+  if (!pagina?.registrarFuncion) throw new Error('no hay puente con el programa para registrar una función');
+  const id = pagina.registrarFuncion(fn);
+  return { id, olvidar: () => pagina.olvidarFuncion?.(id) };
 }
 
 /** Sends `cmd` with `args`; yields the reply, or fails with the back end's text. */

@@ -1,0 +1,66 @@
+// PDF page text: the content streams of each page, the page's fonts and a small
+// interpreter that keeps only the text-showing and text-positioning operators,
+// writing line breaks and spaces from the pen position.
+//
+// Text comes out in content-stream order; the graphics state, the transformation
+// matrix, spacing, form XObjects, annotations and marked content are not followed
+// (their operators only clear the operand stack).
+//
+// Pure functions, safe from any thread. The only failure is the decoding budget,
+// reported as `LecturaPaginas::bomba`.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "documentos/pdf_fuentes.h"
+#include "documentos/pdf_objetos.h"
+
+namespace extraccion {
+
+// The position of the last show, forgotten by a line break.
+using ShowPrevio = std::optional<std::pair<double, double>>;
+
+// The fonts of one page by resource name (without the slash).
+using FuentesPagina = std::map<std::string, std::shared_ptr<const FuentePdf>, std::less<>>;
+
+// The bytes of a string token: a hex string "<...>" or a literal "(...)" with its
+// escapes.
+std::string bytes_de_cadena(std::string_view token);
+
+// The pen rule, run before every show: a line break when the pen moved more than 1.5
+// vertically, else a space when it moved horizontally; then records (x, y).
+void mover_pluma(std::string& texto, double x, double y, ShowPrevio& previo);
+
+// A decimal number (sign, digits, fraction, exponent), or nothing.
+std::optional<double> leer_numero(std::string_view token);
+
+// The font an operand ("/F1") names among the page fonts, or nothing.
+const FuentePdf* fuente_por_nombre(const FuentesPagina& fuentes, std::string_view operando);
+
+// The fonts of a page's resources, built through the document's cache.
+FuentesPagina fuentes_de_pagina(const PaginaPdf& pagina, const TablaObjetos& objetos,
+                                CacheFuentes& cache);
+
+// The text of one page's content; strings shown in an unreadable font add to
+// `ilegibles`.
+std::string interpretar_contenido(std::string_view contenido, const FuentesPagina& fuentes,
+                                  std::uint64_t& ilegibles);
+
+// The text of every page, joined with LF (before cleaning), and the unreadable parts
+// (content streams that yield nothing, strings in unreadable fonts).
+struct LecturaPaginas {
+  std::string texto;
+  std::uint64_t ilegibles = 0;
+  bool bomba = false;  // the decoding budget ran out: the extraction ends
+};
+LecturaPaginas leer_paginas(const TablaObjetos& objetos, const std::vector<PaginaPdf>& paginas,
+                            Presupuesto& presupuesto);
+
+}  // namespace extraccion

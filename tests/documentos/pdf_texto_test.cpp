@@ -1,0 +1,181 @@
+// Page text of the PDF reader: the content interpreter, string bytes, numbers, page
+// fonts and the content streams of each page.
+#include "documentos/pdf_texto.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "documentos/pdf_constructor.h"
+
+namespace extraccion {
+namespace {
+
+using prueba_pdf::ConstructorPdf;
+using prueba_pdf::OpcionesFlujo;
+using prueba_pdf::Xref;
+
+std::string interpretar(std::string_view contenido, const FuentesPagina& fuentes = {},
+                        std::uint64_t* ilegibles = nullptr) {
+  std::uint64_t n = 0;
+  auto texto = interpretar_contenido(contenido, fuentes, n);
+  if (ilegibles) *ilegibles = n;
+  return texto;
+}
+
+TEST(Interprete, TablaDeOperadores) {
+  struct Caso {
+    std::string_view contenido;
+    std::string_view texto;
+  };
+  const Caso casos[] = {
+      {"BT (Hol) Tj (a) Tj ET", "Hola"},  // no move between two shows: no space
+      {"BT (a) Tj 0 -14 Td (b) Tj ET", "a\nb"},
+      {"BT (a) Tj 20 0.5 Td (b) Tj ET", "a b"},
+      {"BT (a) Tj 0 1.5 Td (b) Tj ET", "ab"},
+      {"BT (a) Tj 0 1.6 TD (b) Tj ET", "a\nb"},
+      {"BT [(a) -250 (b)] TJ ET", "a b"},
+      {"BT [(a) -120 (b)] TJ ET", "a b"},
+      {"BT [(a) -100 (b)] TJ ET", "ab"},
+      {"BT [(a) -119.99 (b) 300 (c)] TJ ET", "abc"},
+      {"BT (a) Tj T* [-300 (b)] TJ ET", "a\nb"},
+      {"BT [-300 (b)] TJ ET", " b"},  // at the very start a kerning still spaces
+      {"BT (a) Tj T* T* (b) Tj ET", "a\nb"},
+      {"BT (a) Tj (b) ' ET", "a\nb"},
+      {"BT (a) Tj 1 2 (b) \" ET", "a\nb"},
+      {"BT (b) ' ET", "b"},  // nothing to break at the start of the page
+      {"1 0 0 1 100 700 Tm (a) Tj 1 0 0 1 100 680 Tm (b) Tj", "a\nb"},
+      {"1 0 0 1 100 700 Tm (a) Tj 1 0 0 1 150 700 Tm (b) Tj", "a b"},
+      // BT puts the pen at 0 but keeps the last show.
+      {"BT 100 700 Td (a) Tj ET BT 100 700 Td (b) Tj ET", "ab"},
+      {"BT 100 700 Td (a) Tj ET BT 100 680 Td (b) Tj ET", "a\nb"},
+      {"BT (a) Tj ET BT (b) Tj ET", "ab"},
+      {"BT (a ) Tj 50 0 Td (b) Tj ET", "a b"},
+      // An operand that is no number leaves its coordinate as it was.
+      {"BT (a) Tj /x -14 Td (b) Tj ET", "a\nb"},
+      {"BT (a) Tj 30 /y Td (b) Tj ET", "a b"},
+      // Operands do not survive another operator.
+      {"BT (a) Tj 0 -14 q Td (b) Tj ET", "ab"},
+      {"BT <48656C6C6F> Tj <486> Tj ET", "HelloH`"},
+      {"BT (sin operador) ET", ""},
+      {"BT [(a)] TJ 5 Tj ET", "a"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(interpretar(c.contenido), c.texto) << c.contenido;
+}
+
+TEST(Interprete, NaNCuentaComoIgual) {
+  std::string texto = "a";
+  ShowPrevio previo = std::make_pair(0.0 / 0.0, 0.0);
+  mover_pluma(texto, 5, 0, previo);
+  EXPECT_EQ(texto, "a");
+  mover_pluma(texto, 6, 0, previo);
+  EXPECT_EQ(texto, "a ");
+}
+
+TEST(BytesDeCadena, EscapesYHex) {
+  struct Caso {
+    std::string_view token;
+    std::string bytes;
+  };
+  const Caso casos[] = {
+      {"(a\\nb\\rc\\td\\be\\ff)", "a\nb\rc\td\be\ff"},
+      {"(\\101\\60\\0619)", "A0" "19"},
+      {"(\\501)", "A"},  // modulo 256
+      {"(uno\\\ndos\\\r\ntres\\\rcuatro)", "unodostrescuatro"},
+      {"(\\(\\)\\\\\\q)", "()\\q"},
+      {"(linea\nsigue)", "linea\nsigue"},
+      {"(fin\\)", "fin"},
+      {"<41 42\n4>", "AB@"},
+      {"<4x1>", "A"},
+      {"<>", ""},
+      {"(", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(bytes_de_cadena(c.token), c.bytes) << c.token;
+}
+
+TEST(LeerNumero, FormasDecimales) {
+  struct Caso {
+    std::string_view token;
+    std::optional<double> valor;
+  };
+  const Caso casos[] = {
+      {"12", 12},     {"-3.5", -3.5}, {".5", 0.5},  {"5.", 5},     {"+2", 2},
+      {"1e3", 1000},  {"-1.5E-1", -0.15}, {"abc", std::nullopt}, {"1.2.3", std::nullopt},
+      {"inf", std::nullopt}, {"nan", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
+      {"1e", std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(leer_numero(c.token), c.valor) << c.token;
+}
+
+// A page whose fonts are F1 (WinAnsi), F2 (Type0 without a map) and F3 (a map).
+struct DocumentoDeFuentes {
+  ConstructorPdf c;
+  TablaObjetos objetos;
+  DocumentoDeFuentes() {
+    c.objeto(5, "<< /F1 6 0 R /F2 << /Subtype /Type0 >> % nota\n /F3 7 0 R /F4 99 0 R /F5 (x) >>")
+        .objeto(6, "<< /Subtype /Type1 /Encoding /WinAnsiEncoding >>")
+        .objeto(7, "<< /Subtype /Type0 /ToUnicode 8 0 R >>")
+        .flujo(8, "", "begincodespacerange <0000> <FFFF> endcodespacerange "
+                      "beginbfchar <0001> <0048> <0002> <0069> endbfchar");
+    objetos = indexar_objetos(c.bytes());
+  }
+};
+
+TEST(FuentesDePagina, EntradasYSusFuentes) {
+  DocumentoDeFuentes d;
+  CacheFuentes cache(d.objetos);
+  PaginaPdf pagina{"<< /Type /Page >>", "<< /Font 5 0 R >>"};
+  auto fuentes = fuentes_de_pagina(pagina, d.objetos, cache);
+  ASSERT_EQ(fuentes.size(), 3u);
+  EXPECT_TRUE(fuentes.contains("F1"));
+  EXPECT_TRUE(fuentes.contains("F2"));
+  EXPECT_TRUE(fuentes.contains("F3"));
+  // The same fonts come back from the cache for another page.
+  auto otra = fuentes_de_pagina(pagina, d.objetos, cache);
+  EXPECT_EQ(otra.at("F1").get(), fuentes.at("F1").get());
+
+  std::uint64_t ilegibles = 0;
+  EXPECT_EQ(interpretar("BT /F1 1 Tf (\x93x\x94) Tj /F9 1 Tf ( \x93) Tj /F3 1 Tf <00010002> Tj "
+                        "/F2 1 Tf (a) Tj [(b) (c)] TJ ET",
+                        fuentes, &ilegibles),
+            "\xE2\x80\x9Cx\xE2\x80\x9D \xC2\x93Hi");
+  EXPECT_EQ(ilegibles, 3u);
+}
+
+TEST(LeerPaginas, ContenidoPartidoYPaginasIlegibles) {
+  ConstructorPdf c;
+  c.objeto(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .objeto(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] >>")
+      .objeto(3, "<< /Type /Page /Contents [20 0 R 21 0 R 99 0 R] >>")
+      .objeto(4, "<< /Type /Page /Contents 22 0 R >>")
+      .objeto(5, "<< /Type /Page /Contents 23 0 R >>")
+      .objeto(6, "<< /Type /Page /Contents 24 0 R >>")
+      .flujo(20, "", "BT (Hola) Tj 0 -14")
+      .flujo(21, "", "Td (mundo) Tj ET")
+      .flujo(22, "/Filter /LZWDecode", "x", {.flate = false})
+      .flujo(23, "", "BT (fin) Tj ET")
+      .objeto(24, "[20 0 R]");  // `Contents` naming an array object is not followed
+  auto objetos = indexar_objetos(c.bytes());
+  Presupuesto p;
+  auto lectura = leer_paginas(objetos, buscar_paginas(objetos), p);
+  EXPECT_FALSE(lectura.bomba);
+  EXPECT_EQ(lectura.texto, "Hola\nmundo\n\nfin\n");
+  EXPECT_EQ(lectura.ilegibles, 2u);
+}
+
+TEST(LeerPaginas, DosContenidosDe64MibAgotanElPresupuesto) {
+  const std::string z = prueba_pdf::ceros_comprimidos(100u << 20);
+  ConstructorPdf c;
+  c.objeto(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .objeto(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>")
+      .objeto(3, "<< /Type /Page /Contents 5 0 R >>")
+      .objeto(4, "<< /Type /Page /Contents 5 0 R >>")
+      .crudo("5 0 obj << /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >> stream\n" + z +
+             "\nendstream endobj\n");
+  auto objetos = indexar_objetos(c.bytes());
+  Presupuesto p;
+  EXPECT_TRUE(leer_paginas(objetos, buscar_paginas(objetos), p).bomba);
+}
+
+}  // namespace
+}  // namespace extraccion

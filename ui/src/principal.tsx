@@ -1,0 +1,32 @@
+// The page's start: translations in the chosen language, the stored theme before the
+// first frame, then the update gate with the application inside it.
+import { createRoot } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
+
+import { a_avance, avance_activacion } from './activacion/avance';
+import { invocar } from './datos';
+import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
+import { crear_traducciones } from './i18n/traducciones';
+import { Aplicacion, type ServiciosAplicacion } from './shell/Aplicacion';
+import { PuertaActualizacion } from './shell/actualizacion/PuertaActualizacion';
+import { AVANCE_DESCONOCIDO } from './shell/areas';
+import type { RuntimeInfo } from './shell/TarjetaDiagnostico';
+import { aplicar_tema, leer_tema } from './shell/tema';
+import './shell/estilos.css';
+
+const servicios: ServiciosAplicacion = {
+  runtime_info: () => invocar<RuntimeInfo>('runtime_info', {}),
+  ui_ready: (argumentos) => invocar('ui_ready', { ...argumentos }),
+  medir_avance: () => avance_activacion().then(a_avance, () => AVANCE_DESCONOCIDO),
+};
+
+const traducciones = crear_traducciones(idioma_inicial(leer_idioma(), idiomas_del_navegador()));
+aplicar_tema(leer_tema());
+
+createRoot(document.getElementById('root')!).render(
+  <I18nextProvider i18n={traducciones}>
+    <PuertaActualizacion>
+      <Aplicacion servicios={servicios} />
+    </PuertaActualizacion>
+  </I18nextProvider>,
+);
