@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "arranque/actualizacion.h"
+#include "arranque/autoactualizacion.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
 

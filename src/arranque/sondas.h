@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The start-up record: what the machine looked like when the program started, the
 // probes that measure it, the heartbeat child, and the bodies of `runtime_info` and
 // `ui_ready`.

@@ -1,4 +1,4 @@
-#include "arranque/actualizacion.h"
+#include "arranque/autoactualizacion.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
