@@ -45,7 +45,7 @@ Resultado<Sentencia> preparar(sqlite3* conn, std::string_view sql) {
   Sentencia s;
   const char* cola = nullptr;
   int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, &cola);
-  if (rc != SQLITE_OK) return fallo("prepare: " + mensaje_motor(conn, rc, sql));
+  if (rc != SQLITE_OK) return fallo({"prepare: " + mensaje_motor(conn, rc, sql), rc & 0xff});
   if (s.stmt != nullptr && cola != nullptr &&
       queda_otra_sentencia(conn, cola, sql.data() + sql.size()))
     return fallo("prepare: Multiple statements provided");
@@ -77,10 +77,10 @@ Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql, const Json& p
     if (rc != SQLITE_DONE) {
       std::string m = mensaje_motor(conn, rc, sql);
       sqlite3_reset(s->stmt);
-      return fallo("execute: " + m);
+      return fallo({"execute: " + m, rc & 0xff});
     }
     rc = sqlite3_reset(s->stmt);
-    if (rc != SQLITE_OK) return fallo("execute: " + mensaje_motor(conn, rc, sql));
+    if (rc != SQLITE_OK) return fallo({"execute: " + mensaje_motor(conn, rc, sql), rc & 0xff});
   }
   return Ejecucion{static_cast<std::uint64_t>(sqlite3_changes64(conn)),
                    sqlite3_last_insert_rowid(conn)};
@@ -103,7 +103,7 @@ Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& param
   for (;;) {
     int rc = sqlite3_step(s->stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return fallo("next: " + mensaje_motor(conn, rc, sql));
+    if (rc != SQLITE_ROW) return fallo({"next: " + mensaje_motor(conn, rc, sql), rc & 0xff});
     auto fila = detalle::leer_fila(s->stmt, nombres, resto);
     if (!fila) return fallo(std::string(kRespuestaDemasiadoGrande));
     filas.push_back(std::move(*fila));
@@ -177,7 +177,7 @@ Resultado<Json> Db::consultar(std::string_view sql, const Json& params) {
 
 Vacio Db::comenzar_inmediata() {
   int rc = sqlite3_exec(conn_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fallo("BEGIN IMMEDIATE: " + std::string(sqlite3_errmsg(conn_)));
+  if (rc != SQLITE_OK) return fallo({"BEGIN IMMEDIATE: " + std::string(sqlite3_errmsg(conn_)), rc & 0xff});
   return {};
 }
 

@@ -41,7 +41,7 @@ MapaArgumentos MapaArgumentos::leer(std::string_view texto) {
   return m;
 }
 
-std::unexpected<std::string> Argumentos::error(std::string_view clave, std::string_view motivo) const {
+std::unexpected<plataforma::Fallo> Argumentos::error(std::string_view clave, std::string_view motivo) const {
   return plataforma::fallo(error_de_argumento(orden_, clave, motivo));
 }
 

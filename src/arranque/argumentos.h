@@ -73,7 +73,7 @@ class Argumentos {
   plataforma::Resultado<std::vector<TurnoPrueba>> historial(std::string_view clave) const;
 
  private:
-  std::unexpected<std::string> error(std::string_view clave, std::string_view motivo) const;
+  std::unexpected<plataforma::Fallo> error(std::string_view clave, std::string_view motivo) const;
 
   std::string_view orden_;
   const MapaArgumentos& mapa_;

@@ -1,12 +1,16 @@
 #include "arranque/recarga.h"
 
+#include <sqlite3.h>
+
 namespace lib {
 
 plataforma::Resultado<bool> deshacer_transaccion_pagina(tl_db::Db& db) {
   auto r = db.ejecutar_como(kDuenoPagina, "ROLLBACK");
   if (r) return true;
-  // With no transaction open the engine refuses the ROLLBACK: nothing was left open.
-  if (r.error().find("no transaction is active") != std::string::npos) return false;
+  // With no transaction open the engine refuses the ROLLBACK with a plain SQLITE_ERROR
+  // (a ROLLBACK that could not run answers SQLITE_BUSY or another code): nothing was
+  // left open.
+  if (r.error().codigo() == SQLITE_ERROR) return false;
   return plataforma::fallo("no se pudo deshacer la transacción de la página: " + r.error());
 }
 

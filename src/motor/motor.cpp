@@ -1,5 +1,7 @@
 #include "motor/motor.h"
 
+#include <sqlite3.h>
+
 namespace motor {
 
 using plataforma::fallo;
@@ -19,7 +21,9 @@ plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_vie
                                  "SELECT cli FROM lunvare_agentes WHERE id = ? AND is_active = 1 AND deleted_at IS NULL",
                                  Json::array({agente_id}));
   if (!filas) {
-    if (filas.error().find("no such table") != std::string::npos) return fallo("sin esquema todavía");
+    // The statement is fixed: the engine refuses it (SQLITE_ERROR) only while the table
+    // or its columns are not there yet.
+    if (filas.error().codigo() == SQLITE_ERROR) return fallo("sin esquema todavía");
     return fallo("cli del agente: " + filas.error());
   }
   std::string guardado;

@@ -1,0 +1,73 @@
+// The engine's result code travels beside the failure's text, so callers can tell one
+// engine failure from another without reading the text.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "comun.h"
+#include "tl_db/tl_db.h"
+
+namespace {
+
+using tl_db::Json;
+
+TEST(CodigoDelMotor, CadaFallaDelMotorLlevaSuCodigo) {
+  tl_db::Db db(":memory:", abrir_en_memoria().release());
+  ASSERT_TRUE(db.ejecutar("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT NOT NULL)"));
+  ASSERT_TRUE(db.ejecutar("INSERT INTO t(id, v) VALUES (1, 'a')"));
+  const struct {
+    const char* sql;
+    bool consulta;
+    int codigo;
+    const char* texto;  // part of the text, which keeps the engine's message
+  } casos[] = {
+      {"SELECT * FROM no_esta", true, SQLITE_ERROR, "no such table"},
+      {"SELECT nada FROM t", true, SQLITE_ERROR, "no such column"},
+      {"ROLLBACK", false, SQLITE_ERROR, "no transaction is active"},
+      {"COMMIT", false, SQLITE_ERROR, "no transaction is active"},
+      {"INSERT INTO t(id, v) VALUES (1, 'b')", false, SQLITE_CONSTRAINT, "UNIQUE"},
+      {"INSERT INTO t(id, v) VALUES (2, NULL)", false, SQLITE_CONSTRAINT, "NOT NULL"},
+      {"SELECT abs(-9223372036854775807 - 1)", true, SQLITE_ERROR, "integer overflow"},
+  };
+  for (const auto& c : casos) {
+    plataforma::Fallo falla;
+    if (c.consulta) {
+      auto r = db.consultar(c.sql);
+      ASSERT_FALSE(r) << c.sql;
+      falla = r.error();
+    } else {
+      auto r = db.ejecutar(c.sql);
+      ASSERT_FALSE(r) << c.sql;
+      falla = r.error();
+    }
+    EXPECT_EQ(falla.codigo(), c.codigo) << c.sql << " → " << std::string(falla);
+    EXPECT_NE(falla.find(c.texto), std::string::npos) << std::string(falla);
+  }
+}
+
+TEST(CodigoDelMotor, LasFallasQueNoSonDelMotorNoLlevanCodigo) {
+  tl_db::Db db(":memory:", abrir_en_memoria().release());
+  auto dos = db.ejecutar("SELECT 1; SELECT 2");  // refused before the engine sees it
+  ASSERT_FALSE(dos);
+  EXPECT_EQ(dos.error().codigo(), 0);
+  auto filas = db.ejecutar("SELECT 1");  // a query through execute
+  ASSERT_FALSE(filas);
+  EXPECT_EQ(filas.error().codigo(), 0);
+}
+
+TEST(CodigoDelMotor, PasarLaFallaEnteraConservaElCodigo) {
+  tl_db::Db db(":memory:", abrir_en_memoria().release());
+  auto r = db.consultar("SELECT * FROM no_esta");
+  ASSERT_FALSE(r);
+  plataforma::Resultado<int> pasada = plataforma::fallo(r.error());
+  EXPECT_EQ(pasada.error().codigo(), SQLITE_ERROR);
+  auto con_paso = plataforma::con_paso(plataforma::Resultado<int>(pasada), "leer");
+  EXPECT_EQ(con_paso.error().codigo(), SQLITE_ERROR);
+  EXPECT_EQ(std::string(con_paso.error()), "leer: " + std::string(r.error()));
+  // A new text built from the old one is a new failure, with no code.
+  plataforma::Resultado<int> nueva = plataforma::fallo("otra: " + r.error());
+  EXPECT_EQ(nueva.error().codigo(), 0);
+}
+
+}  // namespace
