@@ -191,4 +191,11 @@ std::string Db::confirmar_o_deshacer() {
 
 void Db::deshacer() { sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
+bool falta_tabla(Db& db, const plataforma::Fallo& falla, std::string_view tabla) {
+  if (falla.codigo() != SQLITE_ERROR) return false;
+  auto filas = db.consultar("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?",
+                            Json::array({std::string(tabla)}));
+  return filas && filas->empty();
+}
+
 }  // namespace tl_db

@@ -160,6 +160,12 @@ class Db {
   bool envenenado_ = false;
 };
 
+// True when `falla` is the engine refusing a statement (SQLITE_ERROR) and the schema
+// holds no table named `tabla`: a fixed statement over a table that is not there yet.
+// The code alone cannot tell that from a missing column. Any other failure, or one in
+// asking the schema, is false.
+bool falta_tabla(Db& db, const plataforma::Fallo& falla, std::string_view tabla);
+
 template <class F>
 auto Db::transaccion(Dueno dueno, F&& cuerpo) -> std::invoke_result_t<F, sqlite3*> {
   using R = std::invoke_result_t<F, sqlite3*>;

@@ -2,7 +2,6 @@
 // the loan folder.
 #include "almacen/medio.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,14 +76,9 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string
       "LIMIT 1",
       Json::array({k, a, a}));
   if (filas) return primera_fila(*filas);
-  // The statement is fixed, so the engine refuses it (SQLITE_ERROR) only for the schema;
-  // of that, only a missing epochs table is expected (before the channel epochs exist).
-  const auto sin_libro = [&]() -> bool {
-    if (filas.error().codigo() != SQLITE_ERROR) return false;
-    auto libro = db.consultar("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'lunvare_canal_epoca'");
-    return libro && libro->empty();
-  };
-  if (!sin_libro()) return fallo("medio " + k + " (fila): " + filas.error());
+  // Only a missing epochs table is expected (before the channel epochs exist).
+  if (!tl_db::falta_tabla(db, filas.error(), "lunvare_canal_epoca"))
+    return fallo("medio " + k + " (fila): " + filas.error());
   // Before the channel epochs exist, only the agent's own row can own the medium.
   auto propias = db.consultar(
       "SELECT agente_id, media_path FROM lunvare_inbox "

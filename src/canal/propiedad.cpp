@@ -1,5 +1,7 @@
 #include "canal/propiedad.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "canal/clave_evento.h"
@@ -11,10 +13,6 @@ using plataforma::Resultado;
 using tl_db::Json;
 
 namespace {
-
-bool contiene(const std::string& texto, std::string_view trozo) {
-  return texto.find(trozo) != std::string::npos;
-}
 
 // The agent is active and not in the trash: one row from the availability query.
 Resultado<bool> disponible(tl_db::Db& db, const std::string& agente) {
@@ -50,7 +48,7 @@ bool ausente(const EpocasCanal& epocas, std::string_view agente) {
 Resultado<std::string> resolver_vinculo(tl_db::Db& db) {
   auto filas = db.consultar("SELECT agente_id FROM lunvare_canal");
   if (!filas) {
-    if (contiene(filas.error(), "no such table")) return fallo("sin esquema todavía");
+    if (tl_db::falta_tabla(db, filas.error(), "lunvare_canal")) return fallo("sin esquema todavía");
     return fallo("vínculo: " + filas.error());
   }
   std::vector<std::string> agentes;
@@ -72,7 +70,7 @@ Resultado<EpocasCanal> cargar_epocas(tl_db::Db& db, std::string_view agente_actu
   auto filas =
       db.consultar("SELECT agente_id, seq_hasta, estado FROM lunvare_canal_epoca ORDER BY epoca ASC");
   if (!filas) {
-    if (contiene(filas.error(), "no such table")) return epocas;
+    if (tl_db::falta_tabla(db, filas.error(), "lunvare_canal_epoca")) return epocas;
     return fallo("épocas: " + filas.error());
   }
   std::vector<std::string> abiertas;
@@ -141,7 +139,9 @@ Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& db) {
       "SELECT agente_id, agente_pendiente FROM lunvare_canal WHERE agente_pendiente IS NOT NULL AND "
       "agente_pendiente <> agente_id");
   if (!filas) {
-    if (contiene(filas.error(), "no such")) return std::optional<Relevo>();
+    // The statement is fixed: the engine refuses it (SQLITE_ERROR) only while the table
+    // or its hand-over column is not there yet.
+    if (filas.error().codigo() == SQLITE_ERROR) return std::optional<Relevo>();
     return fallo("relevo: " + filas.error());
   }
   if (filas->empty()) return std::optional<Relevo>();

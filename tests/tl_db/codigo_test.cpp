@@ -70,4 +70,27 @@ TEST(CodigoDelMotor, PasarLaFallaEnteraConservaElCodigo) {
   EXPECT_EQ(nueva.error().codigo(), 0);
 }
 
+TEST(CodigoDelMotor, FaltaTablaSoloCuandoElEsquemaNoLaTiene) {
+  tl_db::Db db(":memory:", abrir_en_memoria().release());
+  ASSERT_TRUE(db.ejecutar("CREATE TABLE t(id INTEGER PRIMARY KEY)"));
+  const struct {
+    const char* sql;
+    const char* tabla;
+    bool falta;
+  } casos[] = {
+      {"SELECT * FROM no_esta", "no_esta", true},
+      {"SELECT nada FROM t", "t", false},  // same code, but the table is there
+  };
+  for (const auto& c : casos) {
+    auto r = db.consultar(c.sql);
+    ASSERT_FALSE(r) << c.sql;
+    EXPECT_EQ(tl_db::falta_tabla(db, r.error(), c.tabla), c.falta) << c.sql;
+  }
+  // A failure that is not the engine's never reads as a missing table.
+  EXPECT_FALSE(tl_db::falta_tabla(db, plataforma::Fallo("no such table: no_esta"), "no_esta"));
+  auto unica = db.ejecutar("INSERT INTO t(id) VALUES (1), (1)");
+  ASSERT_FALSE(unica);
+  EXPECT_FALSE(tl_db::falta_tabla(db, unica.error(), "no_esta"));
+}
+
 }  // namespace
