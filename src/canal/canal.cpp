@@ -226,7 +226,7 @@ std::expected<std::uint16_t, ErrorArranque> esperar_handshake(const fs::path& ca
 
 std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
   // Serialised: a caller that arrives during another start waits for it and then
-  // finds its daemon in step 1.
+  // finds its daemon alive in the first look below.
   std::lock_guard<std::mutex> turno(canal.mutex_arranque_);
   if (auto vivo = daemon_vivo(canal)) return *vivo;
   (void)barrer_huerfanos(canal);
