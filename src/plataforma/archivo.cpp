@@ -11,13 +11,19 @@ namespace plataforma {
 
 namespace {
 
+// open(2) close-on-exec, retrying EINTR: the descriptor, or -1 with errno set.
+int abrir_reintentando(const std::filesystem::path& ruta, int flags, mode_t modo = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(ruta.c_str(), flags | O_CLOEXEC, modo);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The file's bytes in a std::string or in Bytes.
 template <class Contenedor>
 Resultado<Contenedor> leer_en(const std::filesystem::path& ruta) {
-  int fd = -1;
-  do {
-    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = abrir_reintentando(ruta, O_RDONLY);
   if (fd < 0) return fallo(texto_errno(errno));
   Descriptor archivo(fd);
   Contenedor destino;
@@ -49,10 +55,7 @@ Resultado<std::string> leer_archivo_texto(const std::filesystem::path& ruta) {
 }
 
 Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view texto) {
-  int fd = -1;
-  do {
-    fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = abrir_reintentando(ruta, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return fallo(texto_errno(errno));
   Descriptor archivo(fd);
   return escribir_todo(archivo.fd(), texto);
@@ -64,10 +67,7 @@ Vacio sincronizar(int fd) {
 }
 
 Vacio sincronizar_archivo(const std::filesystem::path& ruta) {
-  int fd = -1;
-  do {
-    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = abrir_reintentando(ruta, O_RDONLY);
   if (fd < 0) return fallo(texto_errno(errno));
   Descriptor archivo(fd);
   return sincronizar(archivo.fd());
@@ -76,10 +76,7 @@ Vacio sincronizar_archivo(const std::filesystem::path& ruta) {
 Vacio sincronizar_carpeta_de(const std::filesystem::path& ruta) {
   std::filesystem::path carpeta = ruta.parent_path();
   if (carpeta.empty()) carpeta = ".";
-  int fd = -1;
-  do {
-    fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = abrir_reintentando(carpeta, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return {};
   Descriptor d(fd);
   const int e = errno_de_fsync(d.fd());
