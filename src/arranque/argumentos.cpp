@@ -20,9 +20,14 @@ MapaArgumentos MapaArgumentos::leer(std::string_view texto) {
   // object as it opens, at its depth (the map itself at 0, a member's value at 1), and
   // refuses those past the limit, so their insides are skipped and never built.
   std::string clave;
+  std::set<std::string> vistas;  // the keys of the element object being read
   auto filtro = [&](int profundidad, Json::parse_event_t evento, Json& leido) {
     if (evento == Json::parse_event_t::key && profundidad == 1 && leido.is_string()) {
       clave = leido.get<std::string>();
+    } else if (evento == Json::parse_event_t::object_start && profundidad == 2) {
+      vistas.clear();
+    } else if (evento == Json::parse_event_t::key && profundidad == 3 && leido.is_string()) {
+      if (!vistas.insert(leido.get<std::string>()).second) m.repetidas_.insert(clave);
     } else if ((evento == Json::parse_event_t::object_start || evento == Json::parse_event_t::array_start) &&
                profundidad > kProfundidadMaxima) {
       // Inside a value already cut off the depth only grows: record the cut once.
@@ -107,11 +112,16 @@ Resultado<std::uint64_t> Argumentos::natural(std::string_view clave) const {
 Resultado<std::vector<TurnoPrueba>> Argumentos::historial(std::string_view clave) const {
   auto v = arreglo(clave);
   if (!v) return plataforma::fallo(v.error());
+  if (mapa_.repetida(clave)) return error(clave, "repite una clave dentro de un turno");
   std::vector<TurnoPrueba> r;
   for (const auto& e : **v) {
+    if (e.is_array() && e.size() == 2 && e[0].is_boolean() && e[1].is_string()) {
+      r.push_back({e[1].get<std::string>(), e[0].get<bool>()});
+      continue;
+    }
     if (!e.is_object() || !e.contains("texto") || !e["texto"].is_string() || !e.contains("del_negocio") ||
         !e["del_negocio"].is_boolean())
-      return error(clave, "debe ser una lista de turnos {texto, del_negocio}");
+      return error(clave, "debe ser una lista de turnos {texto, del_negocio} o [del_negocio, texto]");
     r.push_back({e["texto"].get<std::string>(), e["del_negocio"].get<bool>()});
   }
   return r;

@@ -49,10 +49,14 @@ class MapaArgumentos {
   // part of the text when the map is not an object.
   bool cortado() const { return cortado_; }
   bool cortada(std::string_view clave) const { return cortadas_.find(clave) != cortadas_.end(); }
+  // The member's value is an array or object whose elements include an object that
+  // repeats a key (the parser keeps only the last value of a repeated key).
+  bool repetida(std::string_view clave) const { return repetidas_.find(clave) != repetidas_.end(); }
 
  private:
   nlohmann::json mapa_;
   std::set<std::string, std::less<>> cortadas_;
+  std::set<std::string, std::less<>> repetidas_;
   bool cortado_ = false;
 };
 
@@ -69,7 +73,8 @@ class Argumentos {
   plataforma::Resultado<std::vector<std::uint8_t>> bytes(std::string_view clave) const;
   // A non-negative integer; a negative or fractional number is refused.
   plataforma::Resultado<std::uint64_t> natural(std::string_view clave) const;
-  // An array of {texto: string, del_negocio: boolean}.
+  // An array of turns, each {texto: string, del_negocio: boolean} (other keys ignored,
+  // a repeated key refused) or [del_negocio, texto].
   plataforma::Resultado<std::vector<TurnoPrueba>> historial(std::string_view clave) const;
 
  private:

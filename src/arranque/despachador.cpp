@@ -12,6 +12,7 @@
 #include "arranque/sondas.h"
 #include "motor/aislado.h"
 #include "motor/cli.h"
+#include "motor/prueba.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
 
@@ -129,8 +130,12 @@ ServiciosComandos ServiciosComandos::por_defecto() {
   // Without the turn workers there is never a running turn to cancel.
   s.motor_cancelar = [](const std::string&) { return false; };
   s.motor_generar = aislado::lunvare_motor_generar;
-  s.probar_agente = [](db::Compartida, const std::string&, const std::string&, const std::vector<TurnoPrueba>&) {
-    return Objeto(plataforma::fallo("la prueba del agente no está disponible en esta versión"));
+  s.probar_agente = [](db::Compartida base, const std::string& agente_id, const std::string& mensaje,
+                       const std::vector<TurnoPrueba>& historial) {
+    std::vector<prueba::TurnoPrueba> turnos;
+    turnos.reserve(historial.size());
+    for (const TurnoPrueba& t : historial) turnos.push_back({t.del_negocio, t.texto});
+    return prueba::comando_probar_agente(*base, agente_id, mensaje, turnos);
   };
   s.validar_ruta = cli::validar_ruta;
   s.cli_ejecutar = cli::lunvare_cli_ejecutar;

@@ -13,7 +13,8 @@
 // The work of commands whose subsystems live elsewhere (channel, turns, engine, CLI)
 // comes in through `ServiciosComandos`, one callable per command; the defaults answer
 // what the process can honestly say while that subsystem is absent, except the engine
-// CLI's: the isolated run and the CLI runner with its path gate are the real ones.
+// CLI's: the isolated run, the agent test and the CLI runner with its path gate are
+// the real ones.
 //
 // Threads: `despachar_comando` on the shell's loop thread; services are called on that
 // thread (sync) or on a pool worker (async) and must be safe there.

@@ -1,5 +1,6 @@
 // The program's entry point: the process-wide rules, then the whole life in `lib::run`,
-// with the pump, the channel commands and the exit steps of the subsystems plugged in.
+// with the pump (and the turn workers it starts), the channel commands and the exit
+// steps of the subsystems plugged in.
 #include <sys/stat.h>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "documentos/embeddings.h"
 #include "motor/motor.h"
 #include "plataforma/hilo.h"
+#include "turnos/obreros.h"
 
 namespace {
 
@@ -51,7 +53,11 @@ lib::ServiciosComandos::Objeto ordenado(const nlohmann::json& valor) {
 
 lib::ServiciosArranque servicios_de_la_aplicacion() {
   lib::ServiciosArranque s;
-  s.bombeo = [](lib::Aplicacion& app) { bombeo::supervisar(manija_de(app)); };
+  s.bombeo = [](lib::Aplicacion& app) {
+    bombeo::Opciones opciones;
+    opciones.pasos.arrancar_obreros = cola::paso_de_arranque();
+    bombeo::supervisar(manija_de(app), std::move(opciones));
+  };
   s.parar_canal = [] {
     if (auto* servicio = bombeo::servicio(); servicio != nullptr && servicio->canal)
       canal::parar(*servicio->canal);

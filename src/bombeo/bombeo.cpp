@@ -188,9 +188,9 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
       return fallo("despacho: " + r.error());
   }
 
-  cola::arrancar_obreros_una_vez(*base, *agente);
+  if (pasos.arrancar_obreros) pasos.arrancar_obreros(*base, *agente);
   if (!s.estado.indexador_pedido.exchange(true)) rag::arrancar_indexador(*base, *agente);
-  auto sembrado = cola::sembrar(db, *agente, cola::crear_estado());
+  auto sembrado = cola::sembrar(db, *agente, cola::estado_del_proceso());
   if (!sembrado)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_siembra_falla",
                                {bitacora::texto("motivo", sembrado.error())});

@@ -92,6 +92,9 @@ struct PasosRonda {
                                   std::size_t limite)>
       despachar;
   std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
+  // Starts the turn workers (once per process: the step runs every cycle that gets as
+  // far); empty: no workers, and seeded turns wait in the queue.
+  std::function<void(std::shared_ptr<tl_db::Db> db, std::string_view agente)> arrancar_obreros;
 };
 PasosRonda pasos_de_la_aplicacion();
 

@@ -287,6 +287,16 @@ nlohmann::ordered_json serializar_traza(const TrazaAislamiento& t) {
   return j;
 }
 
+std::optional<std::string> fallo_de_ejecucion(const cli::ResultadoCli& salida, std::string_view bin,
+                                              std::uint64_t limite_ms, std::string_view si_cancelada) {
+  const std::string programa(bin);
+  if (salida.abortado) return std::string(si_cancelada);
+  if (salida.agotado) return programa + " no contestó en " + std::to_string(limite_ms) + " ms";
+  if (salida.error) return programa + " no se pudo ejecutar: " + *salida.error;
+  if (salida.status != 0) return programa + " salió con " + cli::codigo_de_salida(salida.status);
+  return std::nullopt;
+}
+
 nlohmann::ordered_json serializar_resultado(const ResultadoMotor& r) {
   nlohmann::ordered_json j;
   j["salida"] = cli::serializar_resultado(r.salida);

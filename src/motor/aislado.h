@@ -120,6 +120,13 @@ plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, con
                                                        std::string_view home,
                                                        std::shared_ptr<std::atomic<bool>> cancelar = nullptr);
 
+// How a run that did not answer reads, first match wins: cancelled (`abortado`, the
+// given text), "{bin} no contestó en {limite_ms} ms", "{bin} no se pudo ejecutar:
+// {error}", "{bin} salió con Some(n)" (or None); none for a run that ended with status
+// 0. The answer's text is not judged here.
+std::optional<std::string> fallo_de_ejecucion(const cli::ResultadoCli& salida, std::string_view bin,
+                                              std::uint64_t limite_ms, std::string_view si_cancelada);
+
 nlohmann::ordered_json serializar_traza(const TrazaAislamiento& t);
 nlohmann::ordered_json serializar_resultado(const ResultadoMotor& r);
 

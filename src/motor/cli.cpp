@@ -99,6 +99,10 @@ void matar_y_recoger(plataforma::Proceso& hijo) {
 
 }  // namespace
 
+std::string codigo_de_salida(const std::optional<std::int32_t>& codigo) {
+  return codigo ? "Some(" + std::to_string(*codigo) + ")" : std::string("None");
+}
+
 std::string nueva_marca() {
   const auto desde_epoca = std::chrono::system_clock::now().time_since_epoch();
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(desde_epoca).count();

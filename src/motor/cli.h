@@ -101,6 +101,10 @@ Entorno entorno_permitido();
 // This process's variable when it is set and valid UTF-8.
 using plataforma::variable_texto;
 
+// A child's exit code as the failure texts write it: "Some(2)", or "None" when it
+// ended without one (a signal).
+std::string codigo_de_salida(const std::optional<std::int32_t>& codigo);
+
 // "tl-sondeo-{pid}-{nanoseconds}-{run counter}"; takes one value of the counter.
 std::string nueva_marca();
 

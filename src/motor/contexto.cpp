@@ -21,6 +21,15 @@ std::string variable(const char* nombre) {
 
 }  // namespace
 
+std::string corpus_de(const std::vector<rag::Fragmento>& fragmentos) {
+  std::string corpus;
+  for (std::size_t i = 0; i < fragmentos.size(); ++i) {
+    if (i > 0) corpus += '\n';
+    corpus += fragmentos[i].texto;
+  }
+  return corpus;
+}
+
 EntornoMotor entorno_motor(std::string_view cli) {
   return EntornoMotor{std::string(cli), variable("HOME"), variable("PATH"), kLimiteRunMs};
 }

@@ -52,6 +52,10 @@ inline constexpr std::uint64_t kCorteLineaResumen = 160;
 
 EntornoMotor entorno_motor(std::string_view cli);
 
+// The chunks' texts joined by line feeds, in order: what the reply validators check
+// a reply against.
+std::string corpus_de(const std::vector<rag::Fragmento>& fragmentos);
+
 struct ContextoGeneracion {
   std::vector<MensajePrevio> mensajes;  // every stored message, in `orden` order
   std::vector<rag::Fragmento> fragmentos;

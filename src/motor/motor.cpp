@@ -13,7 +13,7 @@ bool lunvare_motor_cancelar(Cancelaciones& registro, cola::EstadoCola& cola, std
 }
 
 bool lunvare_motor_cancelar(std::string_view conversacion_id) {
-  return lunvare_motor_cancelar(cancelaciones(), cola::crear_estado(), conversacion_id);
+  return lunvare_motor_cancelar(cancelaciones(), cola::estado_del_proceso(), conversacion_id);
 }
 
 plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_view agente_id) {

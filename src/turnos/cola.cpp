@@ -1,7 +1,6 @@
 #include "turnos/cola.h"
 
 #include "almacen/bitacora.h"
-#include "plataforma/hilo.h"
 #include "turnos/orden.h"
 
 namespace cola {
@@ -59,9 +58,11 @@ void EstadoCola::terminar_turno(const TurnoEnCola& turno) {
   cambio_.notify_all();
 }
 
-EstadoCola& crear_estado() {
-  static EstadoCola estado;
-  return estado;
+EstadoCola& estado_del_proceso() {
+  // Never destroyed: workers wait on its condition variable until the process ends,
+  // and destroying a condition variable that threads wait on hangs the exit.
+  static EstadoCola* const estado = new EstadoCola();
+  return *estado;
 }
 
 std::optional<TurnoEnCola> fila_pendiente(const Json& fila, std::string_view agente_id) {
@@ -113,53 +114,6 @@ plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view age
                                {bitacora::texto("motivo", "cola llena"),
                                 bitacora::entero("rechazadas", static_cast<std::int64_t>(conteo.rechazadas))});
   return conteo;
-}
-
-namespace {
-
-std::mutex mutex_cuerpo;  // guards cuerpo_turno
-CuerpoTurno cuerpo_turno;
-
-CuerpoTurno cuerpo_actual() {
-  std::lock_guard<std::mutex> c(mutex_cuerpo);
-  return cuerpo_turno;
-}
-
-void obrero(std::shared_ptr<tl_db::Db> db, std::string dueno) {
-  EstadoCola& estado = crear_estado();
-  for (;;) {
-    auto [turno, bandera] = estado.tomar_siguiente();
-    plataforma::Vacio r;
-    if (CuerpoTurno cuerpo = cuerpo_actual()) r = cuerpo(*db, dueno, turno, bandera);
-    estado.terminar_turno(turno);
-    if (!r) bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_turno_falla", {bitacora::texto("motivo", r.error())});
-  }
-}
-
-}  // namespace
-
-void fijar_turno(CuerpoTurno cuerpo) {
-  std::lock_guard<std::mutex> c(mutex_cuerpo);
-  cuerpo_turno = std::move(cuerpo);
-}
-
-void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id) {
-  static std::once_flag una_vez;
-  std::call_once(una_vez, [&] {
-    for (int i = 0; i < kObreros; ++i) {
-      try {
-        std::thread hilo = plataforma::lanzar_hilo("tl-cola-" + std::to_string(i),
-                                                   [db, dueno = orden::dueno_proceso()] { obrero(db, dueno); });
-        hilo.detach();
-      } catch (...) {
-        // A worker that cannot be started is skipped.
-      }
-    }
-    bitacora::registrar_evento(bitacora::Nivel::INFO, "cola_obreros",
-                               {bitacora::entero("obreros", kObreros),
-                                bitacora::entero("capacidad", static_cast<std::int64_t>(kCapacidad)),
-                                bitacora::texto("agente", agente_id)});
-  });
 }
 
 }  // namespace cola

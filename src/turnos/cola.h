@@ -1,18 +1,14 @@
-// cola: the process-wide turn queue `EstadoCola`, its seeding from the database, and
-// the three turn workers.
+// cola: the process-wide turn queue `EstadoCola` and its seeding from the database.
+// The workers that take turns from it are `obreros.h`.
 //
 // Owns: the queue (turns waiting for a worker, at most once per conversation), the
-// running map (conversation → cancel flag of the turn a worker is handling), the
-// capacity of 64 over both, and the worker threads `tl-cola-0`, `tl-cola-1` and
-// `tl-cola-2`, started once per process and never stopped.
+// running map (conversation → cancel flag of the turn a worker is handling) and the
+// capacity of 64 over both.
 //
 // Threads: every function is safe from any thread. One mutex guards the whole queue;
 // no other lock is taken while it is held and no database work runs under it. The
 // condition variable is signalled after the mutex is released. Cancel flags are
 // atomics shared with the turn that runs.
-//
-// What a worker does with a turn is the turn loop's. Until that loop is plugged in
-// through `fijar_turno`, a worker hands every turn it takes straight back.
 //
 // Failures: seeding fails only with "pendientes: {}" (the query of pending
 // conversations); nothing is offered then. Everything else never fails.
@@ -22,7 +18,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,8 +68,9 @@ class EstadoCola {
   std::map<std::string, Bandera, std::less<>> corriendo_;
 };
 
-// The process-wide queue, created empty on first use.
-EstadoCola& crear_estado();
+// The process-wide queue, created empty on first use by whichever of its users comes
+// first (seeding, a worker, the cancel command) and kept for the life of the process.
+EstadoCola& estado_del_proceso();
 
 struct ConteoSiembra {
   std::uint64_t canceladas = 0, encoladas = 0, ya_encoladas = 0, rechazadas = 0;
@@ -94,15 +90,5 @@ plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db:
 // (`cola_cancelada`), then offer every pending conversation (`cola_llena` at AVISO
 // when the queue refused any).
 plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view agente_id, EstadoCola& estado);
-
-// What a worker runs for one turn it took (the turn loop plugs itself in here).
-using CuerpoTurno = std::function<plataforma::Vacio(tl_db::Db&, const std::string& dueno, const TurnoEnCola&,
-                                                    const Bandera&)>;
-void fijar_turno(CuerpoTurno cuerpo);
-
-// Once per process: starts the three workers, each with its own handle on the shared
-// database and the process owner token, then logs `cola_obreros`. Later calls do
-// nothing. Never fails.
-void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id);
 
 }  // namespace cola

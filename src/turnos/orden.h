@@ -104,6 +104,9 @@ plataforma::Resultado<std::uint64_t> cubrir(tl_db::Db& db, const std::vector<std
 plataforma::Resultado<std::uint64_t> cubrir_tx(sqlite3* conn, const std::vector<std::string>& ids,
                                                std::string_view turno, std::string_view ahora);
 
+// The inbox ids of a burst, in its order.
+std::vector<std::string> ids_de(const std::vector<EventoRafaga>& rafaga);
+
 // Reading and ordering of burst rows, exposed for the suites.
 
 // The provider time stamp of a row: a JSON integer as it is; a text that is a decimal

@@ -127,4 +127,11 @@ plataforma::Resultado<std::uint64_t> cubrir(tl_db::Db& db, const std::vector<std
                         [&](sqlite3* conn) { return cubrir_tx(conn, ids, turno, ahora); });
 }
 
+std::vector<std::string> ids_de(const std::vector<EventoRafaga>& rafaga) {
+  std::vector<std::string> ids;
+  ids.reserve(rafaga.size());
+  for (const auto& e : rafaga) ids.push_back(e.id);
+  return ids;
+}
+
 }  // namespace orden

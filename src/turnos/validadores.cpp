@@ -117,7 +117,7 @@ plataforma::Resultado<ResultadoValidador> leer_respuesta(std::string_view salida
     return fallo("el validador falló: " + v["fallo"].get<std::string>());
   }
   if (codigo != 0) {
-    return fallo("el validador salió con " + (codigo ? "Some(" + std::to_string(*codigo) + ")" : std::string("None")));
+    return fallo("el validador salió con " + cli::codigo_de_salida(codigo));
   }
   if (!v.is_object() || !v.contains("texto") || !v["texto"].is_string()) return fallo("respuesta sin texto");
   ResultadoValidador r;

@@ -338,3 +338,35 @@ TEST_F(DespachadorTest, UnValorQueNoSePuedeEscribirEsUnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The agent test's `historial` forms: what is read gets as far as the database (which
+// this suite has no key for); what is refused is an argument error.
+TEST_F(DespachadorTest, ElHistorialDeLaPruebaAceptaSusDosFormas) {
+  const std::string rechazo =
+      "argumentos no válidos para lunvare_probar_agente: `historial` debe ser una lista de turnos {texto, "
+      "del_negocio} o [del_negocio, texto]";
+  struct Caso {
+    const char* historial;
+    std::string error;
+  } casos[] = {
+      {R"([])", "llavero de prueba: sin clave"},
+      {R"([{"texto":"hola","del_negocio":false},[true,"buenas"]])", "llavero de prueba: sin clave"},
+      {R"([{"del_negocio":true,"texto":"x","otra":1}])", "llavero de prueba: sin clave"},
+      {R"([[true]])", rechazo},
+      {R"([["x",true]])", rechazo},
+      {R"([[true,"x",1]])", rechazo},
+      {R"([{"texto":"a","texto":"b","del_negocio":true}])",
+       "argumentos no válidos para lunvare_probar_agente: `historial` repite una clave dentro de un turno"},
+      {R"([{"texto":"a","del_negocio":true,"otra":{"k":1,"k":2}}])", "llavero de prueba: sin clave"},
+  };
+  for (const Caso& c : casos) {
+    auto r = pedir("lunvare_probar_agente",
+                   std::string(R"({"agenteId":"a","mensaje":"m","historial":)") + c.historial + "}");
+    ASSERT_FALSE(r) << c.historial;
+    EXPECT_EQ(r.error(), c.error) << c.historial;
+  }
+}
+
+}  // namespace

@@ -8,6 +8,9 @@
 // With a script path the pump runs it as the channel daemon; without one it has no
 // script ("sin sidecar"). TL_BOMBEO_PAUSA_MS, when set, replaces the pause between
 // cycles (both after a good and after a failed one), so the suites run at test speed.
+// TL_TURNOS_ACELERA=<n>, when set, plugs in the turn workers the way the program does,
+// each with a clock that runs n times faster than the real one (the burst waits then
+// take 1/n of their time).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 
 #include "almacen/bitacora.h"
 #include "bombeo/bombeo.h"
+#include "turnos/obreros.h"
 #include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
 
@@ -43,6 +47,18 @@ class EmisorArchivo final : public bombeo::Emisor {
 
  private:
   std::filesystem::path ruta_;
+};
+
+// The monotonic clock, `factor` times faster.
+class RelojAcelerado final : public cola::Reloj {
+ public:
+  explicit RelojAcelerado(std::uint64_t factor) : factor_(factor == 0 ? 1 : factor) {}
+  std::uint64_t ahora_ms() override { return real_.ahora_ms() * factor_; }
+  void dormir_ms(std::uint64_t ms) override { real_.dormir_ms(ms / factor_); }
+
+ private:
+  cola::RelojMonotono real_;
+  std::uint64_t factor_;
 };
 
 }  // namespace
@@ -79,6 +95,12 @@ int main(int argc, char** argv) {
   };
   if (const char* pausa = std::getenv("TL_BOMBEO_PAUSA_MS"); pausa != nullptr && *pausa != '\0') {
     opciones.pausa = opciones.pausa_tras_fallo = std::chrono::milliseconds(std::strtoll(pausa, nullptr, 10));
+  }
+  if (const char* acelera = std::getenv("TL_TURNOS_ACELERA"); acelera != nullptr && *acelera != '\0') {
+    cola::ServiciosObreros turnos;
+    const auto factor = static_cast<std::uint64_t>(std::strtoull(acelera, nullptr, 10));
+    turnos.reloj = [factor] { return std::make_unique<RelojAcelerado>(factor); };
+    opciones.pasos.arrancar_obreros = cola::paso_de_arranque(std::move(turnos));
   }
   bombeo::supervisar(manija, opciones);
   return 0;

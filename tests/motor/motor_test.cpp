@@ -28,7 +28,7 @@ TEST(Motor, CliDelAgente) {
 TEST(Motor, CancelarSoloEsVerdadParaUnTurnoQueCorre) {
   EXPECT_FALSE(motor::lunvare_motor_cancelar("cv_nada"));
   EXPECT_TRUE(motor::cancelada("cv_nada"));
-  auto& e = cola::crear_estado();
+  auto& e = cola::estado_del_proceso();
   ASSERT_EQ(e.registrar_turno({"ag", "cv_corre", "j"}), cola::EstadoCola::Aceptado);
   auto [t, bandera] = e.tomar_siguiente();
   EXPECT_TRUE(motor::lunvare_motor_cancelar("cv_corre"));

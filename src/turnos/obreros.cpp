@@ -1,0 +1,95 @@
+#include "turnos/obreros.h"
+
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "almacen/bitacora.h"
+#include "almacen/db.h"
+#include "plataforma/hilo.h"
+#include "turnos/atender.h"
+#include "turnos/orden.h"
+
+namespace cola {
+
+using plataforma::fallo;
+
+plataforma::Vacio correr_turno(tl_db::Db& db, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
+                               const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
+                               const Validador& validar) {
+  auto since = db::ahora(db, "now", 0);
+  if (!since) return fallo(since.error());
+  const orden::Generar generar = [&](const std::vector<orden::EventoRafaga>& rafaga) {
+    return procesar_turno(db, entorno, turno, cancelar, rafaga, validar);
+  };
+  auto r = orden::atender_conversacion(db, reloj, registro, turno.agente_id, turno.conversacion_id, turno.remote_jid,
+                                       dueno, *since, generar);
+  if (!r) return fallo(r.error());
+  return {};
+}
+
+void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
+                       Reloj& reloj, const Validador& validar) {
+  auto [turno, bandera] = cola.tomar_siguiente();
+  plataforma::Vacio r;
+  // A fault inside a turn must not leave the conversation in the running map, where
+  // no worker would ever take it again: it becomes the turn's failure.
+  try {
+    if (auto entorno = resolver_motor(db, turno.agente_id); !entorno)
+      r = fallo(entorno.error());
+    else
+      r = correr_turno(db, reloj, registro, dueno, *entorno, turno, bandera, validar);
+  } catch (const std::exception& e) {
+    r = fallo(std::string("el turno falló: ") + e.what());
+  } catch (...) {
+    r = fallo("el turno falló");
+  }
+  cola.terminar_turno(turno);
+  if (!r) bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_turno_falla", {bitacora::texto("motivo", r.error())});
+}
+
+void turno_worker(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
+                  Reloj& reloj, const Validador& validar) {
+  for (;;) atender_siguiente(db, cola, registro, dueno, reloj, validar);
+}
+
+void hilo_obrero(std::shared_ptr<tl_db::Db> db, std::string dueno, ServiciosObreros servicios) {
+  std::unique_ptr<Reloj> reloj = servicios.reloj ? servicios.reloj() : nullptr;
+  if (!reloj) reloj = std::make_unique<RelojMonotono>();
+  turno_worker(*db, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar);
+}
+
+void arrancar_obreros(std::shared_ptr<tl_db::Db> db, std::string_view agente_id, const ServiciosObreros& servicios) {
+  for (int i = 0; i < kObreros; ++i) {
+    try {
+      std::thread hilo = plataforma::lanzar_hilo(
+          "tl-cola-" + std::to_string(i),
+          [db, dueno = orden::dueno_proceso(), servicios] { hilo_obrero(db, dueno, servicios); });
+      hilo.detach();
+    } catch (...) {
+      // A worker that cannot be started is skipped.
+    }
+  }
+  bitacora::registrar_evento(bitacora::Nivel::INFO, "cola_obreros",
+                             {bitacora::entero("obreros", kObreros),
+                              bitacora::entero("capacidad", static_cast<std::int64_t>(kCapacidad)),
+                              bitacora::texto("agente", agente_id)});
+}
+
+void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id,
+                              const ServiciosObreros& servicios) {
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [&] { arrancar_obreros(std::move(db), agente_id, servicios); });
+}
+
+}  // namespace cola
+
+namespace cola {
+
+std::function<void(std::shared_ptr<tl_db::Db>, std::string_view)> paso_de_arranque(ServiciosObreros servicios) {
+  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> db, std::string_view agente_id) {
+    arrancar_obreros_una_vez(std::move(db), agente_id, servicios);
+  };
+}
+
+}  // namespace cola

@@ -1,0 +1,97 @@
+// The turn workers: one round of a worker with the real turn loop and generation (a
+// fake claude, a clock that only moves when slept on), a failing turn logged with the
+// conversation already out of the running map, and the start that happens once.
+#include "turnos/obreros.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "../motor/cli_falso.h"
+#include "banco_turnos.h"
+
+namespace {
+
+using banco_turnos::Banco;
+using banco_turnos::id_de;
+using banco_turnos::jid_de;
+using tl_db::Json;
+
+class RelojInstantaneo final : public cola::Reloj {
+ public:
+  std::uint64_t ahora_ms() override { return t_; }
+  void dormir_ms(std::uint64_t ms) override { t_ += ms; }
+
+ private:
+  std::uint64_t t_ = 0;
+};
+
+struct Escena {
+  Banco b;
+  cli_falso::EntornoPrivado entorno_privado;
+  cli_falso::Falso falso{"claude", "SALIDA='Hola, ¿en qué te ayudo?'"};
+  std::string viejo_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  cola::EstadoCola cola;
+  motor::Cancelaciones registro;
+  RelojInstantaneo reloj;
+  std::string cv = id_de("cv_", 1);
+  std::string jid = jid_de(1);
+  cola::Validador aprobar = [](std::string_view t, const validadores::ContextoValidador&) {
+    return plataforma::Resultado<validadores::ResultadoValidador>(validadores::ResultadoValidador{std::string(t), {}});
+  };
+
+  Escena() {
+    ::setenv("PATH", falso.carpeta().c_str(), 1);
+    b.conversacion(cv, jid);
+    b.fila({.id = id_de("in_", 1), .jid = jid, .estado = "done", .provider_timestamp = 1765832401}, cv);
+    b.ok("INSERT INTO lunvare_motor_cli (cli, estado, medido_at) VALUES ('claude', 'disponible', ?)",
+         {banco_turnos::kAhora});
+    EXPECT_EQ(cola.registrar_turno({b.agente, cv, jid}), cola::EstadoCola::Aceptado);
+  }
+  ~Escena() { ::setenv("PATH", viejo_path.c_str(), 1); }
+  void una_ronda() { cola::atender_siguiente(b.db(), cola, registro, std::string(32, 'a'), reloj, aprobar); }
+};
+
+TEST(Obreros, UnaRondaContestaCubreYDevuelveElTurno) {
+  Escena e;
+  e.una_ronda();
+  EXPECT_TRUE(e.cola.en_curso().empty());
+  const Json outbox = e.b.filas("SELECT id FROM lunvare_outbox");
+  ASSERT_EQ(outbox.size(), 1u) << e.b.bitacora();
+  const Json fila = e.b.filas("SELECT covered_by FROM lunvare_inbox")[0];
+  const std::string turno = cola::huella_turno(e.cv, {id_de("in_", 1)});
+  EXPECT_EQ(fila["covered_by"], turno);
+  EXPECT_EQ(e.b.bitacora().find("cola_turno_falla"), std::string::npos) << e.b.bitacora();
+}
+
+TEST(Obreros, UnTurnoQueFallaSeRegistraYLaConversacionQuedaLibre) {
+  Escena e;
+  e.b.ok("UPDATE lunvare_agentes SET is_active = 0");  // no CLI for an inactive agent
+  e.una_ronda();
+  EXPECT_TRUE(e.cola.en_curso().empty());
+  EXPECT_NE(e.b.bitacora().find("evento=\"cola_turno_falla\" motivo=\"cli no reconocido para "),
+            std::string::npos)
+      << e.b.bitacora();
+  // Queued again by seeding, it can be taken at once.
+  e.b.ok("UPDATE lunvare_agentes SET is_active = 1");
+  EXPECT_EQ(e.cola.registrar_turno({e.b.agente, e.cv, e.jid}), cola::EstadoCola::Aceptado);
+  e.una_ronda();
+  EXPECT_EQ(e.b.filas("SELECT id FROM lunvare_outbox").size(), 1u);
+}
+
+TEST(Obreros, SoloLaPrimeraLlamadaArrancaYRegistra) {
+  Banco b;
+  auto db = std::shared_ptr<tl_db::Db>(&b.db(), [](tl_db::Db*) {});
+  const auto paso = cola::paso_de_arranque();
+  paso(db, b.agente);
+  paso(db, "otro_agente");
+  cola::arrancar_obreros_una_vez(db, b.agente);
+  const std::string log = b.bitacora();
+  // (The log masks the digits of the agent id.)
+  const std::string linea = "evento=\"cola_obreros\" obreros=3 capacidad=64 agente=\"ag_";
+  const std::size_t en = log.find(linea);
+  ASSERT_NE(en, std::string::npos) << log;
+  EXPECT_EQ(log.find("cola_obreros", en + linea.size()), std::string::npos) << log;
+}
+
+}  // namespace
