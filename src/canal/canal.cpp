@@ -1,5 +1,5 @@
-// Map: start failures and their debug form; the service; Node lookup and the
-// variables; the start; the handshake wait; pid file, sweep, stop; look-ups.
+// Map: start failures and their debug form; the service; the launch variables; the
+// start; the handshake wait; pid file, sweep, stop; look-ups.
 #include "canal/canal.h"
 
 #include <sys/stat.h>
@@ -170,8 +170,7 @@ std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
 }
 
 // ---------------------------------------------------------------------------
-// Node lookup and the launch variables
-
+// The launch variables
 
 std::uint16_t puerto_desde_texto(const char* texto) {
   return static_cast<std::uint16_t>(numero_decimal(texto, 65535).value_or(0));
