@@ -45,7 +45,7 @@ caso 1 tl_db_a_almacen 'tl_db/a.cpp=#include "almacen/db.h"'
 caso 1 carpeta_sin_sitio 'src/nueva/a.cpp=#include "plataforma/resultado.h"'
 caso 0 prueba_con_herramientas 'tests/motor/a_test.cpp=#include "herramientas/cli_falso.h"' \
   'tests/motor/b_test.cpp=#include "cli_propio.h"'
-caso 1 prueba_a_otra_carpeta 'tests/motor/a_test.cpp=#include "herramientas/banco_turnos.h"'
+caso 1 prueba_a_otra_carpeta 'tests/motor/a_test.cpp=#include "../turnos/banco_turnos.h"'
 
 # The real tree is in order.
 if ! bash "$script"; then
