@@ -31,9 +31,8 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The sanitizer pass (tests/sanitizadores): its own build folder, run by `make test`
-# with ASAN=1. Not yet on by default in CI: its first whole run has still to come out
-# clean (then: ASAN ?= $(if $(CI),1,0)).
-ASAN ?= 0
+# with ASAN=1, and always under CI.
+ASAN ?= $(if $(CI),1,0)
 ASAN_BUILD ?= $(BUILD)-asan
 
 build-asan: configure

@@ -3,6 +3,7 @@
 // Build and run: fuzz/pdf_fuzz.sh (libFuzzer with clang, ASan and UBSan).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "documentos/pdf_lexico.h"
@@ -12,7 +13,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   using namespace extraccion;
   std::string_view bytes(reinterpret_cast<const char*>(datos), largo);
   (void)esta_cifrado(bytes);
+  // The memory of structure ends changes no answer: small inputs are also scanned
+  // without it and the two tables compared.
+  TablaObjetos sin_memoria;
+  if (largo <= 4096) sin_memoria = indexar_objetos(bytes);
+  MemoriaTokens memoria(bytes);
   DocumentoPdf documento{indexar_objetos(bytes), {}};
+  if (largo <= 4096) {
+    if (sin_memoria.size() != documento.objetos.size()) std::abort();
+    for (const auto& [n, o] : sin_memoria) {
+      auto it = documento.objetos.find(n);
+      if (it == documento.objetos.end() || it->second.valor.data() != o.valor.data() ||
+          it->second.valor.size() != o.valor.size() || it->second.flujo != o.flujo) {
+        std::abort();
+      }
+    }
+  }
   Presupuesto presupuesto;
   if (!expandir_flujos_de_objetos(documento, presupuesto)) return 0;
   for (const auto& [numero, objeto] : documento.objetos) {

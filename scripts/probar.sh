@@ -14,21 +14,26 @@ mkdir -m 700 "$registro/h" "$registro/rt"
 resumen=()
 fallo=0
 
-# ctest: its closing line is "NN% tests passed, F tests failed out of T".
+# The summary line of a ctest run from its log (name, log, ctest's exit code): ctest's
+# closing line is "NN% tests passed, F tests failed out of T".
+resumir_ctest() {
+  local nombre=$1 log=$2 rc=$3 linea fallidos total saltados
+  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [[ -n "$linea" ]]; then
+    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
+    # Skipped tests count as passed in that line; they are listed after it.
+    saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
+    resumen+=("$nombre: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
+  else
+    resumen+=("$nombre: 0 passed, 1 failed, 0 skipped")
+    rc=1
+  fi
+  [[ $rc -eq 0 ]] || fallo=1
+}
+
 ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300 2>&1 | tee "$registro/ctest.log"
-rc=${PIPESTATUS[0]}
-linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/ctest.log" | tail -n 1)
-if [[ -n "$linea" ]]; then
-  fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
-  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
-  # Skipped tests count as passed in that line; they are listed after it.
-  saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$registro/ctest.log")
-  resumen+=("ctest: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
-else
-  resumen+=("ctest: 0 passed, 1 failed, 0 skipped")
-  rc=1
-fi
-[[ $rc -eq 0 ]] || fallo=1
+resumir_ctest ctest "$registro/ctest.log" "${PIPESTATUS[0]}"
 
 # The front end's types (ui/): a type error fails the run like a failed test.
 if [[ -f ui/package.json ]]; then
@@ -78,27 +83,20 @@ fi
 # The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
 # ASAN=1). Any report fails its test. The suites that cannot run under them are listed
-# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks are
-# suppressed in tests/sanitizadores/lsan.supp.
+# with the reason in tests/sanitizadores/excluidas.txt; third-party leaks and
+# reports are suppressed in tests/sanitizadores/lsan.supp and ubsan.supp.
 if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
   excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
     sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
-  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+  # A quarantine of 32 MB: the key derivation of every encrypted database sends a
+  # quarter of a gigabyte of small blocks through the allocator, which with the default
+  # 256 MB made each test process fault in fresh pages for seconds.
+  (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:quarantine_size_mb=32"
    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizadores/lsan.supp:print_suppressions=0"
-   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizadores/ubsan.supp"
    ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 \
      ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
-  rc=${PIPESTATUS[0]}
-  linea=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$registro/asan.log" | tail -n 1)
-  if [[ -n "$linea" ]]; then
-    fallidos=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$linea")
-    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$linea")
-    resumen+=("asan: $((total - fallidos)) passed, $fallidos failed")
-  else
-    resumen+=("asan: 0 passed, 1 failed")
-    rc=1
-  fi
-  [[ $rc -eq 0 ]] || fallo=1
+  resumir_ctest "ctest (asan)" "$registro/asan.log" "${PIPESTATUS[0]}"
 fi
 
 echo

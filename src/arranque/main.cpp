@@ -62,7 +62,7 @@ lib::ServiciosArranque servicios_de_la_aplicacion() {
     if (auto* servicio = bombeo::servicio(); servicio != nullptr && servicio->canal)
       canal::parar(*servicio->canal);
   };
-  s.detener_sidecar = [] { embeddings::detener_sidecar(); };
+  s.detener_sidecar = embeddings::servicio_del_programa().detener_sidecar;
   s.comandos.canal_qr = [] { return ordenado(bombeo::responder_qr()); };
   s.comandos.canal_vincular = [] { return ordenado(bombeo::responder_vincular()); };
   s.comandos.transporte_estado = [] { return ordenado(bombeo::responder_estado()); };

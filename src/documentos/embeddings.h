@@ -14,6 +14,8 @@
 // logged here.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,23 @@ plataforma::Resultado<std::vector<Vector>> pedir_vectores(const std::vector<std:
 // Kills and reaps the live sidecar, if any. Called once at exit.
 void detener_sidecar();
 
-// The first call in the process starts the download thread on the model folder; every
-// later call does nothing. True for the call that started it. A thread that cannot be
-// started is not reported and not tried again.
+// The first call in the process starts the download thread (the build's files into the
+// model folder, unless told otherwise); every later call does nothing. True for the
+// call that started it. A thread that cannot be started is not reported and not tried
+// again.
 bool iniciar_descarga();
+bool iniciar_descarga(FuenteModelo fuente, std::filesystem::path carpeta);
+
+// What the rest of the program uses of this module, as one value `main` hands on: the
+// document indexer asks whether the model is ready, starts the download and asks for
+// vectors; the exit steps stop the sidecar. Tests hand their own.
+struct ServicioEmbeddings {
+  std::function<bool()> modelo_listo;
+  std::function<bool()> iniciar_descarga;
+  std::function<plataforma::Resultado<std::vector<Vector>>(const std::vector<std::string>&)> pedir_vectores;
+  std::function<void()> detener_sidecar;
+};
+// The program's own: the functions above, on the process-wide slot and download guard.
+ServicioEmbeddings servicio_del_programa();
 
 }  // namespace embeddings

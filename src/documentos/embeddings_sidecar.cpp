@@ -193,6 +193,13 @@ plataforma::Resultado<json> leer_json(const std::string& texto) {
   }
 }
 
+// A member of an object, or none (also when the value is no object).
+const json* miembro(const json& j, const char* clave) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(clave);
+  return it == j.end() ? nullptr : &*it;
+}
+
 void matar_y_esperar(plataforma::Proceso& p) {
   p.matar_grupo();
   (void)p.esperar();
@@ -284,11 +291,7 @@ plataforma::Resultado<SidecarEmbed> arrancar_sidecar(const fs::path& carpeta_mod
     return dejar("el arranque contestó algo que no es JSON: " + valor.error());
   }
   const json& j = *valor;
-  auto campo = [&](const char* k) -> const json* {
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(k);
-    return it == j.end() ? nullptr : &*it;
-  };
+  auto campo = [&j](const char* clave) { return miembro(j, clave); };
   const json* listo = campo("listo");
   if (listo != nullptr && listo->is_boolean() && listo->get<bool>()) {
     const json* dim = campo("dim");
@@ -390,11 +393,7 @@ plataforma::Resultado<std::vector<Vector>> RanuraEmbed::intercambio(const std::v
   auto valor = leer_json(*respuesta);
   if (!valor) return fallo("respuesta ilegible: " + valor.error());
   const json& j = *valor;
-  auto campo = [&](const char* k) -> const json* {
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(k);
-    return it == j.end() ? nullptr : &*it;
-  };
+  auto campo = [&j](const char* clave) { return miembro(j, clave); };
   const json* id_respuesta = campo("id");
   if (id_respuesta == nullptr || !id_respuesta->is_string() || id_respuesta->get<std::string>() != id) {
     descartar();

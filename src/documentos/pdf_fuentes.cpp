@@ -87,19 +87,11 @@ std::optional<std::uint64_t> hex_sin_signo(std::string_view s, std::size_t max_d
   std::uint64_t v = 0;
   std::size_t significativos = 0;
   for (char c : s) {
-    unsigned d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
+    int d = valor_hex(c);
+    if (d < 0) return std::nullopt;
     if (significativos > 0 || d != 0) ++significativos;
     if (significativos > max_digitos) return std::nullopt;
-    v = v * 16 + d;
+    v = v * 16 + static_cast<std::uint64_t>(d);
   }
   return v;
 }
@@ -133,15 +125,9 @@ std::vector<std::string_view> secciones(std::string_view t, std::string_view abr
 // before any further "<".
 std::vector<std::string_view> grupos(std::string_view t) {
   std::vector<std::string_view> r;
-  auto a = t.find('<');
-  while (a != std::string_view::npos) {
-    auto siguiente = t.find('<', a + 1);
-    std::string_view pieza = t.substr(a + 1, siguiente == std::string_view::npos
-                                                 ? std::string_view::npos
-                                                 : siguiente - a - 1);
+  for (auto pieza : trozos_tras(t, '<')) {
     auto cierre = pieza.find('>');
     if (cierre != std::string_view::npos) r.push_back(pieza.substr(0, cierre));
-    a = siguiente;
   }
   return r;
 }
@@ -198,24 +184,6 @@ std::size_t longitud_de_codigos(std::string_view t) {
 }
 
 }  // namespace
-
-void anadir_utf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 std::optional<char32_t> resolver_glifo(std::string_view nombre) {
   std::u32string c = caracteres(nombre);

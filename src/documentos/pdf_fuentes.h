@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "documentos/pdf_objetos.h"
+#include "documentos/texto_plano.h"
 
 namespace extraccion {
 
@@ -106,8 +107,5 @@ class CacheFuentes {
   const TablaObjetos& objetos_;
   std::map<std::pair<const char*, std::size_t>, std::shared_ptr<const FuentePdf>> fuentes_;
 };
-
-// Appends the UTF-8 form of a scalar value.
-void anadir_utf8(std::string& salida, char32_t c);
 
 }  // namespace extraccion

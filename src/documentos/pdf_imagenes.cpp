@@ -25,15 +25,8 @@ std::vector<std::uint64_t> xobjetos(const TablaObjetos& objetos, std::string_vie
   std::vector<std::uint64_t> numeros;
   if (!dic) return numeros;
   std::string texto = plataforma::utf8_reparado(*dic);
-  std::string_view t = texto;
-  auto barra = t.find('/');
-  while (barra != std::string_view::npos) {
-    auto siguiente = t.find('/', barra + 1);
-    std::string_view parte = t.substr(barra + 1, siguiente == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : siguiente - barra - 1);
+  for (auto parte : trozos_tras(texto, '/')) {
     if (auto n = leer_referencia(parte)) numeros.push_back(*n);
-    barra = siguiente;
   }
   return numeros;
 }

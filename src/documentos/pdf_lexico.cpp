@@ -1,6 +1,8 @@
 #include "documentos/pdf_lexico.h"
 
 #include <limits>
+#include <map>
+#include <unordered_map>
 
 #include "plataforma/utf8.h"
 
@@ -9,10 +11,121 @@ namespace {
 
 bool es_digito(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Sentinel of a remembered array that makes no token.
+constexpr std::size_t kSinToken = std::string_view::npos;
+
+}  // namespace
+
+struct MemoriaTokens::Datos {
+  struct Clave {
+    const char* inicio;
+    const char* fin;
+    bool operator==(const Clave&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Clave& c) const {
+      return std::hash<const char*>()(c.inicio) * 31 + std::hash<const char*>()(c.fin);
+    }
+  };
+  // Registered texts: start to end.
+  std::map<const char*, const char*> textos;
+  // Start of a structure (and end of its text) to the byte just after it, or null
+  // for an array that makes no token.
+  std::unordered_map<Clave, const char*, Hash> fines;
+  // The last search for ">": from `desde` on, in the text ending at `fin_mayor`, the
+  // first one is at `mayor` (null: none).
+  const char* fin_mayor = nullptr;
+  const char* desde = nullptr;
+  const char* mayor = nullptr;
+};
+
+namespace {
+
+thread_local MemoriaTokens* memoria_activa = nullptr;
+thread_local MemoriaTokens::Datos* datos_activos = nullptr;
+
+// The memory to use for a text: the active one when the text lies in a registered
+// one.
+MemoriaTokens::Datos* memoria_para(std::string_view t) {
+  MemoriaTokens::Datos* d = datos_activos;
+  if (d == nullptr || t.empty()) return nullptr;
+  auto it = d->textos.upper_bound(t.data());
+  if (it == d->textos.begin()) return nullptr;
+  --it;
+  return t.data() + t.size() <= it->second ? d : nullptr;
+}
+
+// The structures opened and not yet closed during one scan: counted, and with a memory
+// also listed, so each gets its end remembered when it closes (or the end of the text
+// when it never does).
+class Abiertos {
+ public:
+  Abiertos(MemoriaTokens::Datos* m, std::string_view t) : m_(m), t_(t) {}
+  std::size_t cuantos() const { return cuenta_; }
+  void abrir(std::size_t i) {
+    ++cuenta_;
+    if (m_) pila_.push_back(i);
+  }
+  // Closes the innermost at `fin`; true when none stays open.
+  bool cerrar(std::size_t fin) {
+    --cuenta_;
+    if (m_) {
+      poner(pila_.back(), fin);
+      pila_.pop_back();
+    }
+    return cuenta_ == 0;
+  }
+  // Every open one ends at `fin` (the end of the text, or no token).
+  std::size_t todos(std::size_t fin) {
+    if (m_) {
+      for (auto s : pila_) poner(s, fin);
+    }
+    return fin;
+  }
+  // At a structure starting at `i`: `Final` when its remembered end settles the whole
+  // scan (it is the scan's own structure, it never closes, or it makes no token), with
+  // the scan's end (or kSinToken) in `fin`; `Saltado` with `i` moved past it; `Nuevo`
+  // when its end is not known yet.
+  enum class Paso { Nuevo, Saltado, Final };
+  Paso saltar(std::size_t& i, std::size_t& fin) {
+    auto r = recordado(i);
+    if (!r) return Paso::Nuevo;
+    if (*r == kSinToken) {
+      fin = todos(kSinToken);
+    } else if (*r >= t_.size()) {
+      fin = todos(t_.size());
+    } else if (cuenta_ == 0) {
+      fin = *r;
+    } else {
+      i = *r;
+      return Paso::Saltado;
+    }
+    return Paso::Final;
+  }
+
+ private:
+  std::optional<std::size_t> recordado(std::size_t i) const {
+    if (!m_) return std::nullopt;
+    auto it = m_->fines.find({t_.data() + i, t_.data() + t_.size()});
+    if (it == m_->fines.end()) return std::nullopt;
+    if (it->second == nullptr) return kSinToken;
+    return static_cast<std::size_t>(it->second - t_.data());
+  }
+  void poner(std::size_t inicio, std::size_t fin) {
+    m_->fines[{t_.data() + inicio, t_.data() + t_.size()}] =
+        fin == kSinToken ? nullptr : t_.data() + fin;
+  }
+  MemoriaTokens::Datos* m_;
+  std::string_view t_;
+  std::vector<std::size_t> pila_;
+  std::size_t cuenta_ = 0;
+};
+
 // End of the literal string that starts with the "(" at `p`: just after the ")" that
-// closes it, or the end of the text.
+// closes it, or the end of the text. A nested "(" whose end is remembered is stepped
+// over whole: its ")" brings the depth back to where it was.
 std::size_t fin_de_literal(std::string_view t, std::size_t p) {
-  std::size_t profundidad = 0;
+  Abiertos abiertos(memoria_para(t), t);
   std::size_t i = p;
   while (i < t.size()) {
     char c = t[i];
@@ -21,57 +134,97 @@ std::size_t fin_de_literal(std::string_view t, std::size_t p) {
       continue;
     }
     if (c == '(') {
-      ++profundidad;
-    } else if (c == ')') {
-      if (--profundidad == 0) return i + 1;
+      std::size_t fin;
+      auto paso = abiertos.saltar(i, fin);
+      if (paso == Abiertos::Paso::Final) return fin;
+      if (paso == Abiertos::Paso::Saltado) continue;
+      abiertos.abrir(i);
+    } else if (c == ')' && abiertos.cuantos() > 0) {
+      if (abiertos.cerrar(i + 1)) return i + 1;
     }
     ++i;
   }
-  return t.size();
+  return abiertos.todos(t.size());
 }
 
 // End of the dictionary that starts with the "<<" at `p`.
 std::size_t fin_de_diccionario(std::string_view t, std::size_t p) {
-  std::size_t profundidad = 1;
-  std::size_t i = p + 2;
+  Abiertos abiertos(memoria_para(t), t);
+  std::size_t i = p;
   while (i < t.size()) {
     char c = t[i];
     bool par = i + 1 < t.size() && t[i + 1] == c;
     if (c == '<' && par) {
-      ++profundidad;
+      std::size_t fin;
+      auto paso = abiertos.saltar(i, fin);
+      if (paso == Abiertos::Paso::Final) return fin;
+      if (paso == Abiertos::Paso::Saltado) continue;
+      abiertos.abrir(i);
       i += 2;
-    } else if (c == '>' && par) {
+    } else if (c == '>' && par && abiertos.cuantos() > 0) {
       i += 2;
-      if (--profundidad == 0) return i;
+      if (abiertos.cerrar(i)) return i;
     } else if (c == '(') {
       i = fin_de_literal(t, i);
     } else {
       ++i;
     }
   }
-  return t.size();
+  return abiertos.todos(t.size());
+}
+
+// End of the hex string that starts with the "<" at `p`: just after the next ">".
+std::optional<std::size_t> fin_de_hex(std::string_view t, std::size_t p) {
+  MemoriaTokens::Datos* m = memoria_para(t);
+  const char* fin_texto = t.data() + t.size();
+  const char* desde = t.data() + p + 1;
+  const char* cierre;
+  if (m && m->fin_mayor == fin_texto && desde >= m->desde &&
+      (m->mayor == nullptr || desde <= m->mayor)) {
+    cierre = m->mayor;
+  } else {
+    auto i = t.find('>', p + 1);
+    cierre = i == std::string_view::npos ? nullptr : t.data() + i;
+    if (m) {
+      m->fin_mayor = fin_texto;
+      m->desde = desde;
+      m->mayor = cierre;
+    }
+  }
+  if (cierre == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(cierre - t.data()) + 1;
 }
 
 // End of the array that starts with the "[" at `p`, or nothing when a hex string
 // nested in it has no ">".
 std::optional<std::size_t> fin_de_arreglo(std::string_view t, std::size_t p) {
-  std::size_t profundidad = 1;
-  std::size_t i = p + 1;
+  Abiertos abiertos(memoria_para(t), t);
+  std::size_t i = p;
   while (i < t.size()) {
     char c = t[i];
     if (c == '[') {
-      ++profundidad;
-    } else if (c == ']') {
-      if (--profundidad == 0) return i + 1;
-    } else if (c == '(' || c == '<') {
+      std::size_t fin;
+      auto paso = abiertos.saltar(i, fin);
+      if (paso == Abiertos::Paso::Final) {
+        if (fin == kSinToken) return std::nullopt;
+        return fin;
+      }
+      if (paso == Abiertos::Paso::Saltado) continue;
+      abiertos.abrir(i);
+    } else if (c == ']' && abiertos.cuantos() > 0) {
+      if (abiertos.cerrar(i + 1)) return i + 1;
+    } else if ((c == '(' || c == '<') && abiertos.cuantos() > 0) {
       auto anidado = siguiente_token(t, i);
-      if (!anidado) return std::nullopt;
+      if (!anidado) {
+        abiertos.todos(kSinToken);
+        return std::nullopt;
+      }
       i = anidado->siguiente;
       continue;
     }
     ++i;
   }
-  return t.size();
+  return abiertos.todos(t.size());
 }
 
 std::size_t fin_de_palabra(std::string_view t, std::size_t p) {
@@ -85,6 +238,22 @@ std::size_t fin_de_palabra(std::string_view t, std::size_t p) {
 }
 
 }  // namespace
+
+MemoriaTokens::MemoriaTokens(std::string_view texto)
+    : datos_(std::make_unique<Datos>()), previa_(memoria_activa) {
+  datos_->textos[texto.data()] = texto.data() + texto.size();
+  memoria_activa = this;
+  datos_activos = datos_.get();
+}
+
+MemoriaTokens::~MemoriaTokens() {
+  memoria_activa = previa_;
+  datos_activos = previa_ ? previa_->datos_.get() : nullptr;
+}
+
+void MemoriaTokens::registrar(std::string_view texto) {
+  if (datos_activos && !texto.empty()) datos_activos->textos[texto.data()] = texto.data() + texto.size();
+}
 
 bool es_blanco_pdf(unsigned char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -126,9 +295,9 @@ std::optional<TokenPdf> siguiente_token(std::string_view t, std::size_t p) {
   if (c == '<' && p + 1 < t.size() && t[p + 1] == '<') {
     fin = fin_de_diccionario(t, p);
   } else if (c == '<') {
-    auto cierre = t.find('>', p + 1);
-    if (cierre == std::string_view::npos) return std::nullopt;
-    fin = cierre + 1;
+    auto f = fin_de_hex(t, p);
+    if (!f) return std::nullopt;
+    fin = *f;
   } else if (c == '[') {
     auto f = fin_de_arreglo(t, p);
     if (!f) return std::nullopt;
@@ -234,17 +403,9 @@ std::optional<std::uint16_t> comprobar_valor(std::string_view hex, std::size_t i
   if (grupo.front() == '+') grupo.remove_prefix(1);
   std::uint32_t valor = 0;
   for (char c : grupo) {
-    std::uint32_t d;
-    if (c >= '0' && c <= '9') {
-      d = static_cast<std::uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      d = static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      d = static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    valor = valor * 16 + d;
+    int d = valor_hex(c);
+    if (d < 0) return std::nullopt;
+    valor = valor * 16 + static_cast<std::uint32_t>(d);
   }
   return static_cast<std::uint16_t>(valor);
 }
@@ -266,6 +427,25 @@ std::optional<std::uint64_t> leer_decimal(std::string_view palabra) {
     valor = valor * 10 + d;
   }
   return valor;
+}
+
+std::vector<std::string_view> trozos_tras(std::string_view texto, char separador) {
+  std::vector<std::string_view> r;
+  auto a = texto.find(separador);
+  while (a != std::string_view::npos) {
+    auto siguiente = texto.find(separador, a + 1);
+    r.push_back(texto.substr(a + 1, siguiente == std::string_view::npos ? std::string_view::npos
+                                                                          : siguiente - a - 1));
+    a = siguiente;
+  }
+  return r;
+}
+
+int valor_hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 std::vector<std::string_view> palabras(std::string_view texto) {

@@ -14,12 +14,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace extraccion {
+
+// The ends of the dictionaries, arrays and strings met while reading a registered
+// text, remembered for the life of this object on the thread that made it. The object
+// scan reads a token after every "obj" keyword, also after those inside another
+// object's value, so without it a file made of unclosed "<<" (or "(" or "[") after
+// every keyword would be read again from each one to its end: a 1 MB file would take
+// tens of seconds and a 25 MB one hours. With it every nested structure is measured
+// once. Tokens come out exactly as without it.
+//
+// Only texts that stay alive and unchanged while the memory lives may be registered
+// (the document's bytes, its decoded object streams); a nested memory hides the outer
+// one until it ends.
+class MemoriaTokens {
+ public:
+  explicit MemoriaTokens(std::string_view texto);
+  ~MemoriaTokens();
+  MemoriaTokens(const MemoriaTokens&) = delete;
+  MemoriaTokens& operator=(const MemoriaTokens&) = delete;
+  // Registers one more text with the memory active on this thread, if any.
+  static void registrar(std::string_view texto);
+
+  struct Datos;
+
+ private:
+  std::unique_ptr<Datos> datos_;
+  MemoriaTokens* previa_;
+};
 
 // One token: its text (a view into the text it was read from) and the position just
 // after it.
@@ -66,5 +94,10 @@ std::optional<std::uint64_t> leer_referencia(std::string_view pieza);
 std::optional<std::uint64_t> leer_decimal(std::string_view palabra);
 // The words of a text split at ASCII whitespace.
 std::vector<std::string_view> palabras(std::string_view texto);
+// The pieces of a text after each `separador`, each up to the next one (the part before
+// the first is dropped).
+std::vector<std::string_view> trozos_tras(std::string_view texto, char separador);
+// The value of a hex digit (either case), or -1.
+int valor_hex(char c);
 
 }  // namespace extraccion

@@ -190,6 +190,7 @@ bool expandir_flujos_de_objetos(DocumentoPdf& documento, Presupuesto& presupuest
     if (!datos) continue;
     if (!presupuesto.cargar(datos->size())) return false;
     documento.decodificados.push_back(std::make_unique<const std::string>(std::move(*datos)));
+    MemoriaTokens::registrar(*documento.decodificados.back());
     decodificados.push_back({documento.decodificados.back().get(),
                              static_cast<std::uint64_t>(*n),
                              static_cast<std::uint64_t>(*primero)});

@@ -13,13 +13,6 @@
 namespace extraccion {
 namespace {
 
-int valor_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 bool termina_en_blanco_unicode(const std::string& texto) {

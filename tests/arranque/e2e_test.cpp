@@ -1,7 +1,8 @@
-// The whole program end to end under a virtual display with a keyring: it starts, the
-// page (the front end's own data layer) migrates the encrypted database to its newest
-// version through the real commands, everything it made in the data folder is the
-// user's alone, and after quitting no heartbeat or channel daemon of this run is left.
+// The whole program end to end under a virtual display with a keyring: it starts, its
+// own front end draws and reports it (`ui_ready`), the page's start opens the encrypted
+// database, everything it made in the data folder is the user's alone, and after
+// quitting no heartbeat or channel daemon of this run is left. (The WebDriver run of
+// tests/e2e drives the same program's screens and reads the schema's version.)
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -31,23 +32,28 @@ std::vector<pid_t> procesos_con(const std::string& texto) {
   return r;
 }
 
-TEST_F(ExtremoAExtremo, ArrancaMigraLaBaseA34YSaleSinDejarProcesos) {
+TEST_F(ExtremoAExtremo, ArrancaDibujaSuInterfazYSaleSinDejarProcesos) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string listo = comillas((datos_ / "e1a_ui_ready.json").string());
   const std::string latido = comillas((datos_ / "e1f_heartbeat.json").string());
-  // The data folder is listed while the program runs, with the database open and the
-  // heartbeat child's first tick written (Node may start after the page is ready).
+  // The data folder is listed while the program runs, with the database open (the
+  // page's first read opens it) and the heartbeat child's first tick written (Node may
+  // start after the page is ready).
+  const std::string memoria = comillas((datos_ / "lunvare.db-shm").string());
   const std::string listado = comillas((raiz_ / "listado.txt").string());
   const std::string guion = comillas(programa_) +
                             " & p=$!; "
-                            "for i in $(seq 1 300); do [ -s " + listo + " ] && [ -s " + latido + " ] && break; sleep 0.1; done; "
+                            "for i in $(seq 1 300); do [ -s " + listo + " ] && [ -s " + latido + " ] && [ -e " + memoria + " ] && break; sleep 0.1; done; "
                             "find " + comillas(datos_.string()) + " -mindepth 1 -printf '%m %P\\n' >" + listado +
                             "; kill -TERM $p; wait $p";
   EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
   auto listo_json = json::parse(leer(datos_ / "e1a_ui_ready.json"), nullptr, false);
   ASSERT_FALSE(listo_json.is_discarded()) << leer(raiz_ / "salida.txt");
-  EXPECT_EQ(listo_json["version_shown"], "version:34") << listo_json.dump();
-  EXPECT_EQ(listo_json["theme"], json({{"prueba", true}}));
+  EXPECT_EQ(listo_json["version_shown"], "ver. 3007262307") << listo_json.dump();
+  // The page's theme probe drew both themes in the real web view, and they differ.
+  EXPECT_EQ(listo_json["theme"]["switches"], true) << listo_json.dump();
+  EXPECT_EQ(listo_json["theme"]["light"]["bgApp"], "#f8fafc") << listo_json.dump();
+  EXPECT_EQ(listo_json["theme"]["dark"]["bgApp"], "#0f172a") << listo_json.dump();
   EXPECT_EQ(listo_json["ui_rendered"], true);
   EXPECT_TRUE(fs::exists(datos_ / "lunvare.db"));
 

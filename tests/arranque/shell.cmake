@@ -9,6 +9,6 @@ add_executable(tl_ventana_prueba ${CMAKE_CURRENT_LIST_DIR}/ventana_prueba.cpp)
 target_link_libraries(tl_ventana_prueba PRIVATE tl_lib_shell tl_pagina_prueba)
 target_include_directories(tl_ventana_prueba PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 tl_prueba(prueba_webdriver FUENTES ${CMAKE_CURRENT_LIST_DIR}/webdriver_test.cpp
-          LIBS CURL::libcurl nlohmann_json::nlohmann_json SERIAL)
+          LIBS CURL::libcurl OpenSSL::Crypto nlohmann_json::nlohmann_json SERIAL)
 target_compile_definitions(prueba_webdriver PRIVATE TL_VENTANA_PRUEBA="$<TARGET_FILE:tl_ventana_prueba>")
 add_dependencies(prueba_webdriver tl_ventana_prueba)

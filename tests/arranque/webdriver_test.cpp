@@ -1,13 +1,9 @@
 // The test program driven through WebKit's WebDriver, as a browser-level check that
 // the automation switch works and a command called from the page reaches the
 // dispatcher and comes back.
-#include <arpa/inet.h>
-#include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,54 +13,22 @@
 #include <string>
 #include <thread>
 
+#include "e2e/webdriver.h"
 #include "herramientas/requisitos.h"
-
-extern char** environ;
 
 namespace {
 
 using Json = nlohmann::json;
 
-int puerto_libre() {
-  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-std::size_t guardar(char* p, std::size_t t, std::size_t n, void* d) {
-  static_cast<std::string*>(d)->append(p, t * n);
-  return t * n;
-}
-
 // One WebDriver request; answers the reply's "value" (null when the reply is empty).
 Json pedir(const std::string& metodo, const std::string& url, const Json& cuerpo = nullptr) {
-  CURL* c = curl_easy_init();
-  std::string salida, texto = cuerpo.is_null() ? "" : cuerpo.dump();
-  curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, metodo.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
-  if (metodo == "POST") curl_easy_setopt(c, CURLOPT_POSTFIELDS, texto.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, guardar);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &salida);
-  CURLcode rc = curl_easy_perform(c);
-  curl_slist_free_all(h);
-  curl_easy_cleanup(c);
-  if (rc != CURLE_OK || salida.empty()) return nullptr;
-  Json j = Json::parse(salida, nullptr, false);
+  Json j = e2e::pedir(metodo, url, cuerpo, 20);
   return j.is_object() && j.contains("value") ? j["value"] : Json();
 }
 
 TEST(WebDriver, LaPaginaLlamaAlDespachadorBajoElControlDelDriver) {
   TL_REQUIERE(herramientas::hay_pantalla(), "sin DISPLAY no hay ventana que probar");
-  const std::string puerto = std::to_string(puerto_libre());
+  const std::string puerto = std::to_string(e2e::puerto_libre());
   const std::string base = "http://127.0.0.1:" + puerto;
   std::string arg_puerto = "--port=" + puerto;
   char* argv[] = {const_cast<char*>("WebKitWebDriver"), arg_puerto.data(), nullptr};

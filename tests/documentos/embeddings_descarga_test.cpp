@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "almacen/bitacora.h"
 #include "documentos/embeddings.h"
@@ -202,6 +203,19 @@ TEST_F(Descarga, ElHiloRegistraUnFalloUnaVez) {
   EXPECT_EQ(veces, 1u) << log;
   EXPECT_NE(log.find("AVISO"), std::string::npos) << log;
   EXPECT_NE(log.find("no es el archivo fijado"), std::string::npos) << log;
+}
+
+TEST_F(Descarga, LaDescargaArrancaUnaVezPorProcesoEnSuHilo) {
+  const std::string a = contenido(2500, 'a');
+  ASSERT_TRUE(embeddings::iniciar_descarga(fuente({fila("modelo.onnx", "ok", a)}), carpeta_));
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(carpeta_ / "modelo.onnx") && std::chrono::steady_clock::now() < fin)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(leer_todo(carpeta_ / "modelo.onnx"), a);
+  // Spent for the process: the program's own start (the build's files from the hub)
+  // does nothing now, and neither does another try.
+  EXPECT_FALSE(embeddings::servicio_del_programa().iniciar_descarga());
+  EXPECT_FALSE(embeddings::iniciar_descarga(fuente({fila("otro", "ok", a)}), carpeta_));
 }
 
 TEST(DescargaTabla, LaFilaDelModeloDaLosDieciseisArgumentosDeCurl) {

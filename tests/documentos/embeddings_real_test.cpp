@@ -46,22 +46,24 @@ TEST_F(EmbedReal, HolaMundoDaUnVectorDe1024NumerosDeNormaUno) {
   EXPECT_FALSE(embeddings::modelo_listo());
 }
 
+// Through the value main hands on, which must reach the process-wide sidecar.
 TEST_F(EmbedReal, UnLoteDeTreintaYDosEnOrdenYElSidecarSeDetieneAlSalir) {
+  const embeddings::ServicioEmbeddings servicio = embeddings::servicio_del_programa();
   std::vector<std::string> textos;
   for (int i = 0; i < 32; ++i) textos.push_back("pedido " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 'a'));
-  auto lote = embeddings::pedir_vectores(textos);
+  auto lote = servicio.pedir_vectores(textos);
   ASSERT_TRUE(lote) << lote.error();
   ASSERT_EQ(lote->size(), 32u);
   const auto pid = embeddings::ranura().pid_vivo();
   ASSERT_TRUE(pid);
   for (int i : {0, 17, 31}) {
-    auto solo = embeddings::pedir_vectores({textos[static_cast<std::size_t>(i)]});
+    auto solo = servicio.pedir_vectores({textos[static_cast<std::size_t>(i)]});
     ASSERT_TRUE(solo) << solo.error();
     for (std::size_t k = 0; k < 1024; ++k) ASSERT_NEAR((*solo)[0][k], (*lote)[static_cast<std::size_t>(i)][k], 1e-6f) << i;
   }
   EXPECT_EQ(embeddings::ranura().pid_vivo(), pid) << "one sidecar serves every request";
 
-  embeddings::detener_sidecar();
+  servicio.detener_sidecar();
   EXPECT_FALSE(embeddings::ranura().pid_vivo());
   EXPECT_FALSE(plataforma::proceso_vivo(*pid));
 }

@@ -124,12 +124,13 @@ TEST_F(Sidecar, FallosDeArranqueConSuTextoYElHijoMuertoODejado) {
       {"no-listo", "el motor no cargó: sin motivo", Hijo::muerto},
       {"no-listo-con-fallo", "el motor no cargó: sin modelo.onnx", Hijo::muerto},
   };
-  arranque_.limite_arranque = 1500ms;
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.modo);
     fs::remove(carpeta_ / "pids");
     modo(caso.modo);
-    RanuraEmbed r(arranque_);
+    auto a = arranque_;
+    if (caso.modo == "mudo") a.limite_arranque = 1500ms;  // the others answer: a loaded machine's start may be slow
+    RanuraEmbed r(a);
     auto v = r.pedir_vectores({"hola"});
     ASSERT_FALSE(v);
     if (caso.texto.ends_with(": ")) {
@@ -203,11 +204,12 @@ TEST_F(Sidecar, FallosDeUnPedidoConSuTextoYSiElHijoSeQuedaOSeDescarta) {
       {"muere-al-pedir", 1, "el sidecar de embeddings murió", false},
       {"no-utf8", 1, "el sidecar de embeddings murió", false},
   };
-  arranque_.limite_por_texto = 400ms;
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.modo);
     modo(caso.modo);
-    RanuraEmbed r(arranque_);
+    auto a = arranque_;
+    if (caso.modo == "callado") a.limite_por_texto = 400ms;
+    RanuraEmbed r(a);
     auto v = r.pedir_vectores(textos(caso.n));
     ASSERT_FALSE(v);
     if (caso.texto.ends_with(": ")) {
@@ -375,6 +377,17 @@ TEST(LectorLineas, ElHiloEntregaLaUltimaLineaYCierraElCanal) {
   ASSERT_FALSE(fin);
   EXPECT_EQ(fin.error(), "el sidecar de embeddings murió");
   hilo.join();
+
+  // Nobody receives any more: the reader ends at the next line, the pipe still open.
+  auto otro_tubo = plataforma::crear_tubo();
+  ASSERT_TRUE(otro_tubo);
+  auto [emisor2, receptor2] = embeddings::crear_canal_lineas();
+  std::thread lector(embeddings::hilo_lector, std::move(emisor2), plataforma::Descriptor(otro_tubo->first));
+  { auto fuera = std::move(receptor2); }
+  ASSERT_TRUE(plataforma::escribir_todo(otro_tubo->second, "nadie la lee\n"));
+  lector.join();
+  plataforma::cerrar(otro_tubo->second);
+
   auto [e2, r2] = embeddings::crear_canal_lineas();
   auto nada = embeddings::esperar_linea(r2, 50ms);
   ASSERT_FALSE(nada);

@@ -217,4 +217,19 @@ inline std::string documento_simple(std::string_view contenido) {
   return c.bytes();
 }
 
+// A one-page document whose catalog, page tree, page and font (F1, WinAnsi) live in a
+// Flate object stream, with an XRef stream as its only cross-reference data; the page
+// shows `contenido` (object 4).
+inline std::string documento_comprimido(std::string_view contenido) {
+  ConstructorPdf c;
+  c.flujo(4, "", contenido);
+  c.flujo_de_objetos(
+      5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 6 0 R >> >> >>"},
+          {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}});
+  c.cerrar_seccion(Xref::Flujo, "/Root 1 0 R", 7);
+  return c.bytes();
+}
+
 }  // namespace prueba_pdf

@@ -113,3 +113,68 @@ TEST(ValoresDeLaTablaHex, ComprobarValorYLeerReferencia) {
 
 }  // namespace
 }  // namespace extraccion
+
+namespace extraccion {
+namespace {
+
+// Every token read with the memory of structure ends is the token read without it,
+// from every start position, also after the memory has seen the same text from other
+// starts and through views that start later or end earlier.
+TEST(MemoriaTokens, LosTokensNoCambian) {
+  const std::string_view textos[] = {
+      "1 0 obj << 2 0 obj << 3 0 obj << /A (x) >>",
+      "<< << >> << (a(b)c\\)) [1 <41> [2] (]) ] >> >> >> >>",
+      "[ [ [ <41 [ ( ( ) ] ] ]",
+      "[1 [2 [3 <4",
+      "((((((a\\(b)c)",
+      "<<<<>>>><<>>>> << /K <4142>>> >>",
+      "< < < > <<",
+      "% c\n<< /A [ (x) <<>> ] >> [ << ( >> ) >> ]",
+  };
+  for (auto texto : textos) {
+    std::vector<std::optional<std::pair<std::string, std::size_t>>> sin;
+    for (std::size_t p = 0; p <= texto.size(); ++p) {
+      auto t = siguiente_token(texto, p);
+      sin.push_back(t ? std::optional(std::pair(std::string(t->vista), t->siguiente)) : std::nullopt);
+    }
+    MemoriaTokens memoria(texto);
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+      // Backwards first, so inner structures are met before the outer ones.
+      for (std::size_t k = 0; k <= texto.size(); ++k) {
+        std::size_t p = vuelta == 0 ? texto.size() - k : k;
+        auto t = siguiente_token(texto, p);
+        auto con = t ? std::optional(std::pair(std::string(t->vista), t->siguiente)) : std::nullopt;
+        EXPECT_EQ(con, sin[p]) << texto << " @" << p;
+      }
+    }
+    // Views that start later and end with the text (as the values of objects do), and
+    // views that end earlier.
+    for (std::size_t inicio = 0; inicio <= texto.size(); ++inicio) {
+      std::string_view vista = texto.substr(inicio);
+      std::string copia(vista);
+      for (std::size_t p = 0; p <= vista.size(); ++p) {
+        auto a = siguiente_token(vista, p);
+        auto b = siguiente_token(copia, p);
+        ASSERT_EQ(a.has_value(), b.has_value()) << vista << " @" << p;
+        if (a) {
+          EXPECT_EQ(a->vista, b->vista) << vista << " @" << p;
+        }
+      }
+    }
+    for (std::size_t corte = 0; corte <= texto.size(); ++corte) {
+      std::string_view vista = texto.substr(0, corte);
+      for (std::size_t p = 0; p <= corte; ++p) {
+        std::string copia(vista);
+        auto a = siguiente_token(vista, p);
+        auto b = siguiente_token(copia, p);  // not registered: read without the memory
+        ASSERT_EQ(a.has_value(), b.has_value()) << vista << " @" << p;
+        if (a) {
+          EXPECT_EQ(a->vista, b->vista) << vista << " @" << p;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace extraccion

@@ -212,18 +212,11 @@ TEST(FlujosDeObjetos, ElPresupuestoAlcanzaParaDosYNoParaTres) {
 // Catalog, page tree, page and font live in a Flate object stream, and the only
 // cross-reference data is an XRef stream.
 TEST(Paginas, TodoDentroDeUnFlujoDeObjetosTrasUnFlujoXref) {
-  ConstructorPdf c;
-  c.flujo(4, "", "BT /F1 12 Tf 72 720 Td (Hola) Tj ET");
-  c.flujo_de_objetos(
-      5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-          {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 6 0 R >> >> >>"},
-          {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
-  c.cerrar_seccion(Xref::Flujo, "/Root 1 0 R", 7);
-  ASSERT_EQ(c.bytes().find("\nxref\n"), std::string::npos);
-  ASSERT_EQ(c.bytes().find("/Catalog"), std::string::npos);
+  const std::string bytes = prueba_pdf::documento_comprimido("BT /F1 12 Tf 72 720 Td (Hola) Tj ET");
+  ASSERT_EQ(bytes.find("\nxref\n"), std::string::npos);
+  ASSERT_EQ(bytes.find("/Catalog"), std::string::npos);
 
-  DocumentoPdf d{indexar_objetos(c.bytes()), {}};
+  DocumentoPdf d{indexar_objetos(bytes), {}};
   Presupuesto p;
   ASSERT_TRUE(expandir_flujos_de_objetos(d, p));
   auto paginas = buscar_paginas(d.objetos);

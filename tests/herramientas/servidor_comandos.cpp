@@ -16,7 +16,9 @@
 #include <string>
 
 #include "arranque/argumentos.h"
+#include "bombeo/bombeo.h"
 #include "cuerpos.h"
+#include "motor/motor.h"
 #include "plataforma/hilo.h"
 
 namespace {
@@ -82,6 +84,15 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
        [](const Argumentos& a) -> Resultado<std::string> {
          TL_LEER(contenedor, a.texto("contenedor"));
          return como_texto(lunvare_fs_listar(*contenedor));
+       }},
+      // The program's own bodies; no pump runs here, so the channel's state is unknown
+      // and there is never a reply being generated to cancel.
+      {"lunvare_transporte_estado",
+       [](const Argumentos&) -> Resultado<std::string> { return bombeo::responder_estado().dump(); }},
+      {"lunvare_motor_cancelar",
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(id, a.texto("conversacionId"));
+         return json(motor::lunvare_motor_cancelar(*id)).dump();
        }},
   };
   return tabla;

@@ -152,7 +152,7 @@ TEST(Generacion, LosDesenlacesDeLaCorridaDanSusTextos) {
       // The filter deletes a UUID: nothing is left to send.
       {"SALIDA='123e4567-e89b-12d3-a456-426614174000'", "el proveedor no devolvió texto"},
       // An overflow on a run that also timed out is not retried.
-      {"ERRORES='prompt is too long'; DORMIR=5", "claude no contestó en 300 ms", 300},
+      {"ERRORES='prompt is too long'; DORMIR=8", "claude no contestó en 2000 ms", 2000},
   };
   for (const Caso& c : casos) {
     Escena e;

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { estado_transporte, LIMITE_ESTADO_TRANSPORTE_MS } from './comandos';
+import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { cancelar_motor, estado_transporte, LIMITE_ESTADO_TRANSPORTE_MS, pedir_estado_transporte } from './comandos';
 
 /** A question answered (or refused) after `ms` on the fake clock. */
 function pregunta(ms: number, respuesta: unknown, falla = false) {
@@ -64,5 +65,34 @@ describe('estado_transporte', () => {
     await vi.advanceTimersByTimeAsync(500);
     await expect(Promise.all([a, b])).resolves.toEqual(['desconocido', 'vinculado']);
     expect(q).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('contra el programa', () => {
+  let servidor: ServidorComandos;
+  beforeEach(async () => {
+    servidor = await ServidorComandos.arrancar();
+    servidor.instalar();
+  });
+  afterEach(async () => {
+    await servidor.cerrar();
+  });
+
+  it('pedir_estado_transporte da la respuesta tal cual, y sin canal el estado es "desconocido"', async () => {
+    await expect(pedir_estado_transporte()).resolves.toEqual({ vinculado: null });
+    await expect(estado_transporte()).resolves.toBe('desconocido');
+    expect(servidor.ordenes.map((o) => [o.cmd, o.args])).toEqual([
+      ['lunvare_transporte_estado', {}],
+      ['lunvare_transporte_estado', {}],
+    ]);
+  });
+
+  it('cancelar_motor sin respuesta en curso termina normalmente; un fallo llega con el texto del programa', async () => {
+    const id = 'cv_' + '3f'.repeat(12);
+    await expect(cancelar_motor(id)).resolves.toBeUndefined();
+    expect(servidor.ordenes).toEqual([{ cmd: 'lunvare_motor_cancelar', args: { conversacionId: id } }]);
+    servidor.fallas.push(() => 'la cola está cerrada');
+    await expect(cancelar_motor(id)).rejects.toThrow('la cola está cerrada');
+    await expect(pedir_estado_transporte()).rejects.toThrow('la cola está cerrada');
   });
 });

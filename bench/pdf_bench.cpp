@@ -1,0 +1,362 @@
+// The PDF reader beside `pdftotext -raw` (Debian's poppler-utils) on documents this
+// program generates: several hundred pages of text in one and in two columns, Flate
+// content streams, a TrueType font (WinAnsi) and a Type0 font (Identity-H) each with a
+// ToUnicode map, and a few large pages. For each file it prints the best of three
+// times of both readers, their ratio (ours / pdftotext) and the word-level agreement
+// of the two texts (Dice coefficient over the multisets of words, and over the
+// multisets of adjacent word pairs, which also catches a wrong reading order).
+// Goal: a ratio of at most 1 and a word agreement of at least 0.99 on every file.
+// Then it times our reader alone on three 1 MB files made to be slow.
+//
+// Run by hand:  build/bench/bench_pdf [folder to keep the files in]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "documentos/pdf_constructor.h"
+#include "documentos/pdf_lector.h"
+#include "plataforma/proceso.h"
+
+namespace {
+
+using prueba_pdf::ConstructorPdf;
+using prueba_pdf::Xref;
+using Reloj = std::chrono::steady_clock;
+
+// Words of the generated text, in UTF-8; every character is in WinAnsi.
+const std::vector<std::string> kPalabras = {
+    "el", "la", "de", "que", "y", "en", "un", "una", "los", "las", "por", "con", "para",
+    "se", "su", "al", "lo", "como", "más", "pero", "sus", "le", "ya", "o", "este", "sí",
+    "porque", "esta", "entre", "cuando", "muy", "sin", "sobre", "también", "me", "hasta",
+    "hay", "donde", "quien", "desde", "todo", "nos", "durante", "todos", "uno", "les", "ni",
+    "contra", "otros", "ese", "eso", "ante", "ellos", "esto", "mí", "antes", "algunos",
+    "qué", "unos", "yo", "otro", "otras", "otra", "él", "tanto", "esa", "estos", "mucho",
+    "quienes", "nada", "muchos", "cual", "poco", "ella", "estar", "estas", "algunas", "algo",
+    "nosotros", "pedido", "envío", "factura", "garantía", "atención", "horario", "lunes",
+    "martes", "miércoles", "jueves", "viernes", "sábado", "domingo", "precio", "descuento",
+    "tarjeta", "transferencia", "efectivo", "cuotas", "devolución", "cambio", "talle",
+    "color", "stock", "depósito", "sucursal", "dirección", "teléfono", "correo", "consulta",
+    "respuesta", "cliente", "producto", "servicio", "técnico", "instalación", "reparación",
+    "presupuesto", "año", "mañana", "señor", "señora", "niño", "pequeño", "diseño",
+    "¿cómo?", "¡gracias!", "acción", "información", "categoría", "electrónica", "música",
+    "números", "código", "artículo", "página", "útil", "fácil", "difícil", "rápido",
+    "económico", "€", "“entre", "comillas”", "100%", "$2.500", "24/7", "n.º", "agüero",
+    "pingüino", "ñandú", "ómnibus", "último",
+};
+
+// WinAnsi bytes of the non-ASCII characters used above, and back to UTF-8.
+const std::map<std::string, unsigned char> kWinAnsi = {
+    {"á", 0xE1}, {"é", 0xE9}, {"í", 0xED}, {"ó", 0xF3}, {"ú", 0xFA}, {"ñ", 0xF1},
+    {"ü", 0xFC}, {"¿", 0xBF}, {"¡", 0xA1}, {"€", 0x80}, {"“", 0x93}, {"”", 0x94}, {"º", 0xBA},
+};
+
+class Azar {
+ public:
+  explicit Azar(std::uint64_t semilla) : s_(semilla) {}
+  std::uint64_t siguiente() {
+    s_ = s_ * 6364136223846793005ull + 1442695040888963407ull;
+    return s_ >> 33;
+  }
+  std::size_t hasta(std::size_t n) { return siguiente() % n; }
+
+ private:
+  std::uint64_t s_;
+};
+
+std::string linea(Azar& azar, std::size_t palabras) {
+  std::string s;
+  for (std::size_t i = 0; i < palabras; ++i) {
+    if (i) s += ' ';
+    s += kPalabras[azar.hasta(kPalabras.size())];
+  }
+  return s;
+}
+
+// The code points of UTF-8 text.
+std::u32string puntos(const std::string& s) {
+  std::u32string r;
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t v = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    r.push_back(v);
+    i += n;
+  }
+  return r;
+}
+
+// A literal string of WinAnsi bytes, escaped.
+std::string literal_winansi(const std::string& utf8) {
+  std::string r = "(";
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::string ch = utf8.substr(i, n);
+    i += n;
+    unsigned char b = n == 1 ? c : kWinAnsi.at(ch);
+    if (b == '(' || b == ')' || b == '\\') r += '\\';
+    r += static_cast<char>(b);
+  }
+  return r + ")";
+}
+
+// A hex string of two-byte codes equal to the code points (all in the BMP).
+std::string hex_identidad(const std::string& utf8) {
+  std::string r = "<";
+  char h[8];
+  for (char32_t c : puntos(utf8)) {
+    std::snprintf(h, sizeof h, "%04X", static_cast<unsigned>(c));
+    r += h;
+  }
+  return r + ">";
+}
+
+std::string cmap_winansi() {
+  std::string s = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                  "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                  "1 beginbfrange\n<20> <7E> <0020>\nendbfrange\n";
+  s += std::to_string(kWinAnsi.size()) + " beginbfchar\n";
+  char l[32];
+  for (const auto& [ch, b] : kWinAnsi) {
+    std::snprintf(l, sizeof l, "<%02X> <%04X>\n", b, static_cast<unsigned>(puntos(ch)[0]));
+    s += l;
+  }
+  return s + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+std::string cmap_identidad() {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+         "2 beginbfrange\n<0020> <00FF> <0020>\n<2000> <20FF> <2000>\nendbfrange\n"
+         "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// The fonts every document shares: F1 TrueType WinAnsi, F2 Type0 Identity-H.
+void fuentes(ConstructorPdf& c) {
+  std::string anchos;
+  for (int i = 32; i <= 255; ++i) anchos += "500 ";
+  c.objeto(5, "<< /Font << /F1 6 0 R /F2 8 0 R >> >>")
+      .objeto(6, "<< /Type /Font /Subtype /TrueType /BaseFont /BancoSans /FirstChar 32 "
+                 "/LastChar 255 /Widths [" + anchos + "] /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>")
+      .flujo(7, "", cmap_winansi())
+      .objeto(8, "<< /Type /Font /Subtype /Type0 /BaseFont /BancoCID /Encoding /Identity-H "
+                 "/DescendantFonts [9 0 R] /ToUnicode 10 0 R >>")
+      .objeto(9, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /BancoCID /CIDSystemInfo "
+                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 "
+                 "/CIDToGIDMap /Identity >>")
+      .flujo(10, "", cmap_identidad());
+}
+
+// A document whose pages are the given content streams on pages of the given size.
+std::string documento(const std::vector<std::string>& contenidos, int ancho, int alto) {
+  ConstructorPdf c;
+  fuentes(c);
+  std::string kids;
+  std::uint64_t n = 100;
+  for (const auto& contenido : contenidos) {
+    kids += std::to_string(n) + " 0 R ";
+    c.objeto(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(ancho) + " " +
+                    std::to_string(alto) + "] /Contents " + std::to_string(n + 1) + " 0 R >>");
+    c.flujo(n + 1, "", contenido);
+    n += 2;
+  }
+  c.objeto(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .objeto(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contenidos.size()) +
+                     " /Resources 5 0 R >>")
+      .cerrar_seccion(Xref::Clasica, "/Root 1 0 R");
+  return c.bytes();
+}
+
+// A document of `paginas` pages of the given size, each page's content made by `pagina`.
+template <class Pagina>
+std::string paginas_de(int paginas, int ancho, int alto, Pagina pagina) {
+  std::vector<std::string> contenidos;
+  for (int p = 0; p < paginas; ++p) contenidos.push_back(pagina());
+  return documento(contenidos, ancho, alto);
+}
+
+std::string una_columna(Azar& azar, int paginas) {
+  return paginas_de(paginas, 612, 792, [&] {
+    std::string s = "BT /F1 10 Tf 60 760 Td\n";
+    for (int l = 0; l < 55; ++l) s += literal_winansi(linea(azar, 8 + azar.hasta(5))) + " Tj 0 -13 Td\n";
+    return s + "ET\n";
+  });
+}
+
+std::string dos_columnas(Azar& azar, int paginas) {
+  return paginas_de(paginas, 612, 792, [&] {
+    std::string s = "BT /F2 8 Tf\n";
+    for (int col = 0; col < 2; ++col) {
+      for (int l = 0; l < 60; ++l) {
+        s += "1 0 0 1 " + std::to_string(40 + 280 * col) + " " + std::to_string(760 - 12 * l) +
+             " Tm " + hex_identidad(linea(azar, 5 + azar.hasta(3))) + " Tj\n";
+      }
+    }
+    return s + "ET\n";
+  });
+}
+
+std::string paginas_grandes(Azar& azar, int paginas) {
+  return paginas_de(paginas, 2400, 3400, [&] {
+    std::string s = "BT /F1 6 Tf 40 3300 Td\n";
+    for (int l = 0; l < 400; ++l) {
+      // TJ arrays with small kerning inside the text, which neither reader spaces.
+      s += "[" + literal_winansi(linea(azar, 20)) + " -20 " + literal_winansi(" " + linea(azar, 20)) +
+           "] TJ 0 -8 Td\n";
+    }
+    return s + "ET\n";
+  });
+}
+
+double segundos_desde(Reloj::time_point t) {
+  return std::chrono::duration<double>(Reloj::now() - t).count();
+}
+
+std::vector<std::string> palabras(const std::string& texto) {
+  std::vector<std::string> r;
+  std::istringstream in(texto);
+  std::string w;
+  while (in >> w) r.push_back(w);
+  return r;
+}
+
+double dice(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() && b.empty()) return 1;
+  std::unordered_map<std::string, long> cuenta;
+  for (const auto& w : a) ++cuenta[w];
+  long comunes = 0;
+  for (const auto& w : b) {
+    auto it = cuenta.find(w);
+    if (it != cuenta.end() && it->second > 0) {
+      --it->second;
+      ++comunes;
+    }
+  }
+  return 2.0 * static_cast<double>(comunes) / static_cast<double>(a.size() + b.size());
+}
+
+std::vector<std::string> pares(const std::vector<std::string>& w) {
+  std::vector<std::string> r;
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) r.push_back(w[i] + " " + w[i + 1]);
+  return r;
+}
+
+std::string leer_archivo(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  fs::path carpeta;
+  bool temporal = argc < 2;
+  if (temporal) {
+    char plantilla[] = "/tmp/tl-bench-pdf-XXXXXX";
+    if (!mkdtemp(plantilla)) return 1;
+    carpeta = plantilla;
+  } else {
+    carpeta = argv[1];
+    fs::create_directories(carpeta);
+  }
+  const char* pdftotext = "/usr/bin/pdftotext";
+  if (!fs::exists(pdftotext)) {
+    std::fprintf(stderr, "falta %s (paquete poppler-utils)\n", pdftotext);
+    return 1;
+  }
+
+  Azar azar(20261216);
+  const std::vector<std::pair<std::string, std::string>> archivos = {
+      {"una_columna.pdf", una_columna(azar, 300)},
+      {"dos_columnas.pdf", dos_columnas(azar, 300)},
+      {"paginas_grandes.pdf", paginas_grandes(azar, 6)},
+  };
+
+  std::printf("%-20s %6s %9s %11s %11s %7s %9s %9s\n", "archivo", "págs", "bytes", "propio ms",
+              "pdftotext ms", "razón", "palabras", "pares");
+  double total_propio = 0, total_pdftotext = 0;
+  bool meta = true;
+  for (const auto& [nombre, bytes] : archivos) {
+    fs::path ruta = carpeta / nombre;
+    std::ofstream(ruta, std::ios::binary) << bytes;
+
+    double propio = 1e9;
+    std::string texto;
+    std::uint64_t paginas = 0;
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+      auto t = Reloj::now();
+      std::string leido = leer_archivo(ruta);
+      auto r = extraccion::extraer_texto_pdf(plataforma::como_bytes(leido));
+      propio = std::min(propio, segundos_desde(t));
+      if (!r) {
+        std::fprintf(stderr, "%s: %s\n", nombre.c_str(), extraccion::mensaje_error(r.error()).c_str());
+        return 1;
+      }
+      texto = std::move(r->texto);
+      paginas = r->paginas;
+    }
+
+    fs::path salida = carpeta / (nombre + ".txt");
+    double ajeno = 1e9;
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+      plataforma::OpcionesProceso o;
+      o.programa = pdftotext;
+      o.argumentos = {"-raw", ruta.string(), salida.string()};
+      o.entrada_tubo = false;
+      auto t = Reloj::now();
+      auto p = plataforma::Proceso::lanzar(o);
+      if (!p) {
+        std::fprintf(stderr, "%s\n", p.error().c_str());
+        return 1;
+      }
+      auto fin = p->esperar();
+      ajeno = std::min(ajeno, segundos_desde(t));
+      if (!fin || fin->codigo != 0) {
+        std::fprintf(stderr, "pdftotext falló con %s\n", nombre.c_str());
+        return 1;
+      }
+    }
+    auto propias = palabras(texto);
+    auto ajenas = palabras(leer_archivo(salida));
+    double acuerdo = dice(propias, ajenas);
+    double acuerdo_pares = dice(pares(propias), pares(ajenas));
+    double razon = propio / ajeno;
+    meta = meta && razon <= 1 && acuerdo >= 0.99;
+    total_propio += propio;
+    total_pdftotext += ajeno;
+    std::printf("%-20s %6llu %9zu %11.1f %11.1f %7.2f %9.4f %9.4f\n", nombre.c_str(),
+                static_cast<unsigned long long>(paginas), bytes.size(), propio * 1e3, ajeno * 1e3,
+                razon, acuerdo, acuerdo_pares);
+  }
+  std::printf("%-20s %6s %9s %11.1f %11.1f %7.2f\n", "total", "", "", total_propio * 1e3,
+              total_pdftotext * 1e3, total_propio / total_pdftotext);
+  std::printf("meta (razón <= 1 y palabras >= 0.99 en cada archivo): %s\n", meta ? "cumplida" : "NO cumplida");
+
+  // Files made to be slow, 1 MB each: only our time (the goal is well under 1 s).
+  const std::pair<const char*, const char*> hostiles[] = {
+      {"sin endstream", " 0 obj << /Length 999999 >> stream\nxxxx\n"},
+      {"<< sin cerrar", " 0 obj << /Type /Page "},
+      {"( sin cerrar", " 0 obj ( "},
+  };
+  for (const auto& [nombre, unidad] : hostiles) {
+    std::string bytes = "%PDF-1.7\n";
+    for (int k = 1; bytes.size() < (1u << 20); ++k) bytes += std::to_string(k) + unidad;
+    auto t = Reloj::now();
+    (void)extraccion::extraer_texto_pdf(plataforma::como_bytes(bytes));
+    std::printf("1 MB %-15s %11.1f ms\n", nombre, segundos_desde(t) * 1e3);
+  }
+  if (temporal) fs::remove_all(carpeta);
+  return 0;
+}

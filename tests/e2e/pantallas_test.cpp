@@ -1,0 +1,111 @@
+// The shell's screens in the real window: a fresh installation opens and migrates its
+// database at start with no test page involved, lands in the activation with the
+// working areas closed, opens them once an agent has instructions, and follows the
+// language and theme the user picks, also after a reload.
+#include <gtest/gtest.h>
+
+#include "herramientas/requisitos.h"
+#include "webdriver.h"
+
+namespace {
+
+using e2e::Json;
+using namespace std::chrono_literals;
+
+// [test id, text, closed] of each area tab, in order.
+const char* const kPestanas =
+    "return [...document.querySelectorAll('[data-testid^=\"area-\"]')]"
+    "  .filter((b) => b.closest('nav'))"
+    "  .map((b) => [b.dataset.testid, b.textContent, b.dataset.cerrada === 'si']);";
+
+Json pestanas(e2e::Sesion& s) { return s.ejecutar(kPestanas).value_or(Json()); }
+
+std::string atributo_raiz(e2e::Sesion& s, const std::string& nombre) {
+  auto r = s.ejecutar("return document.documentElement.getAttribute(arguments[0]);", Json::array({nombre}));
+  return r && r->is_string() ? r->get<std::string>() : "";
+}
+
+#define CAPTURAR(s, nombre) \
+  ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
+
+TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = e2e::Programa::arrancar(TL_PROGRAMA, TL_ARTEFACTOS, error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+
+  // The page draws, the update gate goes (no feed answers here), and the fresh
+  // installation's first measurement moves it from the operation area to the activation.
+  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error() << programa->registro();
+  EXPECT_EQ(s.texto("[data-testid='app-version']"), "ver. 3007262307");
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s))
+      << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.invocar("lunvare_db_select", {{"sql", "PRAGMA user_version"}, {"params", Json::array()}}),
+            Json::parse(R"([{"user_version":34}])"));
+  EXPECT_EQ(atributo_raiz(s, "lang"), "es-CR");
+  EXPECT_EQ(atributo_raiz(s, "data-theme"), "light");
+  EXPECT_EQ(pestanas(s), Json::parse(R"([["area-activacion","Agentes",false],["area-operacion","Operación",true],
+      ["area-administracion","Configurar agente",true],["area-probar","Probar",true],["area-feedback","Feedback",false]])"));
+  CAPTURAR(s, "01-activacion-es");
+
+  // A closed tab stays clickable and shows the way to the activation.
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='area-cerrada'] .notice"),
+            "Para comenzar a usar Tovik Lunvare primero tenés que activar un agente.");
+  CAPTURAR(s, "02-area-cerrada-es");
+
+  // An agent with instructions: the next measurement (back in the activation) opens
+  // every area.
+  Json hecho = s.invocar(
+      "lunvare_db_execute",
+      {{"sql",
+        "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
+        "VALUES ('2f1c0d8e-4b7a-4e21-9a3f-8c5d6e7f8091', 'Servicio al cliente', 'claude', 'Vendemos pan.', ?, ?)"},
+       {"params", Json::array({"2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
+  ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+  ASSERT_TRUE(s.pulsar("[data-testid='area-cerrada-enlace']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');")) << s.ultimo_error();
+
+  // The administration area: the start-up record and the limits of this version.
+  ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='runtime-info']")) << s.ultimo_error();
+  auto informe = Json::parse(std::ifstream(programa->datos() / "e1f_report.json"), nullptr, false);
+  ASSERT_TRUE(informe.is_object());
+  EXPECT_EQ(s.texto("[data-testid='rt-pid']"), std::to_string(informe["pid"].get<long>()));
+  EXPECT_EQ(s.texto("[data-testid='rt-arch']"), "x86_64");
+  EXPECT_EQ(s.texto("[data-testid='rt-exe']"), informe["exe"].get<std::string>());
+  EXPECT_EQ(s.texto("[data-testid='limite-canal_no_oficial'] strong"), "La conexión a WhatsApp usa un canal no oficial.");
+  CAPTURAR(s, "03-administracion-es");
+
+  // English from the selector, chosen with the keyboard.
+  ASSERT_TRUE(s.pulsar("[data-testid='selector-idioma']")) << s.ultimo_error();
+  ASSERT_TRUE(s.teclear("[data-testid='selector-idioma-en']", "\xEE\x80\x87")) << s.ultimo_error();  // U+E007 Enter
+  ASSERT_TRUE(s.esperar_que("return document.documentElement.lang === 'en';")) << s.ultimo_error();
+  EXPECT_FALSE(s.buscar("[data-testid='selector-idioma-lista']"));
+  EXPECT_EQ(pestanas(s), Json::parse(R"([["area-activacion","Agents",false],["area-operacion","Operation",false],
+      ["area-administracion","Set up agent",false],["area-probar","Test",false],["area-feedback","Feedback",false]])"));
+  EXPECT_EQ(s.texto("[data-testid='tarjeta-diagnostico'] h2"), "Start-up diagnostics");
+  CAPTURAR(s, "04-administracion-en");
+
+  ASSERT_TRUE(s.pulsar("[data-testid='theme-toggle']")) << s.ultimo_error();
+  EXPECT_EQ(atributo_raiz(s, "data-theme"), "dark");
+  CAPTURAR(s, "05-administracion-en-oscuro");
+
+  // A reload starts the page again from the stored choices, on the operation area,
+  // which stays open now.
+  ASSERT_TRUE(s.recargar()) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='segmento-local']", 30s)) << s.ultimo_error();
+  EXPECT_EQ(atributo_raiz(s, "lang"), "en");
+  EXPECT_EQ(atributo_raiz(s, "data-theme"), "dark");
+  EXPECT_EQ(s.texto("[data-testid='segmento-local']"), "Local WhatsApp");
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s));
+  std::this_thread::sleep_for(500ms);  // the measurement after the reload has come back
+  EXPECT_EQ(s.ejecutar("return document.querySelector('main').dataset.area;").value_or(Json()), "operacion");
+  EXPECT_FALSE(s.buscar("[data-testid='area-cerrada']"));
+  CAPTURAR(s, "06-operacion-en-oscuro-tras-recargar");
+}
+
+}  // namespace
