@@ -103,10 +103,10 @@ export async function contar(s: ServidorComandos, sql: string, params: unknown[]
 }
 
 /**
- * Waits until `condicion` stops throwing, letting the page's timers and promises run
+ * Waits (up to a harness limit, not a tested one) until `condicion` stops throwing, letting the page's timers and promises run
  * inside React's act, so the renders they cause are flushed as they would be.
  */
-export async function hasta(condicion: () => void | Promise<void>, limite_ms = 5000): Promise<void> {
+export async function hasta(condicion: () => void | Promise<void>, limite_ms = 15_000): Promise<void> {
   const fin = Date.now() + limite_ms;
   for (;;) {
     try {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { agente, conversacion, en, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
+import { agente, conversacion, en, hasta, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import type { ClienteDb } from '../datos/cliente_db';
 import {
@@ -200,14 +200,14 @@ describe('avisos contra el programa', () => {
     expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(0);
 
     const parar = conectar_entrada(async () => cliente, undefined, bus);
-    await vi.waitFor(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
+    await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
     await mensaje(servidor, { id: id_de('msg_', 1), conversacion: CV, agente: AG, orden: 1, creado: en(1) });
     servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: CV, mensajeId: id_de('msg_', 1), clase: 'nuevo' });
     servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: CV, mensajeId: id_de('msg_', 1) });
     servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: CV, mensajeId: id_de('msg_', 1), clase: 'actualizado' });
-    await vi.waitFor(() => expect(avisos.map((a) => a.tipo)).toEqual(['mensaje_nuevo', 'delivery_status_update']));
+    await hasta(() => expect(avisos.map((a) => a.tipo)).toEqual(['mensaje_nuevo', 'delivery_status_update']));
     parar();
-    await vi.waitFor(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(0));
+    await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(0));
 
     // A database that fails to open is ignored: no listener, nothing thrown.
     const parar_fallida = conectar_entrada(() => Promise.reject(new Error('7a: sin llavero')), undefined, bus);
