@@ -11,7 +11,7 @@
 #include "almacen/bitacora.h"
 #include "canal/propiedad.h"
 #include "entrada/aterrizaje.h"
-#include "entrada/diario.h"
+#include "entrada/aterrizaje_diario.h"
 #include "entrada/salida.h"
 #include "motor/motor.h"
 #include "motor/sondeo.h"
