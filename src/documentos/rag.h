@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "documentos/rag_consulta.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -45,15 +46,5 @@ plataforma::Vacio guardar_vectores(sqlite3* conn, const std::vector<std::int64_t
 std::vector<std::int64_t> ids_de_filas(const tl_db::Json& filas);
 // The `texto` of each row, or the empty text when it is not a text: one per row.
 std::vector<std::string> textos_de_filas(const tl_db::Json& filas);
-
-// The texts of the messages that have one (`std::optional<std::string> texto`), in
-// order, as views into the messages.
-template <class Mensaje>
-std::vector<std::string_view> textos_de_mensajes(const std::vector<Mensaje>& mensajes) {
-  std::vector<std::string_view> textos;
-  for (const Mensaje& m : mensajes)
-    if (m.texto) textos.emplace_back(*m.texto);
-  return textos;
-}
 
 }  // namespace rag
