@@ -5,6 +5,9 @@ import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import { EVENTO_TRANSPORTE } from './entrada';
 
+// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 let servidor: ServidorComandos;
 let d: Dibujo | null = null;
 const AG = id_de('ag_', 1);

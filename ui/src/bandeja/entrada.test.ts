@@ -14,6 +14,9 @@ import {
 } from './entrada';
 import type { MensajeHilo } from './mensajes';
 
+// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 describe('leer_carga', () => {
   it.each([
     [{ conversacionId: 'c1', mensajeId: 'm1' }, { conversacionId: 'c1', mensajeId: 'm1' }],

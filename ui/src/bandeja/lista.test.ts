@@ -5,6 +5,9 @@ import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import type { ClienteDb } from '../datos/cliente_db';
 import type { FiltroBandeja } from './lista';
 
+// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 let servidor: ServidorComandos;
 let cliente: ClienteDb;
 let lista: typeof import('./lista');
