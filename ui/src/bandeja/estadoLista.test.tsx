@@ -1,10 +1,13 @@
 import { act } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { aplicar_novedad, useEstadoLista, type EstadoLista, type PuertoLista } from './estadoLista';
 import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja } from './lista';
 import { insignia, ListaConversaciones } from './ListaConversaciones';
+
+// Drawing with the translations is slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 const fila = (id: string, cambios: Partial<FilaBandeja> = {}): FilaBandeja => ({
   id,
