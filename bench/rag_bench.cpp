@@ -3,7 +3,10 @@
 // scored on every query as a turn does, beside a plain scan of the same vectors held
 // in memory (dot products in the same order, the same best 8). Median of the queries.
 //
-//   build/bench/bench_rag [vectores] [consultas]
+//   build/bench/bench_rag [vectores] [consultas] [plana]
+//
+// With "plana" the database is a plain SQLite file, to tell the codec's share of the
+// time from the engine's.
 //
 // The database is made in a temporary folder (TMPDIR) and removed at the end; its
 // page cache is the application's (a few MB), so every query reads and decrypts the
@@ -77,11 +80,12 @@ double mediana(std::vector<double> v) {
 int main(int argc, char** argv) {
   const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
   const int consultas = argc > 2 ? std::atoi(argv[2]) : 21;
-  exigir(n > 0 && consultas > 0, "uso: bench_rag [vectores] [consultas]");
+  const bool plana = argc > 3 && std::string(argv[3]) == "plana";
+  exigir(n > 0 && consultas > 0, "uso: bench_rag [vectores] [consultas] [plana]");
   if (!std::getenv("TL_MIGRACIONES")) ::setenv("TL_MIGRACIONES", TL_MIGRACIONES_JSON, 1);
   auto lista = base_migrada::leer_migraciones();
   exigir(bool(lista), lista ? "" : lista.error());
-  auto base = base_migrada::base_completa(*lista, base_migrada::Motor::Cifrada);
+  auto base = base_migrada::base_completa(*lista, plana ? base_migrada::Motor::Plana : base_migrada::Motor::Cifrada);
   exigir(bool(base), base ? "" : base.error());
   tl_db::Db& db = base->db();
   const std::string agente = "5b8c1e7d-9a2f-4c6e-8b0d-1f3a5c7e9b2d";
@@ -168,8 +172,8 @@ int main(int argc, char** argv) {
       if ((**r)[i].texto.rfind("Trozo " + std::to_string(ref[i]) + " ", 0) != 0) ++distintos;
   }
   const double base_ms = mediana(en_base), memoria_ms = mediana(en_memoria);
-  std::printf("%zu vectores de %zu floats (%.0f MB de blobs) en la base cifrada, cargados en %.1f s; %d consultas\n", n,
-              kDim, static_cast<double>(n) * kDim * 4 / 1e6, carga, consultas);
+  std::printf("%zu vectores de %zu floats (%.0f MB de blobs) en la base %s, cargados en %.1f s; %d consultas\n", n,
+              kDim, static_cast<double>(n) * kDim * 4 / 1e6, plana ? "en claro" : "cifrada", carga, consultas);
   std::printf("top-8 en la base: mediana %.1f ms (objetivo <= 30 ms)\n", base_ms);
   std::printf("barrido en memoria: mediana %.1f ms\n", memoria_ms);
   std::printf("cociente base/memoria %.2f (objetivo <= 2.00)\n", base_ms / memoria_ms);

@@ -5,7 +5,7 @@
 // answered by a fake claude whose prompt carries the fragments, nearest first.
 #include <stdlib.h>
 
-#include "../bombeo/banco_bombeo.h"
+#include "herramientas/banco_bombeo.h"
 #include "almacen/contenedores.h"
 #include "plataforma/directorio.h"
 #include "zip_prueba.h"
