@@ -5,7 +5,7 @@ import { I18nextProvider } from 'react-i18next';
 
 import { a_avance, avance_activacion } from './activacion/avance';
 import { Bandeja } from './bandeja/Bandeja';
-import { conectarEntrada, puertoInbox, puertoLista } from './bandeja/puertos';
+import { puertosBandeja } from './bandeja/puertos';
 import { invocar } from './datos';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
@@ -21,7 +21,7 @@ const servicios: ServiciosAplicacion = {
   ui_ready: (argumentos) => invocar('ui_ready', { ...argumentos }),
   medir_avance: () => avance_activacion().then(a_avance, () => AVANCE_DESCONOCIDO),
   pantallas: {
-    bandeja: () => <Bandeja puertoLista={puertoLista} puertoInbox={puertoInbox} conectarEntrada={conectarEntrada} />,
+    bandeja: () => <Bandeja {...puertosBandeja} />,
   },
 };
 

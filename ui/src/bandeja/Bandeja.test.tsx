@@ -27,10 +27,8 @@ afterEach(async () => {
 
 async function montar() {
   const { Bandeja } = await import('./Bandeja');
-  const puertos = await import('./puertos');
-  d = await dibujar(
-    <Bandeja puertoLista={puertos.puertoLista} puertoInbox={puertos.puertoInbox} conectarEntrada={puertos.conectarEntrada} />,
-  );
+  const { puertosBandeja } = await import('./puertos');
+  d = await dibujar(<Bandeja {...puertosBandeja} />);
   return d;
 }
 

@@ -1,26 +1,37 @@
 // Bandeja: the local WhatsApp inbox as a whole. It owns the state its panes share
-// (the list state, the per-conversation mailboxes, the open conversation), routes the
+// (the list state, the per-conversation mailboxes, the optimistic bubbles of replies
+// being stored, the open conversation), routes the
 // live notices of `BusEntrada` (a new message moves its list row and reaches the
 // conversation's mailbox; an update reaches the mailbox only), starts the live
 // updates once (`conectarEntrada`) and stops them when it goes away.
 //
 // Layout: the list pane on the left and the open conversation on the right, with its
-// header. The panes themselves are ListaConversaciones (the list) and the thread pane
-// of the open conversation; this file only wires them.
+// header. The panes themselves are ListaConversaciones (the list) and
+// HiloConversacion (transcript and composer, made anew for each conversation); this
+// file only wires them.
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import type { PuertoAdjuntos } from './AdjuntoBurbuja';
 import { useConversacionActiva, type PuertoInbox } from './conversacionActiva';
 import { bus_entrada, BuzonConversaciones, type BusEntrada } from './entrada';
+import type { PuertoComposer } from './estadoComposer';
 import { useEstadoLista, type PuertoLista } from './estadoLista';
+import type { PuertoTranscripto } from './estadoTranscripto';
+import { HiloConversacion, type PuertoEnvio } from './HiloConversacion';
 import type { FilaBandeja } from './lista';
 import { ListaConversaciones, titulo_contacto } from './ListaConversaciones';
 import type { MensajeHilo } from './mensajes';
+import { ListaOptimista } from './optimistas';
 import './bandeja.css';
 
 export interface PuertosBandeja {
   puertoLista: PuertoLista;
   puertoInbox: PuertoInbox;
+  puertoTranscripto: PuertoTranscripto;
+  puertoComposer: PuertoComposer;
+  puertoEnvio: PuertoEnvio;
+  puertoAdjuntos: PuertoAdjuntos;
   conectarEntrada(): () => void;
   /** The page's bus unless a test gives its own. */
   bus?: BusEntrada;
@@ -35,6 +46,7 @@ export function Bandeja(puertos: PuertosBandeja) {
   const bus = puertos.bus ?? bus_entrada;
   const lista = useEstadoLista(puertoLista);
   const [buzon] = useState(() => new BuzonConversaciones());
+  const [optimistas] = useState(() => new ListaOptimista());
   const activa = useConversacionActiva(puertoInbox, lista.conversations);
   const { aplicarNovedad, selectNewConversation } = lista;
 
@@ -72,6 +84,17 @@ export function Bandeja(puertos: PuertosBandeja) {
             {t('inbox.shell.cerrar')}
           </button>
         </header>
+        <HiloConversacion
+          key={activeChat.id}
+          conversacion={activeChat}
+          puertoTranscripto={puertos.puertoTranscripto}
+          puertoComposer={puertos.puertoComposer}
+          puertoEnvio={puertos.puertoEnvio}
+          puertoAdjuntos={puertos.puertoAdjuntos}
+          buzon={buzon}
+          optimistas={optimistas}
+          alEnviar={alEnviar}
+        />
       </>
     );
   } else if (fase.tipo === 'ausente') {
