@@ -30,6 +30,8 @@ describe('día y hora en la zona del agente', () => {
     ['2026-03-02T03:30:00.000Z', 'UTC', 'lunes, 2 de marzo', '03:30'],
     ['2026-03-01T23:30:00.000Z', 'Asia/Tokyo', 'lunes, 2 de marzo', '08:30'],
     ['2026-03-01T23:30:00.000Z', 'Marte/Olimpo', 'domingo, 1 de marzo', '23:30'],
+    // The intake stores WhatsApp's own time stamp: seconds since 1970.
+    ['1772377200', 'America/Costa_Rica', 'domingo, 1 de marzo', '09:00'],
     ['ayer', 'UTC', 'sin fecha', 'sin hora'],
   ])('%s en %s: %s, %s', (texto, zona, dia, a_la_hora) => {
     expect([etiqueta_dia(texto, zona), hora(texto, zona)]).toEqual([dia, a_la_hora]);

@@ -1,7 +1,7 @@
 // Time and grouping of the transcript's bubbles, in the agent's time zone.
 //
-// A message's time is its provider time stamp when it has one, else its stored
-// creation time. Day labels and hours are formatted with locale "es-CR" in the
+// A message's time is its provider time stamp when it has one (decimal Unix seconds,
+// as the intake stores it, or ISO text), else its stored creation time. Day labels and hours are formatted with locale "es-CR" in the
 // agent's zone (a zone the formatter rejects becomes "UTC"); the formatters are made
 // once per kind and zone and kept for the life of the page. A day separator goes
 // before the first message and before every message whose day differs from the one
@@ -36,7 +36,15 @@ function formato(tipo: Tipo, zona: string): Intl.DateTimeFormat {
   return f;
 }
 
-const instante = (texto: string | null) => (texto === null ? NaN : Date.parse(texto));
+/**
+ * The instant of a stored time. The intake stores a message's provider time stamp as
+ * WhatsApp gives it, whole seconds since 1970 in decimal; every other stored time is
+ * ISO 8601 text.
+ */
+function instante(texto: string | null): number {
+  if (texto === null) return NaN;
+  return /^\d+$/.test(texto) ? Number(texto) * 1000 : Date.parse(texto);
+}
 
 export function momento(m: MensajeHilo): string {
   return m.providerTimestamp ?? m.createdAt;
