@@ -48,3 +48,14 @@ export async function pulsar(el: Element | null): Promise<void> {
 export async function asentar(veces = 5): Promise<void> {
   for (let i = 0; i < veces; i++) await act(async () => {});
 }
+
+/** Waits, letting renders settle, until `condicion` holds; fails after `ms`. */
+export async function esperar_a(condicion: () => boolean, ms = 10_000): Promise<void> {
+  const fin = Date.now() + ms;
+  while (!condicion()) {
+    if (Date.now() > fin) throw new Error('la condición no se cumplió a tiempo');
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 10));
+    });
+  }
+}
