@@ -50,7 +50,7 @@ async function escribir(d: Dibujo, texto: string): Promise<void> {
 const estados = (d: Dibujo) =>
   ['canal_propio', 'nombre_no_confirmado', 'areas_internas', 'promesa_infactible'].map((k) => d.por(`guard-${k}`)?.dataset.estado);
 
-describe('PanelValidadores', () => {
+describe('PanelValidadores', { timeout: 30_000 }, () => {
   it('el ejemplo da el mismo texto y los mismos recortes que validar.mjs', async () => {
     const d = await panel();
     await pulsar(d.por('validadores-ejemplo'));

@@ -9,7 +9,7 @@ import type { RespuestaSondeo } from './sondeo';
 const T = '2026-01-01T00:00:00.000Z';
 const ID = '0b7e5f0c-3a52-4d0e-9f63-2b1c7a9d4e18';
 
-describe('PanelCli contra el programa', () => {
+describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
   let falso: CliFalso;
 

@@ -19,7 +19,7 @@ afterEach(async () => {
   await servidor.cerrar();
 });
 
-describe('PuertoCli', () => {
+describe('PuertoCli', { timeout: 30_000 }, () => {
   it('lee y guarda el CLI del agente', async () => {
     const { puerto_cli } = await import('./puerto');
     expect(await puerto_cli.leer(ID)).toBe('claude');

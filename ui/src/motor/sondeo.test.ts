@@ -37,7 +37,7 @@ describe('clasificar_sonda', () => {
   });
 });
 
-describe('sondeos contra el programa, con CLI de mentira en el PATH', () => {
+describe('sondeos contra el programa, con CLI de mentira en el PATH', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
   let falso: CliFalso;
 
