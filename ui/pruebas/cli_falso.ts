@@ -1,7 +1,7 @@
 // A folder holding the back end's stand-ins of the claude and codex CLIs
 // (tests/motor/falsos), for a PATH of the test tool. Each stand-in reads `control`
-// beside it (shell assignments: SALIDA, ERRORES, CODIGO, DORMIR, …); `fijar` rewrites
-// it, and `argumentos` reads what the last run of a stand-in was given.
+// beside it (shell assignments: SALIDA, ERRORES, CODIGO, DORMIR, …); `fijar` and
+// `guion` rewrite it, and `argumentos` reads what the last run of a stand-in was given.
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -24,6 +24,11 @@ export class CliFalso {
       ([k, v]) => `${k}='${String(v).replaceAll("'", "'\\''")}'`,
     );
     writeFileSync(join(this.carpeta, 'control'), lineas.join('\n') + '\n');
+  }
+
+  /** Writes `control` as shell text of its own (it may branch on the arguments, "$1"). */
+  guion(texto: string): void {
+    writeFileSync(join(this.carpeta, 'control'), `REGISTRO='${join(this.carpeta, 'registro')}'\n${texto}\n`);
   }
 
   /** The arguments of the last run, or null when nothing ran. */
