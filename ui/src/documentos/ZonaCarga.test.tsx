@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { dibujar, esperar_a, type Dibujo } from '../../pruebas/dibujar';
+import { dibujar, esperar_que, type Dibujo } from '../../pruebas/dibujar';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import { LIMITE_BYTES, type ArchivoSubido, type ResultadoSubida } from './documentos';
 
@@ -56,7 +56,7 @@ describe('ZonaCarga', () => {
     ]);
     expect(d.por('zona-carga-elegir')?.textContent).toBe('Cargando…');
     expect((d.por('zona-carga-elegir') as HTMLButtonElement).disabled).toBe(true);
-    await esperar_a(() => d.por('zona-carga-avisos') !== null);
+    await esperar_que(() => d.por('zona-carga-avisos') !== null, 15_000);
     expect(avisos(d)).toEqual([
       '«horario.txt» se cargó y está en cola de indexado.',
       '«foto.png»: tipo de archivo no permitido. Se aceptan .pdf, .doc, .docx, .txt, .csv, .xlsx.',
@@ -70,7 +70,7 @@ describe('ZonaCarga', () => {
     // The next batch's notices replace these; a failure carries the back end's text.
     servidor.fallas.push((o) => (o.cmd === 'lunvare_fs_guardar' ? 'no queda espacio en el disco' : null));
     await elegir(d, [new File(['otra cosa'], 'notas.txt')]);
-    await esperar_a(() => avisos(d).length === 1);
+    await esperar_que(() => avisos(d).length === 1, 15_000);
     expect(avisos(d)).toEqual(['«notas.txt»: no queda espacio en el disco']);
     await d.cerrar();
   });
@@ -96,7 +96,7 @@ describe('ZonaCarga', () => {
     await act(async () => {
       zona.dispatchEvent(soltar);
     });
-    await esperar_a(() => subidos.length === 1);
+    await esperar_que(() => subidos.length === 1, 15_000);
     expect(zona.dataset.arrastrando).toBe('false');
     expect(subidos).toEqual(['menu.pdf']);
     await d.cerrar();

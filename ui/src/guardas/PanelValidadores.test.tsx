@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { dibujar, esperar_a, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 
 const VALIDAR = resolve(dirname(fileURLToPath(import.meta.url)), '../../../sidecar/validar.mjs');
@@ -36,7 +36,7 @@ async function panel(): Promise<Dibujo> {
 }
 
 async function esperar(d: Dibujo, estado: string): Promise<void> {
-  await esperar_a(() => d.por('panel-validadores')?.dataset.estado === estado);
+  await esperar_que(() => d.por('panel-validadores')?.dataset.estado === estado, 15_000);
 }
 
 async function escribir(d: Dibujo, texto: string): Promise<void> {

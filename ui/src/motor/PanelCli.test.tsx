@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
-import { asentar, dibujar, esperar_a as esperar, pulsar } from '../../pruebas/dibujar';
+import { asentar, dibujar, esperar_que as esperar, pulsar } from '../../pruebas/dibujar';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import type { PuertoCli } from './puerto';
 import type { RespuestaSondeo } from './sondeo';
@@ -33,7 +33,7 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     const { PanelCli } = await import('./PanelCli');
     const { puerto_cli } = await import('./puerto');
     const d = await dibujar(<PanelCli agenteId={ID} puerto={puerto_cli} />);
-    await esperar(() => d.por('panel-cli')?.dataset.estado === 'listo');
+    await esperar(() => d.por('panel-cli')?.dataset.estado === 'listo', 15_000);
     expect(d.por('cli-estado')?.textContent).toBe('Disponible');
     expect(d.por('cli-ruta')?.textContent).toBe(`${falso.carpeta}/claude`);
     expect(d.por('cli-detalle')?.textContent).toBe('auth status: loggedIn=true (claude.ai)');
@@ -42,7 +42,7 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     await d.cerrar();
 
     const otra = await dibujar(<PanelCli agenteId={ID} puerto={puerto_cli} />);
-    await esperar(() => otra.por('panel-cli')?.dataset.estado === 'listo');
+    await esperar(() => otra.por('panel-cli')?.dataset.estado === 'listo', 15_000);
     expect(otra.por('cli-cache')?.textContent).toBe('Estado guardado del último sondeo. «Probar conexión» lo vuelve a medir.');
     expect(servidor.ordenes.filter((o) => o.cmd === 'lunvare_cli_ejecutar')).toHaveLength(1);
 
@@ -50,7 +50,7 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     await pulsar(otra.por('cli-probar'));
     expect(otra.por('cli-probar')?.textContent).toBe('Probando…');
     expect((otra.por('cli-probar') as HTMLButtonElement).disabled).toBe(true);
-    await esperar(() => otra.por('panel-cli')?.dataset.estado === 'listo');
+    await esperar(() => otra.por('panel-cli')?.dataset.estado === 'listo', 15_000);
     expect(servidor.ordenes.filter((o) => o.cmd === 'lunvare_motor_generar')).toHaveLength(1);
     expect(otra.por('cli-detalle')?.textContent).toBe('respondió con exit=0 y salida: ok');
     expect(otra.por('cli-cache')).toBeNull();
@@ -61,9 +61,9 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     const { PanelCli } = await import('./PanelCli');
     const { puerto_cli } = await import('./puerto');
     const d = await dibujar(<PanelCli agenteId={ID} puerto={puerto_cli} />);
-    await esperar(() => d.por('panel-cli')?.dataset.estado === 'listo');
+    await esperar(() => d.por('panel-cli')?.dataset.estado === 'listo', 15_000);
     await pulsar(d.por('cli-codex'));
-    await esperar(() => d.por('cli-resultado')?.dataset.estado === 'ausente');
+    await esperar(() => d.por('cli-resultado')?.dataset.estado === 'ausente', 15_000);
     expect(d.por('cli-estado')?.textContent).toBe('No instalado');
     expect(d.por('cli-ruta')).toBeNull();
     expect(await servidor.sql('SELECT cli FROM lunvare_agentes')).toEqual([{ cli: 'codex' }]);
@@ -74,7 +74,7 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     const { PanelCli } = await import('./PanelCli');
     const { puerto_cli } = await import('./puerto');
     const d = await dibujar(<PanelCli agenteId="otro" puerto={puerto_cli} />);
-    await esperar(() => d.por('panel-cli')?.dataset.estado === 'error');
+    await esperar(() => d.por('panel-cli')?.dataset.estado === 'error', 15_000);
     expect(d.por('cli-aviso')?.textContent).toBe('el agente otro no existe o está en la papelera');
     expect((d.por('cli-probar') as HTMLButtonElement).disabled).toBe(true);
     expect(servidor.ordenes.some((o) => o.cmd.startsWith('lunvare_cli_'))).toBe(false);

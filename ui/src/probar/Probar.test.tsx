@@ -2,7 +2,7 @@ import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
-import { asentar, dibujar, esperar_a, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import type { PedidoPrueba, PuertoProbar, ResultadoPrueba } from './puerto';
 
@@ -259,7 +259,7 @@ describe('Probar contra el programa, con claude de mentira', () => {
     const d = await pantalla(puerto_probar);
     await escribir(d, 'Hola');
     await tecla(d, {});
-    await esperar_a(() => d.por('probar')?.dataset.fase !== 'probando', 60_000);
+    await esperar_que(() => d.por('probar')?.dataset.fase !== 'probando', 60_000);
     expect(d.por('probar-error')).toBeNull();
     expect(turnos(d)[1]?.[3]).toBe('¡Hola! Abrimos a las siete.');
     expect(d.raiz.querySelectorAll('[data-testid="probar-recorte-nombre_no_confirmado"]')).toHaveLength(1);
@@ -277,7 +277,7 @@ describe('Probar contra el programa, con claude de mentira', () => {
     const d = await pantalla(puerto_probar);
     await escribir(d, 'Hola');
     await tecla(d, {});
-    await esperar_a(() => d.por('probar')?.dataset.fase === 'error', 60_000);
+    await esperar_que(() => d.por('probar')?.dataset.fase === 'error', 60_000);
     expect(d.por('probar-error')?.textContent).toContain(
       'No se pudo probar: el motor no puede contestar todavía: revisá el estado de claude en Administración',
     );
