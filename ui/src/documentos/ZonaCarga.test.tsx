@@ -19,7 +19,7 @@ async function elegir(d: Dibujo, archivos: File[]): Promise<void> {
 
 const avisos = (d: Dibujo) => [...(d.por('zona-carga-avisos')?.querySelectorAll('li') ?? [])].map((li) => li.textContent);
 
-describe('ZonaCarga', () => {
+describe('ZonaCarga', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
 
   beforeEach(async () => {

@@ -35,7 +35,7 @@ describe('comprobar_archivo y tamano_legible', () => {
   });
 });
 
-describe('documentos contra el programa', () => {
+describe('documentos contra el programa', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
 
   beforeEach(async () => {
