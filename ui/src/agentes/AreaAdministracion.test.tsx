@@ -8,6 +8,10 @@ import type { AgenteConocido, ContextoArea } from '../shell/Aplicacion';
 import { AVANCE_DESCONOCIDO } from '../shell/areas';
 import type { PanelesAgente } from './AreaAdministracion';
 
+// Each test starts and migrates its own back end; on a loaded machine that alone can
+// take seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 let servidor: ServidorComandos;
 let d: Dibujo | null = null;
 

@@ -5,6 +5,10 @@ import { dejar, escribir, esperar } from '../../pruebas/formularios';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import type { PuertoAgentes } from './puerto_agentes';
 
+// Each test starts and migrates its own back end; on a loaded machine that alone can
+// take seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 let servidor: ServidorComandos;
 let d: Dibujo | null = null;
 
