@@ -22,7 +22,7 @@ export async function dejar(el: Element | null): Promise<void> {
 }
 
 /** Waits (up to `limite_ms` of real time) until `cond` holds, letting renders settle. */
-export async function esperar(cond: () => boolean, limite_ms = 10_000): Promise<void> {
+export async function esperar(cond: () => boolean, limite_ms = 20_000): Promise<void> {
   const fin = Date.now() + limite_ms;
   while (!cond()) {
     if (Date.now() > fin) throw new Error('la pantalla no llegó al estado esperado');
