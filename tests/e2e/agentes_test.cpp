@@ -80,6 +80,19 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
     ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"instrucciones-estado\"]')?.textContent === '✓ Guardado';"))
         << s.ultimo_error();
     CAPTURAR(s, "agentes-03-general");
+
+    // Two persona blocks, the second of another kind, then moved above the first.
+    ASSERT_TRUE(s.teclear("[data-testid='bloque-texto']", "Los domingos abrimos de 9 a 13.")) << s.ultimo_error();
+    ASSERT_TRUE(s.pulsar("[data-testid='bloque-agregar']")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 1;")) << s.ultimo_error();
+    // Control+A, release, Backspace: the kind field emptied, then "faq".
+    ASSERT_TRUE(s.teclear("[data-testid='bloque-tipo']", "\xEE\x80\x89" "a" "\xEE\x80\x80" "\xEE\x80\x83" "faq")) << s.ultimo_error();
+    ASSERT_TRUE(s.teclear("[data-testid='bloque-texto']", "¿Hacen envíos? Sí, dentro de la ciudad.")) << s.ultimo_error();
+    ASSERT_TRUE(s.pulsar("[data-testid='bloque-agregar']")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 2;")) << s.ultimo_error();
+    ASSERT_TRUE(s.pulsar(".bloque:last-child [data-testid^='bloque-subir-']")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return document.querySelector('.bloque .insignia')?.textContent === 'faq';")) << s.ultimo_error();
+    CAPTURAR(s, "agentes-03b-persona");
     ASSERT_TRUE(s.pulsar("[data-testid='journey-pestana-traspaso']")) << s.ultimo_error();
     ASSERT_TRUE(s.teclear("[data-testid='traspaso-texto']", "Ya te atiende una persona.")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar("[data-testid='traspaso-guardar']")) << s.ultimo_error();
@@ -116,6 +129,12 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
       {"name":"Servicio al cliente","context":"Vendemos pan.","cli":"claude","is_active":1,"en_papelera":0}])j"));
   EXPECT_EQ(consultar(s, "SELECT a.name, c.send_to_human_message, c.pronoun_type FROM lunvare_agente_config c JOIN lunvare_agentes a ON a.id = c.agente_id"),
             Json::parse(R"([{"name":"Atención y ventas","send_to_human_message":"Ya te atiende una persona.","pronoun_type":"tú"}])"));
+  EXPECT_EQ(consultar(s, "SELECT p.kind, p.content, p.priority, p.is_active FROM lunvare_persona p JOIN lunvare_agentes a ON a.id = p.agente_id "
+                         "WHERE a.name = 'Atención y ventas' ORDER BY p.priority"),
+            Json::parse(R"([{"kind":"faq","content":"¿Hacen envíos? Sí, dentro de la ciudad.","priority":0,"is_active":1},
+      {"kind":"instruction","content":"Los domingos abrimos de 9 a 13.","priority":1,"is_active":1}])"));
+  ASSERT_TRUE(s.pulsar("[data-testid='seccion-general-cabecera']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 2;")) << s.ultimo_error();
   CAPTURAR(s, "agentes-07-tras-reiniciar");
 }
 

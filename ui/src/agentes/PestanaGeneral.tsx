@@ -13,6 +13,7 @@ import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
 import { EditorInstrucciones } from './EditorInstrucciones';
+import { EditorPersona } from './EditorPersona';
 import { PestanasJourney, type AccionesJourney } from './PestanasJourney';
 import type { LecturaAgente, PuertoAgente } from './puerto_agente';
 
@@ -103,6 +104,13 @@ function General({ agenteId, puerto, onCambio, marcarSinGuardar }: PropsPestanaG
       ) : (
         <>
           <EditorInstrucciones inicial={inicial.context} guardar={guardarContexto} />
+          <EditorPersona
+            bloques={datos.bloques}
+            ejecutar={ejecutar}
+            agregar={(tipo, contenido) => puerto.agregarBloque(agenteId, tipo, contenido)}
+            reordenar={(ids) => puerto.reordenarBloques(agenteId, ids)}
+            activar={(id, activo) => puerto.activarBloque(id, activo)}
+          />
           <PestanasJourney config={inicial.config} acciones={acciones} marcarSinGuardar={marcarSinGuardar} />
         </>
       )}

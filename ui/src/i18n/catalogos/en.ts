@@ -259,6 +259,17 @@ export const en: Catalogo = {
         etiqueta: 'Agent instructions',
         caracteres: '{{n}} characters',
       },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'There are no blocks yet',
+        subir: 'Move up',
+        bajar: 'Move down',
+        desactivar: 'Turn off',
+        activar: 'Turn on',
+        tipo: 'Kind (instruction, faq, tone…)',
+        texto: 'What the agent must know or how it must behave',
+        agregar: 'Add block',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

@@ -263,6 +263,17 @@ export const esES: Catalogo = {
         etiqueta: 'Instrucciones del agente',
         caracteres: '{{n}} caracteres',
       },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Todavía no hay bloques',
+        subir: 'Subir',
+        bajar: 'Bajar',
+        desactivar: 'Desactivar',
+        activar: 'Activar',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Qué debe saber o cómo debe comportarse el agente',
+        agregar: 'Añadir bloque',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

@@ -262,6 +262,17 @@ export const es = {
         etiqueta: 'Instrucciones del agente',
         caracteres: '{{n}} caracteres',
       },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Todavía no hay bloques',
+        subir: 'Subir',
+        bajar: 'Bajar',
+        desactivar: 'Desactivar',
+        activar: 'Activar',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Qué debe saber o cómo debe comportarse el agente',
+        agregar: 'Agregar bloque',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

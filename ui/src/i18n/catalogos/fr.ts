@@ -262,6 +262,17 @@ export const fr: Catalogo = {
         etiqueta: 'Instructions de l’agent',
         caracteres: '{{n}} caractères',
       },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Il n’y a pas encore de blocs',
+        subir: 'Monter',
+        bajar: 'Descendre',
+        desactivar: 'Désactiver',
+        activar: 'Activer',
+        tipo: 'Type (instruction, faq, ton…)',
+        texto: 'Ce que l’agent doit savoir ou comment il doit se comporter',
+        agregar: 'Ajouter un bloc',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

@@ -262,6 +262,17 @@ export const it: Catalogo = {
         etiqueta: 'Istruzioni dell’agente',
         caracteres: '{{n}} caratteri',
       },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Non ci sono ancora blocchi',
+        subir: 'Sposta su',
+        bajar: 'Sposta giù',
+        desactivar: 'Disattiva',
+        activar: 'Attiva',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Cosa deve sapere o come deve comportarsi l’agente',
+        agregar: 'Aggiungi blocco',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

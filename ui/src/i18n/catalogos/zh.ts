@@ -252,6 +252,17 @@ export const zh: Catalogo = {
         etiqueta: '智能体指令',
         caracteres: '{{n}} 个字符',
       },
+      persona: {
+        titulo: '人设',
+        vacio: '还没有内容块',
+        subir: '上移',
+        bajar: '下移',
+        desactivar: '停用',
+        activar: '启用',
+        tipo: '类型（instruction、faq、语气…）',
+        texto: '智能体需要知道什么或应如何表现',
+        agregar: '添加内容块',
+      },
       journey: {
         pestanas: {
           journey: '客户旅程',
