@@ -2,6 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 
+// Each test that starts and migrates its own back end may take seconds on a loaded
+// machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 let servidor: ServidorComandos;
 
 beforeEach(async () => {
