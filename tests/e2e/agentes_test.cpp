@@ -93,6 +93,39 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
     ASSERT_TRUE(s.pulsar(".bloque:last-child [data-testid^='bloque-subir-']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return document.querySelector('.bloque .insignia')?.textContent === 'faq';")) << s.ultimo_error();
     CAPTURAR(s, "agentes-03b-persona");
+
+    // The canvas: blocks dropped with the palette's drag data (a drop of plain text
+    // adds nothing), linked output to input, one labelled.
+    auto soltados = s.ejecutar(
+        "const t = document.querySelector('[data-testid=\"lienzo-tablero\"]'); t.scrollIntoView();"
+        "const r = t.getBoundingClientRect();"
+        "for (const [tipo, dato, x, y] of arguments[0]) { const dt = new DataTransfer(); dt.setData(tipo, dato);"
+        "  t.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt, clientX: r.left + x, clientY: r.top + y })); }"
+        "return [...t.querySelectorAll('.lienzo-nodo')].map((n) => n.dataset.testid.replace('nodo-', ''));",
+        Json::array({Json::array({"application/reactflow", "TriggerBlock", 40, 40}), Json::array({"text/plain", "TaskBlock", 60, 200}),
+                     Json::array({"application/reactflow", "ConditionalBlock", 260, 120}),
+                     Json::array({"application/reactflow", "GoalBlock", 560, 60}),
+                     Json::array({"application/reactflow", "DelayBlock", 560, 240})}));
+    ASSERT_TRUE(soltados && soltados->size() == 4) << s.ultimo_error() << (soltados ? soltados->dump() : "");
+    const auto nodo = [&](int i) { return (*soltados)[i].get<std::string>(); };
+    const std::pair<std::string, std::string> enlaces[] = {
+        {"salida-" + nodo(0) + "-", "entrada-" + nodo(1)},
+        {"salida-" + nodo(1) + "-yes", "entrada-" + nodo(2)},
+        {"salida-" + nodo(1) + "-no", "entrada-" + nodo(3)},
+        {"salida-" + nodo(1) + "-no", "entrada-" + nodo(3)},
+    };
+    for (const auto& [salida, entrada] : enlaces) {
+      ASSERT_TRUE(s.pulsar("[data-testid='" + salida + "']")) << s.ultimo_error();
+      ASSERT_TRUE(s.pulsar("[data-testid='" + entrada + "']")) << s.ultimo_error();
+    }
+    ASSERT_TRUE(s.pulsar("[data-testid='nodo-" + nodo(3) + "'] strong")) << s.ultimo_error();
+    ASSERT_TRUE(s.teclear("[data-testid='lienzo-minutos']", "\xEE\x80\x89" "a" "\xEE\x80\x80" "15")) << s.ultimo_error();
+    ASSERT_TRUE(s.pulsar("[data-testid='nodo-" + nodo(1) + "'] strong")) << s.ultimo_error();
+    ASSERT_TRUE(s.teclear("[data-testid='lienzo-etiqueta']", "¿Pidió envío?")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.lienzo-flechas line[data-arista]').length === 3;")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"lienzo-estado\"]')?.textContent === '✓ Guardado';"))
+        << s.ultimo_error();
+    CAPTURAR(s, "agentes-03c-lienzo");
     ASSERT_TRUE(s.pulsar("[data-testid='journey-pestana-traspaso']")) << s.ultimo_error();
     ASSERT_TRUE(s.teclear("[data-testid='traspaso-texto']", "Ya te atiende una persona.")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar("[data-testid='traspaso-guardar']")) << s.ultimo_error();
@@ -133,8 +166,22 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
                          "WHERE a.name = 'Atención y ventas' ORDER BY p.priority"),
             Json::parse(R"([{"kind":"faq","content":"¿Hacen envíos? Sí, dentro de la ciudad.","priority":0,"is_active":1},
       {"kind":"instruction","content":"Los domingos abrimos de 9 a 13.","priority":1,"is_active":1}])"));
+  auto lienzo = consultar(s, "SELECT c.nodes, c.edges, c.viewport FROM lunvare_agente_canvas c JOIN lunvare_agentes a ON a.id = c.agente_id "
+                             "WHERE a.name = 'Atención y ventas'");
+  ASSERT_EQ(lienzo.size(), 1u) << lienzo.dump();
+  Json nodos = Json::parse(lienzo[0]["nodes"].get<std::string>());
+  Json tipos = Json::array();
+  for (const auto& n : nodos) tipos.push_back({n["type"], n["data"]["formData"]});
+  EXPECT_EQ(tipos, Json::parse(R"([["TriggerBlock",{"type":"trigger","label":""}],
+      ["ConditionalBlock",{"type":"conditional","label":"¿Pidió envío?","branches":{"yes":"","no":""}}],
+      ["GoalBlock",{"type":"goal","label":""}],["DelayBlock",{"type":"delay","label":"","delayMinutes":15}]])"));
+  Json ramas = Json::array();
+  for (const auto& e : Json::parse(lienzo[0]["edges"].get<std::string>())) ramas.push_back(e["sourceHandle"]);
+  EXPECT_EQ(ramas, Json::parse(R"([null,"yes","no"])"));
+  EXPECT_EQ(Json::parse(lienzo[0]["viewport"].get<std::string>()), Json::parse(R"({"x":0,"y":0,"zoom":1})"));
   ASSERT_TRUE(s.pulsar("[data-testid='seccion-general-cabecera']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 2;")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.lienzo-flechas line[data-arista]').length === 3;")) << s.ultimo_error();
   CAPTURAR(s, "agentes-07-tras-reiniciar");
 }
 

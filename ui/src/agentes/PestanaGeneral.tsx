@@ -14,8 +14,9 @@ import { useTranslation } from 'react-i18next';
 import { texto_de_fallo } from '../datos';
 import { EditorInstrucciones } from './EditorInstrucciones';
 import { EditorPersona } from './EditorPersona';
+import { Lienzo } from './Lienzo';
 import { PestanasJourney, type AccionesJourney } from './PestanasJourney';
-import type { LecturaAgente, PuertoAgente } from './puerto_agente';
+import type { DatosLienzo, LecturaAgente, PuertoAgente } from './puerto_agente';
 
 export interface PropsPestanaGeneral {
   agenteId: string;
@@ -84,6 +85,7 @@ function General({ agenteId, puerto, onCambio, marcarSinGuardar }: PropsPestanaG
   );
 
   const guardarContexto = useCallback((texto: string) => puerto.guardarContexto(agenteId, texto), [puerto, agenteId]);
+  const guardarLienzo = useCallback((lienzo: DatosLienzo) => puerto.guardarLienzo(agenteId, lienzo), [puerto, agenteId]);
 
   const acciones: AccionesJourney = {
     guardarJourney: (journey, pronombre) => ejecutar(() => puerto.guardarJourney(agenteId, journey, pronombre)),
@@ -111,6 +113,7 @@ function General({ agenteId, puerto, onCambio, marcarSinGuardar }: PropsPestanaG
             reordenar={(ids) => puerto.reordenarBloques(agenteId, ids)}
             activar={(id, activo) => puerto.activarBloque(id, activo)}
           />
+          <Lienzo inicial={inicial.lienzo} guardar={guardarLienzo} nuevoId={puerto.nuevoId} />
           <PestanasJourney config={inicial.config} acciones={acciones} marcarSinGuardar={marcarSinGuardar} />
         </>
       )}

@@ -270,6 +270,14 @@ export const en: Catalogo = {
         texto: 'What the agent must know or how it must behave',
         agregar: 'Add block',
       },
+      lienzo: {
+        titulo: 'Flow',
+        paleta: 'Flow blocks',
+        configDe: '{{tipo}} settings',
+        etiqueta: 'Label',
+        minutos: 'Minutes to wait',
+        zoom: 'Zoom',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

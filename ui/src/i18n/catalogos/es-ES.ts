@@ -274,6 +274,14 @@ export const esES: Catalogo = {
         texto: 'Qué debe saber o cómo debe comportarse el agente',
         agregar: 'Añadir bloque',
       },
+      lienzo: {
+        titulo: 'Flujo',
+        paleta: 'Bloques del flujo',
+        configDe: 'Configuración de {{tipo}}',
+        etiqueta: 'Etiqueta',
+        minutos: 'Minutos de espera',
+        zoom: 'Zoom',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

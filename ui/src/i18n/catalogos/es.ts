@@ -273,6 +273,14 @@ export const es = {
         texto: 'Qué debe saber o cómo debe comportarse el agente',
         agregar: 'Agregar bloque',
       },
+      lienzo: {
+        titulo: 'Flujo',
+        paleta: 'Bloques del flujo',
+        configDe: 'Configuración de {{tipo}}',
+        etiqueta: 'Etiqueta',
+        minutos: 'Minutos de espera',
+        zoom: 'Zoom',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

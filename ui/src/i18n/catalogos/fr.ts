@@ -273,6 +273,14 @@ export const fr: Catalogo = {
         texto: 'Ce que l’agent doit savoir ou comment il doit se comporter',
         agregar: 'Ajouter un bloc',
       },
+      lienzo: {
+        titulo: 'Flux',
+        paleta: 'Blocs du flux',
+        configDe: 'Configuration de {{tipo}}',
+        etiqueta: 'Libellé',
+        minutos: 'Minutes d’attente',
+        zoom: 'Zoom',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

@@ -273,6 +273,14 @@ export const it: Catalogo = {
         texto: 'Cosa deve sapere o come deve comportarsi l’agente',
         agregar: 'Aggiungi blocco',
       },
+      lienzo: {
+        titulo: 'Flusso',
+        paleta: 'Blocchi del flusso',
+        configDe: 'Configurazione di {{tipo}}',
+        etiqueta: 'Etichetta',
+        minutos: 'Minuti di attesa',
+        zoom: 'Zoom',
+      },
       journey: {
         pestanas: {
           journey: 'Customer Journey',

@@ -263,6 +263,14 @@ export const zh: Catalogo = {
         texto: '智能体需要知道什么或应如何表现',
         agregar: '添加内容块',
       },
+      lienzo: {
+        titulo: '流程',
+        paleta: '流程块',
+        configDe: '{{tipo}} 设置',
+        etiqueta: '标签',
+        minutos: '等待分钟数',
+        zoom: '缩放',
+      },
       journey: {
         pestanas: {
           journey: '客户旅程',
