@@ -1,31 +1,19 @@
 import { act, useState } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { dejar, escribir, esperar } from '../../pruebas/formularios';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { AgenteConocido, ContextoArea } from '../shell/Aplicacion';
 import { AVANCE_DESCONOCIDO } from '../shell/areas';
 import type { PanelesAgente } from './AreaAdministracion';
 
-// Each test starts and migrates its own back end; on a loaded machine that alone can
-// take seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
+const servidor = servidor_por_prueba();
 let d: Dibujo | null = null;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
 
 afterEach(async () => {
   await d?.cerrar();
   d = null;
-  vi.useRealTimers();
-  await servidor.cerrar();
 });
 
 const T = '2026-01-01T00:00:00.000Z';
@@ -39,7 +27,7 @@ async function agentes() {
     [ALFA, 'alfa'],
     [ZETA, 'Zeta'],
   ]) {
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', ?, ?)", [id, nombre, T, T]);
+    await servidor().sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', ?, ?)", [id, nombre, T, T]);
   }
 }
 
@@ -70,7 +58,7 @@ async function abrir(paneles: PanelesAgente = {}) {
 }
 
 const nombreMarco = () => d!.por('marco-agente-nombre')?.textContent;
-const contexto = async (id: string) => ((await servidor.sql('SELECT context FROM lunvare_agentes WHERE id = ?', [id])) as { context: string }[])[0].context;
+const contexto = async (id: string) => ((await servidor().sql('SELECT context FROM lunvare_agentes WHERE id = ?', [id])) as { context: string }[])[0].context;
 
 describe('el área de administración', () => {
   it('administra "Zeta" antes que "alfa", se lo da al shell y arma los paneles para ese agente', async () => {
@@ -110,7 +98,7 @@ describe('el área de administración', () => {
   it('sin agentes activos el marco lo dice, el shell no conoce ninguno y no hay paneles', async () => {
     const { abrir_base } = await import('../datos');
     await abrir_base();
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at) VALUES ('p', 'Pausado', 'claude', 0, ?, ?)", [T, T]);
+    await servidor().sql("INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at) VALUES ('p', 'Pausado', 'claude', 0, ?, ?)", [T, T]);
     const fijados = await abrir({ cli: () => <p data-testid="panel-cli" /> });
     expect(nombreMarco()).toBe('Todavía no hay agentes');
     expect(fijados).toEqual([]);
@@ -134,12 +122,12 @@ describe('General: instrucciones', () => {
     expect(d!.por('instrucciones-estado')?.textContent).toBe('Sin guardar…');
     expect(d!.raiz.textContent).toContain('13 caracteres');
     await act(async () => vi.advanceTimersByTime(700));
-    expect(servidor.sentencias().some((s) => s.startsWith('UPDATE lunvare_agentes SET context'))).toBe(false);
+    expect(servidor().sentencias().some((s) => s.startsWith('UPDATE lunvare_agentes SET context'))).toBe(false);
     await d!.cerrar();
     d = null;
     vi.useRealTimers();
     await vi.waitFor(async () => expect(await contexto(ZETA)).toBe('Vendemos pan.'));
-    expect(servidor.sentencias().filter((s) => s.startsWith('UPDATE lunvare_agentes SET context')).length).toBe(1);
+    expect(servidor().sentencias().filter((s) => s.startsWith('UPDATE lunvare_agentes SET context')).length).toBe(1);
   });
 
   it('lo pendiente de un agente se guarda en ese agente, no en el que se administra después', async () => {
@@ -149,7 +137,7 @@ describe('General: instrucciones', () => {
     await esperar(() => d!.por('instrucciones-texto') !== null);
     await escribir(d!.por('instrucciones-texto'), 'Solo para Zeta');
     // Zeta is paused elsewhere; the next read of the frame administers alfa.
-    await servidor.sql('UPDATE lunvare_agentes SET is_active = 0 WHERE id = ?', [ZETA]);
+    await servidor().sql('UPDATE lunvare_agentes SET is_active = 0 WHERE id = ?', [ZETA]);
     await pulsar(d!.por('seccion-general-cabecera'));
     await pulsar(d!.por('seccion-general-cabecera'));
     await esperar(() => nombreMarco() === 'alfa' && d!.por('instrucciones-texto') !== null);
@@ -164,13 +152,13 @@ describe('General: instrucciones', () => {
     await abrir();
     await pulsar(d!.por('seccion-general-cabecera'));
     await esperar(() => d!.por('instrucciones-texto') !== null);
-    servidor.fallas.push((o) => (String(o.args.sql).startsWith('UPDATE lunvare_agentes SET context') ? 'database is locked' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).startsWith('UPDATE lunvare_agentes SET context') ? 'database is locked' : null));
     await escribir(d!.por('instrucciones-texto'), 'Hola');
     await dejar(d!.por('instrucciones-texto'));
     await esperar(() => d!.por('instrucciones-error') !== null);
     expect(d!.por('instrucciones-estado')?.textContent).toBe('No se pudo guardar');
     expect(d!.por('instrucciones-error')?.textContent).toBe('database is locked');
-    servidor.fallas.length = 0;
+    servidor().fallas.length = 0;
     await dejar(d!.por('instrucciones-texto'));
     await esperar(() => d!.por('instrucciones-estado')?.textContent === '✓ Guardado');
     expect(await contexto(ZETA)).toBe('Hola');
@@ -187,7 +175,7 @@ describe('General: pestañas del recorrido', () => {
     await escribir(d!.por('traspaso-texto'), 'Ya te atiende una persona.');
     await pulsar(d!.por('traspaso-guardar'));
     await vi.waitFor(async () =>
-      expect(await servidor.sql('SELECT pronoun_type, send_to_human_message, enable_follow_up, customer_journey FROM lunvare_agente_config WHERE agente_id = ?', [ZETA])).toEqual([
+      expect(await servidor().sql('SELECT pronoun_type, send_to_human_message, enable_follow_up, customer_journey FROM lunvare_agente_config WHERE agente_id = ?', [ZETA])).toEqual([
         { pronoun_type: 'tú', send_to_human_message: 'Ya te atiende una persona.', enable_follow_up: 0, customer_journey: '' },
       ]),
     );
@@ -204,7 +192,7 @@ describe('General: pestañas del recorrido', () => {
     expect(guardar.disabled).toBe(false);
     await pulsar(guardar);
     await vi.waitFor(async () =>
-      expect(await servidor.sql('SELECT enable_follow_up, timezone, follow_up FROM lunvare_agente_config WHERE agente_id = ?', [ZETA])).toEqual([
+      expect(await servidor().sql('SELECT enable_follow_up, timezone, follow_up FROM lunvare_agente_config WHERE agente_id = ?', [ZETA])).toEqual([
         { enable_follow_up: 1, timezone: 'America/Costa_Rica', follow_up: '{"days_after_last_message":3,"agent_name":null}' },
       ]),
     );
@@ -221,14 +209,14 @@ describe('General: pestañas del recorrido', () => {
     expect(d!.por('marco-sin-guardar')).not.toBeNull();
     await pulsar(d!.por('marco-sin-guardar-no'));
 
-    servidor.fallas.push((o) => (String(o.args.sql).startsWith('INSERT INTO lunvare_agente_config') ? 'database is locked' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).startsWith('INSERT INTO lunvare_agente_config') ? 'database is locked' : null));
     await pulsar(d!.por('journey-guardar'));
     await esperar(() => d!.por('general-error') !== null);
     expect(d!.por('general-error')?.textContent).toBe('database is locked');
-    servidor.fallas.length = 0;
+    servidor().fallas.length = 0;
     await pulsar(d!.por('journey-guardar'));
     await esperar(() => d!.por('general-error') === null);
-    expect(await servidor.sql('SELECT customer_journey, pronoun_type FROM lunvare_agente_config')).toEqual([
+    expect(await servidor().sql('SELECT customer_journey, pronoun_type FROM lunvare_agente_config')).toEqual([
       { customer_journey: 'Saludá y preguntá qué busca.', pronoun_type: 'vos' },
     ]);
     await pulsar(d!.por('seccion-documentos-cabecera'));

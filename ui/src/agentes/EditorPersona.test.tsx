@@ -1,26 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir, esperar } from '../../pruebas/formularios';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
-// Each test starts and migrates its own back end; on a loaded machine that alone can
-// take seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
+const servidor = servidor_por_prueba();
 let d: Dibujo | null = null;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
 
 afterEach(async () => {
   await d?.cerrar();
   d = null;
-  await servidor.cerrar();
 });
 
 const A = 'e6f7a8b9-c0d1-4e2f-8a3b-4c5d6e7f8091';
@@ -28,7 +17,7 @@ const A = 'e6f7a8b9-c0d1-4e2f-8a3b-4c5d6e7f8091';
 async function abrir() {
   const { abrir_base } = await import('../datos');
   await abrir_base();
-  await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ventas', 'claude', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')", [A]);
+  await servidor().sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ventas', 'claude', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')", [A]);
   const { PestanaGeneral } = await import('./PestanaGeneral');
   const { puerto_agente } = await import('./puerto_agente');
   const onCambio = vi.fn();
@@ -39,7 +28,7 @@ async function abrir() {
 
 const mostrados = () =>
   [...d!.raiz.querySelectorAll<HTMLElement>('.bloque')].map((b) => [b.querySelector('.insignia')?.textContent, b.querySelector('.bloque-texto')?.textContent]);
-const guardados = () => servidor.sql('SELECT kind, content, priority, is_active FROM lunvare_persona ORDER BY priority') as Promise<{ priority: number }[]>;
+const guardados = () => servidor().sql('SELECT kind, content, priority, is_active FROM lunvare_persona ORDER BY priority') as Promise<{ priority: number }[]>;
 
 describe('EditorPersona en la sección General', () => {
   it('agrega al final con 0 y 1, mueve reescribiendo las posiciones y activa o desactiva', async () => {
@@ -79,12 +68,12 @@ describe('EditorPersona en la sección General', () => {
     expect(d!.por(`bloque-activar-${segundo}`)?.textContent).toBe('Desactivar');
     await pulsar(d!.por(`bloque-activar-${segundo}`));
     await esperar(() => d!.por(`bloque-activar-${segundo}`)?.textContent === 'Activar');
-    expect(await servidor.sql('SELECT is_active FROM lunvare_persona WHERE id = ?', [segundo])).toEqual([{ is_active: 0 }]);
+    expect(await servidor().sql('SELECT is_active FROM lunvare_persona WHERE id = ?', [segundo])).toEqual([{ is_active: 0 }]);
   });
 
   it('un fallo al agregar queda en el aviso de la sección y la lista muestra lo guardado', async () => {
     await abrir();
-    servidor.fallas.push((o) => (String(o.args.sql).startsWith('INSERT INTO lunvare_persona') ? 'database is locked' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).startsWith('INSERT INTO lunvare_persona') ? 'database is locked' : null));
     await escribir(d!.por('bloque-texto'), 'No entra');
     await pulsar(d!.por('bloque-agregar'));
     await esperar(() => d!.por('general-error') !== null);

@@ -1,27 +1,16 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { dejar, escribir, esperar } from '../../pruebas/formularios';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { PuertoAgentes } from './puerto_agentes';
 
-// Each test starts and migrates its own back end; on a loaded machine that alone can
-// take seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
+const servidor = servidor_por_prueba();
 let d: Dibujo | null = null;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
 
 afterEach(async () => {
   await d?.cerrar();
   d = null;
-  await servidor.cerrar();
 });
 
 async function abrir(envolver: (p: PuertoAgentes) => PuertoAgentes = (p) => p) {
@@ -63,7 +52,7 @@ describe('ListaAgentes', () => {
     await escribir(campo, 'Ventas y más');
     await dejar(campo);
     await esperar(() => nombres()[0] === 'Ventas y más');
-    expect(await servidor.sql('SELECT name FROM lunvare_agentes')).toEqual([{ name: 'Ventas y más' }]);
+    expect(await servidor().sql('SELECT name FROM lunvare_agentes')).toEqual([{ name: 'Ventas y más' }]);
 
     await pulsar(boton('duplicar'));
     await esperar(() => nombres().length === 2);
@@ -90,7 +79,7 @@ describe('ListaAgentes', () => {
       ['a1', 'Ana', T, 0],
       ['b1', 'Beto', '2026-02-01T00:00:00.000Z', 1],
     ] as const) {
-      await servidor.sql(
+      await servidor().sql(
         "INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at, deleted_at) VALUES (?, ?, 'claude', ?, ?, ?, ?)",
         [id, nombre, activo, T, T, borrado],
       );
@@ -116,7 +105,7 @@ describe('ListaAgentes', () => {
     await pulsar(d!.por('confirmacion-si'));
     await esperar(() => d!.por('agentes-vacio') !== null);
     expect(d!.por('agentes-vacio')?.textContent).toBe('La papelera está vacía');
-    expect(await servidor.sql('SELECT id FROM lunvare_agentes')).toEqual([{ id: 'b1' }]);
+    expect(await servidor().sql('SELECT id FROM lunvare_agentes')).toEqual([{ id: 'b1' }]);
   });
 
   it('las acciones van en orden; un fallo queda en el aviso hasta que otra acción sale bien', async () => {
@@ -141,19 +130,19 @@ describe('ListaAgentes', () => {
     expect(nombres()).toEqual(['Lento', 'Rápido']);
     expect(onCambio).toHaveBeenCalledTimes(2);
 
-    servidor.fallas.push((o) => (/^INSERT INTO lunvare_agentes/.test(String(o.args.sql)) ? 'database is locked' : null));
+    servidor().fallas.push((o) => (/^INSERT INTO lunvare_agentes/.test(String(o.args.sql)) ? 'database is locked' : null));
     await pulsar(boton('duplicar'));
     await esperar(() => d!.por('agentes-error') !== null);
     expect(d!.por('agentes-error')?.textContent).toBe('database is locked');
     expect(onCambio).toHaveBeenCalledTimes(3);
-    servidor.fallas.length = 0;
+    servidor().fallas.length = 0;
     await pulsar(boton('duplicar'));
     await esperar(() => nombres().length === 3);
     expect(d!.por('agentes-error')).toBeNull();
   });
 
   it('si la lectura falla muestra el texto del fallo', async () => {
-    servidor.fallas.push((o) => (/FROM lunvare_agentes/.test(String(o.args.sql)) ? 'disk I/O error' : null));
+    servidor().fallas.push((o) => (/FROM lunvare_agentes/.test(String(o.args.sql)) ? 'disk I/O error' : null));
     await abrir();
     expect(d!.por('agentes-error')?.textContent).toBe('disk I/O error');
     expect(d!.por('agentes-vacio')).toBeNull();

@@ -1,12 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import { con_arista, minutos_de_espera, nuevo_nodo } from './lienzo';
 import type { AristaLienzo } from './puerto_agente';
 
-// Each test that starts and migrates its own back end may take seconds on a loaded
-// machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 const nodos = [nuevo_nodo('n1', 'TaskBlock', 0, 0), nuevo_nodo('n2', 'ConditionalBlock', 10, 10), nuevo_nodo('n3', 'GoalBlock', 20, 20)];
 const arista = (id: string, source: string, target: string, sourceHandle: string | null = null): AristaLienzo => ({ id, source, target, sourceHandle });
@@ -59,27 +56,19 @@ describe('los datos de un bloque nuevo', () => {
 });
 
 describe('el lienzo guardado', () => {
-  let servidor: ServidorComandos;
-  beforeEach(async () => {
-    servidor = await ServidorComandos.arrancar();
-    servidor.instalar();
-    vi.resetModules();
-  });
-  afterEach(async () => {
-    await servidor.cerrar();
-  });
+  const servidor = servidor_por_prueba();
 
   it('sin fila se lee vacío; el primer guardado crea la fila y los siguientes la reemplazan, con JSON compacto', async () => {
     const { abrir_base } = await import('../datos');
     await abrir_base();
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('a', 'x', 'claude', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')");
+    await servidor().sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('a', 'x', 'claude', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')");
     const { puerto_agente } = await import('./puerto_agente');
     const p = puerto_agente();
     expect((await p.leer('a')).lienzo).toEqual({ nodes: [], edges: [], viewport: { x: 0, y: 0, zoom: 1 } });
     const lienzo = { nodes: [nuevo_nodo('n1', 'TaskBlock', 3.25, 4)], edges: [], viewport: { x: 0, y: 0, zoom: 1.75 } };
     await p.guardarLienzo('a', lienzo);
     await p.guardarLienzo('a', { ...lienzo, edges: [arista('e', 'n1', 'n1')] });
-    expect(await servidor.sql('SELECT nodes, edges, viewport FROM lunvare_agente_canvas')).toEqual([
+    expect(await servidor().sql('SELECT nodes, edges, viewport FROM lunvare_agente_canvas')).toEqual([
       {
         nodes: '[{"id":"n1","type":"TaskBlock","position":{"x":3.25,"y":4},"data":{"formData":{"type":"task","label":""}}}]',
         edges: '[{"id":"e","source":"n1","target":"n1","sourceHandle":null}]',

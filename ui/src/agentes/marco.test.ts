@@ -1,27 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
-// Each test starts and migrates its own back end; on a loaded machine that alone can
-// take seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
-
-afterEach(async () => {
-  await servidor.cerrar();
-});
+const servidor = servidor_por_prueba();
 
 const T = '2026-01-01T00:00:00.000Z';
 
 async function agente(id: string, nombre: string, activo = 1, borrado: string | null = null) {
-  await servidor.sql(
+  await servidor().sql(
     "INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at, deleted_at) VALUES (?, ?, 'claude', ?, ?, ?, ?)",
     [id, nombre, activo, T, T, borrado],
   );
@@ -52,7 +38,7 @@ describe('cargar_marco', () => {
       [1, 0],
       [2, 1],
     ]) {
-      await servidor.sql(
+      await servidor().sql(
         "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, pending_delete, created_at, updated_at) VALUES (?, 'z2', 'x.pdf', ?, 'application/pdf', 1, ?, ?, ?)",
         [`d${i}`, `/d${i}`, borrando, T, T],
       );

@@ -1,23 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
-// Each test that starts and migrates its own back end may take seconds on a loaded
-// machine.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
-
-afterEach(async () => {
-  vi.useRealTimers();
-  await servidor.cerrar();
-});
+const servidor = servidor_por_prueba();
 
 const T = '2026-01-01T00:00:00.000Z';
 const A = 'c4d5e6f7-a8b9-4c0d-9e1f-2a3b4c5d6e7f';
@@ -27,7 +12,7 @@ async function preparar() {
   const { abrir_base } = await import('../datos');
   await abrir_base();
   for (const id of [A, OTRO]) {
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'x', 'claude', ?, ?)", [id, T, T]);
+    await servidor().sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'x', 'claude', ?, ?)", [id, T, T]);
   }
   const { puerto_agente, TIPO_VACIO } = await import('./puerto_agente');
   return { puerto: puerto_agente(), TIPO_VACIO };
@@ -45,7 +30,7 @@ describe('bloques de persona', () => {
     const { puerto } = await preparar();
     await puerto.agregarBloque(A, undefined, '  Saludá siempre.  ');
     await puerto.agregarBloque(A, '  faq ', '¿Abren los domingos? No.');
-    await servidor.sql("UPDATE lunvare_persona SET priority = 7 WHERE content LIKE '¿%'");
+    await servidor().sql("UPDATE lunvare_persona SET priority = 7 WHERE content LIKE '¿%'");
     await puerto.agregarBloque(A, 'tono', 'Cálido.');
     const { bloques } = await puerto.leer(A);
     expect(bloques.map((b) => [b.kind, b.content, b.priority, b.is_active, b.source, b.title])).toEqual([
@@ -70,9 +55,9 @@ describe('bloques de persona', () => {
       ['c', '2026-01-01T00:00:00.000Z', 'más viejo'],
     ];
     for (const [id, creado, texto] of filas) {
-      await servidor.sql("INSERT INTO lunvare_persona (id, agente_id, kind, content, created_at, updated_at) VALUES (?, ?, 'faq', ?, ?, ?)", [id, A, texto, creado, creado]);
+      await servidor().sql("INSERT INTO lunvare_persona (id, agente_id, kind, content, created_at, updated_at) VALUES (?, ?, 'faq', ?, ?, ?)", [id, A, texto, creado, creado]);
     }
-    await servidor.sql("INSERT INTO lunvare_persona (id, agente_id, kind, content, created_at, updated_at) VALUES ('ajeno', ?, 'faq', 'de otro', ?, ?)", [OTRO, T, T]);
+    await servidor().sql("INSERT INTO lunvare_persona (id, agente_id, kind, content, created_at, updated_at) VALUES ('ajeno', ?, 'faq', 'de otro', ?, ?)", [OTRO, T, T]);
     expect(await orden()).toEqual([
       ['más viejo', 0],
       ['primero', 0],
@@ -105,7 +90,7 @@ describe('bloques de persona', () => {
     for (const texto of ['uno', 'dos', 'tres']) await puerto.agregarBloque(A, 'faq', texto);
     const ids = (await puerto.leer(A)).bloques.map((b) => b.id);
     let n = 0;
-    servidor.fallas.push((o) => (String(o.args.sql).startsWith('UPDATE lunvare_persona SET priority') && ++n === 2 ? 'disk I/O error' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).startsWith('UPDATE lunvare_persona SET priority') && ++n === 2 ? 'disk I/O error' : null));
     await expect(puerto.reordenarBloques(A, [ids[2], ids[1], ids[0]])).rejects.toThrow('disk I/O error');
     expect(await orden()).toEqual([
       ['uno', 0],

@@ -1,23 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
-// Each test starts and migrates its own back end; on a loaded machine that alone can
-// take seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
-
-afterEach(async () => {
-  vi.useRealTimers();
-  await servidor.cerrar();
-});
+const servidor = servidor_por_prueba();
 
 const T = '2026-01-01T00:00:00.000Z';
 
@@ -25,7 +10,7 @@ async function con_agente(id = 'a7d1c2b3-0e4f-4a5b-8c6d-7e8f9a0b1c2d', extra = '
   const datos = await import('../datos');
   const m = await import('./puerto_agente');
   await datos.abrir_base();
-  await servidor.sql(
+  await servidor().sql(
     `INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at${extra ? ', deleted_at' : ''}) VALUES (?, 'Ventas', 'claude', ?, ?${extra ? ', ?' : ''})`,
     extra ? [id, T, T, extra] : [id, T, T],
   );
@@ -33,7 +18,7 @@ async function con_agente(id = 'a7d1c2b3-0e4f-4a5b-8c6d-7e8f9a0b1c2d', extra = '
 }
 
 const config = (id: string) =>
-  servidor.sql(
+  servidor().sql(
     'SELECT customer_journey, pronoun_type, send_to_human_message, enable_follow_up, follow_up, timezone FROM lunvare_agente_config WHERE agente_id = ?',
     [id],
   );
@@ -116,7 +101,7 @@ describe('instrucciones', () => {
   it('se guardan también en un agente de la papelera; un agente que ya no está falla y no escribe nada', async () => {
     const { id, puerto } = await con_agente('b1e2d3c4-5a6b-4c7d-8e9f-0a1b2c3d4e5f', T);
     await puerto.guardarContexto(id, 'Vendemos pan.');
-    expect(await servidor.sql('SELECT context FROM lunvare_agentes WHERE id = ?', [id])).toEqual([{ context: 'Vendemos pan.' }]);
+    expect(await servidor().sql('SELECT context FROM lunvare_agentes WHERE id = ?', [id])).toEqual([{ context: 'Vendemos pan.' }]);
     await expect(puerto.guardarContexto('se-fue', 'x')).rejects.toThrow('el agente se-fue ya no existe: el prompt NO se guardó');
   });
 });

@@ -1,23 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
-// Each test starts and migrates its own back end; on a loaded machine that alone can
-// take seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
-let servidor: ServidorComandos;
-
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
-});
-
-afterEach(async () => {
-  vi.useRealTimers();
-  await servidor.cerrar();
-});
+const servidor = servidor_por_prueba();
 
 async function modulos() {
   const datos = await import('../datos');
@@ -25,7 +10,7 @@ async function modulos() {
   return { ...datos, ...agentes, puerto: agentes.puerto_agentes() };
 }
 
-const filas = (sql: string, params: unknown[] = []) => servidor.sql(sql, params) as Promise<Record<string, unknown>[]>;
+const filas = (sql: string, params: unknown[] = []) => servidor().sql(sql, params) as Promise<Record<string, unknown>[]>;
 
 /** Moves the page's clock, so that each action has its own time stamp. */
 function reloj(iso: string) {
@@ -58,10 +43,10 @@ describe('crear y renombrar', () => {
   it.each([[''], ['   '], ['\n\t']])('un nombre en blanco (%j) falla antes de escribir nada', async (nombre) => {
     const { puerto, NOMBRE_VACIO } = await modulos();
     await puerto.listar();
-    const antes = servidor.sentencias().length;
+    const antes = servidor().sentencias().length;
     await expect(puerto.crear(nombre)).rejects.toThrow(NOMBRE_VACIO);
     await expect(puerto.renombrar('x', nombre)).rejects.toThrow(NOMBRE_VACIO);
-    expect(servidor.sentencias().length).toBe(antes);
+    expect(servidor().sentencias().length).toBe(antes);
   });
 
   it('renombrar al mismo nombre, con o sin blancos, no toca updated_at; otro nombre sí, recortado', async () => {
@@ -83,15 +68,15 @@ describe('duplicar', () => {
     const { puerto } = await modulos();
     await puerto.crear('  Ventas  ');
     const [origen] = (await puerto.listar()).vivos;
-    await servidor.sql(
+    await servidor().sql(
       "UPDATE lunvare_agentes SET description = 'd', greeting = 'hola', context = 'Vendemos pan.', cli = 'codex', cli_model = 'gpt-x', is_active = 0 WHERE id = ?",
       [origen.id],
     );
-    await servidor.sql(
+    await servidor().sql(
       "INSERT INTO lunvare_persona (id, agente_id, kind, content, created_at, updated_at) VALUES ('p1', ?, 'faq', 'x', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
       [origen.id],
     );
-    await servidor.sql("INSERT INTO lunvare_agente_config (agente_id, updated_at) VALUES (?, '2026-01-01T00:00:00.000Z')", [origen.id]);
+    await servidor().sql("INSERT INTO lunvare_agente_config (agente_id, updated_at) VALUES (?, '2026-01-01T00:00:00.000Z')", [origen.id]);
 
     await puerto.duplicar(origen.id);
     const copia = (await puerto.listar()).vivos.find((a) => a.name === 'Ventas (copia)')!;
@@ -124,8 +109,8 @@ async function agente_con_documentos(nombre: string) {
   await puerto.crear(nombre);
   const { id } = (await puerto.listar()).vivos.find((a) => a.name === nombre)!;
   const T = '2026-01-01T00:00:00.000Z';
-  await servidor.sql("INSERT OR IGNORE INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES ('ct1', '5491100000000@s.whatsapp.net', ?, ?)", [T, T]);
-  await servidor.sql('INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?)', [
+  await servidor().sql("INSERT OR IGNORE INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES ('ct1', '5491100000000@s.whatsapp.net', ?, ?)", [T, T]);
+  await servidor().sql('INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?)', [
     `cv-${id}`,
     'ct1',
     id,
@@ -136,7 +121,7 @@ async function agente_con_documentos(nombre: string) {
   for (const n of [1, 2]) {
     const ruta = await contenedor_documentos().guardar(`${id}-${n}.pdf`, new Uint8Array([37, 80, 68, 70, n]));
     rutas.push(ruta);
-    await servidor.sql(
+    await servidor().sql(
       "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, pending_delete, created_at, updated_at) VALUES (?, ?, ?, ?, 'application/pdf', 5, ?, ?, ?)",
       [`doc-${id}-${n}`, id, `${n}.pdf`, ruta, n === 2 ? 1 : 0, T, T],
     );
@@ -203,10 +188,10 @@ describe('papelera', () => {
     const { puerto } = await modulos();
     const a = await agente_con_documentos('Ana');
     await puerto.eliminar(a.id);
-    servidor.fallas.push((o) => (o.cmd === 'lunvare_fs_borrar' ? 'disco de solo lectura' : null));
+    servidor().fallas.push((o) => (o.cmd === 'lunvare_fs_borrar' ? 'disco de solo lectura' : null));
     await expect(puerto.purgar(a.id)).rejects.toThrow('disco de solo lectura');
     expect(await cuenta('lunvare_documentos', a.id)).toBe(0);
-    expect(servidor.ordenes.filter((o) => o.cmd === 'lunvare_fs_borrar').length).toBe(1);
+    expect(servidor().ordenes.filter((o) => o.cmd === 'lunvare_fs_borrar').length).toBe(1);
   });
 
   it('vaciar la papelera borra solo los de la papelera y los archivos que ninguna fila restante nombra', async () => {
@@ -215,7 +200,7 @@ describe('papelera', () => {
     const b = await agente_con_documentos('Beto');
     const c = await agente_con_documentos('Carla');
     // A live agent's document that names the same stored file as one of Beto's.
-    await servidor.sql(
+    await servidor().sql(
       "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, created_at, updated_at) VALUES ('compartido', ?, 'x.pdf', ?, 'application/pdf', 5, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
       [c.id, b.rutas[0]],
     );
