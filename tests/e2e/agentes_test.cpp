@@ -85,8 +85,10 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
     ASSERT_TRUE(s.teclear("[data-testid='bloque-texto']", "Los domingos abrimos de 9 a 13.")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar("[data-testid='bloque-agregar']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 1;")) << s.ultimo_error();
-    // Control+A, release, Backspace: the kind field emptied, then "faq".
-    ASSERT_TRUE(s.teclear("[data-testid='bloque-tipo']", "\xEE\x80\x89" "a" "\xEE\x80\x80" "\xEE\x80\x83" "faq")) << s.ultimo_error();
+    // "instruction" taken back key by key (U+E003 Backspace), then "faq".
+    std::string borrar;
+    for (int i = 0; i < 11; ++i) borrar += "\xEE\x80\x83";
+    ASSERT_TRUE(s.teclear("[data-testid='bloque-tipo']", borrar + "faq")) << s.ultimo_error();
     ASSERT_TRUE(s.teclear("[data-testid='bloque-texto']", "¿Hacen envíos? Sí, dentro de la ciudad.")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar("[data-testid='bloque-agregar']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 2;")) << s.ultimo_error();
@@ -102,10 +104,10 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
         "for (const [tipo, dato, x, y] of arguments[0]) { const dt = new DataTransfer(); dt.setData(tipo, dato);"
         "  t.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt, clientX: r.left + x, clientY: r.top + y })); }"
         "return [...t.querySelectorAll('.lienzo-nodo')].map((n) => n.dataset.testid.replace('nodo-', ''));",
-        Json::array({Json::array({"application/reactflow", "TriggerBlock", 40, 40}), Json::array({"text/plain", "TaskBlock", 60, 200}),
-                     Json::array({"application/reactflow", "ConditionalBlock", 260, 120}),
-                     Json::array({"application/reactflow", "GoalBlock", 560, 60}),
-                     Json::array({"application/reactflow", "DelayBlock", 560, 240})}));
+        Json::array({Json::array({Json::array({"application/reactflow", "TriggerBlock", 40, 40}), Json::array({"text/plain", "TaskBlock", 60, 200}),
+                                  Json::array({"application/reactflow", "ConditionalBlock", 260, 120}),
+                                  Json::array({"application/reactflow", "GoalBlock", 560, 60}),
+                                  Json::array({"application/reactflow", "DelayBlock", 560, 240})})}));
     ASSERT_TRUE(soltados && soltados->size() == 4) << s.ultimo_error() << (soltados ? soltados->dump() : "");
     const auto nodo = [&](int i) { return (*soltados)[i].get<std::string>(); };
     const std::pair<std::string, std::string> enlaces[] = {
@@ -119,7 +121,7 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
       ASSERT_TRUE(s.pulsar("[data-testid='" + entrada + "']")) << s.ultimo_error();
     }
     ASSERT_TRUE(s.pulsar("[data-testid='nodo-" + nodo(3) + "'] strong")) << s.ultimo_error();
-    ASSERT_TRUE(s.teclear("[data-testid='lienzo-minutos']", "\xEE\x80\x89" "a" "\xEE\x80\x80" "15")) << s.ultimo_error();
+    ASSERT_TRUE(s.teclear("[data-testid='lienzo-minutos']", "\xEE\x80\x83" "5")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar("[data-testid='nodo-" + nodo(1) + "'] strong")) << s.ultimo_error();
     ASSERT_TRUE(s.teclear("[data-testid='lienzo-etiqueta']", "¿Pidió envío?")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.lienzo-flechas line[data-arista]').length === 3;")) << s.ultimo_error();
@@ -183,6 +185,11 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 2;")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.lienzo-flechas line[data-arista]').length === 3;")) << s.ultimo_error();
   CAPTURAR(s, "agentes-07-tras-reiniciar");
+  ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='seccion-whatsapp'] .marco-seccion-cuerpo")) << s.ultimo_error();
+  EXPECT_FALSE(s.buscar("[data-testid='seccion-whatsapp-pendiente']"));
+  s.ejecutar("document.querySelector('[data-testid=\"seccion-whatsapp\"]').scrollIntoView(); return true;");
+  CAPTURAR(s, "agentes-08-whatsapp");
 }
 
 }  // namespace
