@@ -1,10 +1,10 @@
 import { execFileSync } from 'node:child_process';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { escribir as escribir_en } from '../../pruebas/formularios';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 
 const VALIDAR = resolve(dirname(fileURLToPath(import.meta.url)), '../../../sidecar/validar.mjs');
@@ -39,13 +39,7 @@ async function esperar(d: Dibujo, estado: string): Promise<void> {
   await esperar_que(() => d.por('panel-validadores')?.dataset.estado === estado, 15_000);
 }
 
-async function escribir(d: Dibujo, texto: string): Promise<void> {
-  const area = d.por('validadores-texto') as HTMLTextAreaElement;
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(area, texto);
-    area.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
+const escribir = (d: Dibujo, texto: string) => escribir_en(d.por('validadores-texto'), texto);
 
 const estados = (d: Dibujo) =>
   ['canal_propio', 'nombre_no_confirmado', 'areas_internas', 'promesa_infactible'].map((k) => d.por(`guard-${k}`)?.dataset.estado);

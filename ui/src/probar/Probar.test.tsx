@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { escribir as escribir_en } from '../../pruebas/formularios';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import type { PedidoPrueba, PuertoProbar, ResultadoPrueba } from './puerto';
 
@@ -40,13 +41,7 @@ function puerto_a_mano() {
   };
 }
 
-async function escribir(d: Dibujo, texto: string): Promise<void> {
-  const area = d.por('probar-texto') as HTMLTextAreaElement;
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(area, texto);
-    area.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
+const escribir = (d: Dibujo, texto: string) => escribir_en(d.por('probar-texto'), texto);
 
 async function tecla(d: Dibujo, opciones: KeyboardEventInit): Promise<void> {
   await act(async () => {
