@@ -104,7 +104,7 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   const std::string docx = zip_prueba::armar_docx(zip_prueba::parrafo("Panadería Lunes, pan de masa madre.") +
                                                   zip_prueba::parrafo(kHorario) +
                                                   zip_prueba::parrafo("Encargos por este mismo chat."));
-  auto soltado = s.ejecutar(
+  std::optional<Json> soltado = s.ejecutar(
       "const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
       "const archivo = new File([bytes], 'Horario.docx', {type: "
       "'application/vnd.openxmlformats-officedocument.wordprocessingml.document'});"
@@ -122,6 +122,20 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
       << s.ultimo_error();
   EXPECT_NE(s.texto("[data-testid='documentos-lista']").find("Indexado · 1 fragmentos"), std::string::npos)
       << s.texto("[data-testid='documentos-lista']");
+  // A kind the extraction cannot read ends 'failed' with the extraction's own text.
+  soltado = s.ejecutar(
+      "const archivo = new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc');"
+      "const dt = new DataTransfer(); dt.items.add(archivo);"
+      "document.querySelector('[data-testid=\"zona-carga\"]')"
+      "  .dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+      "return true;");
+  ASSERT_TRUE(soltado.has_value()) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]') !== null;",
+                            60s))
+      << s.ultimo_error();
+  const std::string fallo = s.texto("[data-testid^='documento-error-']");
+  EXPECT_FALSE(fallo.empty());
+  EXPECT_NE(s.texto("[data-testid^='documento-reintentar-']").find("Reintentar"), std::string::npos);
   ASSERT_TRUE(mostrar(s, "marco-agente"));
   CAPTURAR(s, "panelesagente-03-documentos");
 
