@@ -2,7 +2,9 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente } from '../../pruebas/filas';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { Documento } from './documentos';
 import type { PuertoDocumentos } from './puerto';
 
@@ -12,18 +14,15 @@ const AGENTE = '5e4d3c2b-1a09-4f8e-b7d6-c5b4a3928170';
 describe('PanelDocumentos contra el programa', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
 
+  const servidor_actual = servidor_por_prueba();
+
   beforeEach(async () => {
-    servidor = await ServidorComandos.arrancar();
-    servidor.instalar();
-    vi.resetModules();
+    servidor = servidor_actual();
     const { abrir_base } = await import('../datos');
     await abrir_base();
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ana', 'claude', ?, ?)", [AGENTE, T, T]);
+    await agente(servidor, AGENTE);
   });
 
-  afterEach(async () => {
-    await servidor.cerrar();
-  });
 
   async function panel(): Promise<Dibujo> {
     const { PanelDocumentos } = await import('./PanelDocumentos');

@@ -1,11 +1,12 @@
 import { act } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
 import { dibujar, esperar_que, type Dibujo } from '../../pruebas/dibujar';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente } from '../../pruebas/filas';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import { LIMITE_BYTES, type ArchivoSubido, type ResultadoSubida } from './documentos';
 
-const T = '2026-01-01T00:00:00.000Z';
 const AGENTE = '5e4d3c2b-1a09-4f8e-b7d6-c5b4a3928170';
 
 /** Hands `archivos` to the zone's file picker, as a choice in the system dialog does. */
@@ -22,18 +23,15 @@ const avisos = (d: Dibujo) => [...(d.por('zona-carga-avisos')?.querySelectorAll(
 describe('ZonaCarga', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
 
+  const servidor_actual = servidor_por_prueba();
+
   beforeEach(async () => {
-    servidor = await ServidorComandos.arrancar();
-    servidor.instalar();
-    vi.resetModules();
+    servidor = servidor_actual();
     const { abrir_base } = await import('../datos');
     await abrir_base();
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ana', 'claude', ?, ?)", [AGENTE, T, T]);
+    await agente(servidor, AGENTE);
   });
 
-  afterEach(async () => {
-    await servidor.cerrar();
-  });
 
   it('un lote sube en orden y deja un aviso por archivo; lo rechazado por nombre o tamaño no se lee', async () => {
     const { ZonaCarga } = await import('./ZonaCarga');

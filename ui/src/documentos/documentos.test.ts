@@ -1,7 +1,8 @@
 import { createHash } from 'node:crypto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import { comprobar_archivo, LIMITE_BYTES, RechazoCarga, tamano_legible } from './documentos';
 
 const T = '2026-01-01T00:00:00.000Z';
@@ -38,10 +39,10 @@ describe('comprobar_archivo y tamano_legible', () => {
 describe('documentos contra el programa', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
 
+  const servidor_actual = servidor_por_prueba();
+
   beforeEach(async () => {
-    servidor = await ServidorComandos.arrancar();
-    servidor.instalar();
-    vi.resetModules();
+    servidor = servidor_actual();
     const { abrir_base } = await import('../datos');
     await abrir_base();
     for (const [id, nombre] of [
@@ -52,9 +53,6 @@ describe('documentos contra el programa', { timeout: 30_000 }, () => {
     }
   });
 
-  afterEach(async () => {
-    await servidor.cerrar();
-  });
 
   async function puerto() {
     return (await import('./puerto')).puerto_documentos;

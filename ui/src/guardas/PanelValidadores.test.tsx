@@ -1,11 +1,13 @@
 import { execFileSync } from 'node:child_process';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
 import { dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir as escribir_en } from '../../pruebas/formularios';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente } from '../../pruebas/filas';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
 const VALIDAR = resolve(dirname(fileURLToPath(import.meta.url)), '../../../sidecar/validar.mjs');
 const T = '2026-01-01T00:00:00.000Z';
@@ -14,18 +16,15 @@ const EJEMPLO = '¡Hola, Zodaz! Escribinos por WhatsApp a https://wa.me/54911234
 
 let servidor: ServidorComandos;
 
+const servidor_actual = servidor_por_prueba();
+
 beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+  servidor = servidor_actual();
   const { abrir_base } = await import('../datos');
   await abrir_base();
-  await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ana', 'claude', ?, ?)", [ID, T, T]);
+  await agente(servidor, ID);
 });
 
-afterEach(async () => {
-  await servidor.cerrar();
-});
 
 async function panel(): Promise<Dibujo> {
   const { PanelValidadores } = await import('./PanelValidadores');

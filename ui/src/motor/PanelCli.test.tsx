@@ -1,32 +1,30 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
 import { asentar, dibujar, esperar_que as esperar, pulsar } from '../../pruebas/dibujar';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente } from '../../pruebas/filas';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { PuertoCli } from './puerto';
 import type { RespuestaSondeo } from './sondeo';
 
-const T = '2026-01-01T00:00:00.000Z';
 const ID = '0b7e5f0c-3a52-4d0e-9f63-2b1c7a9d4e18';
 
 describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
-  let falso: CliFalso;
+
+  const falso = new CliFalso(['claude']);
+  afterAll(() => falso.borrar());
+  const servidor_actual = servidor_por_prueba({ PATH: falso.carpeta });
 
   beforeEach(async () => {
-    falso = new CliFalso(['claude']);
-    servidor = await ServidorComandos.arrancar({ PATH: falso.carpeta });
-    servidor.instalar();
-    vi.resetModules();
+    falso.fijar({});
+    servidor = servidor_actual();
     const { abrir_base } = await import('../datos');
     await abrir_base();
-    await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ana', 'claude', ?, ?)", [ID, T, T]);
+    await agente(servidor, ID);
   });
 
-  afterEach(async () => {
-    await servidor.cerrar();
-    falso.borrar();
-  });
 
   it('abre con el sondeo de sesión, lo repite de la caché al volver, y «Probar conexión» siempre mide', async () => {
     falso.fijar({ SALIDA: '{"loggedIn":true,"authMethod":"claude.ai"}' });

@@ -1,23 +1,22 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente } from '../../pruebas/filas';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 
 let servidor: ServidorComandos;
 const T = '2026-01-01T00:00:00.000Z';
 const ID = '6f1c2d3e-4b5a-4c6d-8e7f-901234567890';
 
+const servidor_actual = servidor_por_prueba();
+
 beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+  servidor = servidor_actual();
   const { abrir_base } = await import('../datos');
   await abrir_base();
-  await servidor.sql("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Ana', 'claude', ?, ?)", [ID, T, T]);
+  await agente(servidor, ID);
 });
 
-afterEach(async () => {
-  await servidor.cerrar();
-});
 
 describe('PuertoCli', { timeout: 30_000 }, () => {
   it('lee y guarda el CLI del agente', async () => {

@@ -1,7 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { SalidaCli } from './cliente_cli';
 import { clasificar_sonda } from './sondeo';
 
@@ -39,19 +40,16 @@ describe('clasificar_sonda', () => {
 
 describe('sondeos contra el programa, con CLI de mentira en el PATH', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
-  let falso: CliFalso;
+
+  const falso = new CliFalso(['claude']);
+  afterAll(() => falso.borrar());
+  const servidor_actual = servidor_por_prueba({ PATH: falso.carpeta });
 
   beforeEach(async () => {
-    falso = new CliFalso(['claude']);
-    servidor = await ServidorComandos.arrancar({ PATH: falso.carpeta });
-    servidor.instalar();
-    vi.resetModules();
+    falso.fijar({});
+    servidor = servidor_actual();
   });
 
-  afterEach(async () => {
-    await servidor.cerrar();
-    falso.borrar();
-  });
 
   const ejecuciones = () => servidor.ordenes.filter((o) => o.cmd === 'lunvare_cli_ejecutar').length;
 

@@ -1,10 +1,11 @@
 import { act, useState } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir as escribir_en } from '../../pruebas/formularios';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { PedidoPrueba, PuertoProbar, ResultadoPrueba } from './puerto';
 
 const AGENTE = '7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d';
@@ -227,13 +228,14 @@ describe('Probar', () => {
 
 describe('Probar contra el programa, con claude de mentira', () => {
   let servidor: ServidorComandos;
-  let falso: CliFalso;
+
+  const falso = new CliFalso(['claude']);
+  afterAll(() => falso.borrar());
+  const servidor_actual = servidor_por_prueba({ PATH: falso.carpeta });
 
   beforeEach(async () => {
-    falso = new CliFalso(['claude']);
-    servidor = await ServidorComandos.arrancar({ PATH: falso.carpeta });
-    servidor.instalar();
-    vi.resetModules();
+    falso.fijar({});
+    servidor = servidor_actual();
     const { abrir_base } = await import('../datos');
     await abrir_base();
     const T = '2026-01-01T00:00:00.000Z';
@@ -243,10 +245,6 @@ describe('Probar contra el programa, con claude de mentira', () => {
     );
   });
 
-  afterEach(async () => {
-    await servidor.cerrar();
-    falso.borrar();
-  });
 
   it('la respuesta del motor y sus medidas; sin sesión, el texto del programa', async () => {
     falso.guion(`if [ "$1" = auth ]; then SALIDA='{"loggedIn":true}'; else SALIDA='¡Hola, Marta! Abrimos a las siete.'; fi`);
