@@ -96,6 +96,7 @@ describe('MarcoAgente', () => {
     await pulsar(d!.por('seccion-whatsapp-cabecera'));
     expect(d!.por('marco-sin-guardar')?.textContent).toContain('Tenés cambios sin guardar en esta sección. Si salís ahora se pierden.');
     expect(abierta()).toBe('seccion-general');
+    expect(d!.por('marco-sin-guardar-no')?.textContent).toBe('Seguir editando');
     await pulsar(d!.por('marco-sin-guardar-no'));
     expect(d!.por('marco-sin-guardar')).toBeNull();
     expect(abierta()).toBe('seccion-general');

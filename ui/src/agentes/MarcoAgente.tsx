@@ -160,6 +160,7 @@ export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
           testid="marco-sin-guardar"
           mensaje={t('admin.marco.sinGuardar.aviso')}
           confirmar={t('admin.marco.sinGuardar.descartar')}
+          cancelar={t('admin.marco.sinGuardar.seguir')}
           alConfirmar={() => cambiarA(destino.a)}
           alCancelar={() => fijarDestino(null)}
         />
