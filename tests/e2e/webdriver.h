@@ -222,8 +222,9 @@ class Sesion {
 class Programa {
  public:
   // The driver with the program under it, or nothing (the reason in `error`).
+  // `entorno` adds variables to the program's environment ("PATH='…'", shell-quoted).
   static std::unique_ptr<Programa> arrancar(const std::string& binario, const fs::path& artefactos,
-                                            std::string& error) {
+                                            std::string& error, const std::string& entorno = "") {
     std::unique_ptr<Programa> p(new Programa());
     std::string plantilla = (fs::temp_directory_path() / "tl-e2e-XXXXXX").string();
     if (::mkdtemp(plantilla.data()) == nullptr) {
@@ -241,7 +242,8 @@ class Programa {
         "env -u GNOME_KEYRING_CONTROL -u DBUS_SESSION_BUS_ADDRESS -u TOVIK_LUNVARE_E1F_REPORT HOME=" +
         comillas(h.string()) + " XDG_RUNTIME_DIR=" + comillas((p->raiz_ / "rt").string()) +
         " XDG_DATA_HOME=" + comillas((h / "datos").string()) + " XDG_CACHE_HOME=" + comillas((h / "cache").string()) +
-        " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + " dbus-run-session -- bash -c " +
+        " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + (entorno.empty() ? "" : " " + entorno) +
+        " dbus-run-session -- bash -c " +
         comillas(std::string(herramientas::kArrancarLlavero) + "; exec WebKitWebDriver --port=" +
                  std::to_string(puerto)) +
         " >" + comillas((p->raiz_ / "driver.log").string()) + " 2>&1";
@@ -270,6 +272,8 @@ class Programa {
         {"capabilities",
          {{"alwaysMatch",
            {{"webkitgtk:browserOptions", {{"binary", binario}, {"args", Json::array({"--automation"})}}}}}}}};
+    p->capacidades_ = capacidades;
+    p->artefactos_ = artefactos;
     Json r = pedir("POST", p->base_ + "/session", capacidades, 90);
     if (!r.is_object() || !r["value"].is_object() || !r["value"].contains("sessionId")) {
       error = "no se abrió la sesión: " + (r.is_null() ? std::string("sin respuesta") : r.dump()) + "\n" + p->registro();
@@ -278,6 +282,21 @@ class Programa {
     p->sesion_id_ = r["value"]["sessionId"].get<std::string>();
     p->sesion_ = std::make_unique<Sesion>(p->base_ + "/session/" + p->sesion_id_, artefactos);
     return p;
+  }
+
+  // Ends the program and starts it again on the same HOME (data folder, keyring and
+  // bus stay): what a user sees after closing and opening the application.
+  bool reiniciar(std::string& error) {
+    if (!sesion_id_.empty()) pedir("DELETE", base_ + "/session/" + sesion_id_, nullptr, 20);
+    sesion_id_.clear();
+    Json r = pedir("POST", base_ + "/session", capacidades_, 90);
+    if (!r.is_object() || !r["value"].is_object() || !r["value"].contains("sessionId")) {
+      error = "no se abrió la sesión de nuevo: " + (r.is_null() ? std::string("sin respuesta") : r.dump()) + "\n" + registro();
+      return false;
+    }
+    sesion_id_ = r["value"]["sessionId"].get<std::string>();
+    sesion_ = std::make_unique<Sesion>(base_ + "/session/" + sesion_id_, artefactos_);
+    return true;
   }
 
   ~Programa() {
@@ -310,6 +329,8 @@ class Programa {
   pid_t driver_ = 0;
   std::string sesion_id_;
   std::unique_ptr<Sesion> sesion_;
+  Json capacidades_;
+  fs::path artefactos_;
 };
 
 }  // namespace e2e

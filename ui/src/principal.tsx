@@ -4,11 +4,15 @@ import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 
 import { a_avance, avance_activacion } from './activacion/avance';
+import { AreaAdministracion } from './agentes/AreaAdministracion';
+import { PANELES_AGENTE } from './agentes/paneles';
 import { Bandeja } from './bandeja/Bandeja';
 import { puertosBandeja } from './bandeja/puertos';
 import { invocar } from './datos';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
+import { Probar } from './probar/Probar';
+import { puerto_probar } from './probar/puerto';
 import { Aplicacion, type ServiciosAplicacion } from './shell/Aplicacion';
 import { PuertaActualizacion } from './shell/actualizacion/PuertaActualizacion';
 import { AVANCE_DESCONOCIDO } from './shell/areas';
@@ -22,6 +26,8 @@ const servicios: ServiciosAplicacion = {
   medir_avance: () => avance_activacion().then(a_avance, () => AVANCE_DESCONOCIDO),
   pantallas: {
     bandeja: () => <Bandeja {...puertosBandeja} />,
+    administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
+    probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,
   },
 };
 

@@ -278,8 +278,220 @@ export const esES: Catalogo = {
     reintentar: 'Reintentar',
     manual: 'Descargar instalador',
   },
+  docs: {
+    soltar: {
+      invitacion: 'Suelta aquí los documentos del agente',
+      formatos: '{{extensiones}} · hasta 25 MB',
+      elegir: 'Elegir archivos',
+      cargando: 'Cargando…',
+    },
+    avisos: {
+      tipo: '«{{nombre}}»: tipo de archivo no permitido. Se aceptan {{extensiones}}.',
+      tamano: '«{{nombre}}»: supera los 25 MB y no se cargó.',
+      duplicado: '«{{nombre}}» ya está cargado.',
+      creado: '«{{nombre}}» se cargó y está en cola de indexado.',
+      fallo: '«{{nombre}}»: {{detalle}}',
+    },
+    vacio: 'Este agente todavía no tiene documentos.',
+    demora: 'El procesamiento está tardando más de lo esperado. Vuelve a abrir la sección dentro de unos minutos.',
+    badge: {
+      indexado: 'Indexado · {{n}} fragmentos',
+      fallo: 'Falló',
+      procesando: 'Procesando…',
+    },
+    intentos: '{{n}} intentos de indexado',
+    reintentar: 'Reintentar',
+    eliminar: 'Eliminar',
+    confirmarEliminar: 'Se borran «{{nombre}}», sus fragmentos indexados y el archivo del disco. No se puede deshacer.',
+    validadores: {
+      activo: 'activo',
+      apagado: 'apagado',
+      guards: {
+        canalPropio: {
+          titulo: 'No remitir al mismo canal',
+          que: 'Quita los links de WhatsApp cuando el cliente ya te está escribiendo por WhatsApp.',
+        },
+        nombreNoConfirmado: {
+          titulo: 'No inventar el nombre del cliente',
+          que: 'Quita el saludo con un nombre que nadie confirmó en la conversación.',
+        },
+        areasInternas: {
+          titulo: 'No exponer áreas internas',
+          que: 'En un reclamo, cambia el área o el cargo interno por "el equipo".',
+        },
+        promesaInfactible: {
+          titulo: 'No prometer lo que no se puede cumplir',
+          que: 'Quita "te aviso cuando llegue" o "te lo reservo", salvo que tus documentos lo respalden.',
+        },
+      },
+    },
+  },
   admin: {
+    marco: {
+      cli: {
+        estados: {
+          disponible: { etiqueta: 'Disponible', remedio: 'El motor respondió. El agente puede contestar mensajes.' },
+          ausente: {
+            etiqueta: 'No instalado',
+            remedio: 'Instala el CLI en este ordenador y vuelve a probar. Tovik Lunvare no descarga motores por ti.',
+          },
+          deslogueado: { etiqueta: 'Sin sesión', remedio: 'Abre una terminal, inicia sesión en el CLI y vuelve a probar.' },
+          vencido: {
+            etiqueta: 'Sesión vencida',
+            remedio: 'La sesión existía y caducó: vuelve a iniciar sesión en el CLI y prueba de nuevo.',
+          },
+          ocupado: { etiqueta: 'Ocupado', remedio: 'El motor está limitado o en uso. Espera un momento antes de reintentar.' },
+          timeout: { etiqueta: 'Sin respuesta', remedio: 'El CLI no contestó a tiempo y se cortó el proceso. Prueba otra vez.' },
+          inservible: {
+            etiqueta: 'No utilizable',
+            remedio: 'El CLI está instalado pero no demostró tener sesión. Revisa su instalación.',
+          },
+        },
+      },
+      titulo: 'Agentes',
+      leyendo: 'Leyendo…',
+      errorLeer: 'No se pudo leer la base local: {{detalle}}',
+      reintentar: 'Reintentar',
+      sinAgentes: 'Todavía no hay agentes',
+      volver: 'Volver',
+      secciones: {
+        general: 'General',
+        documentos: 'Documentos',
+        whatsapp: 'WhatsApp',
+      },
+      transporte: {
+        vinculado: '✓',
+        desvinculado: 'sin vincular',
+        desconocido: 'desconocido',
+      },
+      sinGuardar: {
+        aviso: 'Tienes cambios sin guardar en esta sección. Si sales ahora se pierden.',
+        descartar: 'Descartar cambios',
+        seguir: 'Seguir editando',
+      },
+      gateoEnCambio: 'En cambio:',
+      gateoHariaFalta: 'Haría falta:',
+      gateos: {
+        facebook: {
+          titulo: 'Instagram / Facebook',
+          motivo: 'Requiere la nube de Tovik. Esta versión solo atiende WhatsApp.',
+          enCambio: 'Los mensajes de Instagram y de Facebook siguen llegando a las aplicaciones de Meta y nadie los responde desde aquí.',
+          requiere:
+            'Una página de Facebook conectada a un servidor de Tovik que reciba los avisos de Meta. Ese servidor no está en este ordenador.',
+        },
+        webchat: {
+          titulo: 'Widget web',
+          motivo: 'Requiere la nube de Tovik: el widget vive en un sitio publicado, no en este ordenador.',
+          enCambio: 'El agente solo contesta las conversaciones de WhatsApp que entran por la sesión vinculada en este ordenador.',
+          requiere: 'Un servidor con dirección pública que atienda el chat del sitio. Este ordenador no tiene esa dirección.',
+        },
+        shop: {
+          titulo: 'Tienda / e-commerce',
+          motivo: 'Requiere la nube de Tovik para hablar con la tienda.',
+          enCambio:
+            'El agente responde con los documentos que se cargan en la sección Documentos; no lee el catálogo ni los pedidos de una tienda.',
+          requiere: 'Las credenciales de la tienda y un servidor de Tovik que consulte el catálogo. Nada de eso está en esta versión.',
+        },
+        whatsappCloud: {
+          titulo: 'WhatsApp Cloud API',
+          motivo: 'Requiere la nube de Tovik. Esta versión conecta WhatsApp por un canal no oficial.',
+          enCambio: 'Los mensajes entran y salen por la sesión de WhatsApp que se vincula desde este ordenador, en la sección WhatsApp.',
+          requiere:
+            'Una cuenta de WhatsApp Business aprobada por Meta y un servidor de Tovik que la atienda. El acceso no depende de quién abra esta aplicación.',
+        },
+        operacion: {
+          titulo: 'Varios operadores y atención continua',
+          motivo: 'Esta versión es de un solo operador: la atención sale de este ordenador, con la sesión de WhatsApp vinculada aquí.',
+          enCambio:
+            'El agente responde mientras el ordenador está encendido y la aplicación abierta. Si el ordenador se apaga o se suspende, los mensajes esperan hasta que vuelva.',
+          requiere:
+            'Un servidor que no se apague y una bandeja compartida entre varios operadores. Esta versión no trae ninguna de las dos cosas.',
+        },
+      },
+      confirmacion: {
+        cancelar: 'Cancelar',
+      },
+      agentes: {
+        leyendo: 'Leyendo…',
+        titulo: 'Agentes',
+        papeleraTitulo: 'Papelera',
+        verPapelera: 'Papelera ({{n}})',
+        volverALista: 'Volver a la lista',
+        nuevo: 'Nuevo agente',
+        nombreNuevo: 'Nombre del agente',
+        crear: 'Crear',
+        cancelar: 'Cancelar',
+        vacio: 'Todavía no hay agentes',
+        papeleraVacia: 'La papelera está vacía',
+        nombreDe: 'Nombre de {{nombre}}',
+        pausado: 'pausado',
+        duplicar: 'Duplicar',
+        eliminar: 'Eliminar',
+        confirmarEliminar:
+          'Se va a eliminar «{{nombre}}». Queda en la papelera con sus conversaciones y documentos; se puede restaurar.',
+        vaciar: 'Vaciar papelera',
+        confirmarVaciar:
+          'Se van a borrar para siempre {{n}} agente(s) de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+        restaurar: 'Restaurar',
+        purgar: 'Borrar para siempre',
+        confirmarPurgar:
+          'Se va a borrar «{{nombre}}» para siempre, junto con sus conversaciones, mensajes, documentos y persona. Esto no se puede deshacer.',
+      },
+    },
     agente: {
+      leyendo: 'Leyendo…',
+      general: {
+        titulo: 'General',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones del agente',
+        caracteres: '{{n}} caracteres',
+      },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Todavía no hay bloques',
+        subir: 'Subir',
+        bajar: 'Bajar',
+        desactivar: 'Desactivar',
+        activar: 'Activar',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Qué debe saber o cómo debe comportarse el agente',
+        agregar: 'Añadir bloque',
+      },
+      lienzo: {
+        titulo: 'Flujo',
+        paleta: 'Bloques del flujo',
+        configDe: 'Configuración de {{tipo}}',
+        etiqueta: 'Etiqueta',
+        minutos: 'Minutos de espera',
+        zoom: 'Zoom',
+      },
+      journey: {
+        pestanas: {
+          journey: 'Customer Journey',
+          traspaso: 'Traspaso a humano',
+          seguimiento: 'Seguimiento',
+        },
+        trato: 'Cómo trata al cliente',
+        guardar: 'Guardar',
+        traspaso: 'Qué le dice al cliente cuando pasa a una persona',
+        seguimiento: 'Escribirle al cliente si deja de responder',
+        zona: 'Zona horaria (obligatoria: sin ella los mensajes saldrían en UTC)',
+        campos: {
+          agent_name: 'Con qué nombre le escribe',
+          agent_personality: 'Con qué tono le escribe',
+          additional_incentive: 'Qué le ofrece para que vuelva',
+          agent_gender: 'Cómo se presenta',
+          days_after_last_message: 'Días de silencio antes de escribirle',
+          number_of_messages: 'Cuántos mensajes le manda como máximo',
+          days_between_messages: 'Días entre un mensaje y el siguiente',
+        },
+        genero: {
+          sin: 'Sin especificar',
+          masculino: 'Masculino',
+          femenino: 'Femenino',
+        },
+      },
       canal: {
         titulo: 'De quién es este canal',
         explicacion: 'Los mensajes que entren por la sesión de WhatsApp de este ordenador se guardan como conversaciones del agente vinculado. Mientras no haya uno, el transporte no abre la sesión ni guarda nada: no hay a quién atribuirle lo que llegue.',
@@ -298,7 +510,117 @@ export const esES: Catalogo = {
         desvincular: 'Desvincular',
         conectarExplicacion: 'Con el canal ya vinculado a un agente, conecta el número del negocio a este ordenador escaneando un código con el teléfono.',
       },
+      documentos: {
+        titulo: 'Documentos',
+      },
+      cli: {
+        titulo: 'Motor del agente',
+        intro:
+          'El agente responde con el CLI que ya tienes instalado en este ordenador. Tovik Lunvare no usa ninguna cuenta de Tovik ni manda tus mensajes a un servidor.',
+        eleccion: 'CLI del agente',
+        claude: 'Claude Code',
+        codex: 'Codex CLI',
+        probar: 'Probar conexión',
+        probando: 'Probando…',
+        cache: 'Estado guardado del último sondeo. «Probar conexión» lo vuelve a medir.',
+        sinDefinir:
+          'Todavía no está definido qué hace el agente con un mensaje que llega mientras el motor no está disponible. Hasta que se decida, revisa este estado antes de dejar la app sola.',
+        arbol:
+          'La prueba intenta cerrar todo el árbol. Un proceso que se desprenda deliberadamente puede quedar corriendo sin que el sistema permita detectarlo; si el CLI no termina, revísalo en el monitor del sistema.',
+        fugadoUno:
+          'La prueba dejó un proceso del CLI corriendo que no se pudo cerrar (PID {{pids}}). Se cierra desde el monitor del sistema.',
+        fugadosVarios:
+          'La prueba dejó {{n}} procesos del CLI corriendo que no se pudo cerrar (PID {{pids}}). Se cierra desde el monitor del sistema.',
+        pausa: 'Se pausaron las pruebas por {{s}} s más.',
+      },
+      validadores: {
+        titulo: 'Validadores de la respuesta',
+        intro:
+          'Antes de mandar cada respuesta, el agente la revisa y le quita lo que no puede sostener. Aquí ves qué revisa, puedes apagar lo que no se aplique a tu negocio, y puedes probar un texto para ver exactamente qué recortaría y por qué.',
+        campo: 'Prueba una respuesta',
+        ver: 'Ver qué recortaría',
+        usarEjemplo: 'Usar un ejemplo',
+        ejemplo: '¡Hola, Zodaz! Escribinos por WhatsApp a https://wa.me/5491123456789 y te aviso cuando llegue.',
+        nada: 'No hubo nada que recortar: el mensaje sale tal cual.',
+        saco: 'Sacó: “{{texto}}”',
+        resultado: 'Así saldría el mensaje',
+        vacio: 'El mensaje quedó vacío: no se enviaría nada y la conversación pasaría a ti.',
+      },
     },
+  },
+  probar: {
+    titulo: 'Probar el agente',
+    intro:
+      'Escríbele como si fueras un cliente y mira qué contesta. Usa el motor de verdad, la persona que configuraste y tus documentos: es el mismo camino que sigue una respuesta real. Nada de lo que pase aquí se guarda ni le llega a nadie.',
+    sinAgente: 'Todavía no hay un agente para probar. Crea uno y vuelve a esta pantalla.',
+    vacio:
+      'La conversación de prueba está vacía. Empieza con lo que te escribiría un cliente: un «hola», una pregunta por precios, un reclamo.',
+    agenteSinNombre: 'El agente',
+    autorCliente: 'Tú, haciendo de cliente',
+    generando: 'El agente está preparando la respuesta. Puede tardar unos segundos: el motor funciona en este ordenador.',
+    error:
+      'No se pudo probar: {{motivo}} Tu mensaje volvió al campo de abajo, así que puedes reintentarlo cuando esto se resuelva.',
+    campo: 'Mensaje de prueba para el agente',
+    enviar: 'Probar',
+    probando: 'Probando…',
+    enviarTitulo: 'Probar la respuesta (Enter)',
+    reiniciar: 'Reiniciar',
+    reiniciarTitulo: 'Descartar esta conversación de prueba y empezar de cero',
+    teclas:
+      'Enter prueba el mensaje y Shift+Enter salta de línea. «Reiniciar» descarta la conversación: no hay nada que borrar, porque una prueba nunca se guarda.',
+    limites:
+      'Si pulsas «Reiniciar» mientras el agente responde, la respuesta se descarta pero el motor sigue trabajando hasta terminar o hasta su techo de tiempo: todavía no hay forma de cancelarlo desde aquí. Y no se pueden probar imágenes: el agente todavía no las mira, y preferimos decirlo antes que inventar lo que hay en la foto.',
+    diagnostico: {
+      titulo: 'Qué pasó con esta respuesta',
+      intro: 'Esto no es una estimación: son las medidas que el motor devolvió al armar el prompt de la respuesta que acabas de leer.',
+      tamano: 'Tamaño del prompt',
+      caracteres: '{{n}} caracteres',
+      peldano: 'Peldaño del presupuesto',
+      documentos: 'Trozos de documento',
+      afinidad: 'Afinidad con tu pregunta',
+      afinidadSi: 'se pudo medir',
+      afinidadNo: 'no se pudo medir',
+      derivar: 'Pidió derivar',
+      si: 'sí',
+      no: 'no',
+    },
+    peldanos: {
+      completo: {
+        titulo: 'Completo',
+        que: 'Entró todo en su tope: la persona del agente, la ventana de historial y los documentos.',
+      },
+      apretado: {
+        titulo: 'Apretado',
+        que: 'Entró todo, pero recortado: los documentos a un cuarto y el historial a la mitad. Primero cede lo que la conversación puede volver a pedir.',
+      },
+      sinDocumentos: {
+        titulo: 'Sin documentos',
+        que: 'No entró ningún documento ni ventana de historial. En una conversación real quedaría el resumen; en una prueba no hay resumen que plegar, así que quedaron la persona y tu mensaje.',
+      },
+      minimo: {
+        titulo: 'Mínimo',
+        que: 'Solo el núcleo de la persona —nombre, instrucciones del negocio y reglas de la casa— y tu mensaje. Es el piso: por debajo de esto no hay respuesta honesta.',
+      },
+    },
+    peldanoDesconocido: 'El motor informó el peldaño «{{peldano}}» y esta pantalla todavía no sabe explicarlo.',
+    afinidad: {
+      medida:
+        'Se pudo medir la afinidad entre tu mensaje y los documentos. Que los trozos hayan entrado ordenados por afinidad depende además de que este agente ya tenga sus documentos medidos: si todavía no los tiene, entran en su orden natural.',
+      noMedida:
+        'Los trozos entraron en su orden natural. Pasa cuando este ordenador no tiene el modelo que mide afinidad o cuando el mensaje no dejó nada que medir. No es un error: la respuesta se genera igual.',
+    },
+    sinDocumentos:
+      'No entró ningún trozo de documento. Si le subiste documentos y ya quedaron indexados, o el peldaño del presupuesto los dejó afuera, o no había nada afín a lo que preguntaste.',
+    sinRecortes: 'No hubo nada que recortar: el agente dijo esto tal cual lo generó.',
+    recortes: {
+      sinNombre: 'Un recorte sin nombre',
+      desconocido:
+        'El motor informó este recorte y esta pantalla todavía no sabe explicarlo. El texto de la respuesta ya sale recortado.',
+      limite:
+        'La respuesta de arriba ya sale recortada. Para ver el texto exacto que cada validador saca, y apagar el que no aplique a tu negocio, ve a «Validadores de la respuesta» en Administración.',
+    },
+    derivaAviso:
+      'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
   activacion: {
     whatsapp: {

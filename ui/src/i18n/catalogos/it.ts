@@ -278,8 +278,219 @@ export const it: Catalogo = {
     reintentar: 'Riprova',
     manual: 'Scarica il programma di installazione',
   },
+  docs: {
+    soltar: {
+      invitacion: "Trascina qui i documenti dell'agente",
+      formatos: '{{extensiones}} · fino a 25 MB',
+      elegir: 'Scegli file',
+      cargando: 'Caricamento…',
+    },
+    avisos: {
+      tipo: '«{{nombre}}»: tipo di file non consentito. Sono accettati {{extensiones}}.',
+      tamano: '«{{nombre}}»: supera i 25 MB e non è stato caricato.',
+      duplicado: '«{{nombre}}» è già caricato.',
+      creado: '«{{nombre}}» è stato caricato ed è in coda per l’indicizzazione.',
+      fallo: '«{{nombre}}»: {{detalle}}',
+    },
+    vacio: 'Questo agente non ha ancora documenti.',
+    demora: 'L’elaborazione sta richiedendo più del previsto. Riapri la sezione tra qualche minuto.',
+    badge: {
+      indexado: 'Indicizzato · {{n}} frammenti',
+      fallo: 'Non riuscito',
+      procesando: 'Elaborazione…',
+    },
+    intentos: '{{n}} tentativi di indicizzazione',
+    reintentar: 'Riprova',
+    eliminar: 'Elimina',
+    confirmarEliminar: 'Verranno eliminati «{{nombre}}», i suoi frammenti indicizzati e il file sul disco. Non si può annullare.',
+    validadores: {
+      activo: 'attivo',
+      apagado: 'spento',
+      guards: {
+        canalPropio: {
+          titulo: 'Non rimandare allo stesso canale',
+          que: 'Toglie i link di WhatsApp quando il cliente ti sta già scrivendo su WhatsApp.',
+        },
+        nombreNoConfirmado: {
+          titulo: 'Non inventare il nome del cliente',
+          que: 'Toglie il saluto con un nome che nessuno ha confermato nella conversazione.',
+        },
+        areasInternas: {
+          titulo: 'Non esporre reparti interni',
+          que: 'In un reclamo, sostituisce il reparto o il ruolo interno con «il team».',
+        },
+        promesaInfactible: {
+          titulo: 'Non promettere ciò che non si può mantenere',
+          que: 'Toglie «ti avviso quando arriva» o «te lo tengo da parte», a meno che i tuoi documenti lo confermino.',
+        },
+      },
+    },
+  },
   admin: {
+    marco: {
+      cli: {
+        estados: {
+          disponible: { etiqueta: 'Disponibile', remedio: 'Il motore ha risposto. L’agente può rispondere ai messaggi.' },
+          ausente: {
+            etiqueta: 'Non installato',
+            remedio: 'Installa il CLI su questo computer e riprova. Tovik Lunvare non scarica motori al posto tuo.',
+          },
+          deslogueado: { etiqueta: 'Senza sessione', remedio: 'Apri un terminale, accedi al CLI e riprova.' },
+          vencido: {
+            etiqueta: 'Sessione scaduta',
+            remedio: 'La sessione esisteva ed è scaduta: accedi di nuovo al CLI e riprova.',
+          },
+          ocupado: { etiqueta: 'Occupato', remedio: 'Il motore è limitato o in uso. Aspetta un momento prima di riprovare.' },
+          timeout: { etiqueta: 'Nessuna risposta', remedio: 'Il CLI non ha risposto in tempo e il processo è stato interrotto. Riprova.' },
+          inservible: {
+            etiqueta: 'Non utilizzabile',
+            remedio: 'Il CLI è installato ma non ha dimostrato di avere una sessione. Controlla la sua installazione.',
+          },
+        },
+      },
+      titulo: 'Agenti',
+      leyendo: 'Lettura…',
+      errorLeer: 'Impossibile leggere il database locale: {{detalle}}',
+      reintentar: 'Riprova',
+      sinAgentes: 'Non ci sono ancora agenti',
+      volver: 'Indietro',
+      secciones: {
+        general: 'Generale',
+        documentos: 'Documenti',
+        whatsapp: 'WhatsApp',
+      },
+      transporte: {
+        vinculado: '✓',
+        desvinculado: 'non collegato',
+        desconocido: 'sconosciuto',
+      },
+      sinGuardar: {
+        aviso: 'Hai modifiche non salvate in questa sezione. Se esci ora vanno perse.',
+        descartar: 'Scarta le modifiche',
+        seguir: 'Continua a modificare',
+      },
+      gateoEnCambio: 'Invece:',
+      gateoHariaFalta: 'Servirebbe:',
+      gateos: {
+        facebook: {
+          titulo: 'Instagram / Facebook',
+          motivo: 'Richiede il cloud di Tovik. Questa versione gestisce solo WhatsApp.',
+          enCambio: 'I messaggi di Instagram e di Facebook continuano ad arrivare nelle app di Meta e nessuno risponde da qui.',
+          requiere:
+            'Una pagina Facebook collegata a un server di Tovik che riceva le notifiche di Meta. Quel server non è su questo computer.',
+        },
+        webchat: {
+          titulo: 'Widget web',
+          motivo: 'Richiede il cloud di Tovik: il widget vive su un sito pubblicato, non su questo computer.',
+          enCambio: 'L’agente risponde solo alle conversazioni WhatsApp che entrano dalla sessione collegata su questo computer.',
+          requiere: 'Un server con indirizzo pubblico che gestisca la chat del sito. Questo computer non ha quell’indirizzo.',
+        },
+        shop: {
+          titulo: 'Negozio / e-commerce',
+          motivo: 'Richiede il cloud di Tovik per parlare con il negozio.',
+          enCambio:
+            'L’agente risponde con i documenti caricati nella sezione Documenti; non legge il catalogo né gli ordini di un negozio.',
+          requiere: 'Le credenziali del negozio e un server di Tovik che consulti il catalogo. Niente di questo è in questa versione.',
+        },
+        whatsappCloud: {
+          titulo: 'WhatsApp Cloud API',
+          motivo: 'Richiede il cloud di Tovik. Questa versione collega WhatsApp tramite un canale non ufficiale.',
+          enCambio: 'I messaggi entrano ed escono dalla sessione WhatsApp collegata da questo computer, nella sezione WhatsApp.',
+          requiere:
+            'Un account WhatsApp Business approvato da Meta e un server di Tovik che lo gestisca. L’accesso non dipende da chi apre questa applicazione.',
+        },
+        operacion: {
+          titulo: 'Più operatori e servizio continuo',
+          motivo: 'Questa versione ha un solo operatore: il servizio parte da questo computer, con la sessione WhatsApp collegata qui.',
+          enCambio:
+            'L’agente risponde finché il computer è acceso e l’applicazione aperta. Se il computer si spegne o va in sospensione, i messaggi aspettano che torni.',
+          requiere: 'Un server che non si spenga mai e una casella condivisa tra più operatori. Questa versione non ha né l’uno né l’altra.',
+        },
+      },
+      confirmacion: {
+        cancelar: 'Annulla',
+      },
+      agentes: {
+        leyendo: 'Lettura…',
+        titulo: 'Agenti',
+        papeleraTitulo: 'Cestino',
+        verPapelera: 'Cestino ({{n}})',
+        volverALista: 'Torna all’elenco',
+        nuevo: 'Nuovo agente',
+        nombreNuevo: 'Nome dell’agente',
+        crear: 'Crea',
+        cancelar: 'Annulla',
+        vacio: 'Non ci sono ancora agenti',
+        papeleraVacia: 'Il cestino è vuoto',
+        nombreDe: 'Nome di {{nombre}}',
+        pausado: 'in pausa',
+        duplicar: 'Duplica',
+        eliminar: 'Elimina',
+        confirmarEliminar:
+          '«{{nombre}}» verrà eliminato. Resta nel cestino con le sue conversazioni e i suoi documenti; si può ripristinare.',
+        vaciar: 'Svuota il cestino',
+        confirmarVaciar:
+          '{{n}} agente/i nel cestino verranno cancellati per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
+        restaurar: 'Ripristina',
+        purgar: 'Cancella per sempre',
+        confirmarPurgar:
+          '«{{nombre}}» verrà cancellato per sempre, insieme a conversazioni, messaggi, documenti e persona. Non si può annullare.',
+      },
+    },
     agente: {
+      leyendo: 'Lettura…',
+      general: {
+        titulo: 'Generale',
+      },
+      instrucciones: {
+        etiqueta: 'Istruzioni dell’agente',
+        caracteres: '{{n}} caratteri',
+      },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Non ci sono ancora blocchi',
+        subir: 'Sposta su',
+        bajar: 'Sposta giù',
+        desactivar: 'Disattiva',
+        activar: 'Attiva',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Cosa deve sapere o come deve comportarsi l’agente',
+        agregar: 'Aggiungi blocco',
+      },
+      lienzo: {
+        titulo: 'Flusso',
+        paleta: 'Blocchi del flusso',
+        configDe: 'Configurazione di {{tipo}}',
+        etiqueta: 'Etichetta',
+        minutos: 'Minuti di attesa',
+        zoom: 'Zoom',
+      },
+      journey: {
+        pestanas: {
+          journey: 'Customer Journey',
+          traspaso: 'Passaggio a una persona',
+          seguimiento: 'Ricontatto',
+        },
+        trato: 'Come si rivolge al cliente',
+        guardar: 'Salva',
+        traspaso: 'Cosa dice al cliente quando passa a una persona',
+        seguimiento: 'Scrivere al cliente se smette di rispondere',
+        zona: 'Fuso orario (obbligatorio: senza, i messaggi partirebbero in UTC)',
+        campos: {
+          agent_name: 'Con quale nome scrive',
+          agent_personality: 'Con quale tono scrive',
+          additional_incentive: 'Cosa offre perché torni',
+          agent_gender: 'Come si presenta',
+          days_after_last_message: 'Giorni di silenzio prima di scrivere',
+          number_of_messages: 'Quanti messaggi manda al massimo',
+          days_between_messages: 'Giorni tra un messaggio e il successivo',
+        },
+        genero: {
+          sin: 'Non specificato',
+          masculino: 'Maschile',
+          femenino: 'Femminile',
+        },
+      },
       canal: {
         titulo: 'Di chi è questo canale',
         explicacion: 'I messaggi che arrivano dalla sessione WhatsApp di questo computer vengono salvati come conversazioni dell’agente collegato. Finché non ce n’è uno, il trasporto non apre la sessione e non salva nulla: non c’è a chi attribuire ciò che arriva.',
@@ -298,7 +509,115 @@ export const it: Catalogo = {
         desvincular: 'Scollega',
         conectarExplicacion: 'Con il canale già collegato a un agente, collega il numero dell’attività a questo computer scansionando un codice con il telefono.',
       },
+      documentos: {
+        titulo: 'Documenti',
+      },
+      cli: {
+        titulo: 'Motore dell’agente',
+        intro:
+          'L’agente risponde con il CLI che hai già installato su questo computer. Tovik Lunvare non usa nessun account Tovik e non manda i tuoi messaggi a un server.',
+        eleccion: 'CLI dell’agente',
+        claude: 'Claude Code',
+        codex: 'Codex CLI',
+        probar: 'Prova connessione',
+        probando: 'Prova in corso…',
+        cache: 'Esito salvato dell’ultima prova. «Prova connessione» lo misura di nuovo.',
+        sinDefinir:
+          'Non è ancora deciso cosa fa l’agente con un messaggio che arriva mentre il motore non è disponibile. Finché non si decide, controlla questo stato prima di lasciare sola l’app.',
+        arbol:
+          'La prova cerca di chiudere tutto l’albero dei processi. Un processo che si stacca di proposito può restare in esecuzione senza che il sistema permetta di rilevarlo; se il CLI non termina, controllalo nel monitor di sistema.',
+        fugadoUno:
+          'La prova ha lasciato un processo del CLI in esecuzione che non si è potuto chiudere (PID {{pids}}). Si chiude dal monitor di sistema.',
+        fugadosVarios:
+          'La prova ha lasciato {{n}} processi del CLI in esecuzione che non si sono potuti chiudere (PID {{pids}}). Si chiudono dal monitor di sistema.',
+        pausa: 'Le prove sono in pausa per altri {{s}} s.',
+      },
+      validadores: {
+        titulo: 'Validatori della risposta',
+        intro:
+          'Prima di mandare ogni risposta, l’agente la rilegge e toglie ciò che non può sostenere. Qui vedi cosa controlla, puoi spegnere ciò che non vale per la tua attività e puoi provare un testo per vedere esattamente cosa taglierebbe e perché.',
+        campo: 'Prova una risposta',
+        ver: 'Vedi cosa taglierebbe',
+        usarEjemplo: 'Usa un esempio',
+        ejemplo: '¡Hola, Zodaz! Escribinos por WhatsApp a https://wa.me/5491123456789 y te aviso cuando llegue.',
+        nada: 'Niente da tagliare: il messaggio esce così com’è.',
+        saco: 'Tolto: «{{texto}}»',
+        resultado: 'Il messaggio uscirebbe così',
+        vacio: 'Il messaggio è rimasto vuoto: non si invierebbe nulla e la conversazione passerebbe a te.',
+      },
     },
+  },
+  probar: {
+    titulo: 'Prova l’agente',
+    intro:
+      'Scrivigli come se fossi un cliente e guarda cosa risponde. Usa il motore vero, la persona che hai configurato e i tuoi documenti: è la stessa strada di una risposta reale. Niente di ciò che succede qui viene salvato o arriva a qualcuno.',
+    sinAgente: 'Non c’è ancora un agente da provare. Creane uno e torna a questa schermata.',
+    vacio:
+      'La conversazione di prova è vuota. Inizia con ciò che ti scriverebbe un cliente: un «ciao», una domanda sui prezzi, un reclamo.',
+    agenteSinNombre: 'L’agente',
+    autorCliente: 'Tu, nei panni del cliente',
+    generando: 'L’agente sta preparando la risposta. Può volerci qualche secondo: il motore gira su questo computer.',
+    error: 'Non è stato possibile provare: {{motivo}} Il tuo messaggio è tornato nel campo qui sotto, così puoi riprovare quando il problema sarà risolto.',
+    campo: 'Messaggio di prova per l’agente',
+    enviar: 'Prova',
+    probando: 'Prova in corso…',
+    enviarTitulo: 'Prova la risposta (Invio)',
+    reiniciar: 'Ricomincia',
+    reiniciarTitulo: 'Scarta questa conversazione di prova e ricomincia da zero',
+    teclas:
+      'Invio prova il messaggio e Maiusc+Invio va a capo. «Ricomincia» scarta la conversazione: non c’è niente da cancellare, perché una prova non viene mai salvata.',
+    limites:
+      'Se premi «Ricomincia» mentre l’agente risponde, la risposta viene scartata ma il motore continua a lavorare finché non termina o raggiunge il suo limite di tempo: non c’è ancora modo di annullarlo da qui. E non si possono provare immagini: l’agente non le guarda ancora, e preferiamo dirlo piuttosto che inventare cosa c’è nella foto.',
+    diagnostico: {
+      titulo: 'Cosa è successo con questa risposta',
+      intro: 'Non è una stima: sono le misure che il motore ha restituito costruendo il prompt della risposta che hai appena letto.',
+      tamano: 'Dimensione del prompt',
+      caracteres: '{{n}} caratteri',
+      peldano: 'Gradino del budget',
+      documentos: 'Frammenti di documento',
+      afinidad: 'Affinità con la tua domanda',
+      afinidadSi: 'misurata',
+      afinidadNo: 'non misurata',
+      derivar: 'Ha chiesto di passare la conversazione',
+      si: 'sì',
+      no: 'no',
+    },
+    peldanos: {
+      completo: {
+        titulo: 'Completo',
+        que: 'È entrato tutto nel suo limite: la persona dell’agente, la finestra di cronologia e i documenti.',
+      },
+      apretado: {
+        titulo: 'Stretto',
+        que: 'È entrato tutto, ma ridotto: i documenti a un quarto e la cronologia a metà. Cede per primo ciò che la conversazione può richiedere di nuovo.',
+      },
+      sinDocumentos: {
+        titulo: 'Senza documenti',
+        que: 'Non è entrato nessun documento né finestra di cronologia. In una conversazione reale resterebbe il riassunto; in una prova non c’è riassunto, quindi sono rimasti la persona e il tuo messaggio.',
+      },
+      minimo: {
+        titulo: 'Minimo',
+        que: 'Solo il nucleo della persona (nome, istruzioni dell’attività e regole della casa) e il tuo messaggio. È il pavimento: sotto non c’è risposta onesta.',
+      },
+    },
+    peldanoDesconocido: 'Il motore ha indicato il gradino «{{peldano}}» e questa schermata non sa ancora spiegarlo.',
+    afinidad: {
+      medida:
+        'È stato possibile misurare l’affinità tra il tuo messaggio e i documenti. Che i frammenti siano entrati ordinati per affinità dipende anche dal fatto che i documenti di questo agente siano già misurati: se non lo sono ancora, entrano nel loro ordine naturale.',
+      noMedida:
+        'I frammenti sono entrati nel loro ordine naturale. Succede quando questo computer non ha il modello che misura l’affinità o quando il messaggio non ha lasciato nulla da misurare. Non è un errore: la risposta viene generata comunque.',
+    },
+    sinDocumentos:
+      'Non è entrato nessun frammento di documento. Se hai caricato documenti e sono già indicizzati, o il gradino del budget li ha lasciati fuori, o non c’era niente di affine a ciò che hai chiesto.',
+    sinRecortes: 'Non c’era niente da tagliare: l’agente ha detto questo così come l’ha generato.',
+    recortes: {
+      sinNombre: 'Un taglio senza nome',
+      desconocido: 'Il motore ha segnalato questo taglio e questa schermata non sa ancora spiegarlo. Il testo della risposta esce già tagliato.',
+      limite:
+        'La risposta qui sopra esce già tagliata. Per vedere il testo esatto che ogni validatore toglie, e spegnere quello che non vale per la tua attività, vai a «Validatori della risposta» in Amministrazione.',
+    },
+    derivaAviso:
+      'L’agente ha chiesto di passare questa conversazione a una persona. In una conversazione reale qui si spegnerebbe la risposta automatica e ti arriverebbe nella casella. Nella prova non si spegne niente.',
   },
   activacion: {
     whatsapp: {
