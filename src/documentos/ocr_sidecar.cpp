@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "plataforma/node.h"
 #include "documentos/ocr_tubos.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/hilo.h"
+#include "plataforma/node.h"
 #include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
