@@ -5,7 +5,9 @@
 #
 # Reads every `#include "<folder>/..."` in src/ and tl_db/ and fails, naming the file,
 # the line and both folders, when a folder includes one above it, or when a folder has
-# no place in the order yet. Folders of one layer may include each other.
+# no place in the order yet. Folders of one layer may include each other. In tests/, a
+# header shared by the suites of several folders lives in tests/herramientas, so an
+# include that climbs out of its folder ("../…") fails too.
 #
 # Usage: orden_capas.sh [source tree]   (default: the tree this script is in)
 set -u
@@ -45,6 +47,14 @@ for carpeta in "${carpetas[@]}"; do
   done < <(grep -rnE --include='*.h' --include='*.cpp' --include='*.in' \
              '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$carpeta" || true)
 done
+
+if [ -d "$raiz/tests" ]; then
+  while IFS= read -r linea; do
+    echo "${linea#"$raiz"/}: una prueba incluye la cabecera de otra carpeta; va en tests/herramientas" >&2
+    fallos=$((fallos + 1))
+  done < <(grep -rnE --include='*.h' --include='*.cpp' \
+             '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' "$raiz/tests" || true)
+fi
 
 if [ "$fallos" -gt 0 ]; then
   echo "orden_capas: $fallos inclusiones fuera de orden" >&2

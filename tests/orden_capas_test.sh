@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The layer check on small trees made for it: it refuses an include that points up
-# and a folder with no place, and accepts includes down, across one layer and of
-# system headers.
+# The layer check on small trees made for it: it refuses an include that points up,
+# a folder with no place and a test header taken from another test folder, and accepts
+# includes down, across one layer, of system headers and of tests/herramientas.
 set -u
 script="$(cd "$(dirname "$0")" && pwd)/orden_capas.sh"
 tmp=$(mktemp -d)
@@ -43,6 +43,9 @@ caso 1 canal_a_entrada 'src/canal/a.h=#include "entrada/dedup.h"'
 caso 1 entrada_al_bombeo 'src/entrada/a.h=  #  include "bombeo/aviso.h"'
 caso 1 tl_db_a_almacen 'tl_db/a.cpp=#include "almacen/db.h"'
 caso 1 carpeta_sin_sitio 'src/nueva/a.cpp=#include "plataforma/resultado.h"'
+caso 0 prueba_con_herramientas 'tests/motor/a_test.cpp=#include "herramientas/cli_falso.h"' \
+  'tests/motor/b_test.cpp=#include "cli_propio.h"'
+caso 1 prueba_a_otra_carpeta 'tests/motor/a_test.cpp=#include "../turnos/banco_turnos.h"'
 
 # The real tree is in order.
 if ! bash "$script"; then

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 #include "tl_db/abrir.h"
 #include "tl_db/cifra.h"
@@ -53,24 +54,6 @@ void borrar(const std::string& ruta) { ::unlink(ruta.c_str()); }
 // The copy and whatever the engine kept beside it.
 void borrar_copia(const std::string& temporal) {
   for (const char* resto : {"", "-journal", "-wal", "-shm"}) borrar(temporal + resto);
-}
-
-// The copy reaches the disk before it replaces the plain file, and the rename after.
-void asentar(const std::string& ruta) {
-  int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-void asentar_carpeta(const std::string& ruta) {
-  const auto barra = ruta.find_last_of('/');
-  std::string carpeta = barra == std::string::npos ? "." : (barra == 0 ? "/" : ruta.substr(0, barra));
-  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 // The copy into `temporal`, keyed with `clave`; the engine's message on failure.
@@ -127,12 +110,19 @@ Resultado<std::optional<Lectura>> migrar_a_cifrada(const std::string& ruta, std:
                  ", tablas " + std::to_string(cifrada->tablas) + " vs " +
                  std::to_string(claro.tablas) + "); no se movió nada");
   }
-  asentar(temporal);
+  // The durable replace (plataforma/archivo.h): the copy reaches the disk before it
+  // replaces the plain file, and the rename after.
+  if (auto s = plataforma::sincronizar_archivo(temporal); !s) {
+    borrar_copia(temporal);
+    return fallo("migración: fsync: " + s.error() + "; no se movió nada");
+  }
   if (prueba::renombrar(temporal.c_str(), ruta.c_str()) != 0)
     return fallo("migración: rename: " + plataforma::texto_errno(errno));
-  asentar_carpeta(ruta);
+  const Vacio carpeta = plataforma::sincronizar_carpeta_de(ruta);
+  // The plain file's companions go either way: they must never sit beside the copy.
   for (const char* resto : {"-wal", "-shm", "-journal"}) borrar(ruta + resto);
   borrar_copia(temporal);  // only its companions are left, if any
+  if (!carpeta) return fallo("migración: fsync de la carpeta: " + carpeta.error());
   return std::optional<Lectura>(*cifrada);
 }
 

@@ -3,7 +3,6 @@
 #include "almacen/contenedores.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
+#include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
 namespace contenedores {
@@ -46,34 +46,15 @@ bool parece_sobre(const Bytes& bytes) {
          std::equal(reposo::kCabecera, reposo::kCabecera + 7, bytes.begin());
 }
 
-bool proceso_vivo(long pid) {
+bool autor_vivo(long pid) {
   if (pid <= 0 || pid > 0x3fffffff) return false;
   // The pass runs before this process writes any container file, so a leftover with
   // our own pid is from an earlier process that had the same number.
   if (pid == static_cast<long>(::getpid())) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  return plataforma::proceso_vivo(static_cast<pid_t>(pid));
 }
 
 }  // namespace
-
-Resultado<Bytes> leer_archivo(const fs::path& ruta) {
-  int fd = -1;
-  do {
-    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fallo(plataforma::texto_errno(errno));
-  plataforma::Descriptor archivo(fd);
-  Bytes bytes;
-  std::uint8_t bloque[65536];
-  for (;;) {
-    ssize_t n = ::read(archivo.fd(), bloque, sizeof bloque);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fallo(plataforma::texto_errno(errno));
-    if (n == 0) break;
-    bytes.insert(bytes.end(), bloque, bloque + n);
-  }
-  return bytes;
-}
 
 std::string texto_de_ruta(const fs::path& ruta) { return plataforma::utf8_reparado(ruta.string()); }
 
@@ -136,7 +117,7 @@ Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
     return fallo("ruta fuera del contenedor " + std::string(contenedor) + ": " + std::string(ruta));
   auto nombre = nombre_de(p);
   if (!nombre) return fallo("nombre de archivo inválido: " + std::string(ruta));
-  auto sobre = leer_archivo(p);
+  auto sobre = plataforma::leer_archivo(p);
   if (!sobre) return sobre;
   return reposo::abrir_contenedor(clave_maestra, contexto(contenedor, *nombre), *sobre);
 }
@@ -226,14 +207,14 @@ Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra) {
       if (es_temporal(*nombre, pid)) {
         // A half-written file of the atomic writer. Its writer is gone: the target
         // holds the old bytes or the new ones, so the leftover is only litter.
-        if (!proceso_vivo(pid) && ::unlink(ruta.c_str()) == 0)
+        if (!autor_vivo(pid) && ::unlink(ruta.c_str()) == 0)
           bitacora::registrar_evento(bitacora::Nivel::AVISO, "reposo_temporal_borrado",
                                      {bitacora::texto("archivo", texto_de_ruta(ruta)),
                                       bitacora::entero("pid_autor", pid)});
         continue;
       }
 
-      auto bytes = leer_archivo(ruta);
+      auto bytes = plataforma::leer_archivo(ruta);
       if (!bytes) return fallo(bytes.error());
       const std::string ctx = contexto(contenedor, *nombre);
       if (reposo::abrir_contenedor(clave_maestra, ctx, *bytes)) {

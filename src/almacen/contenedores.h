@@ -72,9 +72,6 @@ Resultado<std::string> guardar(std::string_view contenedor, std::string_view nom
 Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
                       std::string_view clave_maestra);
 
-// The whole file; a failure is the system's error text alone.
-Resultado<Bytes> leer_archivo(const std::filesystem::path& ruta);
-
 // ---------------------------------------------------------------- commands
 
 // The key-state gate of the commands that need the key, then the key itself.

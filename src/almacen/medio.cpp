@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "almacen/contenedores.h"
+#include "plataforma/archivo.h"
 #include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
@@ -104,7 +105,7 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
     return fallo("el medio " + a + " no está estacionado: " + plataforma::texto_errno(errno));
   if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
     return fallo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
-  auto sobre = contenedores::leer_archivo(estacionado);
+  auto sobre = plataforma::leer_archivo(estacionado);
   if (!sobre) return fallo("el medio " + a + " no se pudo leer: " + sobre.error());
   if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
     return fallo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");

@@ -1,10 +1,5 @@
-// The durable replace of one file.
-//
-// Why each step: the bytes go to a temporary file in the target's own folder (a
-// rename is atomic only within one file system); fsync of that file puts the bytes on
-// disk before the rename makes them visible, so a crash cannot leave a target with
-// its new name and old or missing blocks; fsync of the folder makes the rename itself
-// survive a crash.
+// The durable replace of one file, on the platform's recipe (plataforma/archivo.h says
+// why each step is there).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +8,7 @@
 #include <string>
 
 #include "almacen/reposo.h"
+#include "plataforma/archivo.h"
 #include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 
@@ -51,13 +47,6 @@ int escribir_todo(int fd, VistaBytes bytes) {
   return 0;
 }
 
-int sincronizar(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::filesystem::path ruta_temporal(const std::filesystem::path& destino) {
@@ -80,10 +69,15 @@ Vacio escribir_atomico(const std::filesystem::path& destino, VistaBytes bytes) {
   auto fd = plataforma::abrir("no se pudo abrir", t, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!fd) return fallo(fd.error());
   plataforma::Descriptor archivo(*fd);
-  if (int e = escribir_todo(archivo.fd(), bytes); e != 0 || (e = sincronizar(archivo.fd())) != 0) {
+  if (int e = escribir_todo(archivo.fd(), bytes); e != 0) {
     archivo.reiniciar();
     quitar(temporal);
     return fallo("no se pudo escribir " + t + ": " + texto_errno(e));
+  }
+  if (auto s = plataforma::sincronizar(archivo.fd()); !s) {
+    archivo.reiniciar();
+    quitar(temporal);
+    return fallo("no se pudo escribir " + t + ": " + s.error());
   }
   if (::close(archivo.soltar()) != 0) {
     int e = errno;
@@ -95,14 +89,9 @@ Vacio escribir_atomico(const std::filesystem::path& destino, VistaBytes bytes) {
     quitar(temporal);
     return fallo("no se pudo mover " + t + " a " + destino.string() + ": " + texto_errno(e));
   }
-  // The new bytes are in place; make the rename durable. A folder that cannot be
-  // opened or does not support fsync (some file systems answer EINVAL) is left as is.
-  auto dir = plataforma::abrir("", carpeta->string(), O_RDONLY | O_DIRECTORY);
-  if (dir) {
-    plataforma::Descriptor d(*dir);
-    if (int e = sincronizar(d.fd()); e != 0 && e != EINVAL && e != ENOTSUP)
-      return fallo("no se pudo escribir " + carpeta->string() + ": " + texto_errno(e));
-  }
+  // The new bytes are in place; make the rename durable.
+  if (auto s = plataforma::sincronizar_carpeta_de(destino); !s)
+    return fallo("no se pudo escribir " + carpeta->string() + ": " + s.error());
   return {};
 }
 

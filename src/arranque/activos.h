@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The asset table: the front end's built files, compiled into the program.
 //
 // Each entry is a key (the file's path from the front end's root, "/" first and "/"

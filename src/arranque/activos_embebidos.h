@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The front end built into this program: the asset table's descriptor, generated at
 // build time from the front end's build folder (the CMake setting TL_FRONTEND_DIST).
 // Safe from any thread; it only points at static data.

@@ -1,14 +1,13 @@
 #include "arranque/actualizador.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
-#include <climits>
 #include <map>
 #include <mutex>
 
-#include "arranque/actualizacion.h"
+#include "arranque/autoactualizacion.h"
 #include "plataforma/hilo.h"
+#include "plataforma/proceso.h"
 
 namespace lib {
 namespace {
@@ -79,12 +78,7 @@ std::string texto_de(const Json& j, const char* clave) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string programa_propio() {
-  std::string r(PATH_MAX, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", r.data(), r.size());
-  r.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return r;
-}
+std::string programa_propio() { return plataforma::ruta_ejecutable().value_or(""); }
 
 // Handles the page holds: the updates found and the bytes downloaded.
 struct Recursos {

@@ -1,6 +1,7 @@
+// Start-up module (namespace `lib`).
 // The shell's update component: asks the update feed whether a newer version is
 // published, downloads it with progress events, and installs it only after its
-// signature check passed (see actualizacion.h). The page reaches it through the
+// signature check passed (see autoactualizacion.h). The page reaches it through the
 // "plugin:updater|…" commands; the restart is "plugin:process|restart".
 //
 // The feed is JSON: {"version", "notes", "pub_date", "platforms": {"linux-x86_64":

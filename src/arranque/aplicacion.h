@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The application handle the shell gives to the dispatcher, the setup hook and the
 // exit handler: the managed state, events to the page, and quitting or restarting.
 //

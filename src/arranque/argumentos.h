@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // argumentos: a command's argument map, read from its JSON text, and the readers of
 // its values, one per JSON type. The dispatcher, the bridge's own facilities and the
 // test tool that stands in for the shell all read arguments through here, so a page

@@ -85,7 +85,8 @@ plataforma::Vacio abrir_bitacora() {
   return {};
 }
 
-// Steps 3 to 7 of the start; returns only when every gate passed.
+// The start's gates: the credential store, the data folder at rest with its sealing
+// pass, the loan folder and the event log; returns only when every gate passed.
 void pasar_puertas() {
   // Credential store: the outcome is recorded before anything is written.
   {

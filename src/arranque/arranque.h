@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The whole life of the process: the start in its fixed order with its three gates,
 // the shell's run, and the exit steps.
 //

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The shell context: the one fixed record the desktop shell is built from.
 //
 // It holds the product's identity, the one window "main" and its settings, the

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The dispatcher of the application's 17 commands: the one place that maps a command
 // name to its work, reads its arguments by key and writes its reply.
 //

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // One running program per user: the first start owns the application id on the session
 // bus (a GApplication named `kIdAplicacion`) and an exclusive lock on `kArchivoInstancia`
 // in the data folder; a later start asks the running one to bring its window to the

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The shell's command permissions: the permission groups it knows, what window "main"
 // is granted, and the check of every call the page makes to a shell facility.
 //

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The shell's asset protocol: what one request of the window is answered with.
 //
 // `servir_activo` takes the request's path and answers the file from the asset table

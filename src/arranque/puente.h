@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The command bridge: every call the page makes reaches the back end here.
 //
 // A call is a command name and its argument map as JSON text; it is answered exactly

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // What a page (re)load does to the database: the front end's statements act as owner
 // 0 of the database gate, and a transaction the old page left open would otherwise
 // hold the gate for good and block every back-end thread. The shell's load hook calls

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The desktop shell: one GTK window "main" holding one WebKit view that shows the
 // embedded front end, the command bridge between the page and the back end, and the
 // event loop that runs until the application exits.

@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "canal/canal.h"
 #include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
+#include "plataforma/node.h"
+#include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
 namespace lib {
@@ -33,25 +34,12 @@ bool existe(const std::string& ruta) {
   return ::stat(ruta.c_str(), &st) == 0;
 }
 
-bool es_archivo(const std::string& ruta) {
-  struct stat st {};
-  return ::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A bare name resolved through PATH the way a shell would; a path stays as it is.
-std::string resolver(const std::string& programa, const std::optional<std::string>& path) {
-  if (programa.find('/') != std::string::npos || !path) return programa;
-  std::string_view resto = *path;
-  while (true) {
-    auto fin = resto.find(':');
-    std::string carpeta(resto.substr(0, fin));
-    if (carpeta.empty()) carpeta = ".";
-    std::string candidata = carpeta + "/" + programa;
-    if (es_archivo(candidata) && ::access(candidata.c_str(), X_OK) == 0) return candidata;
-    if (fin == std::string_view::npos) break;
-    resto.remove_prefix(fin + 1);
-  }
-  return programa;
+// A bare name resolved through PATH by the platform's one rule ("/usr/bin:/bin" when
+// PATH is unset); a path stays as it is. A name found nowhere is nothing: started as
+// it stands it would name a file of the working folder.
+std::optional<std::string> resolver(const std::string& programa, const std::optional<std::string>& path) {
+  if (programa.find('/') != std::string::npos) return programa;
+  return plataforma::buscar_en_path(programa, path.value_or(kPathPorDefecto));
 }
 
 // Reads both pipes to their end together, so neither child stream can fill and stall.
@@ -84,14 +72,19 @@ SondaProceso correr(const std::string& programa, const std::vector<std::string>&
                     const std::optional<std::string>& carpeta_extra, bool cortar) {
   auto path = variable_texto("PATH");
   plataforma::OpcionesProceso op;
-  op.programa = resolver(programa, path);
+  SondaProceso s;
+  s.program = programa;
+  auto resuelto = resolver(programa, path);
+  if (!resuelto) {
+    s.errores = plataforma::texto_errno(ENOENT);
+    return s;
+  }
+  op.programa = std::move(*resuelto);
   op.argumentos = argumentos;
   op.entrada_tubo = false;
   op.salida_tubo = true;
   op.errores_tubo = true;
   if (carpeta_extra) op.entorno.emplace_back("PATH", *carpeta_extra + ":" + path.value_or(kPathPorDefecto));
-  SondaProceso s;
-  s.program = programa;
   auto p = plataforma::Proceso::lanzar(op);
   if (!p) {
     s.errores = p.error();
@@ -208,7 +201,7 @@ std::optional<std::string> primer_candidato(std::string_view herramienta) {
 }
 
 std::optional<std::string> buscar_node() {
-  return canal::buscar_node().transform([](const fs::path& p) { return p.string(); });
+  return plataforma::buscar_node().transform([](const fs::path& p) { return p.string(); });
 }
 
 // ---------------------------------------------------------------- collection

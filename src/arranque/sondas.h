@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The start-up record: what the machine looked like when the program started, the
 // probes that measure it, the heartbeat child, and the bodies of `runtime_info` and
 // `ui_ready`.
@@ -126,8 +127,9 @@ struct AjustesRecoleccion {
   bool lanzar_latido = true;
 };
 
-// Collection steps 1 to 13, starting the heartbeat child (kept in the slot) when Node
-// was found. Creates the data folder, ignoring errors.
+// The whole collection, from the program's own path to the report, starting the
+// heartbeat child (kept in the slot) when Node was found. Creates the data folder,
+// ignoring errors.
 RuntimeInfo recolectar_runtime_info(const AjustesRecoleccion& ajustes = {});
 
 // The report text: two-space indentation, ": " between key and value.

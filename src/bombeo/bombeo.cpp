@@ -12,7 +12,7 @@
 #include "canal/propiedad.h"
 #include "documentos/rag.h"
 #include "entrada/aterrizaje.h"
-#include "entrada/diario.h"
+#include "entrada/aterrizaje_diario.h"
 #include "entrada/salida.h"
 #include "motor/motor.h"
 #include "motor/sondeo.h"

@@ -1,5 +1,5 @@
-// Map: start failures and their debug form; the service; Node lookup and the
-// variables; the start; the handshake wait; pid file, sweep, stop; look-ups.
+// Map: start failures and their debug form; the service; the launch variables; the
+// start; the handshake wait; pid file, sweep, stop; look-ups.
 #include "canal/canal.h"
 
 #include <sys/stat.h>
@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "almacen/bitacora.h"
 #include "almacen/reposo.h"
+#include "plataforma/archivo.h"
 #include "plataforma/bytes.h"
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
@@ -74,12 +74,9 @@ void borrar(const fs::path& ruta) {
 }
 
 std::optional<std::string> leer_texto(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return s.str();
+  auto texto = plataforma::leer_archivo_texto(ruta);
+  if (!texto) return std::nullopt;
+  return std::move(*texto);
 }
 
 std::string nonce_de_lanzamiento(std::uint64_t gen) {
@@ -159,10 +156,9 @@ std::optional<std::filesystem::path> ruta_sidecar_desde(const std::filesystem::p
 }
 
 std::optional<std::filesystem::path> ruta_sidecar() {
-  std::error_code ec;
-  const std::filesystem::path yo = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return ruta_sidecar_desde(yo);
+  auto yo = plataforma::ruta_ejecutable();
+  if (!yo) return std::nullopt;
+  return ruta_sidecar_desde(*yo);
 }
 
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
@@ -174,32 +170,7 @@ std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
 }
 
 // ---------------------------------------------------------------------------
-// Node lookup and the launch variables
-
-std::vector<fs::path> candidatos_node(const std::optional<fs::path>& ejecutable) {
-  std::vector<fs::path> c;
-  if (ejecutable && ejecutable->has_parent_path()) {
-    const fs::path carpeta = ejecutable->parent_path();
-    c.push_back(carpeta / "../Resources/node");
-    c.push_back(carpeta / "../../binaries/node-universal");
-    c.push_back(carpeta / "node");  // a Node shipped beside the program
-  }
-  for (const char* fija : {"/opt/homebrew/bin/node", "/usr/local/bin/node", "/opt/homebrew/opt/node/bin/node",
-                           "/usr/bin/node"}) {
-    c.emplace_back(fija);
-  }
-  return c;
-}
-
-std::optional<fs::path> buscar_node() {
-  std::optional<fs::path> exe;
-  if (auto r = plataforma::ruta_ejecutable()) exe = fs::path(*r);
-  for (const auto& c : candidatos_node(exe)) {
-    std::error_code ec;
-    if (fs::is_regular_file(c, ec)) return c;  // links followed; folders skipped
-  }
-  return std::nullopt;
-}
+// The launch variables
 
 std::uint16_t puerto_desde_texto(const char* texto) {
   return static_cast<std::uint16_t>(numero_decimal(texto, 65535).value_or(0));
@@ -254,7 +225,7 @@ std::expected<std::uint16_t, ErrorArranque> esperar_handshake(const fs::path& ca
 
 std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
   // Serialised: a caller that arrives during another start waits for it and then
-  // finds its daemon in step 1.
+  // finds its daemon alive in the first look below.
   std::lock_guard<std::mutex> turno(canal.mutex_arranque_);
   if (auto vivo = daemon_vivo(canal)) return *vivo;
   (void)barrer_huerfanos(canal);

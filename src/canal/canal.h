@@ -42,6 +42,7 @@
 
 #include "almacen/medio.h"
 #include "canal/cliente.h"
+#include "plataforma/node.h"
 #include "plataforma/proceso.h"
 #include "plataforma/resultado.h"
 
@@ -149,10 +150,10 @@ std::optional<fs::path> ruta_sidecar_desde(const fs::path& ejecutable);
 // Dropping the service (stop, then wipe).
 inline void soltar_canal(std::unique_ptr<Canal> c) { c.reset(); }
 
-// Node lookup: the candidates in order (from the program's own path when known),
-// and the first that is a regular file, as built, not normalised.
-std::vector<fs::path> candidatos_node(const std::optional<fs::path>& ejecutable);
-std::optional<fs::path> buscar_node();
+// The Node lookup the daemon runs on lives in the platform layer (plataforma/node.h);
+// the channel's name for it stays.
+using plataforma::buscar_node;
+using plataforma::candidatos_node;
 
 // TL_CANAL_PUERTO of the application: optional "+", digits, at most 65535; else 0.
 std::uint16_t puerto_pedido();

@@ -9,9 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/unicode.h"
 #include "plataforma/utf8.h"
@@ -249,11 +248,8 @@ plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, con
   // After a time limit or a cancel the answer file is tried all the same.
   std::string bruto = salida->salida;
   if (inv.archivo_respuesta) {
-    std::ifstream f(*inv.archivo_respuesta, std::ios::binary);
-    if (f) {
-      std::string contenido{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-      if (!f.bad() && plataforma::utf8_reparado(contenido) == contenido) bruto = std::move(contenido);
-    }
+    auto contenido = plataforma::leer_archivo_texto(*inv.archivo_respuesta);
+    if (contenido && plataforma::utf8_reparado(*contenido) == *contenido) bruto = std::move(*contenido);
   }
 
   std::vector<fs::path> esperadas;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "almacen/db.h"
+#include "plataforma/proceso.h"
 #include "plataforma/unicode.h"
 #include "plataforma/utf8.h"
 
@@ -166,21 +167,15 @@ plataforma::Resultado<ResultadoSondeo> sondear_cli(tl_db::Db& db, std::string_vi
 // ---------------------------------------------------------------- candidate paths
 
 std::vector<std::string> candidatos_cli(std::string_view programa, std::string_view home, std::string_view path) {
-  std::vector<std::string> directorios;
-  for (std::string_view resto = path;;) {
-    const std::size_t dos_puntos = resto.find(':');
-    directorios.emplace_back(resto.substr(0, dos_puntos));
-    if (dos_puntos == std::string_view::npos) break;
-    resto.remove_prefix(dos_puntos + 1);
+  std::vector<std::string> todos = plataforma::candidatos_en_path(programa, path);
+  for (std::string_view d : cli::kDirectoriosInstalacion) {
+    std::string carpeta = d.starts_with("~/") ? std::string(home) + "/" + std::string(d.substr(2)) : std::string(d);
+    while (!carpeta.empty() && carpeta.back() == '/') carpeta.pop_back();
+    todos.push_back(carpeta + "/" + std::string(programa));
   }
-  for (std::string_view d : cli::kDirectoriosInstalacion)
-    directorios.push_back(d.starts_with("~/") ? std::string(home) + "/" + std::string(d.substr(2)) : std::string(d));
   std::vector<std::string> candidatos;
-  for (std::string& d : directorios) {
-    while (!d.empty() && d.back() == '/') d.pop_back();
-    std::string c = d + "/" + std::string(programa);
+  for (std::string& c : todos)
     if (std::find(candidatos.begin(), candidatos.end(), c) == candidatos.end()) candidatos.push_back(std::move(c));
-  }
   return candidatos;
 }
 

@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+
+#include "plataforma/archivo.h"
 
 extern char** environ;
 
@@ -183,21 +184,10 @@ void Proceso::matar_grupo() {
 }
 
 Resultado<std::string> linea_de_orden(pid_t pid) {
-  std::string ruta = "/proc/" + std::to_string(pid) + "/cmdline";
-  auto fd = abrir("no se pudo leer", ruta, O_RDONLY);
-  if (!fd) return fallo(fd.error());
-  Descriptor d(*fd);
-  std::string texto;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(d.fd(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fallo("no se pudo leer " + ruta + ": " + texto_errno(errno));
-    }
-    if (n == 0) break;
-    texto.append(buf, static_cast<std::size_t>(n));
-  }
+  const std::string ruta = "/proc/" + std::to_string(pid) + "/cmdline";
+  auto leida = leer_archivo_texto(ruta);
+  if (!leida) return fallo("no se pudo leer " + ruta + ": " + leida.error());
+  std::string texto = std::move(*leida);
   for (char& c : texto) {
     if (c == '\0') c = ' ';
   }
@@ -207,13 +197,14 @@ Resultado<std::string> linea_de_orden(pid_t pid) {
 
 bool proceso_vivo(pid_t pid) {
   if (pid <= 0) return false;
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string linea;
-  if (!f || !std::getline(f, linea)) return false;
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  auto estado_de = leer_archivo_texto("/proc/" + std::to_string(pid) + "/stat");
+  if (!estado_de) return true;  // kill found it; /proc cannot tell more
   // The state follows the command name, which is in parentheses and may hold any
   // character: look after the last ')'.
+  const std::string& linea = *estado_de;
   auto cierre = linea.rfind(')');
-  if (cierre == std::string::npos || cierre + 2 >= linea.size()) return false;
+  if (cierre == std::string::npos || cierre + 2 >= linea.size()) return true;
   char estado = linea[cierre + 2];
   return estado != 'Z' && estado != 'X';
 }
@@ -229,6 +220,27 @@ std::optional<std::string> ruta_ejecutable() {
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::nullopt;
   return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::vector<std::string> candidatos_en_path(std::string_view nombre, std::string_view path) {
+  std::vector<std::string> candidatos;
+  for (std::string_view resto = path;;) {
+    const std::size_t dos_puntos = resto.find(':');
+    std::string carpeta(resto.substr(0, dos_puntos));
+    while (!carpeta.empty() && carpeta.back() == '/') carpeta.pop_back();
+    candidatos.push_back(carpeta + "/" + std::string(nombre));
+    if (dos_puntos == std::string_view::npos) break;
+    resto.remove_prefix(dos_puntos + 1);
+  }
+  return candidatos;
+}
+
+std::optional<std::string> buscar_en_path(std::string_view nombre, std::string_view path) {
+  for (auto& c : candidatos_en_path(nombre, path)) {
+    struct stat st {};
+    if (::stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(c.c_str(), X_OK) == 0) return c;
+  }
+  return std::nullopt;
 }
 
 }  // namespace plataforma

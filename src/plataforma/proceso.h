@@ -96,7 +96,9 @@ class Proceso {
 // unreadable.
 Resultado<std::string> linea_de_orden(pid_t pid);
 
-// True while a process with this pid exists and is not a zombie.
+// True while the process with this pid runs. A zombie has exited (only its entry waits
+// for its parent to reap it), so it is not alive; a pid that exists when /proc cannot
+// say more counts as alive.
 bool proceso_vivo(pid_t pid);
 
 // SIGKILL to the process and, when it leads its own group (as every child started
@@ -105,5 +107,15 @@ void matar_arbol(pid_t pid);
 
 // The path of the running program (/proc/self/exe), when it can be had.
 std::optional<std::string> ruta_ejecutable();
+
+// The one PATH rule. The candidates for a bare program name along a PATH value, in
+// order: the value is split at every ':' (empty pieces included), and each piece, with
+// its trailing '/' removed, is joined to the name with one '/'. An empty piece thus
+// gives "/{nombre}": unlike a shell, the working folder is never searched.
+std::vector<std::string> candidatos_en_path(std::string_view nombre, std::string_view path);
+
+// The first of those candidates that is a regular file (links followed) this process
+// may execute; nothing when none is.
+std::optional<std::string> buscar_en_path(std::string_view nombre, std::string_view path);
 
 }  // namespace plataforma

@@ -1,8 +1,9 @@
 #include "turnos/validadores.h"
 
 #include "almacen/bitacora.h"
-#include "canal/canal.h"
 #include "motor/cli.h"
+#include "plataforma/node.h"
+#include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
 namespace validadores {
@@ -48,10 +49,9 @@ std::optional<fs::path> ruta_script_desde(const fs::path& ejecutable) {
 }
 
 std::optional<fs::path> ruta_script() {
-  std::error_code ec;
-  const fs::path yo = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  return ruta_script_desde(yo);
+  auto yo = plataforma::ruta_ejecutable();
+  if (!yo) return std::nullopt;
+  return ruta_script_desde(*yo);
 }
 
 Json historia_a_json(const std::vector<EntradaHistoria>& historia) {
@@ -147,7 +147,7 @@ plataforma::Resultado<ResultadoValidador> validar_con(const fs::path& script, co
 plataforma::Resultado<ResultadoValidador> validar_respuesta(std::string_view texto, const ContextoValidador& ctx) {
   const auto script = ruta_script();
   if (!script) return fallo("no está validar.mjs");
-  const auto node = canal::buscar_node();
+  const auto node = plataforma::buscar_node();
   if (!node) return fallo("no hay Node en las rutas absolutas");
   return validar_con(*script, *node, texto, ctx);
 }

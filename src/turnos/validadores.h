@@ -81,7 +81,7 @@ std::optional<std::filesystem::path> ruta_script_desde(const std::filesystem::pa
 std::string peticion(std::string_view texto, const ContextoValidador& ctx);
 tl_db::Json historia_a_json(const std::vector<EntradaHistoria>& historia);
 
-// Runs the script found beside the program with the Node `canal::buscar_node` finds.
+// Runs the script found beside the program with the Node `plataforma::buscar_node` finds.
 plataforma::Resultado<ResultadoValidador> validar_respuesta(std::string_view texto, const ContextoValidador& ctx);
 // The same with the script and Node given.
 plataforma::Resultado<ResultadoValidador> validar_con(const std::filesystem::path& script,

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arranque/actualizacion.h"
+#include "arranque/autoactualizacion.h"
 #include "arranque/ajustes.h"
 
 namespace {

@@ -206,6 +206,43 @@ TEST_F(SondasTest, ProgramaQueNoArrancaYCodigosDeSalida) {
   EXPECT_EQ(tres.salida, "a\xEF\xBF\xBD" "b") << "invalid bytes replaced";
 }
 
+// A bare name is looked up along PATH only: one that only the working folder holds is
+// not started (a build's test folder holds a `node` link, which the by-name Node probe
+// once ran).
+TEST_F(SondasTest, UnNombreQueSoloTieneLaCarpetaDeTrabajoNoArranca) {
+  const fs::path en_path = raiz_ / "en-path";
+  fs::create_directories(en_path);
+  for (const fs::path& guion : {raiz_ / "sonda-local", en_path / "sonda-en-path"}) {
+    herramientas::escribir_todo(guion, "#!/bin/sh\necho " + guion.filename().string() + "\n");
+    fs::permissions(guion, fs::perms::owner_all);
+  }
+  const fs::path antes = fs::current_path();
+  fs::current_path(raiz_);
+  struct Caso {
+    const char* path;  // nullptr: unset
+    const char* programa;
+  };
+  const Caso casos[] = {
+      {"", "sonda-local"},   // an empty PATH is one empty piece
+      {":", "sonda-local"},  // empty pieces are not the working folder
+      {"/no/hay::", "sonda-local"},
+      {"", "sonda-en-path"},
+      {nullptr, "sonda-local"},  // unset: the default PATH
+  };
+  for (const auto& c : casos) {
+    std::optional<Variable> path;
+    path.emplace("PATH", c.path ? std::optional<std::string>(c.path) : std::nullopt);
+    auto r = lib::ejecutar_sonda(c.programa, {});
+    EXPECT_FALSE(r.launched) << c.programa << " with PATH " << (c.path ? c.path : "(unset)");
+    EXPECT_NE(r.errores.find("No such file"), std::string::npos) << r.errores;
+  }
+  Variable path("PATH", "/no/hay:" + en_path.string());
+  auto encontrada = lib::ejecutar_sonda("sonda-en-path", {});
+  fs::current_path(antes);
+  ASSERT_TRUE(encontrada.launched) << encontrada.errores;
+  EXPECT_EQ(encontrada.salida, "sonda-en-path\n");
+}
+
 TEST_F(SondasTest, LaSondaJitDeNodeImprimeSusTresMiembros) {
   auto node = lib::buscar_node();
   TL_REQUIERE(node, "no Node here");

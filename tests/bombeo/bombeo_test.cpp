@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "herramientas/base_prueba.h"
-#include "../motor/cli_falso.h"
+#include "herramientas/cli_falso.h"
 #include "almacen/bitacora.h"
 #include "herramientas/carpeta_temporal.h"
 #include "motor/sondeo.h"

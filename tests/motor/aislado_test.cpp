@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "cli_falso.h"
+#include "herramientas/cli_falso.h"
 
 namespace {
 

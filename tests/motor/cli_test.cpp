@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "cli_falso.h"
+#include "herramientas/cli_falso.h"
 #include "plataforma/proceso.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "../turnos/banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 #include "motor/motor.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "../turnos/banco_turnos.h"
-#include "cli_falso.h"
+#include "herramientas/banco_turnos.h"
+#include "herramientas/cli_falso.h"
 #include "motor/prompt.h"
 
 namespace {

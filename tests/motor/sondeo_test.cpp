@@ -6,7 +6,7 @@
 
 #include "herramientas/base_prueba.h"
 #include "almacen/db.h"
-#include "cli_falso.h"
+#include "herramientas/cli_falso.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plataforma/hilo.h"
 
@@ -145,6 +146,10 @@ TEST_F(ProcesoTest, CommandLineLivenessAndTreeKillOfAStranger) {
   EXPECT_EQ(*linea, "/bin/sleep 30");
   EXPECT_TRUE(proceso_vivo(p->pid()));
   matar_arbol(p->pid());
+  // Killed and not yet reaped it is a zombie, which has exited: not alive.
+  bool vivo = true;
+  for (int i = 0; i < 400 && (vivo = proceso_vivo(p->pid())); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(vivo) << "a zombie counts as exited";
   EXPECT_EQ(p->esperar()->senal, SIGKILL);
   EXPECT_FALSE(proceso_vivo(p->pid()));
   EXPECT_FALSE(linea_de_orden(p->pid()));
@@ -163,6 +168,22 @@ TEST_F(ProcesoTest, OwnExecutablePath) {
   auto r = ruta_ejecutable();
   ASSERT_TRUE(r);
   EXPECT_NE(r->find("prueba_proceso"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RutaDeBusqueda, CadaPiezaDelPathEsUnaCarpetaYLaVaciaEsLaRaiz) {
+  const struct {
+    const char* path;
+    std::vector<std::string> candidatos;
+  } casos[] = {
+      {"", {"/x"}},
+      {":", {"/x", "/x"}},
+      {"/a/:/b::/c//", {"/a/x", "/b/x", "/x", "/c/x"}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(plataforma::candidatos_en_path("x", c.path), c.candidatos) << c.path;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 #include "entrada/salida.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 #include "turnos/asentar.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 #include "turnos/orden.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "../motor/cli_falso.h"
-#include "banco_turnos.h"
+#include "herramientas/cli_falso.h"
+#include "herramientas/banco_turnos.h"
 #include "motor/sondeo.h"
 #include "plataforma/bytes.h"
 #include "turnos/asentar.h"

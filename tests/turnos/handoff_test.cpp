@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "../motor/cli_falso.h"
-#include "banco_turnos.h"
+#include "herramientas/cli_falso.h"
+#include "herramientas/banco_turnos.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <thread>
 
-#include "banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 
 namespace {
 

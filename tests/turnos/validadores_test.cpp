@@ -10,7 +10,7 @@
 #include <future>
 #include <thread>
 
-#include "banco_turnos.h"
+#include "herramientas/banco_turnos.h"
 #include "herramientas/requisitos.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "arranque/actualizacion.h"
+#include "arranque/autoactualizacion.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 
 namespace lib {
@@ -155,31 +156,9 @@ plataforma::Vacio verificar_firma(std::span<const std::uint8_t> datos, std::stri
 namespace {
 
 plataforma::Resultado<Bytes> leer_descarga(const std::string& ruta) {
-  auto fd = plataforma::abrir("no se pudo leer la actualización", ruta, O_RDONLY);
-  if (!fd) return fallo(fd.error());
-  plataforma::Descriptor d(*fd);
-  Bytes datos;
-  std::array<std::uint8_t, 65536> bloque{};
-  for (;;) {
-    ssize_t n = ::read(d.fd(), bloque.data(), bloque.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      return fallo("no se pudo leer la actualización " + ruta + ": " + plataforma::texto_errno(errno));
-    }
-    if (n == 0) return datos;
-    datos.insert(datos.end(), bloque.begin(), bloque.begin() + n);
-  }
-}
-
-// fsync of the folder that holds `ruta`, so the rename itself survives a crash.
-plataforma::Vacio sincronizar_carpeta(const std::string& ruta) {
-  std::size_t barra = ruta.rfind('/');
-  std::string carpeta = barra == std::string::npos ? "." : barra == 0 ? "/" : ruta.substr(0, barra);
-  auto fd = plataforma::abrir("abrir la carpeta", carpeta, O_RDONLY | O_DIRECTORY);
-  if (!fd) return fallo(fd.error());
-  plataforma::Descriptor d(*fd);
-  if (::fsync(d.fd()) != 0) return fallo("fsync de " + carpeta + ": " + plataforma::texto_errno(errno));
-  return {};
+  auto datos = plataforma::leer_archivo(ruta);
+  if (!datos) return fallo("no se pudo leer la actualización " + ruta + ": " + datos.error());
+  return datos;
 }
 
 }  // namespace
@@ -230,14 +209,15 @@ plataforma::Vacio instalar_bytes_actualizacion(std::span<const std::uint8_t> dat
   std::string_view texto(reinterpret_cast<const char*>(datos.data()), datos.size());
   if (auto w = plataforma::escribir_todo(d.fd(), texto); !w) return deshacer(w.error());
   if (::fchmod(d.fd(), st.st_mode & 07777) != 0) return deshacer("fchmod: " + plataforma::texto_errno(errno));
-  if (::fsync(d.fd()) != 0) return deshacer("fsync: " + plataforma::texto_errno(errno));
+  // The durable replace (plataforma/archivo.h).
+  if (auto s = plataforma::sincronizar(d.fd()); !s) return deshacer("fsync: " + s.error());
   d.reiniciar();
   if (::rename(parcial.c_str(), destino.c_str()) != 0) {
     int e = errno;
     ::unlink(parcial.c_str());
     return fallo(paso + "rename: " + plataforma::texto_errno(e));
   }
-  if (auto s = sincronizar_carpeta(destino); !s) return fallo(paso + s.error());
+  if (auto s = plataforma::sincronizar_carpeta_de(destino); !s) return fallo(paso + "fsync de la carpeta: " + s.error());
   return {};
 }
 

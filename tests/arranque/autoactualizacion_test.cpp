@@ -1,4 +1,4 @@
-#include "arranque/actualizacion.h"
+#include "arranque/autoactualizacion.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

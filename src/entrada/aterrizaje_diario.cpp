@@ -1,4 +1,4 @@
-#include "entrada/diario.h"
+#include "entrada/aterrizaje_diario.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
-// The journal pass: one batch of the channel daemon's journal applied to the inbox,
-// the media store, the stored messages and the outbox, then acknowledged up to the
-// last record applied.
+// aterrizaje (landing), its journal pass: one batch of the channel daemon's journal
+// applied to the inbox, the media store, the stored messages and the outbox, then
+// acknowledged up to the last record applied.
 //
 // Each record is first credited to the agent that owned the channel when the daemon
 // wrote it (the channel epochs); a record whose epoch agent no longer exists goes to

@@ -1,3 +1,4 @@
+// Start-up module (namespace `lib`).
 // The signature check of a downloaded update.
 //
 // The update key is the build setting of the context's "updater" settings: the Base64

@@ -1,6 +1,6 @@
 // The journal pass: crediting by epoch, the kinds of record, the stop at the first
 // failure with the acknowledgement of the prefix, the seal and the hand-over.
-#include "entrada/diario.h"
+#include "entrada/aterrizaje_diario.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

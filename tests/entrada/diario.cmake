@@ -1,4 +1,0 @@
-tl_prueba(prueba_diario FUENTES ${CMAKE_CURRENT_LIST_DIR}/diario_test.cpp
-          LIBS tl_diario tl_aterrizaje tl_propiedad tl_reposo tl_aviso tl_base_migrada)
-target_compile_definitions(prueba_diario PRIVATE
-  TL_ESTACIONAR="${CMAKE_SOURCE_DIR}/tests/almacen/estacionar_medio.mjs")
