@@ -57,6 +57,74 @@ export const en: Catalogo = {
       nube: 'Cloud channels',
     },
   },
+  activacion: {
+    cuenta: {
+      falloLectura:
+        "I couldn't read the account saved on this computer, so I'm not showing you the form: whatever you typed could not be saved. {{detalle}}",
+      reintentar: 'Try again',
+      leyendo: 'Reading the account saved on this computer…',
+      campos: {
+        nombre: { etiqueta: 'Your name' },
+        email: {
+          etiqueta: 'Your e-mail',
+          ayuda: "We'll send a {{digitos}}-digit code here to confirm the address is yours.",
+        },
+        empresa: { etiqueta: 'Company name' },
+        sitio: {
+          etiqueta: 'Website or social profile (optional)',
+          ayuda: 'Your page, your Instagram or your WhatsApp: whatever people use to find you.',
+        },
+      },
+      otroCorreo: {
+        antes: 'The code we sent went to',
+        despues:
+          ". If you want to use this other address, ask for a new code; if it was a typo, type the previous one again and we'll carry on where you were.",
+      },
+      pedir: {
+        enviando: 'Sending the code…',
+        primero: 'Send me the code',
+        otro: 'Send me another code',
+      },
+      espera: {
+        antes: 'We sent an e-mail to',
+        despues:
+          "with a {{digitos}}-digit number. Type it here to confirm the address is yours. If you don't see it within a few minutes, check your spam folder.",
+      },
+      codigo: { etiqueta: '{{digitos}}-digit code' },
+      contador: {
+        vencido: "The 10 minutes this code lasts are over, so we won't check it. Ask for a new one with the button above.",
+        vigente: {
+          antes: 'The code expires in',
+          despues: '. Those are the 10 minutes Tovik gives this step.',
+        },
+      },
+      verificar: { comprobando: 'Checking…' },
+      verificado: {
+        antes: 'Your e-mail',
+        despues:
+          "is confirmed and the account is saved on this computer: Tovik Lunvare won't ask for this code again and needs no internet to answer. The step is marked done when the app checks it again.",
+      },
+      nube: {
+        guardado: "Your business's details are registered with Tovik.",
+        sinToken:
+          'I saved the changes on this computer. The copy at Tovik is the one from the activation: updating it takes confirming the e-mail again.',
+        fallo:
+          "Your account is confirmed, but the business's details were not registered with Tovik. The product works just the same; you can retry below while this screen stays open.",
+      },
+      guardar: { guardando: 'Saving…', boton: 'Save the changes' },
+      reintentarNube: { registrando: 'Registering…', boton: 'Retry the registration with Tovik' },
+      confirmar: {
+        titulo: 'Confirm the code',
+        volver: 'Back to my details',
+        digito: 'Digit {{n}} of {{total}}',
+      },
+      sesion: {
+        falta:
+          "Your e-mail is confirmed, but this installation doesn't have its cloud session yet — Instagram, Facebook and the website chat need it. It is turned on once: ask for a code and confirm it.",
+        encender: 'Turn on the cloud session',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'To start using Tovik Lunvare you first need to',

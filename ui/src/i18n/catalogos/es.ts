@@ -56,6 +56,74 @@ export const es = {
       nube: 'Canales nube',
     },
   },
+  activacion: {
+    cuenta: {
+      falloLectura:
+        'No pude leer la cuenta guardada en esta computadora, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
+      reintentar: 'Volver a intentar',
+      leyendo: 'Leyendo la cuenta guardada en esta computadora…',
+      campos: {
+        nombre: { etiqueta: 'Tu nombre' },
+        email: {
+          etiqueta: 'Tu correo electrónico',
+          ayuda: 'Acá te vamos a enviar un código de {{digitos}} dígitos para confirmar que el correo es tuyo.',
+        },
+        empresa: { etiqueta: 'Nombre de la empresa' },
+        sitio: {
+          etiqueta: 'Sitio web o red social (opcional)',
+          ayuda: 'Puede ser tu página, tu Instagram o tu WhatsApp: lo que usás para que te encuentren.',
+        },
+      },
+      otroCorreo: {
+        antes: 'El código que enviamos salió a',
+        despues:
+          '. Si querés usar este otro correo, pedí uno nuevo; si fue un error de tipeo, volvé a escribir el anterior y seguimos donde estabas.',
+      },
+      pedir: {
+        enviando: 'Enviando el código…',
+        primero: 'Enviarme el código',
+        otro: 'Enviarme otro código',
+      },
+      espera: {
+        antes: 'Te enviamos un correo a',
+        despues:
+          'con un número de {{digitos}} dígitos. Escribilo acá para confirmar que el correo es tuyo. Si no lo ves en unos minutos, revisá la carpeta de spam.',
+      },
+      codigo: { etiqueta: 'Código de {{digitos}} dígitos' },
+      contador: {
+        vencido: 'Pasaron los 10 minutos que este código dura, así que no lo vamos a comprobar. Pedí uno nuevo con el botón de arriba.',
+        vigente: {
+          antes: 'El código vence en',
+          despues: '. Son los 10 minutos que Tovik le da a este paso.',
+        },
+      },
+      verificar: { comprobando: 'Comprobando…' },
+      verificado: {
+        antes: 'Tu correo',
+        despues:
+          'quedó confirmado y la cuenta quedó guardada en esta computadora: Tovik Lunvare no vuelve a pedirte este código ni necesita internet para atender. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      },
+      nube: {
+        guardado: 'Los datos de tu negocio quedaron registrados en Tovik.',
+        sinToken:
+          'Guardé los cambios en esta computadora. La copia que quedó en Tovik es la de la activación: para actualizarla hay que confirmar el correo de nuevo.',
+        fallo:
+          'Tu cuenta está confirmada, pero los datos del negocio no quedaron registrados en Tovik. El producto funciona igual; podés reintentarlo acá abajo mientras no cierres esta pantalla.',
+      },
+      guardar: { guardando: 'Guardando…', boton: 'Guardar los cambios' },
+      reintentarNube: { registrando: 'Registrando…', boton: 'Reintentar el registro en Tovik' },
+      confirmar: {
+        titulo: 'Confirmar código',
+        volver: 'Volver a mis datos',
+        digito: 'Dígito {{n}} de {{total}}',
+      },
+      sesion: {
+        falta:
+          'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión de nube — la necesitan Instagram, Facebook y el chat del sitio. Se enciende una sola vez: pedí un código y confirmalo.',
+        encender: 'Encender la sesión de nube',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'Para comenzar a usar Tovik Lunvare primero tenés que',

@@ -57,6 +57,74 @@ export const it: Catalogo = {
       nube: 'Canali cloud',
     },
   },
+  activacion: {
+    cuenta: {
+      falloLectura:
+        "Non sono riuscito a leggere l'account salvato su questo computer, quindi non ti mostro il modulo: quello che scriveresti non si potrebbe salvare. {{detalle}}",
+      reintentar: 'Riprova',
+      leyendo: "Lettura dell'account salvato su questo computer…",
+      campos: {
+        nombre: { etiqueta: 'Il tuo nome' },
+        email: {
+          etiqueta: 'La tua e-mail',
+          ayuda: "Qui ti invieremo un codice di {{digitos}} cifre per confermare che l'indirizzo è tuo.",
+        },
+        empresa: { etiqueta: "Nome dell'azienda" },
+        sitio: {
+          etiqueta: 'Sito web o profilo social (facoltativo)',
+          ayuda: 'Può essere la tua pagina, il tuo Instagram o il tuo WhatsApp: quello che usi per farti trovare.',
+        },
+      },
+      otroCorreo: {
+        antes: 'Il codice che abbiamo inviato è andato a',
+        despues:
+          ". Se vuoi usare quest'altro indirizzo, chiedine uno nuovo; se era un errore di battitura, riscrivi quello di prima e riprendiamo da dove eri.",
+      },
+      pedir: {
+        enviando: 'Invio del codice…',
+        primero: 'Inviami il codice',
+        otro: 'Inviami un altro codice',
+      },
+      espera: {
+        antes: "Abbiamo inviato un'e-mail a",
+        despues:
+          "con un numero di {{digitos}} cifre. Scrivilo qui per confermare che l'indirizzo è tuo. Se non lo vedi entro qualche minuto, controlla la cartella dello spam.",
+      },
+      codigo: { etiqueta: 'Codice di {{digitos}} cifre' },
+      contador: {
+        vencido: 'Sono passati i 10 minuti di validità di questo codice, quindi non lo verificheremo. Chiedine uno nuovo con il pulsante qui sopra.',
+        vigente: {
+          antes: 'Il codice scade tra',
+          despues: '. Sono i 10 minuti che Tovik concede a questo passo.',
+        },
+      },
+      verificar: { comprobando: 'Verifica in corso…' },
+      verificado: {
+        antes: 'La tua e-mail',
+        despues:
+          "è confermata e l'account è salvato su questo computer: Tovik Lunvare non ti chiederà più questo codice e non ha bisogno di internet per rispondere. Il passo risulta completato quando l'app lo ricontrolla.",
+      },
+      nube: {
+        guardado: 'I dati della tua attività sono registrati presso Tovik.',
+        sinToken:
+          "Ho salvato le modifiche su questo computer. La copia presso Tovik è quella dell'attivazione: per aggiornarla bisogna confermare di nuovo l'e-mail.",
+        fallo:
+          "Il tuo account è confermato, ma i dati dell'attività non sono stati registrati presso Tovik. Il prodotto funziona lo stesso; puoi riprovare qui sotto finché non chiudi questa schermata.",
+      },
+      guardar: { guardando: 'Salvataggio…', boton: 'Salva le modifiche' },
+      reintentarNube: { registrando: 'Registrazione…', boton: 'Riprova la registrazione presso Tovik' },
+      confirmar: {
+        titulo: 'Conferma il codice',
+        volver: 'Torna ai miei dati',
+        digito: 'Cifra {{n}} di {{total}}',
+      },
+      sesion: {
+        falta:
+          "La tua e-mail è confermata, ma questa installazione non ha ancora la sessione cloud: serve a Instagram, Facebook e alla chat del sito. Si attiva una sola volta: chiedi un codice e confermalo.",
+        encender: 'Attiva la sessione cloud',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'Per iniziare a usare Tovik Lunvare devi prima',
