@@ -48,3 +48,18 @@ export async function pulsar(el: Element | null): Promise<void> {
 export async function asentar(veces = 5): Promise<void> {
   for (let i = 0; i < veces; i++) await act(async () => {});
 }
+
+/**
+ * Waits, letting renders settle, until `condicion` holds (for screens whose answers
+ * come from the real back end, on real time); fails after `limite_ms`.
+ */
+export async function esperar_que(condicion: () => boolean, limite_ms = 5000): Promise<void> {
+  const fin = Date.now() + limite_ms;
+  for (;;) {
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 10));
+    });
+    if (condicion()) return;
+    if (Date.now() > fin) throw new Error('la condición no se cumplió a tiempo');
+  }
+}

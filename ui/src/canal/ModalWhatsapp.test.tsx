@@ -1,0 +1,128 @@
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { ModalWhatsapp } from './ModalWhatsapp';
+import type { RespuestaQr } from './qr';
+import type { PuertoVinculacion } from './vinculacion';
+
+let dibujo: Dibujo | null = null;
+afterEach(async () => {
+  await dibujo?.cerrar();
+  dibujo = null;
+  vi.useRealTimers();
+});
+
+const FILA_LLENA: RespuestaQr = { estado: 'vigente', lado: 2, modulos: [true, true, false, true], venceEnMs: 20000, n: 7 };
+
+function puerto(respuestas: RespuestaQr[]): PuertoVinculacion & { pedidos: number } {
+  const p = {
+    pedidos: 0,
+    vincular: async () => respuestas[Math.min(p.pedidos++, respuestas.length - 1)],
+    qr: async () => respuestas[Math.min(p.pedidos++, respuestas.length - 1)],
+  };
+  return p;
+}
+
+function tecla(key: string, shiftKey = false) {
+  const e = new KeyboardEvent('keydown', { key, shiftKey, bubbles: true, cancelable: true });
+  act(() => {
+    (document.activeElement ?? document.body).dispatchEvent(e);
+  });
+  return e;
+}
+
+describe('ModalWhatsapp', () => {
+  it('no pide nada hasta «Generar código» y dibuja el código que da el programa', async () => {
+    const p = puerto([FILA_LLENA]);
+    dibujo = await dibujar(<ModalWhatsapp puerto={p} cerrar={() => {}} />);
+    const d = dibujo;
+    expect(p.pedidos).toBe(0);
+    expect(d.por('whatsapp-estado')?.textContent).toBe('Preparando…');
+    await pulsar(d.por('whatsapp-generar'));
+    await asentar();
+    const qr = d.por('whatsapp-qr')!;
+    expect(qr.getAttribute('viewBox')).toBe('0 0 2 2');
+    expect(qr.getAttribute('aria-label')).toBe('Código QR para vincular WhatsApp');
+    expect(qr.querySelector('rect')?.getAttribute('fill')).toBe('#ffffff');
+    expect(qr.querySelector('path')?.getAttribute('d')).toBe('M0 0h2v1h-2zM1 1h1v1h-1z');
+    expect(d.por('whatsapp-estado')?.textContent).toBe('Escaneá este código con tu teléfono');
+    expect(d.por('whatsapp-reintentar')).toBeNull();
+  });
+
+  it.each<[string, RespuestaQr, string, string]>([
+    ['un rechazo con su motivo', { estado: 'ninguno', motivo: 428 }, 'código 428', 'Volver a intentar'],
+    ['un código vencido', { estado: 'expirado', n: 2 }, 'Ese código ya no sirve', 'Pedir otro código'],
+    ['lo que no se entiende', { estado: 'desconocido' }, 'no pintamos ninguno de los dos', 'Volver a intentar'],
+  ])('muestra %s y ofrece generar otra vez', async (_caso, respuesta, texto, boton) => {
+    vi.useFakeTimers();
+    const p = puerto([respuesta, FILA_LLENA]);
+    dibujo = await dibujar(<ModalWhatsapp puerto={p} cerrar={() => {}} />);
+    const d = dibujo;
+    await pulsar(d.por('whatsapp-generar'));
+    await asentar();
+    expect(d.por('whatsapp-aviso')?.textContent).toContain(texto);
+    expect(d.por('whatsapp-reintentar')?.textContent).toBe(boton);
+    if (respuesta.estado === 'expirado') {
+      // An expired code keeps polling for its successor.
+      await act(async () => vi.advanceTimersByTimeAsync(2000));
+    } else {
+      await pulsar(d.por('whatsapp-reintentar'));
+    }
+    await asentar();
+    expect(d.por('whatsapp-qr')).not.toBeNull();
+  });
+
+  it('al vincular avisa una vez y ofrece «Listo, cerrar»', async () => {
+    const cerrar = vi.fn();
+    const alVincular = vi.fn();
+    dibujo = await dibujar(<ModalWhatsapp puerto={puerto([{ estado: 'vinculado' }])} cerrar={cerrar} alVincular={alVincular} />);
+    const d = dibujo;
+    await pulsar(d.por('whatsapp-generar'));
+    await asentar();
+    expect(alVincular).toHaveBeenCalledTimes(1);
+    expect(d.por('whatsapp-vinculado')).not.toBeNull();
+    await pulsar(d.por('whatsapp-listo'));
+    expect(cerrar).toHaveBeenCalledTimes(1);
+  });
+
+  it('atrapa el foco: entra al diálogo, Tab da la vuelta, Escape y el fondo cierran, y al cerrar el foco vuelve', async () => {
+    const afuera = document.createElement('button');
+    document.body.appendChild(afuera);
+    afuera.focus();
+    const cerrar = vi.fn();
+    dibujo = await dibujar(<ModalWhatsapp puerto={puerto([FILA_LLENA])} cerrar={cerrar} />);
+    const d = dibujo;
+    const dialogo = d.por('modal-whatsapp')!;
+    expect(document.activeElement).toBe(dialogo);
+    expect(dialogo.getAttribute('role')).toBe('dialog');
+    expect(dialogo.getAttribute('aria-labelledby')).toBe(dialogo.querySelector('h2')?.id);
+
+    const cerrarBoton = d.por('whatsapp-cerrar')!;
+    const generar = d.por('whatsapp-generar')!;
+    expect(tecla('Tab', true).defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(generar);
+    expect(tecla('Tab').defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(cerrarBoton);
+    expect(tecla('Tab', true).defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(generar);
+    // In the middle the browser moves the focus itself.
+    expect(tecla('a').defaultPrevented).toBe(false);
+
+    tecla('Escape');
+    expect(cerrar).toHaveBeenCalledTimes(1);
+    d.por('whatsapp-generar')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    expect(cerrar).toHaveBeenCalledTimes(1);
+    act(() => {
+      d.por('modal-whatsapp-fondo')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    });
+    expect(cerrar).toHaveBeenCalledTimes(2);
+
+    await d.cerrar();
+    dibujo = null;
+    expect(document.activeElement).toBe(afuera);
+    tecla('Escape');
+    expect(cerrar).toHaveBeenCalledTimes(2);
+    afuera.remove();
+  });
+});
