@@ -8,7 +8,7 @@ target_link_libraries(tl_lib_arranque PUBLIC tl_lib_despachador tl_lib_sondas tl
 # Everything main.cpp plugs into the start: the program and its end-to-end test build
 # against this one list.
 add_library(tl_programa INTERFACE)
-target_link_libraries(tl_programa INTERFACE tl_lib_arranque tl_bombeo tl_canal tl_embeddings tl_motor tl_obreros)
+target_link_libraries(tl_programa INTERFACE tl_lib_arranque tl_bombeo tl_canal tl_embeddings tl_indexador tl_motor tl_obreros)
 
 add_executable(tovik-lunvare ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(tovik-lunvare PRIVATE tl_programa)

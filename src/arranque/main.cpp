@@ -1,6 +1,6 @@
 // The program's entry point: the process-wide rules, then the whole life in `lib::run`,
-// with the pump (and the turn workers it starts), the channel commands and the exit
-// steps of the subsystems plugged in.
+// with the pump (and the turn workers and the document indexer it starts), the channel
+// commands and the exit steps of the subsystems plugged in.
 #include <sys/stat.h>
 
 #include <memory>
@@ -15,6 +15,7 @@
 #include "bombeo/bombeo.h"
 #include "canal/canal.h"
 #include "documentos/embeddings.h"
+#include "documentos/indexador.h"
 #include "motor/motor.h"
 #include "plataforma/hilo.h"
 #include "turnos/obreros.h"
@@ -56,6 +57,7 @@ lib::ServiciosArranque servicios_de_la_aplicacion() {
   s.bombeo = [](lib::Aplicacion& app) {
     bombeo::Opciones opciones;
     opciones.pasos.arrancar_obreros = cola::paso_de_arranque();
+    opciones.pasos.arrancar_indexador = rag::paso_del_indexador();
     bombeo::supervisar(manija_de(app), std::move(opciones));
   };
   s.parar_canal = [] {

@@ -10,7 +10,6 @@
 
 #include "almacen/bitacora.h"
 #include "canal/propiedad.h"
-#include "documentos/rag.h"
 #include "entrada/aterrizaje.h"
 #include "entrada/aterrizaje_diario.h"
 #include "entrada/salida.h"
@@ -149,6 +148,7 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
   auto base = db::conexion(*estado_db);
   if (!base) return fallo(base.error());
   tl_db::Db& db = **base;
+  if (pasos.arrancar_indexador) pasos.arrancar_indexador(*base);
   if (!pasos.resolver_vinculo) return fallo("vínculo: sin lector del vínculo");
   auto agente = pasos.resolver_vinculo(db);
   if (!agente) return fallo(agente.error());
@@ -189,7 +189,6 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
   }
 
   if (pasos.arrancar_obreros) pasos.arrancar_obreros(*base, *agente);
-  if (!s.estado.indexador_pedido.exchange(true)) rag::arrancar_indexador(*base, *agente);
   auto sembrado = cola::sembrar(db, *agente, cola::estado_del_proceso());
   if (!sembrado)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_siembra_falla",

@@ -54,7 +54,6 @@ struct EstadoBombeo {
   std::mutex mutex_firma;                 // guards ultima_firma
   std::string ultima_firma;
   std::atomic<std::uint64_t> vincular_una_vez{0};
-  std::atomic<bool> indexador_pedido{false};
   EstadoBarrido barrido;
   std::filesystem::path carpeta;  // diagnostics folder; empty: plataforma::directorio_diagnostico()
 };
@@ -95,6 +94,10 @@ struct PasosRonda {
   // Starts the turn workers (once per process: the step runs every cycle that gets as
   // far); empty: no workers, and seeded turns wait in the queue.
   std::function<void(std::shared_ptr<tl_db::Db> db, std::string_view agente)> arrancar_obreros;
+  // Starts the document indexer (once per process, like the workers). It runs as soon
+  // as the database is open, before the channel's link is looked at: documents are
+  // indexed whether or not a channel is linked. Empty: no indexer.
+  std::function<void(std::shared_ptr<tl_db::Db> db)> arrancar_indexador;
 };
 PasosRonda pasos_de_la_aplicacion();
 

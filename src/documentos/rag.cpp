@@ -1,22 +1,13 @@
 #include "documentos/rag.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 #include "documentos/rag_consulta.h"
-#include "plataforma/hilo.h"
 
 namespace rag {
 
 using tl_db::Json;
-
-namespace {
-std::mutex mutex_cuerpo;  // guards cuerpo_indexador
-CuerpoIndexador cuerpo_indexador;
-}  // namespace
 
 plataforma::Vacio reemplazar_trozos(sqlite3* conn, std::string_view documento_id, const std::vector<std::string>& trozos,
                                     std::string_view ahora, std::uint64_t cantidad) {
@@ -72,33 +63,6 @@ std::vector<std::string> textos_de_filas(const Json& filas) {
     textos.push_back(texto != fila.end() && texto->is_string() ? texto->get<std::string>() : std::string());
   }
   return textos;
-}
-
-void fijar_indexador(CuerpoIndexador cuerpo) {
-  std::lock_guard<std::mutex> c(mutex_cuerpo);
-  cuerpo_indexador = std::move(cuerpo);
-}
-
-void arrancar_indexador(std::shared_ptr<tl_db::Db> db, std::string_view agente_id) {
-  static std::once_flag una_vez;
-  std::call_once(una_vez, [&] {
-    CuerpoIndexador cuerpo;
-    {
-      std::lock_guard<std::mutex> c(mutex_cuerpo);
-      cuerpo = cuerpo_indexador;
-    }
-    try {
-      plataforma::lanzar_hilo("tl-indexador", [db, agente = std::string(agente_id), cuerpo] {
-        if (cuerpo) {
-          cuerpo(db, agente);
-          return;
-        }
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
-      }).detach();
-    } catch (...) {
-      // Dropped without a message; the guard is spent.
-    }
-  });
 }
 
 }  // namespace rag

@@ -1,33 +1,28 @@
 // rag: document retrieval. The storage of a document's chunks and of their vectors,
-// the once-per-process start of the document indexer thread `tl-indexador`, and the
-// small list conversions around the embedding batches.
+// and the small list conversions around the embedding batches (the indexer that uses
+// them is indexador.h).
 //
 // Writes `lunvare_documento_chunks`, `lunvare_documento_vectores` and the indexing
 // columns of `lunvare_documentos`. `reemplazar_trozos` and `guardar_vectores` are
 // bodies of one write transaction (`tl_db::Db::transaccion`): they run on the handle
 // the runner gives them, and a failure text makes the runner roll everything back.
 //
-// Threads: `arrancar_indexador` is safe from any thread; only its first call does
-// anything. The indexer works through the shared database's gate with its own owner.
+// Threads: keeps no state; safe from any thread.
 //
 // Failures: "limpiar trozos: {}", "trozo {}: {}" (the chunk's position),
 // "sellar indexado: {}" and "vector del trozo {}: {}" (the chunk's id), each with the
 // database's text.
-//
-// Until the document pipeline is plugged in through `fijar_indexador`, the indexer
-// thread has nothing to index and waits for the life of the process.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "documentos/rag_consulta.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -51,23 +46,5 @@ plataforma::Vacio guardar_vectores(sqlite3* conn, const std::vector<std::int64_t
 std::vector<std::int64_t> ids_de_filas(const tl_db::Json& filas);
 // The `texto` of each row, or the empty text when it is not a text: one per row.
 std::vector<std::string> textos_de_filas(const tl_db::Json& filas);
-
-// The texts of the messages that have one (`std::optional<std::string> texto`), in
-// order, as views into the messages.
-template <class Mensaje>
-std::vector<std::string_view> textos_de_mensajes(const std::vector<Mensaje>& mensajes) {
-  std::vector<std::string_view> textos;
-  for (const Mensaje& m : mensajes)
-    if (m.texto) textos.emplace_back(*m.texto);
-  return textos;
-}
-
-// The indexer's body, given its own database handle and the first agent id.
-using CuerpoIndexador = std::function<void(std::shared_ptr<tl_db::Db>, std::string agente_id)>;
-void fijar_indexador(CuerpoIndexador cuerpo);
-
-// Once per process: starts `tl-indexador`. A thread that cannot be created is dropped
-// without a message, and no later call retries. Returns nothing.
-void arrancar_indexador(std::shared_ptr<tl_db::Db> db, std::string_view agente_id);
 
 }  // namespace rag

@@ -1,13 +1,17 @@
-// rag (the nearest-chunk query): the document chunks offered to a prompt, and the
-// search of the agent's stored vectors for the chunks nearest to a query vector.
+// rag (the nearest-chunk query): the document chunks offered to a prompt, the query
+// of a burst of customer messages (its text and its vector), and the search of the
+// agent's stored vectors for the chunks nearest to a query vector.
 //
 // Reads `lunvare_documento_vectores`, `lunvare_documento_chunks` and
 // `lunvare_documentos`; writes nothing.
 //
 // Threads: `consultar_vectores` runs on the handle of a write transaction the caller
-// holds (the context read), never through the gate.
+// holds (the context read), never through the gate. `vector_de_consulta` runs outside
+// any transaction: it may start the embeddings sidecar and wait for its answer.
 //
-// Failures: "vectores del agente: {}" with the database's text.
+// Failures: "vectores del agente: {}" with the database's text. A failure of the
+// embeddings is no failure of the query: it is logged as `rag_consulta_falla` (AVISO,
+// `motivo`) and the query has no vector.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "documentos/embeddings.h"
 #include "plataforma/resultado.h"
 
 namespace rag {
@@ -32,6 +37,36 @@ struct Fragmento {
 // The model tag of the stored vectors that are searched.
 inline constexpr std::string_view kModeloVectores = "bge-m3-int8-1024";
 inline constexpr std::size_t kMaxFragmentosCercanos = 8;
+// The query text keeps the last this many characters (Unicode scalar values).
+inline constexpr std::size_t kConsultaMaxCaracteres = 2000;
+
+// The texts of the messages that have one (`std::optional<std::string> texto`), in
+// order, as views into the messages.
+template <class Mensaje>
+std::vector<std::string_view> textos_de_mensajes(const std::vector<Mensaje>& mensajes) {
+  std::vector<std::string_view> textos;
+  for (const Mensaje& m : mensajes)
+    if (m.texto) textos.emplace_back(*m.texto);
+  return textos;
+}
+
+// The query text: the texts joined by "\n", only its last 2,000 characters when
+// longer.
+std::string texto_de_consulta(const std::vector<std::string_view>& textos);
+template <class Mensaje>
+std::string texto_de_consulta(const std::vector<Mensaje>& mensajes) {
+  return texto_de_consulta(textos_de_mensajes(mensajes));
+}
+
+// The vector of a query text: none when the text is blank or the model is not ready
+// (the download is never started here) or the embeddings fail (logged).
+std::optional<std::vector<float>> vector_de_texto(const embeddings::ServicioEmbeddings& servicio,
+                                                  const std::string& consulta);
+template <class Mensaje>
+std::optional<std::vector<float>> vector_de_consulta(const embeddings::ServicioEmbeddings& servicio,
+                                                     const std::vector<Mensaje>& mensajes) {
+  return vector_de_texto(servicio, texto_de_consulta(mensajes));
+}
 
 // The stored form of a vector: each float as 4 bytes of IEEE 754 single precision,
 // little-endian, in order.

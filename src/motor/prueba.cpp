@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "almacen/db.h"
+#include "documentos/embeddings.h"
+#include "documentos/rag_consulta.h"
 #include "motor/aislado.h"
 #include "motor/contexto.h"
 #include "motor/motor.h"
@@ -69,9 +71,9 @@ Resultado<ResultadoPrueba> probar_agente(tl_db::Db& db, std::string_view agente_
   evento.posicion = 1;
   evento.texto = std::string(mensaje);
   const std::vector<orden::EventoRafaga> rafaga{evento};
-  // The query vector comes with the embeddings; until the model is there every live
-  // chunk of the agent is offered.
-  const std::optional<std::vector<float>> consulta;
+  // Without a vector (no model yet) every live chunk of the agent is offered.
+  const std::optional<std::vector<float>> consulta =
+      rag::vector_de_consulta(embeddings::servicio_del_programa(), rafaga);
   const motor::Presupuesto presupuesto{};  // its defaults are every turn's budget
   auto contexto = motor::leer_contexto(db, agente_id, conversacion, persona->name, presupuesto, *ahora, consulta);
   if (!contexto) return fallo(contexto.error());

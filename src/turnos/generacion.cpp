@@ -7,6 +7,8 @@
 
 #include "almacen/bitacora.h"
 #include "almacen/db.h"
+#include "documentos/embeddings.h"
+#include "documentos/rag_consulta.h"
 #include "motor/aislado.h"
 #include "motor/motor.h"
 #include "motor/persona.h"
@@ -61,27 +63,8 @@ std::string huella_turno(std::string_view conversacion_id, const std::vector<std
   return ("t_" + plataforma::a_hex({digest, largo})).substr(0, 26);
 }
 
-std::string texto_del_cliente(const std::vector<orden::EventoRafaga>& rafaga) {
-  std::string junto;
-  bool primero = true;
-  for (const auto& e : rafaga) {
-    if (!e.texto) continue;
-    if (!primero) junto += '\n';
-    junto += *e.texto;
-    primero = false;
-  }
-  const std::uint64_t n = motor::contar_caracteres(junto);
-  if (n <= kConsultaMaxCaracteres) return junto;
-  // Skip the first n − 2000 characters: every byte that does not continue a sequence
-  // starts one.
-  std::uint64_t saltar = n - kConsultaMaxCaracteres;
-  std::size_t i = 0;
-  for (; i < junto.size(); ++i) {
-    if ((static_cast<unsigned char>(junto[i]) & 0xC0) == 0x80) continue;
-    if (saltar == 0) break;
-    --saltar;
-  }
-  return junto.substr(i);
+std::optional<std::vector<float>> vector_del_programa(const std::vector<orden::EventoRafaga>& rafaga) {
+  return rag::vector_de_consulta(embeddings::servicio_del_programa(), rafaga);
 }
 
 Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& db, std::string_view agente_id,
@@ -111,7 +94,7 @@ Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& db, std::st
   ctx.corpus = motor::corpus_de(contexto.fragmentos);
   for (const motor::MensajePrevio& m : contexto.mensajes)
     ctx.historia.push_back({m.saliente ? "assistant" : "user", m.content});
-  ctx.mensaje_usuario = texto_del_cliente(rafaga);
+  ctx.mensaje_usuario = rag::texto_de_consulta(rafaga);
 
   auto apagados = validadores::guards_apagados(db, agente_id);
   if (!apagados) return fallo(apagados.error());
@@ -132,7 +115,7 @@ Resultado<motor::EntornoMotor> resolver_motor(tl_db::Db& db, std::string_view ag
 
 Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& entorno, const TurnoEnCola& turno,
                                       const Bandera& cancelar, const std::vector<orden::EventoRafaga>& rafaga,
-                                      const Validador& validar) {
+                                      const Validador& validar, const VectorConsulta& consultar) {
   auto ahora = db::ahora(db, "now", 0);
   if (!ahora) return fallo(ahora.error());
 
@@ -152,9 +135,9 @@ Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& 
   auto ruta = motor::buscar_ejecutable(entorno.cli, entorno.home, entorno.path);
   if (!ruta) return fallo("no se encontró el ejecutable de " + entorno.cli);
 
-  // The query vector comes with the embeddings; until the model is there every live
-  // chunk of the agent is offered.
-  const std::optional<std::vector<float>> consulta;
+  // Outside any transaction: it may wait for the embeddings sidecar. Without a vector
+  // (no model yet, no text in the burst) every live chunk of the agent is offered.
+  const std::optional<std::vector<float>> consulta = consultar ? consultar(rafaga) : vector_del_programa(rafaga);
   const motor::Presupuesto presupuesto{};  // its defaults are every turn's budget
   auto contexto = motor::leer_contexto(db, turno.agente_id, turno.conversacion_id, persona->name, presupuesto,
                                        *ahora, consulta);

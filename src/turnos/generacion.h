@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,27 +49,29 @@ namespace cola {
 inline constexpr std::string_view kTextoMotorNoDisponible = "el motor no puede contestar todavía";
 inline constexpr std::string_view kTextoCancelada = "generación cancelada: la conversación dejó de ser automática";
 inline constexpr std::string_view kTextoSinTexto = "el proveedor no devolvió texto";
-// The customer's text of a turn keeps its last this many characters.
-inline constexpr std::size_t kConsultaMaxCaracteres = 2000;
 
 // Runs the validators on a reply; `pasar_validadores` is the real one (validar.mjs).
 using Validador = std::function<plataforma::Resultado<validadores::ResultadoValidador>(
     std::string_view texto, const validadores::ContextoValidador& ctx)>;
+
+// The query vector of a burst, for the nearest document chunks; none offers the
+// agent's chunks in document order. Empty: `vector_del_programa`.
+using VectorConsulta =
+    std::function<std::optional<std::vector<float>>(const std::vector<orden::EventoRafaga>& rafaga)>;
+// The burst's query embedded by the program's embeddings (rag::vector_de_consulta).
+std::optional<std::vector<float>> vector_del_programa(const std::vector<orden::EventoRafaga>& rafaga);
 
 // One turn (see the contract). Returns the turn key of the settled reply, or of the
 // agent's settled hand-over notice.
 plataforma::Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& entorno,
                                                   const TurnoEnCola& turno, const Bandera& cancelar,
                                                   const std::vector<orden::EventoRafaga>& rafaga,
-                                                  const Validador& validar = {});
+                                                  const Validador& validar = {},
+                                                  const VectorConsulta& consultar = {});
 
 // "t_" and the first 24 hex digits of SHA-256 over the conversation id and, per inbox
 // id in burst order, "|" and the id.
 std::string huella_turno(std::string_view conversacion_id, const std::vector<std::string>& ids);
-
-// The customer's text of a burst: the texts of the messages that have one, joined by
-// "\n", only its last 2,000 characters when longer.
-std::string texto_del_cliente(const std::vector<orden::EventoRafaga>& rafaga);
 
 // What the validators are told about the turn: contact, agent, journey, the history of
 // the context read, its chunks as the corpus, and the switched-off guards.

@@ -16,11 +16,11 @@ using plataforma::fallo;
 
 plataforma::Vacio correr_turno(tl_db::Db& db, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
-                               const Validador& validar) {
+                               const Validador& validar, const VectorConsulta& consultar) {
   auto since = db::ahora(db, "now", 0);
   if (!since) return fallo(since.error());
   const orden::Generar generar = [&](const std::vector<orden::EventoRafaga>& rafaga) {
-    return procesar_turno(db, entorno, turno, cancelar, rafaga, validar);
+    return procesar_turno(db, entorno, turno, cancelar, rafaga, validar, consultar);
   };
   auto r = orden::atender_conversacion(db, reloj, registro, turno.agente_id, turno.conversacion_id, turno.remote_jid,
                                        dueno, *since, generar);
@@ -29,7 +29,7 @@ plataforma::Vacio correr_turno(tl_db::Db& db, Reloj& reloj, motor::Cancelaciones
 }
 
 void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
-                       Reloj& reloj, const Validador& validar) {
+                       Reloj& reloj, const Validador& validar, const VectorConsulta& consultar) {
   auto [turno, bandera] = cola.tomar_siguiente();
   plataforma::Vacio r;
   // A fault inside a turn must not leave the conversation in the running map, where
@@ -38,7 +38,7 @@ void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& re
     if (auto entorno = resolver_motor(db, turno.agente_id); !entorno)
       r = fallo(entorno.error());
     else
-      r = correr_turno(db, reloj, registro, dueno, *entorno, turno, bandera, validar);
+      r = correr_turno(db, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar);
   } catch (const std::exception& e) {
     r = fallo(std::string("el turno falló: ") + e.what());
   } catch (...) {
@@ -49,14 +49,14 @@ void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& re
 }
 
 void turno_worker(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
-                  Reloj& reloj, const Validador& validar) {
-  for (;;) atender_siguiente(db, cola, registro, dueno, reloj, validar);
+                  Reloj& reloj, const Validador& validar, const VectorConsulta& consultar) {
+  for (;;) atender_siguiente(db, cola, registro, dueno, reloj, validar, consultar);
 }
 
 void hilo_obrero(std::shared_ptr<tl_db::Db> db, std::string dueno, ServiciosObreros servicios) {
   std::unique_ptr<Reloj> reloj = servicios.reloj ? servicios.reloj() : nullptr;
   if (!reloj) reloj = std::make_unique<RelojMonotono>();
-  turno_worker(*db, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar);
+  turno_worker(*db, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar, servicios.consultar);
 }
 
 void arrancar_obreros(std::shared_ptr<tl_db::Db> db, std::string_view agente_id, const ServiciosObreros& servicios) {

@@ -38,6 +38,8 @@ struct ServiciosObreros {
   std::function<std::unique_ptr<Reloj>()> reloj;
   // The reply validators; empty: validar.mjs beside the program.
   Validador validar;
+  // The query vector of a burst; empty: the program's embeddings.
+  VectorConsulta consultar;
 };
 
 // The step the pump is given to start the workers (`bombeo::PasosRonda`): calls
@@ -54,17 +56,18 @@ void arrancar_obreros(std::shared_ptr<tl_db::Db> db, std::string_view agente_id,
 // registry. Never returns.
 [[noreturn]] void hilo_obrero(std::shared_ptr<tl_db::Db> db, std::string dueno, ServiciosObreros servicios);
 [[noreturn]] void turno_worker(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro,
-                               const std::string& dueno, Reloj& reloj, const Validador& validar);
+                               const std::string& dueno, Reloj& reloj, const Validador& validar,
+                               const VectorConsulta& consultar = {});
 
 // One round of the worker: take a turn, resolve the engine, run it, give it back, log
 // a failure. Blocks until there is a turn to take.
 void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
-                       Reloj& reloj, const Validador& validar);
+                       Reloj& reloj, const Validador& validar, const VectorConsulta& consultar = {});
 
 // One turn: the database clock once (the claim time of the whole call), then the turn
 // loop with the generation bound to this turn.
 plataforma::Vacio correr_turno(tl_db::Db& db, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
-                               const Validador& validar);
+                               const Validador& validar, const VectorConsulta& consultar = {});
 
 }  // namespace cola

@@ -138,6 +138,41 @@ TEST_F(Ronda, SinEstadoDeBase) {
   EXPECT_EQ(r.error(), "sin estado de base");
 }
 
+// The indexer is started as soon as the database is open, with the cycle's handle,
+// even when no channel is linked (the cycle then stops at the link); the workers wait
+// for a linked agent.
+TEST_F(Ronda, ElIndexadorArrancaAunqueNoHayaVinculo) {
+  db::Servicios servicios;
+  servicios.leer_clave = [] {
+    return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(std::string(64, 'a'), {}));
+  };
+  servicios.llavero_ok = [] { return std::optional<bool>(true); };
+  servicios.carpeta = [d = raiz_] { return d; };
+  db::EstadoDb estado(std::move(servicios));
+  bombeo::Manija manija;
+  manija.estado_db = [&estado] { return &estado; };
+  auto base = db::conexion(estado);
+  ASSERT_TRUE(base) << base.error();
+
+  bombeo::PasosRonda pasos = bombeo::pasos_de_la_aplicacion();
+  pasos.resolver_vinculo = [](tl_db::Db&) { return plataforma::Resultado<std::string>(plataforma::fallo("sin vínculo")); };
+  std::vector<std::shared_ptr<tl_db::Db>> indexador;
+  int obreros = 0;
+  pasos.arrancar_indexador = [&](std::shared_ptr<tl_db::Db> db) { indexador.push_back(std::move(db)); };
+  pasos.arrancar_obreros = [&](std::shared_ptr<tl_db::Db>, std::string_view) { ++obreros; };
+  bombeo::Servicio s;
+  std::atomic<std::uint64_t> avisos{0};
+  bombeo::Avisador avisador(nullptr, avisos);
+  for (int i = 0; i < 2; ++i) {
+    auto r = bombeo::ronda(s, manija, avisador, pasos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "sin vínculo");
+  }
+  ASSERT_EQ(indexador.size(), 2u);  // every cycle; the step itself starts once
+  EXPECT_EQ(indexador[0], *base);
+  EXPECT_EQ(obreros, 0);
+}
+
 // The probe step runs the agent's CLI as HOME and PATH find it, stores the row, and
 // logs a changed state other than "disponible" once.
 using SondeoMotor = Carpeta;

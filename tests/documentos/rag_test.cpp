@@ -1,18 +1,11 @@
-// Chunk and vector storage on a migrated database, the row conversions of an
-// embedding batch, and the single indexer thread.
+// Chunk and vector storage on a migrated database, and the row conversions of an
+// embedding batch.
 #include "documentos/rag.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "almacen/filas_prueba.h"
@@ -179,49 +172,6 @@ TEST(Filas, TextosDeMensajes) {
   const auto textos = rag::textos_de_mensajes(mensajes);
   EXPECT_EQ(textos, (std::vector<std::string_view>{"hola", "", "¿precio?"}));
   EXPECT_EQ(textos[2].data(), mensajes[3].texto->data());  // views, not copies
-}
-
-int hilos_llamados(const std::string& nombre) {
-  int n = 0;
-  DIR* d = opendir("/proc/self/task");
-  if (d == nullptr) return -1;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string linea;
-    std::getline(comm, linea);
-    if (linea == nombre) ++n;
-  }
-  closedir(d);
-  return n;
-}
-
-// What the indexer thread saw; it outlives the test's frame.
-std::atomic<int> llamadas{0};
-std::mutex mutex_visto;  // guards agente_visto
-std::string agente_visto;
-
-TEST(Indexador, UnSoloHiloPorProceso) {
-  auto base = base_migrada::BaseTemporal::crear();
-  ASSERT_TRUE(base) << base.error();
-  std::shared_ptr<tl_db::Db> db(&base->db(), [](tl_db::Db*) {});  // the temporary base keeps the handle
-  rag::fijar_indexador([](std::shared_ptr<tl_db::Db>, std::string agente) {
-    {
-      std::lock_guard<std::mutex> c(mutex_visto);
-      agente_visto = agente;
-    }
-    ++llamadas;
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-  });
-  std::string agente = "ag_5b8c1e7d9a2f4c6e8b0d1f3a";
-  rag::arrancar_indexador(db, agente);
-  agente = "cambiado despues de la llamada";
-  rag::arrancar_indexador(db, "ag_otro_agente_que_no_cuenta_00");
-  for (int i = 0; i < 200 && llamadas == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(llamadas, 1);
-  EXPECT_EQ(hilos_llamados("tl-indexador"), 1);
-  std::lock_guard<std::mutex> c(mutex_visto);
-  EXPECT_EQ(agente_visto, "ag_5b8c1e7d9a2f4c6e8b0d1f3a");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "herramientas/banco_turnos.h"
 #include "motor/sondeo.h"
 #include "plataforma/bytes.h"
+#include "documentos/rag_consulta.h"
 #include "turnos/asentar.h"
 
 namespace {
@@ -65,13 +66,15 @@ struct Escena {
     m.limite_ms = 20000;
     return m;
   }
-  plataforma::Resultado<std::string> generar(const cola::Validador& validar = aprobar) {
-    return cola::procesar_turno(b.db(), motor(), turno, cancelar, rafaga, validar);
+  plataforma::Resultado<std::string> generar(const cola::Validador& validar = aprobar,
+                                             const cola::VectorConsulta& consultar = sin_vector) {
+    return cola::procesar_turno(b.db(), motor(), turno, cancelar, rafaga, validar, consultar);
   }
   std::int64_t contar(const std::string& tabla) const {
     return b.filas("SELECT count(*) AS n FROM " + tabla)[0]["n"].get<std::int64_t>();
   }
 
+  static std::optional<std::vector<float>> sin_vector(const std::vector<orden::EventoRafaga>&) { return std::nullopt; }
   static plataforma::Resultado<ResultadoValidador> aprobar(std::string_view texto,
                                                            const validadores::ContextoValidador&) {
     return ResultadoValidador{std::string(texto), {}};
@@ -201,6 +204,68 @@ TEST(Generacion, LaMismaRafagaDosVecesDejaUnaSolaRespuesta) {
   EXPECT_NE(e.falso.entrada().find("mensaje 2"), std::string::npos);
 }
 
+// The burst's query vector ranks the agent's chunks for the prompt; without one they
+// come in document order. The validators get the burst's query text.
+TEST(Generacion, ElVectorDeLaRafagaOrdenaLosFragmentosDelPrompt) {
+  Escena e;
+  e.b.ok("INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
+         "embedding_chunks, created_at, updated_at) VALUES ('doc1', ?1, 'precios.txt', 'x', 'text/plain', 1, 'indexed', 3, "
+         "?2, ?2)",
+         {e.b.agente, banco_turnos::kAhora});
+  const float puntos[] = {0.2f, 0.1f, 0.9f};
+  for (int i = 0; i < 3; ++i) {
+    e.b.ok("INSERT INTO lunvare_documento_chunks (id, documento_id, chunk_index, chunk_text, created_at) "
+           "VALUES (?1, 'doc1', ?2, ?3, ?4)",
+           {100 + i, i, "Texto del trozo " + std::to_string(i), banco_turnos::kAhora});
+    std::vector<float> v(1024, 0.0f);
+    v[0] = puntos[i];
+    e.b.ok("INSERT INTO lunvare_documento_vectores (chunk_id, modelo, dim, vector, created_at) "
+           "VALUES (?1, 'bge-m3-int8-1024', 1024, ?2, ?3)",
+           {100 + i, rag::vector_a_blob(v), banco_turnos::kAhora});
+  }
+  std::vector<std::vector<std::string>> rafagas;
+  const cola::VectorConsulta consultar = [&](const std::vector<orden::EventoRafaga>& r) {
+    std::vector<std::string> textos;
+    for (const auto& m : r) textos.push_back(m.texto.value_or("-"));
+    rafagas.push_back(textos);
+    std::vector<float> q(1024, 0.0f);
+    q[0] = 1.0f;
+    return std::optional<std::vector<float>>(q);
+  };
+  std::string mensaje_usuario;
+  const cola::Validador validar = [&](std::string_view texto, const validadores::ContextoValidador& ctx) {
+    mensaje_usuario = ctx.mensaje_usuario;
+    return Escena::aprobar(texto, ctx);
+  };
+  e.responder("SALIDA='Sale 10 pesos.'");
+  ASSERT_TRUE(e.generar(validar, consultar));
+  EXPECT_EQ(rafagas, (std::vector<std::vector<std::string>>{{"mensaje 1", "mensaje 2"}}));
+  EXPECT_EQ(mensaje_usuario, "mensaje 1\nmensaje 2");
+  const std::string prompt = e.falso.entrada();
+  const auto tercero = prompt.find("### precios.txt (parte 3)\nTexto del trozo 2");
+  const auto primero = prompt.find("### precios.txt (parte 1)\nTexto del trozo 0");
+  const auto segundo = prompt.find("### precios.txt (parte 2)\nTexto del trozo 1");
+  ASSERT_NE(tercero, std::string::npos) << prompt;
+  EXPECT_LT(tercero, primero);
+  EXPECT_LT(primero, segundo);
+
+  // Without a vector: the chunks in document order.
+  Escena sin;
+  sin.b.ok("INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
+           "embedding_chunks, created_at, updated_at) VALUES ('doc1', ?1, 'precios.txt', 'x', 'text/plain', 1, 'indexed', 2, "
+           "?2, ?2)",
+           {sin.b.agente, banco_turnos::kAhora});
+  for (int i = 0; i < 2; ++i)
+    sin.b.ok("INSERT INTO lunvare_documento_chunks (documento_id, chunk_index, chunk_text, created_at) "
+             "VALUES ('doc1', ?1, ?2, ?3)",
+             {i, "Texto del trozo " + std::to_string(i), banco_turnos::kAhora});
+  sin.responder("SALIDA='Sale 10 pesos.'");
+  ASSERT_TRUE(sin.generar());
+  const std::string otro = sin.falso.entrada();
+  ASSERT_NE(otro.find("(parte 1)"), std::string::npos) << otro;
+  EXPECT_LT(otro.find("(parte 1)"), otro.find("(parte 2)"));
+}
+
 TEST(Generacion, LosValidadoresRecortanFallanODejanVacio) {
   {
     Escena e;
@@ -272,16 +337,6 @@ TEST(Generacion, UnaRafagaQueCambioAntesDeAsentarPideRehacer) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), cola::kTextoRafaga);
   EXPECT_EQ(e.contar("lunvare_outbox"), 0);
-}
-
-TEST(Generacion, ElTextoDelClienteGuardaLosUltimosDosMilCaracteres) {
-  std::vector<orden::EventoRafaga> r(3);
-  r[0].texto = std::string(1500, 'a');
-  r[2].texto = std::string(600, 'b') + "ñ";  // the middle one has no text
-  const std::string t = cola::texto_del_cliente(r);
-  EXPECT_EQ(motor::contar_caracteres(t), 2000u);
-  EXPECT_EQ(t, std::string(1398, 'a') + "\n" + std::string(600, 'b') + "ñ");
-  EXPECT_EQ(cola::texto_del_cliente({}), "");
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+#include "documentos/indexador.h"
+
+#include <mutex>
+#include <thread>
+
+#include "almacen/bitacora.h"
+#include "almacen/contenedores.h"
+#include "almacen/db.h"
+#include "documentos/chunking.h"
+#include "documentos/extraccion_entrada.h"
+#include "documentos/rag.h"
+#include "documentos/rag_consulta.h"
+#include "plataforma/hilo.h"
+#include "plataforma/utf8.h"
+#include "tl_db/columnas.h"
+
+namespace rag {
+
+using plataforma::fallo;
+using plataforma::Resultado;
+using plataforma::Vacio;
+using tl_db::Json;
+
+namespace {
+
+// The oldest claimable document of any live agent.
+constexpr std::string_view kSqlPendiente =
+    "SELECT d.id AS id, d.name AS name, d.local_path AS local_path, d.mime_type AS mime_type "
+    "FROM lunvare_documentos d JOIN lunvare_agentes a ON a.id = d.agente_id "
+    "WHERE a.deleted_at IS NULL AND d.embedding_status = 'pending' AND d.embedding_attempt_count < ? "
+    "ORDER BY d.created_at ASC LIMIT 1";
+
+constexpr std::string_view kSqlAgotados =
+    "UPDATE lunvare_documentos SET embedding_status = 'failed', embedding_error = ?, updated_at = ? "
+    "WHERE embedding_status = 'pending' AND embedding_attempt_count >= ? "
+    "AND agente_id IN (SELECT id FROM lunvare_agentes WHERE deleted_at IS NULL)";
+
+constexpr std::string_view kSqlClaim =
+    "UPDATE lunvare_documentos SET embedding_attempt_count = embedding_attempt_count + 1, "
+    "embedding_attempted_at = ?, updated_at = ? WHERE id = ? AND embedding_status = 'pending'";
+
+constexpr std::string_view kSqlFallo =
+    "UPDATE lunvare_documentos SET embedding_status = CASE WHEN embedding_attempt_count >= ? THEN 'failed' "
+    "ELSE 'pending' END, embedding_error = ?, updated_at = ? WHERE id = ?";
+
+// The oldest chunks (lowest id first) of the live agents' indexed documents that have
+// no vector for the model.
+constexpr std::string_view kSqlSinVector =
+    "SELECT c.id AS id, c.chunk_text AS texto FROM lunvare_documento_chunks c "
+    "JOIN lunvare_documentos d ON d.id = c.documento_id "
+    "JOIN lunvare_agentes a ON a.id = d.agente_id "
+    "LEFT JOIN lunvare_documento_vectores v ON v.chunk_id = c.id AND v.modelo = ? "
+    "WHERE a.deleted_at IS NULL AND d.embedding_status = 'indexed' AND v.chunk_id IS NULL "
+    "ORDER BY c.id ASC LIMIT ?";
+
+// Phase 1: at most one document. Its outcome goes into `r`.
+Vacio un_documento(tl_db::Db& db, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
+  const tl_db::Dueno yo = tl_db::dueno_del_hilo();
+  if (auto agotados = db.ejecutar_como(yo, kSqlAgotados, Json::array({kTextoSinIntentos, ahora, kLimiteIntentos}));
+      !agotados)
+    return fallo("intentos agotados: " + agotados.error());
+
+  auto filas = db.consultar_como(yo, kSqlPendiente, Json::array({kLimiteIntentos}));
+  if (!filas) return fallo("documentos pendientes: " + filas.error());
+  if (filas->empty()) return {};
+  const Json& fila = filas->at(0);
+  const std::string id = tl_db::texto_de_fila(fila, "id");
+  const std::string nombre = tl_db::texto_de_fila(fila, "name");
+  const std::string ruta = tl_db::texto_de_fila(fila, "local_path");
+  const std::string tipo = tl_db::texto_de_fila(fila, "mime_type");
+
+  auto claim = db.ejecutar_como(yo, kSqlClaim, Json::array({ahora, ahora, id}));
+  if (!claim) return fallo("claim del documento: " + claim.error());
+  if (claim->cambios != 1) return {};  // retried, deleted or taken meanwhile
+
+  // From here on the attempt counts. The failure of this document, if any.
+  std::optional<std::string> fracaso;
+  std::vector<std::string> trozos;
+  if (auto clave = servicios.leer_clave(); !clave) {
+    fracaso = "llavero: " + clave.error();
+  } else if (auto bytes = contenedores::leer("documentos", ruta, clave->texto); !bytes) {
+    fracaso = bytes.error();
+  } else {
+    auto texto = servicios.extraer ? servicios.extraer(*bytes, tipo, nombre) : extraer_para_indexar(*bytes, tipo, nombre);
+    if (!texto) fracaso = texto.error();
+    else if (trozos = chunking::partir_en_trozos(*texto); trozos.empty()) fracaso = std::string(kTextoSinTexto);
+  }
+
+  if (fracaso) {
+    if (auto m = marcar_fallo_documento(db, id, *fracaso, ahora); !m) return m;
+  } else {
+    auto guardado = db.transaccion(yo, [&](sqlite3* conn) { return reemplazar_trozos(conn, id, trozos, ahora, trozos.size()); });
+    if (!guardado) return fallo(guardado.error());
+    r.trozos = trozos.size();
+  }
+  bitacora::registrar_evento(bitacora::Nivel::INFO, "documento_indexado",
+                             {bitacora::texto("documento", id), bitacora::entero("trozos", static_cast<std::int64_t>(r.trozos))});
+  r.documentos = 1;
+  return {};
+}
+
+// Phase 2: one batch of vectors.
+Vacio un_lote(tl_db::Db& db, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
+  const tl_db::Dueno yo = tl_db::dueno_del_hilo();
+  auto filas = db.consultar_como(yo, kSqlSinVector, Json::array({kModeloVectores, kTrozosPorRonda}));
+  if (!filas) return fallo("trozos sin vector: " + filas.error());
+  if (filas->empty()) return {};
+  const embeddings::ServicioEmbeddings& e = servicios.embeddings;
+  if (!e.modelo_listo || !e.modelo_listo()) {
+    if (e.iniciar_descarga) (void)e.iniciar_descarga();
+    return {};
+  }
+  const std::vector<std::int64_t> ids = ids_de_filas(*filas);
+  const std::vector<std::string> textos = textos_de_filas(*filas);
+  // A row whose id did not read as an integer would pair every later vector with the
+  // chunk before it.
+  if (ids.size() != textos.size())
+    return fallo("trozos sin vector: " + std::to_string(textos.size()) + " filas y " + std::to_string(ids.size()) +
+                 " ids");
+  if (!e.pedir_vectores) return fallo("trozos sin vector: sin servicio de embeddings");
+  auto vectores = e.pedir_vectores(textos);
+  if (!vectores) return fallo(vectores.error());
+  if (vectores->size() != ids.size())
+    return fallo(std::to_string(ids.size()) + " textos y " + std::to_string(vectores->size()) + " vectores");
+  auto guardado = db.transaccion(yo, [&](sqlite3* conn) { return guardar_vectores(conn, ids, *vectores, ahora); });
+  if (!guardado) return fallo(guardado.error());
+  r.vectores = vectores->size();
+  return {};
+}
+
+}  // namespace
+
+Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo,
+                                            std::string_view nombre) {
+  auto extraido = extraccion::extraer_texto(bytes, tipo, nombre);
+  if (!extraido) return fallo(extraccion::mensaje_error(extraido.error()));
+  return std::move(extraido->texto);
+}
+
+Vacio marcar_fallo_documento(tl_db::Db& db, std::string_view documento_id, std::string_view texto,
+                             std::string_view ahora) {
+  const std::string_view corto = plataforma::utf8_prefijo(texto, kLargoMaximoError);
+  auto r = db.ejecutar_como(tl_db::dueno_del_hilo(), kSqlFallo,
+                            Json::array({kLimiteIntentos, plataforma::utf8_reparado(corto), ahora, documento_id}));
+  if (!r) return fallo("marcar fallo: " + r.error());
+  return {};
+}
+
+Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& db, std::string_view ahora,
+                                                        const ServiciosIndexador& servicios) {
+  ResultadoRonda r;
+  if (auto d = un_documento(db, ahora, servicios, r); !d) return fallo(d.error());
+  if (auto v = un_lote(db, ahora, servicios, r); !v) return fallo(v.error());
+  return r;
+}
+
+std::chrono::milliseconds vuelta_indexador(tl_db::Db& db, const ServiciosIndexador& servicios) {
+  auto ahora = db::ahora(db, "now", 0);
+  Resultado<ResultadoRonda> r = ahora ? indexar_documentos_pendientes(db, *ahora, servicios)
+                                      : Resultado<ResultadoRonda>(fallo(ahora.error()));
+  if (!r) {
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "indexador_falla", {bitacora::texto("motivo", r.error())});
+    return kPausaTrasFallo;
+  }
+  return r->documentos + r->trozos + r->vectores > 0 ? kPausaConTrabajo : kPausaSinTrabajo;
+}
+
+void bucle_indexador(tl_db::Db& db, const ServiciosIndexador& servicios) {
+  for (;;) {
+    const std::chrono::milliseconds pausa = vuelta_indexador(db, servicios);
+    if (servicios.esperar) servicios.esperar(pausa);
+    else std::this_thread::sleep_for(pausa);
+  }
+}
+
+bool arrancar_indexador(std::shared_ptr<tl_db::Db> db, ServiciosIndexador servicios) {
+  static std::once_flag una_vez;
+  bool arrancado = false;
+  std::call_once(una_vez, [&] {
+    try {
+      plataforma::lanzar_hilo("tl-indexador", [db = std::move(db), servicios = std::move(servicios)] {
+        bucle_indexador(*db, servicios);
+      }).detach();
+      arrancado = true;
+    } catch (...) {
+      // Dropped without a message; the guard is spent.
+    }
+  });
+  return arrancado;
+}
+
+std::function<void(std::shared_ptr<tl_db::Db>)> paso_del_indexador(ServiciosIndexador servicios) {
+  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> db) {
+    (void)arrancar_indexador(std::move(db), servicios);
+  };
+}
+
+}  // namespace rag
