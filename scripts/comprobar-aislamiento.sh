@@ -12,8 +12,17 @@ shift || true
 [[ $# -gt 0 ]] || set -- bash scripts/probar.sh "$build"
 
 raiz=$(mktemp -d)
-trap 'rm -rf "$raiz"' EXIT
 export TL_HOGAR_CENTINELA=$raiz/hogar
+# The session's keyring outlives its bus: whatever still runs with the session's HOME
+# goes with the script.
+terminar_de_home() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -qzxF "HOME=$TL_HOGAR_CENTINELA" "$p/environ" 2>/dev/null && kill "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
+trap 'terminar_de_home; rm -rf "$raiz"' EXIT
 datos="$TL_HOGAR_CENTINELA/Library/Application Support/com.brenu.tovikLunvare"
 mkdir -p "$datos" "$raiz/rt"
 chmod 700 "$raiz/rt"

@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
   // thread exists.
   ::umask(077);
   plataforma::preparar_proceso();
+  // A stop request during the start waits for the shell, which ends through the exit
+  // steps (the heartbeat, the channel, the sidecar).
+  plataforma::aplazar_parada();
   std::vector<std::string> argumentos(argv, argv + argc);
   lib::run(servicios_de_la_aplicacion(), std::move(argumentos));
 }

@@ -282,6 +282,12 @@ plataforma::Resultado<std::unique_ptr<Shell>> Shell::construir(Contexto contexto
   Interno* i = in.get();
   i->contexto = std::move(contexto);
   i->ajustes = std::move(ajustes);
+  // Stop requests from here on end the loop, and so run the exit steps; one that
+  // arrives before the loop runs waits for it. One noted earlier, during the start
+  // (see plataforma::aplazar_parada), ends it before it turns.
+  i->fuentes.push_back(g_unix_signal_add(SIGINT, &Interno::al_recibir_senal, i));
+  i->fuentes.push_back(g_unix_signal_add(SIGTERM, &Interno::al_recibir_senal, i));
+  if (plataforma::tomar_parada_aplazada()) i->terminar(0);
   const AjustesVentana& av = i->contexto.ventanas.front();
 
   i->puente = std::make_unique<Puente>(
@@ -379,10 +385,6 @@ plataforma::Resultado<std::unique_ptr<Shell>> Shell::construir(Contexto contexto
                                       s->terminar(0);
                                     }),
                                     i);
-
-  // A signal that arrives before the loop runs waits for it.
-  i->fuentes.push_back(g_unix_signal_add(SIGINT, &Interno::al_recibir_senal, i));
-  i->fuentes.push_back(g_unix_signal_add(SIGTERM, &Interno::al_recibir_senal, i));
 
   std::string pagina = std::string(kOrigenPagina) + "/" + av.pagina;
   webkit_web_view_load_uri(i->vista, pagina.c_str());

@@ -13,7 +13,8 @@
 // transaction there) and forgets the page's event listeners; SIGINT and SIGTERM, a
 // closed window, `Aplicacion::salir` and a restart all end the loop, after which the
 // exit handler runs exactly once. A restart then runs the program again in place of
-// this process.
+// this process. A stop request noted during the program's start (see
+// plataforma::aplazar_parada) ends the loop before it turns.
 //
 // Thread safety: build and run the shell on the process's main thread, the one that
 // runs GTK. The test hooks (`evaluar`, `capturar`, ...) are called on that thread too.

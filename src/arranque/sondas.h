@@ -49,9 +49,11 @@ inline constexpr const char* kArchivoLatido = "e1f_heartbeat.json";
 inline constexpr const char* kArchivoUiReady = "e1a_ui_ready.json";
 inline constexpr const char* kSinPath = "(sin PATH)";
 inline constexpr const char* kPathPorDefecto = "/usr/bin:/bin";
+// Linux neither signs executables nor checks a signature when it loads one; what this
+// program installs is checked by the updater (its Ed25519 signature) beforehand.
 inline constexpr const char* kCodesign =
-    "(no aplica: `codesign` y el Hardened Runtime son de macOS; la firma Authenticode de "
-    "Windows no se mide en esta probe)";
+    "(no aplica: Linux no firma los ejecutables ni comprueba una firma al cargarlos; el "
+    "actualizador verifica la firma Ed25519 de cada descarga antes de instalarla)";
 inline constexpr const char* kBindingOnnx = "onnxruntime_binding.node";
 inline constexpr int kPeriodoLatidoMs = 1000;
 

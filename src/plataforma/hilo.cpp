@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -101,5 +102,25 @@ Resultado<std::thread> lanzar_hilo_con_pila(std::string nombre, std::size_t pila
 }
 
 void preparar_proceso() { ::signal(SIGPIPE, SIG_IGN); }
+
+namespace {
+
+std::atomic<bool> g_parada_aplazada{false};  // set by the handler, taken by the shell
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs it");
+
+void anotar_parada(int) { g_parada_aplazada.store(true); }
+
+}  // namespace
+
+void aplazar_parada() {
+  struct sigaction sa {};
+  sa.sa_handler = &anotar_parada;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // the start's reads and waits go on undisturbed
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool tomar_parada_aplazada() { return g_parada_aplazada.exchange(false); }
 
 }  // namespace plataforma

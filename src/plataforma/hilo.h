@@ -7,6 +7,14 @@
 //
 // `preparar_proceso` applies the process-wide rules once, first thing in main():
 // SIGPIPE ignored (a closed pipe or socket is a write error, not a death).
+//
+// A stop request (SIGINT, SIGTERM) must end the program through its exit steps, which
+// only the shell's loop runs; their default action would kill it without them.
+// `aplazar_parada`, first thing in main(), replaces that action with a note of the
+// request (process-wide, so it covers the threads libraries start before main()).
+// The shell, once its own handlers are in place, takes the note with
+// `tomar_parada_aplazada` and ends at once through the exit steps. Children start
+// with the default action (exec resets a handled signal).
 #pragma once
 
 #include <functional>
@@ -33,5 +41,8 @@ Resultado<std::thread> lanzar_hilo_con_pila(std::string nombre, std::size_t pila
                                  std::function<void()> cuerpo);
 
 void preparar_proceso();
+
+void aplazar_parada();
+bool tomar_parada_aplazada();  // true once per request noted before
 
 }  // namespace plataforma

@@ -3,7 +3,8 @@
 // The session keyring is shared by every suite, and these tests need an empty store,
 // plant bad values and lock collections. So each test runs itself again inside a
 // fresh `dbus-run-session` with its own unlocked gnome-keyring and its own HOME, data
-// and runtime folders; the outer run only reports how the inner one ended.
+// and runtime folders; the outer run only reports how the inner one ended, and then
+// ends whatever the private session left running.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/sesion_privada.h"
 
 namespace llavero_aislado {
 
@@ -48,13 +50,14 @@ inline int correr(Bus bus) {
   if (bus == Bus::Propio) {
     orden += "bash -c " +
              comillas("mkdir -p \"$HOME\" && mkdir -m 700 \"$XDG_RUNTIME_DIR\" && exec dbus-run-session -- bash -c " +
-                      comillas("eval \"$(printf ci | gnome-keyring-daemon --unlock --components=secrets)\" && " +
-                               prueba) +
+                      comillas(std::string(herramientas::kArrancarLlavero) + " && " + prueba) +
                       " 2>&1");
   } else {
     orden += "DBUS_SESSION_BUS_ADDRESS=" + comillas("unix:path=" + d + "/no-hay-bus") + " " + prueba;
   }
-  return std::system(orden.c_str());
+  const int estado = std::system(orden.c_str());
+  herramientas::terminar_procesos_con_home(d + "/h");
+  return estado;
 }
 
 }  // namespace llavero_aislado

@@ -1,14 +1,18 @@
 // The master key against a real gnome-keyring (each test in a private session, see
-// llavero_aislado.h), with secret-tool as the outside view of the store.
+// llavero_aislado.h), with secret-tool as the outside view of the store; and the
+// private session itself, which leaves nothing of its own running.
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "almacen/reposo.h"
+#include "herramientas/sesion_privada.h"
 #include "llavero_aislado.h"
 
 namespace {
@@ -193,4 +197,31 @@ TEST(Llavero, FallosAlGuardarYAlReleer) {
     // What was stored stays, and the next read finds it.
     EXPECT_EQ(reposo::leer_clave_reposo()->origen, reposo::Origen::Recuperada);
   }
+}
+
+// A session's keyring and whatever else left its process group under the session's
+// HOME end with it; a process of another HOME is left alone.
+TEST(SesionPrivada, AlTerminarNoQuedaNadaDeSuHome) {
+  namespace fs = std::filesystem;
+  using llavero_aislado::comillas;
+  herramientas::CarpetaTemporal carpeta("tl-sesion");
+  const fs::path home = carpeta / "h", otro = carpeta / "otro", rt = carpeta / "rt";
+  for (const auto& d : {home, otro, rt}) fs::create_directories(d);
+  fs::permissions(rt, fs::perms::owner_all);
+  const std::string desligado = " setsid sleep 300 </dev/null >/dev/null 2>&1 & ";
+  const std::string guion = std::string(herramientas::kArrancarLlavero) +
+                            " && printf v | secret-tool store --label=x prueba sesion && " + desligado +
+                            "HOME=" + comillas(otro.string()) + desligado + "echo $! >" +
+                            comillas((carpeta / "otro.pid").string());
+  const std::string orden = "env -u GNOME_KEYRING_CONTROL HOME=" + comillas(home.string()) +
+                            " XDG_RUNTIME_DIR=" + comillas(rt.string()) + " dbus-run-session -- bash -c " +
+                            comillas(guion) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(orden.c_str()), 0);
+  const pid_t ajeno = std::stoi(herramientas::leer_todo(carpeta / "otro.pid"));
+
+  // The detached sleep outlives the bus, and the keyring may (it ends on its own time).
+  EXPECT_GE(herramientas::terminar_procesos_con_home(home), 1u);
+  EXPECT_TRUE(herramientas::procesos_con_home(home).empty());
+  EXPECT_EQ(::kill(ajeno, 0), 0) << "another HOME's process is not touched";
+  ::kill(ajeno, SIGKILL);
 }

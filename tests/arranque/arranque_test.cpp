@@ -1,7 +1,8 @@
 // The program's start run as a whole process: each gate's exit code, its text on
 // standard error and the files it leaves; a good start under a virtual display that
-// logs `arranque` first and leaves no heartbeat behind when it quits; and a second
-// start while one runs, which goes at once and leaves the first alone.
+// logs `arranque` first and leaves no heartbeat behind when it quits, also when told to
+// stop before its window exists; and a second start while one runs, which goes at once
+// and leaves the first alone.
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -171,6 +172,22 @@ TEST_F(ArranqueTest, UnBuenArranqueEmpiezaLaBitacoraYSaleLimpio) {
   auto latido = json::parse(leer(datos_ / "e1f_heartbeat.json"), nullptr, false);
   EXPECT_FALSE(latido.is_discarded());
   EXPECT_FALSE(plataforma::proceso_vivo(*pid)) << "the exit handler killed the heartbeat";
+}
+
+// A stop request made during the start, once the heartbeat runs and before the window
+// exists, waits for the shell: the program leaves with 0 through its exit steps (the
+// heartbeat goes with them) instead of dying of the signal.
+TEST_F(ArranqueTest, UnaParadaDuranteElArranqueSaleLimpioPorLosPasosDeSalida) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  const std::string informe = comillas((datos_ / "e1f_report.json").string());
+  const std::string guion = comillas(programa_) +
+                            " & p=$!; "
+                            "for i in $(seq 1 2000); do [ -e " + informe + " ] && break; sleep 0.01; done; "
+                            "kill -TERM $p; wait $p";
+  EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
+  auto pid = pid_latido();
+  ASSERT_TRUE(pid) << "Node was found, so a heartbeat ran";
+  EXPECT_FALSE(plataforma::proceso_vivo(*pid)) << "the exit steps killed the heartbeat";
 }
 
 // While one runs, a later start goes with 0 within 2 s and runs nothing of its own:

@@ -1,6 +1,7 @@
 // Runs the whole program as a process for a test: its own HOME and runtime folder,
 // and, where the key store must work, its own D-Bus session with an unlocked
-// gnome-keyring, so no suite shares a key store with it.
+// gnome-keyring, so no suite shares a key store with it. Whatever of the run still
+// runs when the test ends (the keyring the session started, above all) is ended then.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "plataforma/proceso.h"
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/sesion_privada.h"
 
 namespace proceso_entero {
 
@@ -50,6 +52,7 @@ class ProcesoEntero : public ::testing::Test {
       plataforma::matar_arbol(*pid);
       ADD_FAILURE() << "the heartbeat child " << *pid << " was still running";
     }
+    herramientas::terminar_procesos_con_home(raiz_ / "h");
   }
 
   std::string entorno() const {
@@ -62,8 +65,7 @@ class ProcesoEntero : public ::testing::Test {
   // its exit status.
   int con_llavero(const std::string& guion) const {
     std::string orden = entorno() + "dbus-run-session -- bash -c " +
-                        comillas("eval \"$(printf ci | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; " +
-                                 guion) +
+                        comillas(std::string(herramientas::kArrancarLlavero) + "; " + guion) +
                         " >" + comillas((raiz_ / "salida.txt").string()) + " 2>&1";
     int e = std::system(orden.c_str());
     return WIFEXITED(e) ? WEXITSTATUS(e) : -1;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "arranque/activos_embebidos.h"
+#include "plataforma/hilo.h"
 #include "servidor_prueba.h"
 #include "herramientas/carpeta_temporal.h"
 #include "herramientas/requisitos.h"
@@ -297,6 +298,27 @@ TEST_F(ShellTest, SigintYSigtermTerminanElBucleYCorreLaSalida) {
     EXPECT_EQ(salidas, 1);
     EXPECT_EQ(codigo_salida, 0);
   }
+}
+
+// The program notes stop requests from its first line; one made before the window
+// exists ends the loop before it turns, through the exit handler, once.
+TEST_F(ShellTest, UnaParadaPedidaAntesDeLaVentanaTerminaPorLaSalida) {
+  for (int senal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(senal);
+    int setups = 0, salidas = 0;
+    ajustes.gancho_setup = [&](lib::Aplicacion&) -> plataforma::Vacio {
+      ++setups;
+      return {};
+    };
+    ajustes.al_salir = [&](lib::Aplicacion&, int) { ++salidas; };
+    plataforma::aplazar_parada();
+    std::raise(senal);  // noted, not fatal
+    EXPECT_EQ(correr(contexto_prueba(), [](lib::Shell&, int) {}), 0);
+    EXPECT_EQ(setups, 0);
+    EXPECT_EQ(salidas, 1);
+  }
+  // Taken once: a later shell runs as usual.
+  EXPECT_FALSE(plataforma::tomar_parada_aplazada());
 }
 
 TEST_F(ShellTest, UnGanchoDeArranqueFallidoTerminaConElCodigo101) {

@@ -112,6 +112,11 @@ TEST_F(SondasTest, ElRegistroTieneSusDiecinueveClavesEnOrden) {
   EXPECT_EQ(j["launched_from_gui"], false);
   EXPECT_EQ(j["ppid"], -1);
   EXPECT_EQ(j["arch"], "x86_64");
+  // The signature row states this platform's own fact, not another system's facility.
+  const std::string firma = j["codesign_flags"];
+  EXPECT_TRUE(firma.starts_with("(no aplica: Linux ")) << firma;
+  for (const char* ajeno : {"macOS", "Windows", "codesign", "Hardened", "Authenticode"})
+    EXPECT_EQ(firma.find(ajeno), std::string::npos) << ajeno;
   EXPECT_EQ(j["pid"], ::getpid());
   EXPECT_TRUE(j["run_nonce"].get<std::string>().starts_with(std::to_string(::getpid()) + "-"));
   EXPECT_EQ(j["python_probe"]["program"], "(no se encontró python3 en ninguna ruta absoluta candidata)");

@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "herramientas/sesion_privada.h"
 
 extern char** environ;
 
@@ -241,8 +242,8 @@ class Programa {
         comillas(h.string()) + " XDG_RUNTIME_DIR=" + comillas((p->raiz_ / "rt").string()) +
         " XDG_DATA_HOME=" + comillas((h / "datos").string()) + " XDG_CACHE_HOME=" + comillas((h / "cache").string()) +
         " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + " dbus-run-session -- bash -c " +
-        comillas("eval \"$(printf ci | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
-                 "exec WebKitWebDriver --port=" + std::to_string(puerto)) +
+        comillas(std::string(herramientas::kArrancarLlavero) + "; exec WebKitWebDriver --port=" +
+                 std::to_string(puerto)) +
         " >" + comillas((p->raiz_ / "driver.log").string()) + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", orden.c_str(), nullptr};
     posix_spawnattr_t attr;
@@ -281,13 +282,15 @@ class Programa {
 
   ~Programa() {
     // Ending the session ends the program (the driver answers "no such window" even
-    // then); the driver, the bus and the keyring go with their process group.
+    // then); the driver and the bus go with their process group, the keyring (which
+    // left the group) and anything else of the temporary HOME after them.
     if (!sesion_id_.empty()) pedir("DELETE", base_ + "/session/" + sesion_id_, nullptr, 20);
     if (driver_ > 0) {
       ::kill(-driver_, SIGTERM);
       int estado = 0;
       ::waitpid(driver_, &estado, 0);
     }
+    if (!raiz_.empty()) herramientas::terminar_procesos_con_home(raiz_ / "h");
     std::error_code ec;
     fs::remove_all(raiz_, ec);
   }
