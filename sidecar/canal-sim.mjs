@@ -16,6 +16,8 @@
 //   <folder>/sim-envios.jsonl     every `enviar`, one JSON line each; its echo is
 //                     journaled unless TL_SIM_SIN_ECO is set.
 //   <folder>/sim-cuentas.json     requests counted per op.
+//   <folder>/sim-escaneado        the phone scanned the code: from then on `qr`
+//                     answers "vinculado", and the login is saved (sesion/creds.json).
 // Fault switches (environment):
 //   TL_SIM_SIN_HANDSHAKE=1   never publish the handshake file
 //   TL_SIM_NONCE_AJENO=1     publish a handshake with another nonce
@@ -172,6 +174,14 @@ async function principal() {
   }
 
   function qr() {
+    if (fs.existsSync(path.join(carpeta, 'sim-escaneado'))) {
+      const creds = path.join(carpeta, 'sesion', 'creds.json');
+      if (!fs.existsSync(creds)) {
+        fs.mkdirSync(path.dirname(creds), { recursive: true });
+        escribirAtomico(creds, '{}');
+      }
+      return { estado: 'vinculado' };
+    }
     const estados = guion.qr ?? [{ estado: 'ninguno' }];
     const e = estados[Math.min(qrVuelta, estados.length - 1)];
     qrVuelta++;

@@ -117,6 +117,17 @@ describe('reconciliar_medios', () => {
     expect(await reconciliar_medios(db, medios, vigia)).toBe(1);
   });
 
+  it('una ruta guardada que sólo difiere en mayúsculas no protege al archivo', async () => {
+    const ruta = await medios.guardar('entrada-6.jpg', BYTES);
+    await entrada_con_medio(servidor, 'in6', ruta.replace('entrada-6.jpg', 'ENTRADA-6.JPG'));
+    let reloj = 0;
+    const vigia = new VigiaMedios(() => reloj);
+    expect(await reconciliar_medios(db, medios, vigia)).toBe(0);
+    reloj = ESPERA_MEDIOS_MS;
+    expect(await reconciliar_medios(db, medios, vigia)).toBe(1);
+    expect(await nombres(medios)).toEqual([]);
+  });
+
   it('un reloj que retrocede reinicia la espera en lugar de adelantarla', async () => {
     await medios.guardar('entrada-5.jpg', BYTES);
     let reloj = ESPERA_MEDIOS_MS * 3;

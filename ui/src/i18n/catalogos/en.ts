@@ -138,6 +138,18 @@ export const en: Catalogo = {
       errorCambiar: 'Could not change it: {{detalle}}',
       limites: 'Turning the AI off also cancels the reply it was preparing: it is not sent even if it was already written. What the customer already received is not deleted.',
     },
+    onboarding: {
+      leyendo: 'Checking how this installation stands…',
+      fallo: 'This installation could not be checked, so there is no telling whether this is the first time you open it: {{detalle}}',
+      titulo: 'No conversations yet',
+      intro: 'None of this is created by hand from here. These are the three steps, and beside each one is how the application sees it right now.',
+      estado: {
+        hecho: 'Done',
+        pendiente: 'Missing',
+        noSeSabe: 'Unknown',
+      },
+      revisar: 'Check again',
+    },
   },
   activacion: {
     whatsapp: {
@@ -288,6 +300,7 @@ export const en: Catalogo = {
           vincular: 'Link to {{nombre}}',
         },
         desvincular: 'Unlink',
+        conectarExplicacion: 'Once the channel is linked to an agent, connect the business number to this computer by scanning a code with the phone.',
       },
     },
   },

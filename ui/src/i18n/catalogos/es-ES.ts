@@ -138,6 +138,18 @@ export const esES: Catalogo = {
       errorCambiar: 'No se ha podido cambiar: {{detalle}}',
       limites: 'Apagar la IA también cancela la respuesta que estuviera preparando: no se envía aunque ya estuviera escrita. Lo que el cliente ya ha recibido no se borra.',
     },
+    onboarding: {
+      leyendo: 'Revisando cómo está esta instalación…',
+      fallo: 'No se ha podido revisar esta instalación, así que no se sabe si es la primera vez que la abres: {{detalle}}',
+      titulo: 'Todavía no hay conversaciones',
+      intro: 'Nada de esto se crea a mano desde aquí. Estos son los tres pasos, y al lado de cada uno está cómo lo ve la aplicación ahora mismo.',
+      estado: {
+        hecho: 'Listo',
+        pendiente: 'Falta',
+        noSeSabe: 'No se sabe',
+      },
+      revisar: 'Volver a revisar',
+    },
   },
   activacion: {
     whatsapp: {
@@ -288,6 +300,7 @@ export const esES: Catalogo = {
           vincular: 'Vincular a {{nombre}}',
         },
         desvincular: 'Desvincular',
+        conectarExplicacion: 'Con el canal ya vinculado a un agente, conecta el número del negocio a este ordenador escaneando un código con el teléfono.',
       },
     },
   },

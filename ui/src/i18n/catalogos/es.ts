@@ -137,6 +137,18 @@ export const es = {
       errorCambiar: 'No se pudo cambiar: {{detalle}}',
       limites: 'Apagar la IA también cancela la respuesta que estuviera preparando: no se envía aunque ya estuviera escrita. Lo que el cliente ya recibió no se borra.',
     },
+    onboarding: {
+      leyendo: 'Revisando cómo está esta instalación…',
+      fallo: 'No se pudo revisar esta instalación, así que no se sabe si es la primera vez que la abrís: {{detalle}}',
+      titulo: 'Todavía no hay conversaciones',
+      intro: 'Nada de esto se crea a mano desde acá. Estos son los tres pasos, y al lado de cada uno está cómo lo ve la aplicación ahora mismo.',
+      estado: {
+        hecho: 'Listo',
+        pendiente: 'Falta',
+        noSeSabe: 'No se sabe',
+      },
+      revisar: 'Volver a revisar',
+    },
   },
   activacion: {
     whatsapp: {
@@ -287,6 +299,7 @@ export const es = {
           vincular: 'Vincular a {{nombre}}',
         },
         desvincular: 'Desvincular',
+        conectarExplicacion: 'Con el canal ya vinculado a un agente, conectá el número del negocio a esta computadora escaneando un código con el teléfono.',
       },
     },
   },

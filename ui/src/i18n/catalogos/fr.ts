@@ -138,6 +138,18 @@ export const fr: Catalogo = {
       errorCambiar: 'Impossible de changer : {{detalle}}',
       limites: 'Désactiver l’IA annule aussi la réponse qu’elle préparait : elle n’est pas envoyée même si elle était déjà écrite. Ce que le client a déjà reçu n’est pas effacé.',
     },
+    onboarding: {
+      leyendo: 'Vérification de cette installation…',
+      fallo: 'Impossible de vérifier cette installation, on ne sait donc pas si c’est la première fois que vous l’ouvrez : {{detalle}}',
+      titulo: 'Pas encore de conversations',
+      intro: 'Rien de tout cela ne se crée à la main ici. Voici les trois étapes, et à côté de chacune, ce que l’application en voit en ce moment.',
+      estado: {
+        hecho: 'Fait',
+        pendiente: 'À faire',
+        noSeSabe: 'Inconnu',
+      },
+      revisar: 'Vérifier à nouveau',
+    },
   },
   activacion: {
     whatsapp: {
@@ -288,6 +300,7 @@ export const fr: Catalogo = {
           vincular: 'Lier à {{nombre}}',
         },
         desvincular: 'Délier',
+        conectarExplicacion: 'Une fois le canal lié à un agent, connectez le numéro de l’entreprise à cet ordinateur en scannant un code avec le téléphone.',
       },
     },
   },

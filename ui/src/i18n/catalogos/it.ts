@@ -138,6 +138,18 @@ export const it: Catalogo = {
       errorCambiar: 'Impossibile cambiare: {{detalle}}',
       limites: 'Spegnere l’IA annulla anche la risposta che stava preparando: non viene inviata anche se era già scritta. Ciò che il cliente ha già ricevuto non viene cancellato.',
     },
+    onboarding: {
+      leyendo: 'Controllo dello stato di questa installazione…',
+      fallo: 'Impossibile controllare questa installazione, quindi non si sa se è la prima volta che la apri: {{detalle}}',
+      titulo: 'Ancora nessuna conversazione',
+      intro: 'Niente di tutto questo si crea a mano da qui. Questi sono i tre passi, e accanto a ognuno c’è come lo vede l’applicazione in questo momento.',
+      estado: {
+        hecho: 'Fatto',
+        pendiente: 'Manca',
+        noSeSabe: 'Non si sa',
+      },
+      revisar: 'Controlla di nuovo',
+    },
   },
   activacion: {
     whatsapp: {
@@ -288,6 +300,7 @@ export const it: Catalogo = {
           vincular: 'Collega a {{nombre}}',
         },
         desvincular: 'Scollega',
+        conectarExplicacion: 'Con il canale già collegato a un agente, collega il numero dell’attività a questo computer scansionando un codice con il telefono.',
       },
     },
   },

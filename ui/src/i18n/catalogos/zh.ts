@@ -137,6 +137,18 @@ export const zh: Catalogo = {
       errorCambiar: '无法更改：{{detalle}}',
       limites: '关闭 AI 也会取消它正在准备的回复：即使已经写好也不会发送。客户已收到的内容不会被删除。',
     },
+    onboarding: {
+      leyendo: '正在检查此安装的状态…',
+      fallo: '无法检查此安装，因此不知道这是否是你第一次打开它：{{detalle}}',
+      titulo: '还没有对话',
+      intro: '这些都不需要在这里手动创建。以下是三个步骤，每个步骤旁边是应用当前看到的状态。',
+      estado: {
+        hecho: '完成',
+        pendiente: '未完成',
+        noSeSabe: '未知',
+      },
+      revisar: '重新检查',
+    },
   },
   activacion: {
     whatsapp: {
@@ -278,6 +290,7 @@ export const zh: Catalogo = {
           vincular: '关联到 {{nombre}}',
         },
         desvincular: '取消关联',
+        conectarExplicacion: '渠道关联到代理后，用手机扫描代码，将商家号码连接到本电脑。',
       },
     },
   },

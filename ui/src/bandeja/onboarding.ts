@@ -1,0 +1,147 @@
+// The inbox's first-run guide: what the application knows, right now, of the three
+// steps that bring the first conversation in (an agent, the WhatsApp link, a message).
+//
+//  * `conteos_arranque`: active agents out of the trash, and conversations that have
+//    a contact.
+//  * `pasos_onboarding`: the three steps from those counts and the channel's state;
+//    their texts are fixed in Spanish.
+//  * `usar_estado_onboarding`: the guide's state and its two re-checks: `revisar`
+//    (shows "leyendo" meanwhile) and `revalidar` (silent, and only while the guide
+//    may still be shown). Every check takes a generation; a stale answer is dropped.
+//    A failed transport probe only makes the WhatsApp step unknown.
+//  * `guia_visible`: whether the thread pane shows the guide.
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { abrir_base, estado_transporte, texto_de_fallo, type ClienteDb, type EstadoTransporte } from '../datos';
+import { AVISOS_LIMITE, type AvisoLimite } from '../shell/limites';
+
+export type EstadoPaso = 'hecho' | 'pendiente' | 'no_se_sabe';
+
+export interface ConteosArranque {
+  agentes: number;
+  conversaciones: number;
+}
+
+export interface PuertoOnboarding {
+  arranque(): Promise<ConteosArranque>;
+  transporte(): Promise<EstadoTransporte>;
+}
+
+export interface PasoOnboarding {
+  clave: 'agente' | 'whatsapp' | 'conversaciones';
+  titulo: string;
+  estado: EstadoPaso;
+  detalle: string;
+  limite: AvisoLimite | null;
+}
+
+export type EstadoOnboarding =
+  | { tipo: 'sin_puerto' }
+  | { tipo: 'leyendo' }
+  | { tipo: 'listo'; primeraVez: boolean; pasos: PasoOnboarding[] }
+  | { tipo: 'fallo'; detalle: string };
+
+export async function conteos_arranque(db: ClienteDb): Promise<ConteosArranque> {
+  const [fila] = await db.select(
+    'SELECT (SELECT COUNT(*) FROM lunvare_agentes WHERE is_active = 1 AND deleted_at IS NULL) AS agentes, ' +
+      '(SELECT COUNT(*) FROM lunvare_conversaciones c JOIN lunvare_contactos k ON k.id = c.contacto_id) AS conversaciones',
+  );
+  if (!fila) throw new Error('la consulta de arranque no devolvió ninguna fila');
+  return { agentes: Number(fila.agentes), conversaciones: Number(fila.conversaciones) };
+}
+
+export const puertoOnboarding: PuertoOnboarding = {
+  arranque: async () => conteos_arranque(await abrir_base()),
+  transporte: () => estado_transporte(),
+};
+
+const aviso = (clave: AvisoLimite['clave']) => AVISOS_LIMITE.find((a) => a.clave === clave) ?? null;
+
+export function pasos_onboarding(conteos: ConteosArranque, transporte: EstadoTransporte): PasoOnboarding[] {
+  const { agentes, conversaciones } = conteos;
+  let detalle_agente = 'Andá a Administración y creá uno. Sin agente no hay quien redacte las respuestas.';
+  if (agentes === 1) detalle_agente = 'Ya hay un agente activo. Su prompt y sus documentos se editan en Administración.';
+  else if (agentes > 1) detalle_agente = `Ya hay ${agentes} agentes activos. Su prompt y sus documentos se editan en Administración.`;
+  const whatsapp: Record<EstadoTransporte, [EstadoPaso, string]> = {
+    vinculado: ['hecho', 'Hay una sesión de WhatsApp vinculada en este equipo.'],
+    desvinculado: ['pendiente', 'Se vincula desde Administración, en la sección WhatsApp.'],
+    desconocido: [
+      'no_se_sabe',
+      'Esta versión todavía no puede consultarle el estado a la sesión de WhatsApp, así que no se sabe si hay una vinculada. No es un error de tu instalación.',
+    ],
+  };
+  const [estado_whatsapp, detalle_whatsapp] = whatsapp[transporte];
+  return [
+    {
+      clave: 'agente',
+      titulo: 'Creá el agente que va a contestar',
+      estado: agentes > 0 ? 'hecho' : 'pendiente',
+      detalle: detalle_agente,
+      limite: null,
+    },
+    {
+      clave: 'whatsapp',
+      titulo: 'Vinculá el WhatsApp desde el que vas a atender',
+      estado: estado_whatsapp,
+      detalle: detalle_whatsapp,
+      limite: aviso('canal_no_oficial'),
+    },
+    {
+      clave: 'conversaciones',
+      titulo: 'Las conversaciones entran solas acá',
+      estado: conversaciones > 0 ? 'hecho' : 'pendiente',
+      detalle:
+        conversaciones > 0
+          ? 'Elegí una de la lista de la izquierda para leerla y contestar.'
+          : 'No hace falta crear ninguna: cuando alguien le escriba a ese WhatsApp, su conversación aparece en la lista de la izquierda.',
+      limite: aviso('app_abierta'),
+    },
+  ];
+}
+
+export function usar_estado_onboarding(puerto: PuertoOnboarding | undefined) {
+  const [estado, fijarEstado] = useState<EstadoOnboarding>(puerto ? { tipo: 'leyendo' } : { tipo: 'sin_puerto' });
+  const generacion = useRef(0);
+  const actual = useRef(estado);
+  actual.current = estado;
+
+  const revisar_con = useCallback(
+    (silenciosa: boolean) => {
+      if (!puerto) return;
+      const g = ++generacion.current;
+      if (!silenciosa) fijarEstado({ tipo: 'leyendo' });
+      const transporte = puerto.transporte().catch((): EstadoTransporte => 'desconocido');
+      Promise.all([puerto.arranque(), transporte]).then(
+        ([conteos, t]) => {
+          if (g !== generacion.current) return;
+          fijarEstado({ tipo: 'listo', primeraVez: conteos.conversaciones === 0, pasos: pasos_onboarding(conteos, t) });
+        },
+        (e: unknown) => g === generacion.current && fijarEstado({ tipo: 'fallo', detalle: texto_de_fallo(e) }),
+      );
+    },
+    [puerto],
+  );
+
+  useEffect(() => {
+    if (!puerto) {
+      fijarEstado({ tipo: 'sin_puerto' });
+      return;
+    }
+    revisar_con(false);
+  }, [puerto, revisar_con]);
+
+  const revisar = useCallback(() => revisar_con(false), [revisar_con]);
+  const revalidar = useCallback(() => {
+    const e = actual.current;
+    if (e.tipo === 'sin_puerto' || (e.tipo === 'listo' && !e.primeraVez)) return;
+    revisar_con(true);
+  }, [revisar_con]);
+
+  return { estado, revisar, revalidar };
+}
+
+export function guia_visible(estado: EstadoOnboarding, filas_en_lista: number): boolean {
+  if (estado.tipo === 'fallo') return true;
+  if (filas_en_lista > 0) return false;
+  return estado.tipo === 'leyendo' || (estado.tipo === 'listo' && estado.primeraVez);
+}
