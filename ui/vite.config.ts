@@ -13,6 +13,7 @@ const SERVICIOS = {
   __TL_BASE_API__: process.env.TL_BASE_API ?? 'http://127.0.0.1:47802',
   __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? 'http://127.0.0.1:47803',
   __TL_CLAVE_PUBLICABLE__: process.env.TL_CLAVE_PUBLICABLE ?? 'sb_publishable_dobleLocalDeDesarrolloSinValor0',
+  __TL_SITIO__: process.env.TL_SITIO ?? 'https://brenu.example',
 };
 
 export default defineConfig({

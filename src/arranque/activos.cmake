@@ -56,7 +56,7 @@ else()
     OUTPUT ${tl_ui_dist}/index.html
     COMMAND ${CMAKE_COMMAND} -E env TL_INSTALADOR_MANUAL=${TL_INSTALADOR_MANUAL}
             TL_BASE_AUTENTICACION=${TL_BASE_AUTENTICACION} TL_BASE_API=${TL_BASE_API}
-            TL_BASE_CHAT=${TL_BASE_CHAT} TL_CLAVE_PUBLICABLE=${TL_CLAVE_PUBLICABLE}
+            TL_BASE_CHAT=${TL_BASE_CHAT} TL_CLAVE_PUBLICABLE=${TL_CLAVE_PUBLICABLE} TL_SITIO=${TL_SITIO}
             ${tl_vite} build --outDir ${tl_ui_dist} --emptyOutDir --logLevel warn
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui
     DEPENDS ${tl_ui_fuentes} ${CMAKE_SOURCE_DIR}/ui/index.html ${CMAKE_SOURCE_DIR}/ui/vite.config.ts

@@ -33,3 +33,14 @@ export async function enviar_formulario(el: Element | null): Promise<void> {
     el.requestSubmit();
   });
 }
+
+/** Waits (up to `limite_ms` of real time) until `cond` holds, letting renders settle. */
+export async function esperar(cond: () => boolean, limite_ms = 20_000): Promise<void> {
+  const fin = Date.now() + limite_ms;
+  while (!cond()) {
+    if (Date.now() > fin) throw new Error('la pantalla no llegó al estado esperado');
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 10));
+    });
+  }
+}

@@ -5,6 +5,7 @@ declare const __TL_BASE_AUTENTICACION__: string;
 declare const __TL_BASE_API__: string;
 declare const __TL_BASE_CHAT__: string;
 declare const __TL_CLAVE_PUBLICABLE__: string;
+declare const __TL_SITIO__: string;
 
 /** Address of the signed installer the update gate offers when an update fails. */
 export const INSTALADOR_MANUAL: string = __TL_INSTALADOR_MANUAL__;
@@ -17,3 +18,5 @@ export const BASE_API: string = __TL_BASE_API__;
 export const BASE_CHAT: string = __TL_BASE_CHAT__;
 /** The sign-in service's publishable client key (public by design: it goes in the page). */
 export const CLAVE_PUBLICABLE: string = __TL_CLAVE_PUBLICABLE__;
+/** The maker's web site (opened in the system browser, never fetched by the page). */
+export const SITIO_FABRICANTE: string = __TL_SITIO__;

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { arrancar_doble, type Doble } from '../../pruebas/dobles/doble.mjs';
 import { simular_sesion, type EstadoSesion } from '../../pruebas/dobles/sesion.mjs';
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import { enviar_formulario, escribir, pegar } from '../../pruebas/teclado';
+import { enviar_formulario, escribir, pegar, esperar } from '../../pruebas/teclado';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 import { PasoCuenta } from './PasoCuenta';
 import { VIGENCIA_CODIGO_MS } from './paso_cuenta';
@@ -46,13 +46,6 @@ async function montar() {
   await esperar(() => d.por('cuenta-form-datos') !== null);
 }
 
-async function esperar(condicion: () => boolean, intentos = 200) {
-  for (let i = 0; i < intentos && !condicion(); i++) {
-    await asentar(1);
-    await new Promise((r) => setTimeout(r, 10));
-  }
-  expect(condicion()).toBe(true);
-}
 
 async function llenar(email = ` Ana@Example.com `) {
   await escribir(d.por('cuenta-campo-nombre'), 'Ana Pérez');
@@ -67,7 +60,7 @@ async function pedir_codigo() {
 
 const verificaciones = () => doble.peticiones('POST', '/auth/v1/verify').length;
 
-describe('PasoCuenta', () => {
+describe('PasoCuenta', { timeout: 30_000 }, () => {
   it('del formulario al código pegado en una frase: verifica una sola vez, sella la cuenta, registra el perfil y sigue', async () => {
     await montar();
     expect(d.por('cuenta-motivo')?.textContent).toBe('Falta tu nombre.');

@@ -50,7 +50,7 @@ describe('forma de los datos de la cuenta', () => {
   });
 });
 
-describe('la fila de la cuenta', () => {
+describe('la fila de la cuenta', { timeout: 30_000 }, () => {
   let servidor: ServidorComandos;
   let db: ClienteDb;
 

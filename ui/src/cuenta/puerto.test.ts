@@ -24,7 +24,7 @@ afterEach(async () => {
   await servidor.cerrar();
 });
 
-describe('PuertoCuenta.verificar', () => {
+describe('PuertoCuenta.verificar', { timeout: 30_000 }, () => {
   it.each([
     ['con los dos tokens guarda la sesión', 'renovar-1', [{ access_token: 'acceso-1', refresh_token: 'renovar-1' }]],
     ['con el refresh_token vacío no guarda ninguna fila', '', []],

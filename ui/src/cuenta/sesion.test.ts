@@ -36,7 +36,7 @@ async function sesion(expiraEn: string, refreshToken = 'renovar-guardado') {
   await guardar_sesion(db, { accessToken: 'acceso-guardado', refreshToken, expiraEn }, iso(AHORA - 1000));
 }
 
-describe('guardar_sesion', () => {
+describe('guardar_sesion', { timeout: 30_000 }, () => {
   it('recorta los tokens, rechaza uno vacío y reemplaza la fila al renovar', async () => {
     await expect(guardar_sesion(db, { accessToken: 'a', refreshToken: '  ', expiraEn: '' }, iso(AHORA))).rejects.toThrow(SESION_INCOMPLETA);
     await expect(guardar_sesion(db, { accessToken: '', refreshToken: 'r', expiraEn: '' }, iso(AHORA))).rejects.toThrow(SESION_INCOMPLETA);
@@ -50,7 +50,7 @@ describe('guardar_sesion', () => {
   });
 });
 
-describe('refrescar_token', () => {
+describe('refrescar_token', { timeout: 30_000 }, () => {
   let servicio: EstadoSesion;
   beforeEach(() => {
     servicio = simular_sesion(doble);

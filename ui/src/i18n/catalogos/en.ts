@@ -152,6 +152,161 @@ export const en: Catalogo = {
     },
   },
   activacion: {
+    marca: 'Activate your agent',
+    mapa: { etiqueta: 'Activation steps' },
+    avance: { etiqueta: 'Activation progress' },
+    panel: { conteo: 'Step {{numero}} of {{total}}' },
+    estado: { hecho: 'Done', falta: 'To do', noSeSabe: 'Unknown' },
+    pie: { listo: 'Done, go to the inbox' },
+    bienvenida: {
+      titular: 'Ready to activate your AI customer service agent?',
+      promesa:
+        'Activating an agent takes 5 minutes and is free. When you finish you will have an agent that answers your customers right away, handles several conversations at once and helps you sell more.',
+      notaAvance:
+        'The percentage on the left counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
+      empezar: 'Start',
+    },
+    lecturaAgente: {
+      esperando: 'Checking which agent this installation has…',
+      fallo: "I couldn't read this computer's agent, so this step can't be done right now: {{detalle}}",
+      reintentar: 'Try again',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Install Tovik Lunvare',
+        detalle: "That's done: you are using Tovik Lunvare on this computer.",
+      },
+      cuenta: {
+        titulo: 'Create account',
+        detalleHecho: "Your business's account is verified on this computer.",
+        detallePendiente: 'Create the account with your e-mail and your company. It is free and takes a minute.',
+        detalleNoSeSabe: "I couldn't check whether the account is verified. Open the step to see what happened.",
+      },
+      canales: {
+        titulo: 'Activate channels',
+        detalleHecho: 'A WhatsApp is linked: what people write to it comes into the inbox.',
+        detallePendiente: 'Link the WhatsApp you answer from. You scan a code with your phone.',
+        detalleNoSeSabe:
+          "I couldn't ask the WhatsApp session whether it is linked, so I don't know. It is not a fault of your installation.",
+      },
+      documentos: {
+        titulo: 'Upload documents',
+        detalleHecho: 'There are documents loaded. You can add or remove any you like.',
+        detallePendiente:
+          'Upload the documents the agent will use to answer. It is optional: without documents it answers with the instructions only.',
+        detalleNoSeSabe: "I couldn't read this agent's documents. Open the step to see what happened.",
+      },
+      agente: {
+        titulo: 'Set up agent',
+        detalleHecho: 'The agent has its instructions written. Everything can still be edited.',
+        detallePendiente: 'Tell it what your business does and what it may answer. Two or three lines are enough to start.',
+        detalleNoSeSabe: "I couldn't read the agent's settings. Open the step to see what happened.",
+      },
+    },
+    canales: {
+      titulo: 'Connect at least one channel.',
+      leyendo: 'Checking which channels are connected on this computer…',
+      fallo: "The channels' state could not be checked, so it is not known whether any is connected: {{detalle}}",
+      listo: 'You already have a connected channel, so you can go on to the next step.',
+      revisar: 'Check again',
+      estado: {
+        activo: 'Active',
+        inactivo: 'Inactive',
+        noSeSabe: 'Unknown',
+        noDisponible: 'Not available yet',
+        noConectado: 'Not connected',
+      },
+      vias: {
+        api: {
+          titulo: 'API connection (free)',
+          detalle: 'Unofficial connection. Meta could block the number if you do not use it responsibly.',
+        },
+        meta: {
+          titulo: 'Connection through Meta',
+          antes: "Meta's fees apply. It is not required, but recommended for busier businesses. It can be arranged at",
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: 'These are the documents the agent will read to answer your customers. Everything you upload stays on this computer.',
+      ejemplos: {
+        catalogo: 'The catalogue with the products and the prices.',
+        horarios: 'Opening hours and the addresses of the branches.',
+        politicas: 'The shipping, returns and warranty policies.',
+        preguntas: 'The questions you are asked most, with the answer you would give.',
+      },
+      estado: {
+        indexado: 'Ready to search · {{fragmentos}} fragments',
+        fallo: 'Could not be read',
+        preparando: 'Preparing the search…',
+      },
+      leyendo: 'Reading what you already uploaded…',
+      vacio:
+        'You have not uploaded any yet. You can go on without documents: the agent will answer with the instructions you write in the next step only.',
+      quitar: {
+        titulo: 'Remove “{{nombre}}”. The app’s copy is deleted; your file is not touched.',
+        etiqueta: 'Remove {{nombre}}',
+      },
+      motivo: '“{{nombre}}”: {{detalle}}',
+      avisoIndexado:
+        'We are preparing the search inside the documents. You can go on to the next step: the agent can already answer, and it will use each document as soon as it is ready.',
+      continuarSinDocumentos: 'Continue without documents',
+      continuar: 'Continue',
+      nota: 'You can come back to this step and add or remove documents whenever you like.',
+    },
+    agente: {
+      leyendo: 'Reading the settings it already has…',
+      reintentar: 'Try again',
+      guardar: { boton: 'Save', guardando: 'Saving…' },
+      continuar: 'Continue',
+      guardado: 'Saved. The step is marked done when the app checks it again.',
+      sinNombre: 'Give the agent a name to be able to save.',
+      editable:
+        'Everything in this step can be changed whenever you like from Administration, in the General section of the agent. It does not have to be perfect now.',
+      nombre: {
+        etiqueta: 'What your agent is called',
+        ayuda: 'A name for you: it helps you recognise it in Administration.',
+      },
+      instrucciones: {
+        etiqueta: 'Instructions: what your business does and how it should answer',
+        placeholder: 'Write here, in your own words, what you sell and how you want it to speak to your customers.',
+        ayuda: 'If you leave it empty, the agent answers only with what the documents say.',
+      },
+      ejemplo: {
+        etiqueta: 'An example, to show what this is about',
+        copiar: 'Copy the example into the field and edit it',
+        texto:
+          'You answer the WhatsApp of “Muebles del Sur”, a furniture shop in San José.\nAnswer briefly, kindly and in the language you are written in.\nPrices, sizes and availability come ONLY from the uploaded documents.\nIf someone wants to buy, ask for their name, phone and address, and tell them a person from the team will confirm the order.\nIf you are asked something that is not in the documents, say you do not know and hand the conversation to a person.\nDo not promise discounts, delivery times or stock that are not written down.',
+      },
+      siPuede: {
+        titulo: 'What the agent can do',
+        documentos: 'Answer prices, hours, sizes and policies that are in the documents you uploaded.',
+        instrucciones: 'Follow these instructions in every conversation, without you repeating them.',
+        pedido: "Take an order's details and hand the conversation to a person from the team.",
+        varias: 'Handle several conversations at once, while the app is open.',
+      },
+      noPuede: {
+        titulo: 'What it cannot do',
+        cobrar: 'Charge or process payments.',
+        inventar:
+          'Make up what you did not give it: if something is neither in the documents nor here, it must say it does not know and hand the conversation to a person.',
+        prometer: 'Promise discounts, delivery times or stock that are not written down.',
+        sistemas: 'See your invoicing system or your inventory: it is connected to nothing but what you load into this app.',
+      },
+      mas: { mostrar: 'Show more options', ocultar: 'Hide more options' },
+      opciones: { nota: 'None of these three is needed to start, and all of them can be changed later.' },
+      pronombre: { etiqueta: 'How it addresses the customer' },
+      journey: {
+        etiqueta: 'The steps you want it to follow in a sale',
+        placeholder:
+          'Example: 1) greet and ask how you can help. 2) if they ask about a product, give the price and whether it is in stock. 3) if they want to buy, ask for name, phone and address. 4) say a person will confirm the order.',
+      },
+      traspaso: {
+        etiqueta: 'What it tells the customer when it hands the conversation to a person',
+        placeholder: 'Example: “I am passing you to someone from the team, they will write to you here shortly.”',
+      },
+    },
     whatsapp: {
       titulo: 'Connect WhatsApp',
       cerrar: 'Close',

@@ -152,6 +152,161 @@ export const esES: Catalogo = {
     },
   },
   activacion: {
+    marca: 'Activa tu agente',
+    mapa: { etiqueta: 'Pasos de la activación' },
+    avance: { etiqueta: 'Progreso de la activación' },
+    panel: { conteo: 'Paso {{numero}} de {{total}}' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    pie: { listo: 'Listo, entrar en la bandeja' },
+    bienvenida: {
+      titular: '¿Listo para activar tu agente de IA de atención al cliente?',
+      promesa:
+        'Activar un agente lleva 5 minutos y es gratis. Al terminar tendrás un agente que contesta a tus clientes al momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
+      notaAvance:
+        'El porcentaje de la izquierda cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
+      empezar: 'Empezar',
+    },
+    lecturaAgente: {
+      esperando: 'Comprobando qué agente tiene esta instalación…',
+      fallo: 'No he podido leer el agente de este ordenador, así que este paso no se puede hacer ahora: {{detalle}}',
+      reintentar: 'Volver a intentarlo',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Instalar Tovik Lunvare',
+        detalle: 'Ya está: estás usando Tovik Lunvare en este ordenador.',
+      },
+      cuenta: {
+        titulo: 'Crear cuenta',
+        detalleHecho: 'La cuenta de tu negocio ha quedado verificada en este ordenador.',
+        detallePendiente: 'Crea la cuenta con tu correo y tu empresa. Es gratis y lleva un minuto.',
+        detalleNoSeSabe: 'No he podido comprobar si la cuenta está verificada. Abre el paso para ver qué ha pasado.',
+      },
+      canales: {
+        titulo: 'Activar canales',
+        detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra en la bandeja.',
+        detallePendiente: 'Vincula el WhatsApp desde el que atiendes. Se escanea un código con el móvil.',
+        detalleNoSeSabe:
+          'No he podido preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
+      },
+      documentos: {
+        titulo: 'Subir documentos',
+        detalleHecho: 'Ya hay documentos cargados. Puedes añadir o quitar los que quieras.',
+        detallePendiente:
+          'Sube los documentos que el agente usará para contestar. Es opcional: sin documentos contesta solo con las instrucciones.',
+        detalleNoSeSabe: 'No he podido leer los documentos de este agente. Abre el paso para ver qué ha pasado.',
+      },
+      agente: {
+        titulo: 'Configurar agente',
+        detalleHecho: 'El agente ya tiene instrucciones escritas. Todo se puede seguir editando.',
+        detallePendiente: 'Escríbele qué hace tu negocio y qué puede contestar. Con dos o tres líneas ya arranca.',
+        detalleNoSeSabe: 'No he podido leer la configuración del agente. Abre el paso para ver qué ha pasado.',
+      },
+    },
+    canales: {
+      titulo: 'Conecta al menos un canal.',
+      leyendo: 'Comprobando qué canales están conectados en este ordenador…',
+      fallo: 'No se ha podido comprobar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
+      listo: 'Ya tienes un canal conectado, así que puedes seguir con el paso siguiente.',
+      revisar: 'Volver a comprobar',
+      estado: {
+        activo: 'Activo',
+        inactivo: 'Inactivo',
+        noSeSabe: 'No se sabe',
+        noDisponible: 'Todavía no disponible',
+        noConectado: 'No conectado',
+      },
+      vias: {
+        api: {
+          titulo: 'Conexión por API (gratis)',
+          detalle: 'Conexión no oficial. Meta podría bloquear el número si no lo usas con responsabilidad.',
+        },
+        meta: {
+          titulo: 'Conexión con Meta',
+          antes: 'Se aplican costes de Meta. No es necesaria, pero sí recomendable para negocios con más actividad. Se puede contratar en',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: 'Estos son los documentos que el agente leerá para contestar a tus clientes. Todo lo que subas se queda en este ordenador.',
+      ejemplos: {
+        catalogo: 'El catálogo con los productos y los precios.',
+        horarios: 'Los horarios de atención y las direcciones de las tiendas.',
+        politicas: 'Las políticas de envío, devolución y garantía.',
+        preguntas: 'Las preguntas que más te hacen, con la respuesta que tú darías.',
+      },
+      estado: {
+        indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        fallo: 'No se ha podido leer',
+        preparando: 'Preparando la búsqueda…',
+      },
+      leyendo: 'Leyendo lo que ya has subido…',
+      vacio:
+        'Todavía no has subido ninguno. Puedes seguir sin documentos: el agente contestará solo con las instrucciones que le escribas en el paso siguiente.',
+      quitar: {
+        titulo: 'Quitar «{{nombre}}». Se borra la copia que hizo la app; tu archivo no se toca.',
+        etiqueta: 'Quitar {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        'Estamos preparando la búsqueda dentro de los documentos. Puedes seguir con el paso siguiente: el agente ya puede atender y usará cada documento en cuanto esté listo.',
+      continuarSinDocumentos: 'Continuar sin documentos',
+      continuar: 'Continuar',
+      nota: 'Puedes volver a este paso y añadir o quitar documentos cuando quieras.',
+    },
+    agente: {
+      leyendo: 'Leyendo la configuración que ya tiene…',
+      reintentar: 'Volver a intentarlo',
+      guardar: { boton: 'Guardar', guardando: 'Guardando…' },
+      continuar: 'Continuar',
+      guardado: 'Guardado. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      sinNombre: 'Ponle un nombre al agente para poder guardar.',
+      editable:
+        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      nombre: {
+        etiqueta: 'Cómo se llama tu agente',
+        ayuda: 'Es un nombre para ti: te sirve para reconocerlo en Administración.',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
+        placeholder: 'Escribe aquí, con tus palabras, qué vendes y cómo quieres que hable a tus clientes.',
+        ayuda: 'Si lo dejas vacío, el agente contesta solo con lo que digan los documentos.',
+      },
+      ejemplo: {
+        etiqueta: 'Un ejemplo, para que se vea de qué se trata',
+        copiar: 'Copiar el ejemplo en el campo y editarlo',
+        texto:
+          'Atiendes el WhatsApp de «Muebles del Sur», una tienda de muebles en San José.\nContesta de forma breve, amable y en el mismo idioma en el que te escriban.\nLos precios, las medidas y la disponibilidad salen SOLO de los documentos cargados.\nSi alguien quiere comprar, pídele nombre, teléfono y dirección, y avísale de que una persona del equipo le confirmará el pedido.\nSi te preguntan algo que no está en los documentos, di que no lo sabes y pasa la conversación a una persona.\nNo prometas descuentos, plazos de entrega ni existencias que no estén escritos.',
+      },
+      siPuede: {
+        titulo: 'Lo que el agente sí puede hacer',
+        documentos: 'Contestar precios, horarios, medidas y políticas que estén en los documentos que has subido.',
+        instrucciones: 'Seguir estas instrucciones en cada conversación, sin que se las repitas.',
+        pedido: 'Tomar los datos de un pedido y dejar la conversación a una persona del equipo.',
+        varias: 'Atender varias conversaciones a la vez, mientras la app esté abierta.',
+      },
+      noPuede: {
+        titulo: 'Lo que no puede hacer',
+        cobrar: 'Cobrar ni procesar pagos.',
+        inventar:
+          'Inventarse lo que no le has dado: si algo no está en los documentos ni aquí, tiene que decir que no lo sabe y pasar la conversación a una persona.',
+        prometer: 'Prometer descuentos, plazos de entrega o existencias que no estén escritos.',
+        sistemas: 'Ver tu sistema de facturación ni tu inventario: no está conectado a nada más que a lo que cargas en esta app.',
+      },
+      mas: { mostrar: 'Mostrar más opciones', ocultar: 'Ocultar más opciones' },
+      opciones: { nota: 'Ninguna de estas tres hace falta para empezar, y todas se pueden cambiar después.' },
+      pronombre: { etiqueta: 'Cómo trata al cliente' },
+      journey: {
+        etiqueta: 'Los pasos que quieres que siga en una venta',
+        placeholder:
+          'Ejemplo: 1) saluda y pregunta en qué puedes ayudar. 2) si preguntan por un producto, da el precio y si hay existencias. 3) si quieren comprar, pide nombre, teléfono y dirección. 4) avisa de que una persona confirma el pedido.',
+      },
+      traspaso: {
+        etiqueta: 'Qué le dice al cliente cuando pasa la conversación a una persona',
+        placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por aquí.»',
+      },
+    },
     whatsapp: {
       titulo: 'Conectar WhatsApp',
       cerrar: 'Cerrar',

@@ -151,6 +151,162 @@ export const es = {
     },
   },
   activacion: {
+    marca: 'Activá tu agente',
+    mapa: { etiqueta: 'Pasos de la activación' },
+    avance: { etiqueta: 'Avance de la activación' },
+    panel: { conteo: 'Paso {{numero}} de {{total}}' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    pie: { listo: 'Listo, entrar a la bandeja' },
+    bienvenida: {
+      titular: '¿Listo para activar tu agente de IA para servicio al cliente?',
+      promesa:
+        'Activar un agente toma 5 minutos y es gratis. Al terminar vas a tener un agente que le contesta a tus clientes en el momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
+      notaAvance:
+        'El porcentaje de la izquierda cuenta sólo los pasos que la app pudo comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no vimos.',
+      empezar: 'Empezar',
+    },
+    lecturaAgente: {
+      esperando: 'Revisando qué agente tiene esta instalación…',
+      fallo: 'No pude leer el agente de esta computadora, así que este paso no se puede hacer ahora: {{detalle}}',
+      reintentar: 'Volver a intentar',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Instalar Tovik Lunvare',
+        detalle: 'Ya está: estás usando Tovik Lunvare en esta computadora.',
+      },
+      cuenta: {
+        titulo: 'Crear cuenta',
+        detalleHecho: 'La cuenta de tu negocio quedó verificada en esta computadora.',
+        detallePendiente: 'Creá la cuenta con tu correo y tu empresa. Es gratis y toma un minuto.',
+        detalleNoSeSabe: 'No pude comprobar si la cuenta está verificada. Abrí el paso para ver qué pasó.',
+      },
+      canales: {
+        titulo: 'Activar canales',
+        detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja.',
+        detallePendiente: 'Vinculá el WhatsApp desde el que atendés. Se escanea un código con el teléfono.',
+        detalleNoSeSabe:
+          'No le pude preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
+      },
+      documentos: {
+        titulo: 'Subir documento',
+        detalleHecho: 'Ya hay documentos cargados. Podés agregar o quitar los que quieras.',
+        detallePendiente:
+          'Subí los documentos que el agente va a usar para contestar. Es opcional: sin documentos contesta solo con las instrucciones.',
+        detalleNoSeSabe: 'No pude leer los documentos de este agente. Abrí el paso para ver qué pasó.',
+      },
+      agente: {
+        titulo: 'Configurar agente',
+        detalleHecho: 'El agente ya tiene instrucciones escritas. Todo se puede seguir editando.',
+        detallePendiente: 'Escribile qué hace tu negocio y qué puede contestar. Con dos o tres líneas ya arranca.',
+        detalleNoSeSabe: 'No pude leer la configuración del agente. Abrí el paso para ver qué pasó.',
+      },
+    },
+    canales: {
+      titulo: 'Conectá al menos un canal.',
+      leyendo: 'Revisando qué canales están conectados en esta computadora…',
+      fallo: 'No se pudo revisar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
+      listo: 'Ya tenés un canal conectado, así que podés seguir con el paso siguiente.',
+      revisar: 'Volver a revisar',
+      estado: {
+        activo: 'Activo',
+        inactivo: 'Inactivo',
+        noSeSabe: 'No se sabe',
+        noDisponible: 'Todavía no disponible',
+        noConectado: 'No conectado',
+      },
+      vias: {
+        api: {
+          titulo: 'Conexión por API (gratis)',
+          detalle: 'Conexión no oficial. Meta podría bloquear el número si no lo usás responsablemente.',
+        },
+        meta: {
+          titulo: 'Conexión con Meta',
+          antes: 'Aplican costos de Meta. No es necesaria, pero sí recomendada para negocios más activos. Puede ser contratada en',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro:
+        'Estos son los documentos que el agente va a leer para contestarle a tus clientes. Todo lo que subás queda en esta computadora.',
+      ejemplos: {
+        catalogo: 'El catálogo con los productos y los precios.',
+        horarios: 'Los horarios de atención y las direcciones de las sucursales.',
+        politicas: 'Las políticas de envío, devolución y garantía.',
+        preguntas: 'Las preguntas que más te hacen, con la respuesta que vos darías.',
+      },
+      estado: {
+        indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        fallo: 'No se pudo leer',
+        preparando: 'Preparando la búsqueda…',
+      },
+      leyendo: 'Leyendo lo que ya subiste…',
+      vacio:
+        'Todavía no subiste ninguno. Podés seguir sin documentos: el agente va a contestar sólo con las instrucciones que le escribas en el paso siguiente.',
+      quitar: {
+        titulo: 'Quitar «{{nombre}}». Se borra la copia que hizo la app; tu archivo no se toca.',
+        etiqueta: 'Quitar {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        'Estamos preparando la búsqueda dentro de los documentos. Podés seguir con el paso siguiente: el agente ya puede atender, y va a usar cada documento en cuanto esté listo.',
+      continuarSinDocumentos: 'Continuar sin documentos',
+      continuar: 'Continuar',
+      nota: 'Podés volver a este paso y agregar o quitar documentos cuando quieras.',
+    },
+    agente: {
+      leyendo: 'Leyendo la configuración que ya tiene…',
+      reintentar: 'Volver a intentar',
+      guardar: { boton: 'Guardar', guardando: 'Guardando…' },
+      continuar: 'Continuar',
+      guardado: 'Guardado. El paso se marca como listo cuando la app vuelve a comprobarlo.',
+      sinNombre: 'Ponele un nombre al agente para poder guardar.',
+      editable:
+        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      nombre: {
+        etiqueta: 'Cómo se llama tu agente',
+        ayuda: 'Es un nombre para vos: te sirve para reconocerlo en Administración.',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
+        placeholder: 'Escribí acá, en tus palabras, qué vendés y cómo querés que le hable a tus clientes.',
+        ayuda: 'Si lo dejás vacío, el agente contesta sólo con lo que diga en los documentos.',
+      },
+      ejemplo: {
+        etiqueta: 'Un ejemplo, para que se vea de qué se trata',
+        copiar: 'Copiar el ejemplo al campo y editarlo',
+        texto:
+          'Atendés el WhatsApp de «Muebles del Sur», una tienda de muebles en San José.\nContestá corto, amable y en el mismo idioma en el que te escriban.\nLos precios, las medidas y la disponibilidad salen SOLO de los documentos cargados.\nSi alguien quiere comprar, pedile nombre, teléfono y dirección, y avisale que una persona del equipo le confirma el pedido.\nSi te preguntan algo que no está en los documentos, decí que no lo sabés y pasá la conversación a una persona.\nNo prometas descuentos, plazos de entrega ni stock que no estén escritos.',
+      },
+      siPuede: {
+        titulo: 'Lo que el agente sí puede hacer',
+        documentos: 'Contestar precios, horarios, medidas y políticas que estén en los documentos que subiste.',
+        instrucciones: 'Seguir estas instrucciones en cada conversación, sin que se las repitas.',
+        pedido: 'Tomar los datos de un pedido y dejarle la conversación a una persona del equipo.',
+        varias: 'Atender varias conversaciones a la vez, mientras la app esté abierta.',
+      },
+      noPuede: {
+        titulo: 'Lo que no puede hacer',
+        cobrar: 'Cobrar ni procesar pagos.',
+        inventar:
+          'Inventar lo que no le diste: si algo no está en los documentos ni acá, tiene que decir que no lo sabe y pasar la conversación a una persona.',
+        prometer: 'Prometer descuentos, plazos de entrega o stock que no estén escritos.',
+        sistemas: 'Ver tu sistema de facturación ni tu inventario: no está conectado a nada más que a lo que cargás en esta app.',
+      },
+      mas: { mostrar: 'Mostrar más opciones', ocultar: 'Ocultar más opciones' },
+      opciones: { nota: 'Ninguna de estas tres hace falta para empezar, y todas se pueden cambiar después.' },
+      pronombre: { etiqueta: 'Cómo trata al cliente' },
+      journey: {
+        etiqueta: 'Los pasos que querés que siga en una venta',
+        placeholder:
+          'Ejemplo: 1) saludá y preguntá en qué podés ayudar. 2) si preguntan por un producto, dá el precio y si hay stock. 3) si quieren comprar, pedí nombre, teléfono y dirección. 4) avisá que una persona confirma el pedido.',
+      },
+      traspaso: {
+        etiqueta: 'Qué le dice al cliente cuando pasa la conversación a una persona',
+        placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por acá.»',
+      },
+    },
     whatsapp: {
       titulo: 'Conectar WhatsApp',
       cerrar: 'Cerrar',

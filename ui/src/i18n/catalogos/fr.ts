@@ -152,6 +152,161 @@ export const fr: Catalogo = {
     },
   },
   activacion: {
+    marca: 'Active ton agent',
+    mapa: { etiqueta: "Étapes de l'activation" },
+    avance: { etiqueta: "Avancement de l'activation" },
+    panel: { conteo: 'Étape {{numero}} sur {{total}}' },
+    estado: { hecho: 'Fait', falta: 'À faire', noSeSabe: 'Inconnu' },
+    pie: { listo: 'Terminé, aller à la boîte de réception' },
+    bienvenida: {
+      titular: 'Prêt à activer ton agent IA de service client ?',
+      promesa:
+        "Activer un agent prend 5 minutes et c'est gratuit. À la fin, tu auras un agent qui répond tout de suite à tes clients, gère plusieurs conversations à la fois et t'aide à vendre plus.",
+      notaAvance:
+        "Le pourcentage à gauche ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
+      empezar: 'Commencer',
+    },
+    lecturaAgente: {
+      esperando: "Vérification de l'agent de cette installation…",
+      fallo: "Je n'ai pas pu lire l'agent de cet ordinateur, cette étape ne peut donc pas être faite maintenant : {{detalle}}",
+      reintentar: 'Réessayer',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Installer Tovik Lunvare',
+        detalle: "C'est fait : tu utilises Tovik Lunvare sur cet ordinateur.",
+      },
+      cuenta: {
+        titulo: 'Créer un compte',
+        detalleHecho: 'Le compte de ton entreprise est vérifié sur cet ordinateur.',
+        detallePendiente: "Crée le compte avec ton e-mail et ton entreprise. C'est gratuit et ça prend une minute.",
+        detalleNoSeSabe: "Je n'ai pas pu vérifier si le compte est confirmé. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+      canales: {
+        titulo: 'Activer les canaux',
+        detalleHecho: 'Un WhatsApp est lié : ce qu’on y écrit arrive dans la boîte de réception.',
+        detallePendiente: 'Lie le WhatsApp depuis lequel tu réponds. On scanne un code avec le téléphone.',
+        detalleNoSeSabe:
+          "Je n'ai pas pu demander à la session WhatsApp si elle est liée, je ne le sais donc pas. Ce n'est pas une erreur de ton installation.",
+      },
+      documentos: {
+        titulo: 'Importer des documents',
+        detalleHecho: 'Des documents sont déjà chargés. Tu peux en ajouter ou en retirer autant que tu veux.',
+        detallePendiente:
+          "Importe les documents que l'agent utilisera pour répondre. C'est facultatif : sans documents, il répond uniquement avec les instructions.",
+        detalleNoSeSabe: "Je n'ai pas pu lire les documents de cet agent. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+      agente: {
+        titulo: "Configurer l'agent",
+        detalleHecho: "L'agent a déjà ses instructions. Tout reste modifiable.",
+        detallePendiente: 'Écris-lui ce que fait ton entreprise et ce qu’il peut répondre. Deux ou trois lignes suffisent pour démarrer.',
+        detalleNoSeSabe: "Je n'ai pas pu lire la configuration de l'agent. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+    },
+    canales: {
+      titulo: 'Connecte au moins un canal.',
+      leyendo: 'Vérification des canaux connectés sur cet ordinateur…',
+      fallo: "L'état des canaux n'a pas pu être vérifié, on ne sait donc pas si l'un d'eux est connecté : {{detalle}}",
+      listo: "Tu as déjà un canal connecté, tu peux donc passer à l'étape suivante.",
+      revisar: 'Vérifier à nouveau',
+      estado: {
+        activo: 'Actif',
+        inactivo: 'Inactif',
+        noSeSabe: 'Inconnu',
+        noDisponible: 'Pas encore disponible',
+        noConectado: 'Non connecté',
+      },
+      vias: {
+        api: {
+          titulo: 'Connexion par API (gratuite)',
+          detalle: "Connexion non officielle. Meta pourrait bloquer le numéro si tu ne l'utilises pas de façon responsable.",
+        },
+        meta: {
+          titulo: 'Connexion avec Meta',
+          antes: "Les frais de Meta s'appliquent. Elle n'est pas nécessaire, mais recommandée pour les entreprises plus actives. Elle peut être souscrite sur",
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: "Voici les documents que l'agent lira pour répondre à tes clients. Tout ce que tu importes reste sur cet ordinateur.",
+      ejemplos: {
+        catalogo: 'Le catalogue avec les produits et les prix.',
+        horarios: "Les horaires d'ouverture et les adresses des magasins.",
+        politicas: "Les conditions d'expédition, de retour et de garantie.",
+        preguntas: 'Les questions qu’on te pose le plus, avec la réponse que tu donnerais.',
+      },
+      estado: {
+        indexado: 'Prêt à consulter · {{fragmentos}} fragments',
+        fallo: 'Illisible',
+        preparando: 'Préparation de la recherche…',
+      },
+      leyendo: 'Lecture de ce que tu as déjà importé…',
+      vacio:
+        "Tu n'en as encore importé aucun. Tu peux continuer sans documents : l'agent répondra uniquement avec les instructions que tu écriras à l'étape suivante.",
+      quitar: {
+        titulo: "Retirer « {{nombre}} ». La copie faite par l'application est supprimée ; ton fichier n'est pas touché.",
+        etiqueta: 'Retirer {{nombre}}',
+      },
+      motivo: '« {{nombre}} » : {{detalle}}',
+      avisoIndexado:
+        "Nous préparons la recherche dans les documents. Tu peux passer à l'étape suivante : l'agent peut déjà répondre et utilisera chaque document dès qu'il sera prêt.",
+      continuarSinDocumentos: 'Continuer sans documents',
+      continuar: 'Continuer',
+      nota: 'Tu peux revenir à cette étape et ajouter ou retirer des documents quand tu veux.',
+    },
+    agente: {
+      leyendo: 'Lecture de la configuration existante…',
+      reintentar: 'Réessayer',
+      guardar: { boton: 'Enregistrer', guardando: 'Enregistrement…' },
+      continuar: 'Continuer',
+      guardado: "Enregistré. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
+      sinNombre: "Donne un nom à l'agent pour pouvoir enregistrer.",
+      editable:
+        "Tout ce qui se trouve dans cette étape peut être modifié quand tu veux depuis Administration, dans la section Général de l'agent. Ce n'est pas grave si ce n'est pas parfait maintenant.",
+      nombre: {
+        etiqueta: "Comment s'appelle ton agent",
+        ayuda: "C'est un nom pour toi : il te sert à le reconnaître dans Administration.",
+      },
+      instrucciones: {
+        etiqueta: 'Instructions : ce que fait ton entreprise et comment il doit répondre',
+        placeholder: "Écris ici, avec tes mots, ce que tu vends et comment tu veux qu'il parle à tes clients.",
+        ayuda: "Si tu laisses vide, l'agent répond uniquement avec ce que disent les documents.",
+      },
+      ejemplo: {
+        etiqueta: 'Un exemple, pour voir de quoi il s’agit',
+        copiar: "Copier l'exemple dans le champ et le modifier",
+        texto:
+          'Tu réponds au WhatsApp de « Muebles del Sur », un magasin de meubles à San José.\nRéponds brièvement, aimablement et dans la langue dans laquelle on t’écrit.\nLes prix, les dimensions et la disponibilité viennent UNIQUEMENT des documents chargés.\nSi quelqu’un veut acheter, demande-lui son nom, son téléphone et son adresse, et préviens-le qu’une personne de l’équipe confirmera la commande.\nSi on te demande quelque chose qui n’est pas dans les documents, dis que tu ne sais pas et passe la conversation à une personne.\nNe promets pas de remises, de délais de livraison ni de stock qui ne sont pas écrits.',
+      },
+      siPuede: {
+        titulo: "Ce que l'agent peut faire",
+        documentos: 'Répondre sur les prix, horaires, dimensions et conditions présents dans les documents importés.',
+        instrucciones: 'Suivre ces instructions dans chaque conversation, sans que tu aies à les répéter.',
+        pedido: "Prendre les informations d'une commande et laisser la conversation à une personne de l'équipe.",
+        varias: "Gérer plusieurs conversations à la fois, tant que l'application est ouverte.",
+      },
+      noPuede: {
+        titulo: "Ce qu'il ne peut pas faire",
+        cobrar: 'Encaisser ou traiter des paiements.',
+        inventar:
+          "Inventer ce que tu ne lui as pas donné : si quelque chose n'est ni dans les documents ni ici, il doit dire qu'il ne sait pas et passer la conversation à une personne.",
+        prometer: 'Promettre des remises, des délais de livraison ou du stock qui ne sont pas écrits.',
+        sistemas: "Voir ton logiciel de facturation ou ton inventaire : il n'est relié qu'à ce que tu charges dans cette application.",
+      },
+      mas: { mostrar: "Afficher plus d'options", ocultar: "Masquer les options" },
+      opciones: { nota: "Aucune de ces trois options n'est nécessaire pour commencer, et toutes peuvent être modifiées plus tard." },
+      pronombre: { etiqueta: "Comment il s'adresse au client" },
+      journey: {
+        etiqueta: 'Les étapes que tu veux qu’il suive lors d’une vente',
+        placeholder:
+          "Exemple : 1) salue et demande comment tu peux aider. 2) si on demande un produit, donne le prix et s'il est en stock. 3) si on veut acheter, demande le nom, le téléphone et l'adresse. 4) préviens qu'une personne confirme la commande.",
+      },
+      traspaso: {
+        etiqueta: 'Ce qu’il dit au client quand il passe la conversation à une personne',
+        placeholder: "Exemple : « Je te passe quelqu'un de l'équipe, il t'écrit ici dans un instant. »",
+      },
+    },
     whatsapp: {
       titulo: 'Connecter WhatsApp',
       cerrar: 'Fermer',
