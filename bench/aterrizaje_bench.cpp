@@ -13,6 +13,7 @@
 
 #include "bombeo/aviso.h"
 #include "herramientas/base_migrada.h"
+#include "herramientas/carpeta_temporal.h"
 #include "entrada/aterrizaje.h"
 #include "entrada/dedup.h"
 #include "tl_db/abrir.h"
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", lista.error().c_str());
     return 1;
   }
-  char plantilla[] = "/tmp/tl-bench-aterrizaje-XXXXXX";
-  const std::filesystem::path carpeta = mkdtemp(plantilla);
+  herramientas::CarpetaTemporal temporal("tl-bench-aterrizaje");
+  const std::filesystem::path& carpeta = temporal.ruta();
   auto abierta = tl_db::abrir((carpeta / "lunvare.db").string(), std::string_view("clave del banco de pruebas"));
   if (!abierta) {
     std::fprintf(stderr, "%s\n", abierta.error().c_str());
@@ -93,7 +94,5 @@ int main(int argc, char** argv) {
   std::printf("transacción de una fila: %d filas en %.3f s = %.0f filas/s\n", filas, t_plano, por_s_plano);
   std::printf("razón aterrizaje / transacción simple: %.3f\n", por_s_aterrizaje / por_s_plano);
   abierta->reset();
-  std::error_code ec;
-  std::filesystem::remove_all(carpeta, ec);
   return 0;
 }

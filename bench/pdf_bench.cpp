@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 
 #include "documentos/pdf_constructor.h"
 #include "documentos/pdf_lector.h"
+#include "herramientas/carpeta_temporal.h"
 #include "plataforma/proceso.h"
 
 namespace {
@@ -252,21 +254,14 @@ std::vector<std::string> pares(const std::vector<std::string>& w) {
   return r;
 }
 
-std::string leer_archivo(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   fs::path carpeta;
-  bool temporal = argc < 2;
-  if (temporal) {
-    char plantilla[] = "/tmp/tl-bench-pdf-XXXXXX";
-    if (!mkdtemp(plantilla)) return 1;
-    carpeta = plantilla;
+  std::optional<herramientas::CarpetaTemporal> temporal;  // without a folder given
+  if (argc < 2) {
+    carpeta = temporal.emplace("tl-bench-pdf").ruta();
   } else {
     carpeta = argv[1];
     fs::create_directories(carpeta);
@@ -297,7 +292,7 @@ int main(int argc, char** argv) {
     std::uint64_t paginas = 0;
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
       auto t = Reloj::now();
-      std::string leido = leer_archivo(ruta);
+      std::string leido = herramientas::leer_todo(ruta);
       auto r = extraccion::extraer_texto_pdf(plataforma::como_bytes(leido));
       propio = std::min(propio, segundos_desde(t));
       if (!r) {
@@ -329,7 +324,7 @@ int main(int argc, char** argv) {
       }
     }
     auto propias = palabras(texto);
-    auto ajenas = palabras(leer_archivo(salida));
+    auto ajenas = palabras(herramientas::leer_todo(salida));
     double acuerdo = dice(propias, ajenas);
     double acuerdo_pares = dice(pares(propias), pares(ajenas));
     double razon = propio / ajeno;
@@ -357,6 +352,5 @@ int main(int argc, char** argv) {
     (void)extraccion::extraer_texto_pdf(plataforma::como_bytes(bytes));
     std::printf("1 MB %-15s %11.1f ms\n", nombre, segundos_desde(t) * 1e3);
   }
-  if (temporal) fs::remove_all(carpeta);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "canal/canal.h"
 #include "herramientas/base_migrada.h"
+#include "herramientas/carpeta_temporal.h"
 #include "motor/aislado.h"
 #include "tl_db/abrir.h"
 #include "turnos/obreros.h"
@@ -52,8 +53,8 @@ int main(int argc, char** argv) {
   if (!std::getenv("TL_MIGRACIONES")) ::setenv("TL_MIGRACIONES", "build/migraciones.json", 1);
   auto lista = base_migrada::leer_migraciones();
   if (!lista) return fallar(lista.error());
-  char plantilla[] = "/tmp/tl-bench-turno-XXXXXX";
-  const fs::path raiz = mkdtemp(plantilla);
+  herramientas::CarpetaTemporal temporal("tl-bench-turno");
+  const fs::path& raiz = temporal.ruta();
   fs::create_directories(raiz / "home");
   fs::create_directories(raiz / "bin");
   ::setenv("HOME", (raiz / "home").c_str(), 1);
@@ -131,7 +132,5 @@ int main(int argc, char** argv) {
   std::printf("corrida aislada del CLI falso sola: %.1f ms\n", por_cli);
   std::printf("cociente (respuesta / CLI): %.2f; tiempo propio del back end: %.1f ms\n", por_turno / por_cli,
               por_turno - por_cli);
-  std::error_code ec;
-  fs::remove_all(raiz, ec);
   return 0;
 }

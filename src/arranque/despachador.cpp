@@ -146,11 +146,8 @@ bool cli_existe(const std::string& ruta) { return cli::es_archivo_regular(ruta);
 
 Ordenado cli_entorno() {
   auto leer = [](const char* nombre) -> Ordenado {
-    const char* v = std::getenv(nombre);
-    if (v == nullptr) return nullptr;
-    std::string t(v);
-    if (plataforma::utf8_reparado(t) != t) return nullptr;
-    return t;
+    if (auto v = plataforma::variable_texto(nombre)) return *v;
+    return nullptr;
   };
   Ordenado j;
   j["home"] = leer("HOME");
@@ -273,8 +270,7 @@ const std::map<std::string_view, Asincrona, std::less<>>& asincronas() {
           TL_LEER(ruta, a.texto("ruta"));
           TL_LEER(prompt, a.texto("prompt"));
           TL_LEER(tiempo, a.natural("timeoutMs"));
-          std::optional<std::string> home;
-          if (const char* h = std::getenv("HOME")) home = h;
+          const std::optional<std::string> home = plataforma::variable_texto("HOME");
           std::uint64_t ms = *tiempo == 0 ? kTiempoGeneracionPorDefectoMs : *tiempo;
           responder(r, s.motor_generar(*bin, *ruta, *prompt, ms, home), [](const Ordenado& j) { return j; });
         },

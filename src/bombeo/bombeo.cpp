@@ -41,15 +41,6 @@ Servicio& crear(const std::filesystem::path& script, const FabricaCanal& fabrica
   return valor;
 }
 
-
-std::optional<std::string> variable(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return std::nullopt;
-  std::string s(v);
-  if (plataforma::utf8_reparado(s) != s) return std::nullopt;
-  return s;
-}
-
 }  // namespace
 
 Servicio* servicio() { return el_servicio.load(); }
@@ -107,7 +98,8 @@ void sondear_motor(Servicio& s, tl_db::Db& db, std::string_view agente_id, std::
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sin_cli", {bitacora::texto("motivo", cli.error())});
     return;
   }
-  const std::string home = variable("HOME").value_or(""), path = variable("PATH").value_or("");
+  const std::string home = plataforma::variable_texto("HOME").value_or(""),
+                    path = plataforma::variable_texto("PATH").value_or("");
   auto sondeo = motor::sondear_cli(db, *cli, *cli, home, path, ahora);
   if (!sondeo) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sondeo_falla",

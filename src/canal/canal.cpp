@@ -145,21 +145,10 @@ Canal::~Canal() {
 fs::path carpeta_canal() { return plataforma::directorio_diagnostico() / "canal"; }
 
 std::optional<std::filesystem::path> ruta_sidecar_desde(const std::filesystem::path& ejecutable) {
-  const std::filesystem::path carpeta = ejecutable.parent_path();
-  if (carpeta.empty()) return std::nullopt;
-  for (const char* relativa : {"../Resources/sidecar/canal.mjs", "../../sidecar/canal.mjs"}) {
-    std::filesystem::path candidato = carpeta / relativa;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(candidato, ec)) return candidato;
-  }
-  return std::nullopt;
+  return plataforma::script_sidecar_desde(ejecutable, "canal.mjs");
 }
 
-std::optional<std::filesystem::path> ruta_sidecar() {
-  auto yo = plataforma::ruta_ejecutable();
-  if (!yo) return std::nullopt;
-  return ruta_sidecar_desde(*yo);
-}
+std::optional<std::filesystem::path> ruta_sidecar() { return plataforma::buscar_script_sidecar("canal.mjs"); }
 
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
   std::optional<std::string> clave;

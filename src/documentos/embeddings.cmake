@@ -18,4 +18,4 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/embeddings_ajustes.h.in ${CMAKE_BINARY_
 add_library(tl_embeddings STATIC ${CMAKE_CURRENT_LIST_DIR}/embeddings.cpp ${CMAKE_CURRENT_LIST_DIR}/embeddings_descarga.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/embeddings_sidecar.cpp)
 target_include_directories(tl_embeddings PUBLIC ${CMAKE_SOURCE_DIR}/src PRIVATE ${CMAKE_BINARY_DIR}/generado)
-target_link_libraries(tl_embeddings PUBLIC plataforma tl_bitacora tl_canal OpenSSL::Crypto Threads::Threads)
+target_link_libraries(tl_embeddings PUBLIC plataforma tl_bitacora OpenSSL::Crypto Threads::Threads)

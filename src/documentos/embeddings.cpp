@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "canal/canal.h"
+#include "plataforma/node.h"
 #include "plataforma/hilo.h"
 
 namespace embeddings {
 
 bool modelo_listo() {
-  return modelo_presente(carpeta_modelo()) && buscar_sidecar_embed().has_value() && canal::buscar_node().has_value();
+  return modelo_presente(carpeta_modelo()) && buscar_sidecar_embed().has_value() && plataforma::buscar_node().has_value();
 }
 
 plataforma::Resultado<std::vector<Vector>> pedir_vectores(const std::vector<std::string>& textos) {

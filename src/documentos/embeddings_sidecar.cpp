@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "canal/canal.h"
 #include "documentos/embeddings_descarga.h"
 #include "plataforma/bytes.h"
 #include "plataforma/hilo.h"
+#include "plataforma/node.h"
 #include "plataforma/utf8.h"
 
 namespace embeddings {
@@ -210,23 +210,12 @@ void matar_y_esperar(plataforma::Proceso& p) {
 // ---------------------------------------------------------------------------
 // The start
 
-std::optional<fs::path> buscar_sidecar_embed() {
-  auto exe = plataforma::ruta_ejecutable();
-  if (!exe) return std::nullopt;
-  const fs::path carpeta = fs::path(*exe).parent_path();
-  if (carpeta.empty()) return std::nullopt;
-  for (const char* relativa : {"../Resources/sidecar/embed.mjs", "../../sidecar/embed.mjs"}) {
-    fs::path candidato = carpeta / relativa;
-    std::error_code ec;
-    if (fs::is_regular_file(candidato, ec)) return candidato;
-  }
-  return std::nullopt;
-}
+std::optional<fs::path> buscar_sidecar_embed() { return plataforma::buscar_script_sidecar("embed.mjs"); }
 
 ArranqueSidecar arranque_del_programa() {
   ArranqueSidecar a;
   a.buscar_script = buscar_sidecar_embed;
-  a.buscar_node = [] { return canal::buscar_node(); };
+  a.buscar_node = [] { return plataforma::buscar_node(); };
   a.carpeta_modelos = carpeta_modelo;
   return a;
 }

@@ -126,7 +126,7 @@ struct SidecarEmbed {
 // program's own.
 struct ArranqueSidecar {
   std::function<std::optional<std::filesystem::path>()> buscar_script;  // default: buscar_sidecar_embed
-  std::function<std::optional<std::filesystem::path>()> buscar_node;    // default: canal::buscar_node
+  std::function<std::optional<std::filesystem::path>()> buscar_node;    // default: plataforma::buscar_node
   std::function<std::filesystem::path()> carpeta_modelos;               // default: carpeta_modelo
   std::chrono::milliseconds limite_arranque = kLimiteArranque;
   std::chrono::milliseconds limite_por_texto = kLimitePorTexto;

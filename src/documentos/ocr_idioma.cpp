@@ -30,9 +30,8 @@ constexpr const char* kPasoDescomprimido = "huella del modelo descomprimido";
 std::unexpected<ErrorOcr> falla(ErrorOcr e) { return std::unexpected<ErrorOcr>(std::move(e)); }
 
 bool es_huella(std::string_view h) {
-  return h.size() == 64 && std::all_of(h.begin(), h.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+  return h.size() == 64 &&
+         std::all_of(h.begin(), h.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void borrar(const fs::path& ruta) {
@@ -165,8 +164,13 @@ std::optional<fs::path> idioma_instalado(const fs::path& carpeta, std::uint8_t i
 
 std::vector<std::string> argumentos_curl(std::uint64_t comprimido, const fs::path& salida,
                                          const std::string& direccion) {
-  return {"--fail",       "--silent",      "--show-error",     "--proto",   "=https",         "--tlsv1.2", "--max-time",
-          kMaximoCurlSegundos, "--max-filesize", std::to_string(comprimido), "--output", salida.string(), direccion};
+  return {"--fail",         "--silent",
+          "--show-error",   "--proto",
+          "=https",         "--tlsv1.2",
+          "--max-time",     kMaximoCurlSegundos,
+          "--max-filesize", std::to_string(comprimido),
+          "--output",       salida.string(),
+          direccion};
 }
 
 Descompresion descomprimir_gzip(plataforma::VistaBytes comprimido, std::uint64_t tope) {

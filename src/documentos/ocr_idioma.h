@@ -48,11 +48,11 @@ inline constexpr const char* kMaximoCurlSegundos = "600";
 
 // One language as the download host serves it.
 struct FilaDescarga {
-  std::string codigo;                  // "spa", "eng"
-  std::uint64_t comprimido = 0;        // bytes of the .gz
-  std::uint64_t descomprimido = 0;     // bytes of the .traineddata
-  std::string huella_comprimido;       // 64 lowercase hex digits; empty: not fixed
-  std::string huella_descomprimido;    // the same for the unpacked file
+  std::string codigo;                // "spa", "eng"
+  std::uint64_t comprimido = 0;      // bytes of the .gz
+  std::uint64_t descomprimido = 0;   // bytes of the .traineddata
+  std::string huella_comprimido;     // 64 lowercase hex digits; empty: not fixed
+  std::string huella_descomprimido;  // the same for the unpacked file
 };
 
 // One language as a system package installs it.

@@ -1,6 +1,5 @@
 #include "motor/contexto.h"
 
-#include <cstdlib>
 
 #include "plataforma/utf8.h"
 #include "tl_db/columnas.h"
@@ -12,12 +11,7 @@ using tl_db::Json;
 
 namespace {
 
-std::string variable(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  if (v == nullptr) return {};
-  std::string s(v);
-  return plataforma::utf8_reparado(s) == s ? s : std::string();
-}
+std::string variable(const char* nombre) { return plataforma::variable_texto(nombre).value_or(""); }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "plataforma/descriptores.h"
@@ -28,11 +27,8 @@ bool bajo_tmp(const std::filesystem::path& ruta) {
 
 std::filesystem::path directorio_diagnostico() {
   std::filesystem::path base = kTmp;
-  if (const char* home = std::getenv("HOME")) {
-    std::string h(home);
-    // An empty or relative HOME would put the data in whatever the current folder is.
-    if (!h.empty() && h.front() == '/' && utf8_reparado(h) == h) base = h;
-  }
+  // An empty or relative HOME would put the data in whatever the current folder is.
+  if (auto h = variable_texto("HOME"); h && !h->empty() && h->front() == '/') base = *h;
   return base / kRelativaDatos;
 }
 

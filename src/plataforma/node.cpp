@@ -31,4 +31,21 @@ std::optional<fs::path> buscar_node() {
   return std::nullopt;
 }
 
+std::optional<fs::path> script_sidecar_desde(const fs::path& ejecutable, std::string_view nombre) {
+  const fs::path carpeta = ejecutable.parent_path();
+  if (carpeta.empty()) return std::nullopt;
+  for (const char* relativa : {"../Resources/sidecar", "../../sidecar"}) {
+    fs::path candidato = carpeta / relativa / nombre;
+    std::error_code ec;
+    if (fs::is_regular_file(candidato, ec)) return candidato;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> buscar_script_sidecar(std::string_view nombre) {
+  auto yo = ruta_ejecutable();
+  if (!yo) return std::nullopt;
+  return script_sidecar_desde(*yo, nombre);
+}
+
 }  // namespace plataforma

@@ -6,10 +6,15 @@
 // build links one when the tree brought its own), then "/opt/homebrew/bin/node",
 // "/usr/local/bin/node", "/opt/homebrew/opt/node/bin/node" and "/usr/bin/node". The
 // first that is a regular file (links followed) wins. PATH is not searched.
+//
+// The sidecar scripts (canal.mjs, embed.mjs, validar.mjs, ...) are found the same way
+// beside the program: from its folder, "../Resources/sidecar/{name}" (installed), then
+// "../../sidecar/{name}" (the build tree); the first regular file wins.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace plataforma {
@@ -20,5 +25,10 @@ std::vector<std::filesystem::path> candidatos_node(const std::optional<std::file
 
 // The first candidate that is a regular file; nothing when none is.
 std::optional<std::filesystem::path> buscar_node();
+
+// The sidecar script `nombre` beside `ejecutable`, or beside the running program.
+std::optional<std::filesystem::path> script_sidecar_desde(const std::filesystem::path& ejecutable,
+                                                          std::string_view nombre);
+std::optional<std::filesystem::path> buscar_script_sidecar(std::string_view nombre);
 
 }  // namespace plataforma

@@ -38,21 +38,10 @@ plataforma::Resultado<std::vector<std::string>> guards_apagados(tl_db::Db& db, s
 }
 
 std::optional<fs::path> ruta_script_desde(const fs::path& ejecutable) {
-  const fs::path carpeta = ejecutable.parent_path();
-  if (carpeta.empty()) return std::nullopt;
-  for (const char* relativa : {"../Resources/sidecar/validar.mjs", "../../sidecar/validar.mjs"}) {
-    const fs::path candidato = carpeta / relativa;
-    std::error_code ec;
-    if (fs::is_regular_file(candidato, ec)) return candidato;
-  }
-  return std::nullopt;
+  return plataforma::script_sidecar_desde(ejecutable, "validar.mjs");
 }
 
-std::optional<fs::path> ruta_script() {
-  auto yo = plataforma::ruta_ejecutable();
-  if (!yo) return std::nullopt;
-  return ruta_script_desde(*yo);
-}
+std::optional<fs::path> ruta_script() { return plataforma::buscar_script_sidecar("validar.mjs"); }
 
 Json historia_a_json(const std::vector<EntradaHistoria>& historia) {
   Json lista = Json::array();

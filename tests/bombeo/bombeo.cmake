@@ -3,7 +3,7 @@ tl_prueba(prueba_bombeo FUENTES ${CMAKE_CURRENT_LIST_DIR}/bombeo_test.cpp LIBS t
 # A back end reduced to its pump (and, when asked, the turn workers), which the
 # end-to-end suites kill and restart.
 add_executable(bombeo_proceso ${CMAKE_CURRENT_LIST_DIR}/bombeo_proceso.cpp)
-target_link_libraries(bombeo_proceso PRIVATE tl_bombeo tl_obreros)
+target_link_libraries(bombeo_proceso PRIVATE tl_bombeo tl_obreros tl_indexador)
 tl_prueba(prueba_bombeo_proceso FUENTES ${CMAKE_CURRENT_LIST_DIR}/bombeo_proceso_test.cpp
           LIBS tl_db_estado tl_base_migrada plataforma)
 target_compile_definitions(prueba_bombeo_proceso PRIVATE TL_BOMBEO_PROCESO="$<TARGET_FILE:bombeo_proceso>")

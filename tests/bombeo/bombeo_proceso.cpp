@@ -10,7 +10,10 @@
 // cycles (both after a good and after a failed one), so the suites run at test speed.
 // TL_TURNOS_ACELERA=<n>, when set, plugs in the turn workers the way the program does,
 // each with a clock that runs n times faster than the real one (the burst waits then
-// take 1/n of their time).
+// take 1/n of their time). The document indexer is always plugged in, as the program
+// plugs it, reading the files with the key given. TL_EMBED_FALSO=<script>, when set,
+// gives the indexer and the turns their embeddings from that stand-in of embed.mjs
+// (started with TL_EMBED_MODELOS as its model folder), taken as a ready model.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +24,9 @@
 
 #include "almacen/bitacora.h"
 #include "bombeo/bombeo.h"
+#include "documentos/embeddings.h"
+#include "documentos/indexador.h"
+#include "documentos/rag_consulta.h"
 #include "turnos/obreros.h"
 #include "plataforma/directorio.h"
 #include "plataforma/hilo.h"
@@ -96,8 +102,26 @@ int main(int argc, char** argv) {
   if (const char* pausa = std::getenv("TL_BOMBEO_PAUSA_MS"); pausa != nullptr && *pausa != '\0') {
     opciones.pausa = opciones.pausa_tras_fallo = std::chrono::milliseconds(std::strtoll(pausa, nullptr, 10));
   }
+  rag::ServiciosIndexador indexador;
+  indexador.leer_clave = opciones.pasos.leer_clave;
+  if (const char* falso = std::getenv("TL_EMBED_FALSO"); falso != nullptr && *falso != '\0') {
+    embeddings::ArranqueSidecar arranque = embeddings::arranque_del_programa();
+    arranque.buscar_script = [s = std::filesystem::path(falso)] { return std::optional<std::filesystem::path>(s); };
+    const char* modelos = std::getenv("TL_EMBED_MODELOS");
+    arranque.carpeta_modelos = [m = std::filesystem::path(modelos != nullptr ? modelos : "")] { return m; };
+    // The process's one slot, as the program has one; never dropped.
+    auto* ranura = new embeddings::RanuraEmbed(std::move(arranque));
+    indexador.embeddings.modelo_listo = [] { return true; };
+    indexador.embeddings.pedir_vectores = [ranura](const std::vector<std::string>& textos) {
+      return ranura->pedir_vectores(textos);
+    };
+  }
+  opciones.pasos.arrancar_indexador = rag::paso_del_indexador(indexador);
   if (const char* acelera = std::getenv("TL_TURNOS_ACELERA"); acelera != nullptr && *acelera != '\0') {
     cola::ServiciosObreros turnos;
+    turnos.consultar = [e = indexador.embeddings](const std::vector<orden::EventoRafaga>& rafaga) {
+      return rag::vector_de_consulta(e, rafaga);
+    };
     const auto factor = static_cast<std::uint64_t>(std::strtoull(acelera, nullptr, 10));
     turnos.reloj = [factor] { return std::make_unique<RelojAcelerado>(factor); };
     opciones.pasos.arrancar_obreros = cola::paso_de_arranque(std::move(turnos));

@@ -1,7 +1,7 @@
 // The pump end to end: a back-end process (bombeo_proceso) on an encrypted database
 // with the simulated channel daemon, killed and started again. Each test kills only
 // the process group it started, and runs the pump with a short pause between cycles.
-#include "banco_bombeo.h"
+#include "herramientas/banco_bombeo.h"
 
 namespace {
 

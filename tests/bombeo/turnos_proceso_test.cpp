@@ -5,7 +5,7 @@
 #include <random>
 #include <regex>
 
-#include "banco_bombeo.h"
+#include "herramientas/banco_bombeo.h"
 
 namespace {
 

@@ -89,8 +89,10 @@ class Idioma : public ::testing::Test {
     const std::string gz = gzip(datos);
     escribir_todo(servido_, gz);
     ocr::FilaDescarga fila{"spa", gz.size(), datos.size(), huella(gz), huella(datos)};
-    if (fuente_.descarga.empty()) fuente_.descarga.push_back(fila);
-    else fuente_.descarga[0] = fila;
+    if (fuente_.descarga.empty())
+      fuente_.descarga.push_back(fila);
+    else
+      fuente_.descarga[0] = fila;
   }
 
   bool curl_corrio() const { return fs::exists(registro_); }
@@ -121,11 +123,11 @@ TEST_F(Idioma, SeDescargaConSusTreceArgumentosYQuedaSoloElInstalado) {
   ASSERT_TRUE(r.has_value()) << ocr::mensaje_error_ocr(r.error());
   EXPECT_EQ(leer_todo(instalado()), datos_);
   EXPECT_EQ(nombres(carpeta_), std::vector<std::string>{"spa.traineddata"});
-  const std::string esperados = "--fail\n--silent\n--show-error\n--proto\n=https\n--tlsv1.2\n--max-time\n600\n"
-                                "--max-filesize\n" +
-                                std::to_string(fuente_.descarga[0].comprimido) + "\n--output\n" +
-                                (carpeta_ / ".spa.traineddata.gz").string() +
-                                "\nhttps://127.0.0.1:9/4.0.0/spa.traineddata.gz\n";
+  const std::string esperados =
+      "--fail\n--silent\n--show-error\n--proto\n=https\n--tlsv1.2\n--max-time\n600\n"
+      "--max-filesize\n" +
+      std::to_string(fuente_.descarga[0].comprimido) + "\n--output\n" + (carpeta_ / ".spa.traineddata.gz").string() +
+      "\nhttps://127.0.0.1:9/4.0.0/spa.traineddata.gz\n";
   EXPECT_EQ(leer_todo(registro_), esperados);
   struct stat st {};
   ASSERT_EQ(::stat(carpeta_.c_str(), &st), 0);
@@ -170,17 +172,26 @@ TEST_F(Idioma, CadaDescargaRechazadaDejaLaCarpetaVacia) {
                              "tamaño del archivo descargado"}},
       {"otra huella", otro_gz, "servir", fila,
        ocr::IdiomaIncorrecto{fila.huella_comprimido, huella(otro_gz), "huella del archivo descargado"}},
-      {"gzip roto", roto, "servir", {"spa", roto.size(), datos_.size(), huella(roto), fila.huella_descomprimido},
-       ocr::IdiomaIncorrecto{"gzip válido", "", "el archivo comprimido no se pudo abrir"}, true},
-      {"más de 32 MiB", bomba, "servir",
+      {"gzip roto",
+       roto,
+       "servir",
+       {"spa", roto.size(), datos_.size(), huella(roto), fila.huella_descomprimido},
+       ocr::IdiomaIncorrecto{"gzip válido", "", "el archivo comprimido no se pudo abrir"},
+       true},
+      {"más de 32 MiB",
+       bomba,
+       "servir",
        {"spa", bomba.size(), ocr::kMaximoIdiomaBytes + 1, huella(bomba), fila.huella_descomprimido},
        ocr::IdiomaGrande{33'554'432}},
       // The unpacked length differs: reported with the digests.
-      {"otro tamaño descomprimido", gz, "servir",
+      {"otro tamaño descomprimido",
+       gz,
+       "servir",
        {"spa", gz.size(), datos_.size() + 1, fila.huella_comprimido, fila.huella_descomprimido},
-       ocr::IdiomaIncorrecto{fila.huella_descomprimido, fila.huella_descomprimido,
-                             "huella del modelo descomprimido"}},
-      {"otra huella descomprimida", gz, "servir",
+       ocr::IdiomaIncorrecto{fila.huella_descomprimido, fila.huella_descomprimido, "huella del modelo descomprimido"}},
+      {"otra huella descomprimida",
+       gz,
+       "servir",
        {"spa", gz.size(), datos_.size(), fila.huella_comprimido, huella("otro")},
        ocr::IdiomaIncorrecto{huella("otro"), fila.huella_descomprimido, "huella del modelo descomprimido"}},
   };
@@ -229,7 +240,8 @@ TEST_F(Idioma, UnaHuellaSinFijarRechazaAntesDeCorrerCurl) {
     (cual == 0 ? f.descarga[0].huella_comprimido : f.descarga[0].huella_descomprimido) = "";
     auto r = ocr::instalar_idioma(carpeta_, 0, f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), ErrorOcr(ocr::DescargaIdioma{"spa.traineddata.gz: huella no fijada en esta compilación", "spa"}));
+    EXPECT_EQ(r.error(),
+              ErrorOcr(ocr::DescargaIdioma{"spa.traineddata.gz: huella no fijada en esta compilación", "spa"}));
     EXPECT_FALSE(curl_corrio());
   }
 }
@@ -295,8 +307,8 @@ TEST(IdiomaGzip, MiembrosSeguidosCortesYOtrosFormatos) {
   const std::string gz = gzip(a);
   std::string zlib_sin_gzip(compressBound(a.size()), '\0');
   uLongf largo = zlib_sin_gzip.size();
-  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(zlib_sin_gzip.data()), &largo,
-                     reinterpret_cast<const Bytef*>(a.data()), a.size()),
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(zlib_sin_gzip.data()), &largo, reinterpret_cast<const Bytef*>(a.data()),
+                     a.size()),
             Z_OK);
   zlib_sin_gzip.resize(largo);
   const std::map<std::string, std::string> malos = {

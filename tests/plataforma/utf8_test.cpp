@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,6 +44,25 @@ TEST(Utf8, LosBytesInvalidosSonTextoYNuncaSeLeeMasAlla) {
   EXPECT_EQ(plataforma::utf8_siguiente("\xE2\x80", pos), 0xFFFDu);
   EXPECT_EQ(pos, 2u);  // the maximal invalid subpart, as one
   EXPECT_EQ(plataforma::utf8_prefijo("\xC9\xC9" "abc", 3), "\xC9\xC9" "a");
+}
+
+// Environment variables are read as text: unset and not-UTF-8 alike give nothing.
+TEST(Utf8, UnaVariableDelEntornoSoloSeLeeSiEsTexto) {
+  const struct {
+    std::optional<std::string> valor, leido;
+  } casos[] = {
+      {std::nullopt, std::nullopt},
+      {"", ""},
+      {"/home/añil", "/home/añil"},
+      {"/home/\xff\xfe", std::nullopt},
+      {"a\xC3", std::nullopt},  // cut inside a character
+  };
+  for (const auto& c : casos) {
+    if (c.valor) ::setenv("TL_PRUEBA_VARIABLE", c.valor->c_str(), 1);
+    else ::unsetenv("TL_PRUEBA_VARIABLE");
+    EXPECT_EQ(plataforma::variable_texto("TL_PRUEBA_VARIABLE"), c.leido) << c.valor.value_or("(sin valor)");
+  }
+  ::unsetenv("TL_PRUEBA_VARIABLE");
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds and runs the OCR answer reading's fuzz target with libFuzzer (Debian's clang
+# 16: packages clang-16 and libclang-rt-16-dev), under AddressSanitizer and
+# UndefinedBehaviorSanitizer. As for the other targets, the build raises
+# __cpp_concepts so that GCC 12's <expected> is offered to clang.
+#
+#   fuzz/ocr_fuzz.sh build          build the target into build-fuzz/
+#   fuzz/ocr_fuzz.sh run [secs]     build, then fuzz (default 600 s)
+#
+# The run starts from fuzz/semillas/ocr_respuesta/ and keeps what it finds in
+# build-fuzz/corpus/ocr_respuesta/; a crash, a hang (-timeout) or a sanitizer report
+# stops it and leaves its input in build-fuzz/.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+salida=${TL_FUZZ_SALIDA:-$raiz/build-fuzz}
+clang=${TL_FUZZ_CLANG:-clang++-16}
+mkdir -p "$salida"
+fuentes=("$raiz/src/documentos/ocr_respuesta.cpp" "$raiz/src/documentos/ocr.cpp"
+         "$raiz/src/documentos/texto_plano.cpp" "$raiz/src/documentos/extraccion.cpp"
+         "$raiz/src/plataforma/utf8.cpp")
+
+construir() {
+  "$clang" -std=c++2b -Wno-macro-redefined -D__cpp_concepts=202002L -O1 -g \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$raiz/src" "$raiz/fuzz/ocr_respuesta_fuzz.cpp" "${fuentes[@]}" -lcrypto -o "$salida/ocr_respuesta"
+}
+
+case ${1:-build} in
+  build) construir ;;
+  run)
+    segundos=${2:-600}
+    construir
+    mkdir -p "$salida/corpus/ocr_respuesta"
+    cd "$salida"
+    exec ./ocr_respuesta -max_total_time="$segundos" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+      corpus/ocr_respuesta "$raiz/fuzz/semillas/ocr_respuesta" ;;
+  *) echo "uso: $0 build | run [segundos]" >&2; exit 2 ;;
+esac
