@@ -69,6 +69,19 @@ function respuesta({ salida }) {
 
 const listado = (carpeta) => fs.readdirSync(carpeta).sort();
 
+// A loopback TCP server that counts the connections it gets; `cerrar` ends it.
+async function servidorQueCuenta() {
+  const s = { conexiones: 0 };
+  const servidor = net.createServer((c) => {
+    s.conexiones += 1;
+    c.destroy();
+  });
+  await new Promise((r) => servidor.listen(0, '127.0.0.1', r));
+  s.puerto = servidor.address().port;
+  s.cerrar = () => servidor.close();
+  return s;
+}
+
 function renderizar(nombre, lineas) {
   const args = ['-size', '1000x240', 'xc:white', '-font', 'DejaVu-Sans', '-pointsize', '34', '-fill', 'black'];
   lineas.forEach((l, i) => args.push('-annotate', `+30+${70 + i * 80}`, l));
@@ -110,14 +123,9 @@ test('reads a JPEG page and a BMP page with the Debian language data, writing no
 });
 
 test('every network entry point is closed in the main thread and in a worker', async () => {
-  let conexiones = 0;
-  const servidor = net.createServer((c) => {
-    conexiones += 1;
-    c.destroy();
-  });
-  await new Promise((r) => servidor.listen(0, '127.0.0.1', r));
+  const servidor = await servidorQueCuenta();
+  const port = servidor.puerto;
   try {
-    const { port } = servidor.address();
     const corrida = await correr('', { script: 'pruebas/ocr-red-intentos.mjs', env: { TL_OCR_RED_PUERTO: String(port) } });
     const r = respuesta(corrida);
     const nombres = Object.keys(r.principal);
@@ -131,22 +139,17 @@ test('every network entry point is closed in the main thread and in a worker', a
     assert.match(corrida.errores, /ruido del hilo/);
     // The server does count connections: ours is the only one.
     await new Promise((r) => net.connect(port, '127.0.0.1').on('close', r).on('error', r));
-    assert.equal(conexiones, 1);
+    assert.equal(servidor.conexiones, 1);
   } finally {
-    servidor.close();
+    servidor.cerrar();
   }
 });
 
 test('an engine that tries to download its language is stopped and reported', async (t) => {
   if (!requiere(t, fs.existsSync(DEBIAN_SPA), 'sin tesseract-ocr-spa')) return;
-  let conexiones = 0;
-  const servidor = net.createServer((c) => {
-    conexiones += 1;
-    c.destroy();
-  });
-  await new Promise((r) => servidor.listen(0, '127.0.0.1', r));
+  const servidor = await servidorQueCuenta();
+  const port = servidor.puerto;
   try {
-    const { port } = servidor.address();
     const pedido = { idioma: 'spa', imagenes: [{ b64: 'AAAA', pagina: 1 }], modelos };
     const corrida = await correr(pedido, { script: 'pruebas/ocr-con-red.mjs', env: { TL_OCR_RED_PUERTO: String(port) } });
     const r = respuesta(corrida);
@@ -155,9 +158,9 @@ test('an engine that tries to download its language is stopped and reported', as
     assert.match(r.motivo, new RegExp(`fetch https://127\\.0\\.0\\.1:${port}/tessdata/spa\\.traineddata`));
     assert.match(corrida.errores, /^RED_PROHIBIDA: fetch /m);
     assert.equal(corrida.codigo, 1);
-    assert.equal(conexiones, 0);
+    assert.equal(servidor.conexiones, 0);
   } finally {
-    servidor.close();
+    servidor.cerrar();
   }
 });
 

@@ -7,7 +7,8 @@
 #include "almacen/contenedores.h"
 #include "almacen/db.h"
 #include "documentos/chunking.h"
-#include "documentos/extraccion_entrada.h"
+#include "documentos/extraccion_ocr.h"
+#include "documentos/ocr_idioma.h"
 #include "documentos/rag.h"
 #include "documentos/rag_consulta.h"
 #include "plataforma/hilo.h"
@@ -132,8 +133,9 @@ Vacio un_lote(tl_db::Db& db, std::string_view ahora, const ServiciosIndexador& s
 
 Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo,
                                             std::string_view nombre) {
-  auto extraido = extraccion::extraer_texto(bytes, tipo, nombre);
-  if (!extraido) return fallo(extraccion::mensaje_error(extraido.error()));
+  // Spanish, with the language data in the data folder's "modelos/tessdata".
+  auto extraido = extraccion::extraer_con_ocr(ocr::carpeta_tessdata(), 0, bytes, tipo, nombre);
+  if (!extraido) return fallo(extraccion::mensaje_error_documento(extraido.error()));
   return std::move(extraido->texto);
 }
 

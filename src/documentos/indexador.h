@@ -73,7 +73,8 @@ struct ResultadoRonda {
   std::uint64_t vectores = 0;    // vectors stored
 };
 
-// The program's extraction: the extraction entry, a failure as its user text.
+// The program's extraction: the extraction with the OCR fallback (scans read in
+// Spanish), a failure as its user text.
 plataforma::Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo,
                                                         std::string_view nombre);
 

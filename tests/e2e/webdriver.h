@@ -270,6 +270,8 @@ class Programa {
         {"capabilities",
          {{"alwaysMatch",
            {{"webkitgtk:browserOptions", {{"binary", binario}, {"args", Json::array({"--automation"})}}}}}}}};
+    p->capacidades_ = capacidades;
+    p->artefactos_ = artefactos;
     Json r = pedir("POST", p->base_ + "/session", capacidades, 90);
     if (!r.is_object() || !r["value"].is_object() || !r["value"].contains("sessionId")) {
       error = "no se abrió la sesión: " + (r.is_null() ? std::string("sin respuesta") : r.dump()) + "\n" + p->registro();
@@ -278,6 +280,21 @@ class Programa {
     p->sesion_id_ = r["value"]["sessionId"].get<std::string>();
     p->sesion_ = std::make_unique<Sesion>(p->base_ + "/session/" + p->sesion_id_, artefactos);
     return p;
+  }
+
+  // Ends the program and starts it again on the same HOME (data folder, keyring and
+  // bus stay): what a user sees after closing and opening the application.
+  bool reiniciar(std::string& error) {
+    if (!sesion_id_.empty()) pedir("DELETE", base_ + "/session/" + sesion_id_, nullptr, 20);
+    sesion_id_.clear();
+    Json r = pedir("POST", base_ + "/session", capacidades_, 90);
+    if (!r.is_object() || !r["value"].is_object() || !r["value"].contains("sessionId")) {
+      error = "no se abrió la sesión de nuevo: " + (r.is_null() ? std::string("sin respuesta") : r.dump()) + "\n" + registro();
+      return false;
+    }
+    sesion_id_ = r["value"]["sessionId"].get<std::string>();
+    sesion_ = std::make_unique<Sesion>(base_ + "/session/" + sesion_id_, artefactos_);
+    return true;
   }
 
   ~Programa() {
@@ -310,6 +327,8 @@ class Programa {
   pid_t driver_ = 0;
   std::string sesion_id_;
   std::unique_ptr<Sesion> sesion_;
+  Json capacidades_;
+  fs::path artefactos_;
 };
 
 }  // namespace e2e

@@ -5,6 +5,8 @@ import { I18nextProvider } from 'react-i18next';
 
 import { a_avance, avance_activacion } from './activacion/avance';
 import { pantalla_activacion } from './activacion/pantalla';
+import { AreaAdministracion } from './agentes/AreaAdministracion';
+import { PANELES_AGENTE } from './agentes/paneles';
 import { invocar } from './datos';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
@@ -19,7 +21,10 @@ const servicios: ServiciosAplicacion = {
   runtime_info: () => invocar<RuntimeInfo>('runtime_info', {}),
   ui_ready: (argumentos) => invocar('ui_ready', { ...argumentos }),
   medir_avance: () => avance_activacion().then(a_avance, () => AVANCE_DESCONOCIDO),
-  pantallas: { activacion: pantalla_activacion },
+  pantallas: {
+    activacion: pantalla_activacion,
+    administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
+  },
 };
 
 const traducciones = crear_traducciones(idioma_inicial(leer_idioma(), idiomas_del_navegador()));

@@ -438,7 +438,151 @@ export const es = {
     manual: 'Descargar instalador',
   },
   admin: {
+    marco: {
+      titulo: 'Agentes',
+      leyendo: 'Leyendo…',
+      errorLeer: 'No se pudo leer la base local: {{detalle}}',
+      reintentar: 'Reintentar',
+      sinAgentes: 'Todavía no hay agentes',
+      volver: 'Volver',
+      secciones: {
+        general: 'General',
+        documentos: 'Documentos',
+        whatsapp: 'WhatsApp',
+      },
+      transporte: {
+        vinculado: '✓',
+        desvinculado: 'sin vincular',
+        desconocido: 'desconocido',
+      },
+      sinGuardar: {
+        aviso: 'Tenés cambios sin guardar en esta sección. Si salís ahora se pierden.',
+        descartar: 'Descartar cambios',
+        seguir: 'Seguir editando',
+      },
+      gateoEnCambio: 'En cambio:',
+      gateoHariaFalta: 'Haría falta:',
+      gateos: {
+        facebook: {
+          titulo: 'Instagram / Facebook',
+          motivo: 'Requiere la nube de Tovik. Esta versión solo atiende WhatsApp.',
+          enCambio: 'Los mensajes de Instagram y de Facebook siguen llegando a las aplicaciones de Meta y nadie los responde desde acá.',
+          requiere:
+            'Una página de Facebook conectada a un servidor de Tovik que reciba los avisos de Meta. Ese servidor no está en esta computadora.',
+        },
+        webchat: {
+          titulo: 'Widget web',
+          motivo: 'Requiere la nube de Tovik: el widget vive en un sitio publicado, no en esta computadora.',
+          enCambio: 'El agente solo contesta las conversaciones de WhatsApp que entran por la sesión vinculada en esta computadora.',
+          requiere: 'Un servidor con dirección pública que atienda el chat del sitio. Esta computadora no tiene esa dirección.',
+        },
+        shop: {
+          titulo: 'Tienda / e-commerce',
+          motivo: 'Requiere la nube de Tovik para hablar con la tienda.',
+          enCambio:
+            'El agente responde con los documentos que se cargan en la sección Documentos; no lee el catálogo ni los pedidos de una tienda.',
+          requiere: 'Las credenciales de la tienda y un servidor de Tovik que consulte el catálogo. Nada de eso está en esta versión.',
+        },
+        whatsappCloud: {
+          titulo: 'WhatsApp Cloud API',
+          motivo: 'Requiere la nube de Tovik. Esta versión conecta WhatsApp por un canal no oficial.',
+          enCambio: 'Los mensajes entran y salen por la sesión de WhatsApp que se vincula desde esta computadora, en la sección WhatsApp.',
+          requiere:
+            'Una cuenta de WhatsApp Business aprobada por Meta y un servidor de Tovik que la atienda. El acceso no depende de quién abra esta aplicación.',
+        },
+        operacion: {
+          titulo: 'Varios operadores y atención continua',
+          motivo: 'Esta versión es de un solo operador: la atención sale de esta computadora, con la sesión de WhatsApp vinculada acá.',
+          enCambio:
+            'El agente responde mientras la computadora está encendida y la aplicación abierta. Si la computadora se apaga o se suspende, los mensajes esperan hasta que vuelva.',
+          requiere:
+            'Un servidor que no se apague y una bandeja compartida entre varios operadores. Esta versión no trae ninguna de las dos cosas.',
+        },
+      },
+      confirmacion: {
+        cancelar: 'Cancelar',
+      },
+      agentes: {
+        leyendo: 'Leyendo…',
+        titulo: 'Agentes',
+        papeleraTitulo: 'Papelera',
+        verPapelera: 'Papelera ({{n}})',
+        volverALista: 'Volver a la lista',
+        nuevo: 'Nuevo agente',
+        nombreNuevo: 'Nombre del agente',
+        crear: 'Crear',
+        cancelar: 'Cancelar',
+        vacio: 'Todavía no hay agentes',
+        papeleraVacia: 'La papelera está vacía',
+        nombreDe: 'Nombre de {{nombre}}',
+        pausado: 'pausado',
+        duplicar: 'Duplicar',
+        eliminar: 'Eliminar',
+        confirmarEliminar:
+          'Se va a eliminar «{{nombre}}». Queda en la papelera con sus conversaciones y documentos; se puede restaurar.',
+        vaciar: 'Vaciar papelera',
+        confirmarVaciar:
+          'Se van a borrar para siempre {{n}} agente(s) de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+        restaurar: 'Restaurar',
+        purgar: 'Borrar para siempre',
+        confirmarPurgar:
+          'Se va a borrar «{{nombre}}» para siempre, junto con sus conversaciones, mensajes, documentos y persona. Esto no se puede deshacer.',
+      },
+    },
     agente: {
+      leyendo: 'Leyendo…',
+      general: {
+        titulo: 'General',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones del agente',
+        caracteres: '{{n}} caracteres',
+      },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Todavía no hay bloques',
+        subir: 'Subir',
+        bajar: 'Bajar',
+        desactivar: 'Desactivar',
+        activar: 'Activar',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Qué debe saber o cómo debe comportarse el agente',
+        agregar: 'Agregar bloque',
+      },
+      lienzo: {
+        titulo: 'Flujo',
+        paleta: 'Bloques del flujo',
+        configDe: 'Configuración de {{tipo}}',
+        etiqueta: 'Etiqueta',
+        minutos: 'Minutos de espera',
+        zoom: 'Zoom',
+      },
+      journey: {
+        pestanas: {
+          journey: 'Customer Journey',
+          traspaso: 'Traspaso a humano',
+          seguimiento: 'Seguimiento',
+        },
+        trato: 'Cómo trata al cliente',
+        guardar: 'Guardar',
+        traspaso: 'Qué le dice al cliente cuando pasa a una persona',
+        seguimiento: 'Escribirle al cliente si deja de responder',
+        zona: 'Zona horaria (obligatoria: sin ella los mensajes saldrían en UTC)',
+        campos: {
+          agent_name: 'Con qué nombre le escribe',
+          agent_personality: 'Con qué tono le escribe',
+          additional_incentive: 'Qué le ofrece para que vuelva',
+          agent_gender: 'Cómo se presenta',
+          days_after_last_message: 'Días de silencio antes de escribirle',
+          number_of_messages: 'Cuántos mensajes le manda como máximo',
+          days_between_messages: 'Días entre un mensaje y el siguiente',
+        },
+        genero: {
+          sin: 'Sin especificar',
+          masculino: 'Masculino',
+          femenino: 'Femenino',
+        },
+      },
       canal: {
         titulo: 'De quién es este canal',
         explicacion: 'Los mensajes que entren por la sesión de WhatsApp de esta computadora se guardan como conversaciones del agente vinculado. Mientras no haya uno, el transporte no levanta la sesión ni guarda nada: no hay a quién atribuirle lo que llegue.',

@@ -438,7 +438,150 @@ export const fr: Catalogo = {
     manual: "Télécharger le programme d'installation",
   },
   admin: {
+    marco: {
+      titulo: 'Agents',
+      leyendo: 'Lecture…',
+      errorLeer: 'Impossible de lire la base locale : {{detalle}}',
+      reintentar: 'Réessayer',
+      sinAgentes: 'Il n’y a pas encore d’agents',
+      volver: 'Retour',
+      secciones: {
+        general: 'Général',
+        documentos: 'Documents',
+        whatsapp: 'WhatsApp',
+      },
+      transporte: {
+        vinculado: '✓',
+        desvinculado: 'non associé',
+        desconocido: 'inconnu',
+      },
+      sinGuardar: {
+        aviso: 'Vous avez des modifications non enregistrées dans cette section. Si vous partez maintenant, elles seront perdues.',
+        descartar: 'Abandonner les modifications',
+        seguir: 'Continuer à modifier',
+      },
+      gateoEnCambio: 'À la place :',
+      gateoHariaFalta: 'Il faudrait :',
+      gateos: {
+        facebook: {
+          titulo: 'Instagram / Facebook',
+          motivo: 'Nécessite le cloud Tovik. Cette version ne traite que WhatsApp.',
+          enCambio: 'Les messages Instagram et Facebook continuent d’arriver dans les applications de Meta et personne n’y répond d’ici.',
+          requiere:
+            'Une page Facebook reliée à un serveur Tovik qui reçoive les notifications de Meta. Ce serveur n’est pas sur cet ordinateur.',
+        },
+        webchat: {
+          titulo: 'Widget web',
+          motivo: 'Nécessite le cloud Tovik : le widget vit sur un site publié, pas sur cet ordinateur.',
+          enCambio: 'L’agent ne répond qu’aux conversations WhatsApp qui arrivent par la session associée sur cet ordinateur.',
+          requiere: 'Un serveur avec une adresse publique qui serve le chat du site. Cet ordinateur n’a pas cette adresse.',
+        },
+        shop: {
+          titulo: 'Boutique / e-commerce',
+          motivo: 'Nécessite le cloud Tovik pour parler à la boutique.',
+          enCambio:
+            'L’agent répond avec les documents chargés dans la section Documents ; il ne lit ni le catalogue ni les commandes d’une boutique.',
+          requiere: 'Les identifiants de la boutique et un serveur Tovik qui consulte le catalogue. Rien de cela n’est dans cette version.',
+        },
+        whatsappCloud: {
+          titulo: 'WhatsApp Cloud API',
+          motivo: 'Nécessite le cloud Tovik. Cette version connecte WhatsApp par un canal non officiel.',
+          enCambio: 'Les messages entrent et sortent par la session WhatsApp associée depuis cet ordinateur, dans la section WhatsApp.',
+          requiere:
+            'Un compte WhatsApp Business approuvé par Meta et un serveur Tovik qui le serve. L’accès ne dépend pas de qui ouvre cette application.',
+        },
+        operacion: {
+          titulo: 'Plusieurs opérateurs et service continu',
+          motivo: 'Cette version n’a qu’un opérateur : le service part de cet ordinateur, avec la session WhatsApp associée ici.',
+          enCambio:
+            'L’agent répond tant que l’ordinateur est allumé et l’application ouverte. Si l’ordinateur s’éteint ou se met en veille, les messages attendent son retour.',
+          requiere: 'Un serveur qui ne s’éteint jamais et une boîte partagée entre plusieurs opérateurs. Cette version n’a ni l’un ni l’autre.',
+        },
+      },
+      confirmacion: {
+        cancelar: 'Annuler',
+      },
+      agentes: {
+        leyendo: 'Lecture…',
+        titulo: 'Agents',
+        papeleraTitulo: 'Corbeille',
+        verPapelera: 'Corbeille ({{n}})',
+        volverALista: 'Retour à la liste',
+        nuevo: 'Nouvel agent',
+        nombreNuevo: 'Nom de l’agent',
+        crear: 'Créer',
+        cancelar: 'Annuler',
+        vacio: 'Il n’y a pas encore d’agents',
+        papeleraVacia: 'La corbeille est vide',
+        nombreDe: 'Nom de {{nombre}}',
+        pausado: 'en pause',
+        duplicar: 'Dupliquer',
+        eliminar: 'Supprimer',
+        confirmarEliminar:
+          '« {{nombre}} » va être supprimé. Il reste dans la corbeille avec ses conversations et ses documents ; il peut être restauré.',
+        vaciar: 'Vider la corbeille',
+        confirmarVaciar:
+          '{{n}} agent(s) de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+        restaurar: 'Restaurer',
+        purgar: 'Effacer pour toujours',
+        confirmarPurgar:
+          '« {{nombre}} » va être effacé pour toujours, avec ses conversations, messages, documents et persona. Cette action est irréversible.',
+      },
+    },
     agente: {
+      leyendo: 'Lecture…',
+      general: {
+        titulo: 'Général',
+      },
+      instrucciones: {
+        etiqueta: 'Instructions de l’agent',
+        caracteres: '{{n}} caractères',
+      },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Il n’y a pas encore de blocs',
+        subir: 'Monter',
+        bajar: 'Descendre',
+        desactivar: 'Désactiver',
+        activar: 'Activer',
+        tipo: 'Type (instruction, faq, ton…)',
+        texto: 'Ce que l’agent doit savoir ou comment il doit se comporter',
+        agregar: 'Ajouter un bloc',
+      },
+      lienzo: {
+        titulo: 'Flux',
+        paleta: 'Blocs du flux',
+        configDe: 'Configuration de {{tipo}}',
+        etiqueta: 'Libellé',
+        minutos: 'Minutes d’attente',
+        zoom: 'Zoom',
+      },
+      journey: {
+        pestanas: {
+          journey: 'Customer Journey',
+          traspaso: 'Passage à un humain',
+          seguimiento: 'Relance',
+        },
+        trato: 'Comment il s’adresse au client',
+        guardar: 'Enregistrer',
+        traspaso: 'Ce qu’il dit au client quand une personne prend le relais',
+        seguimiento: 'Écrire au client s’il ne répond plus',
+        zona: 'Fuseau horaire (obligatoire : sans lui les messages partiraient en UTC)',
+        campos: {
+          agent_name: 'Nom avec lequel il écrit',
+          agent_personality: 'Ton avec lequel il écrit',
+          additional_incentive: 'Ce qu’il offre pour que le client revienne',
+          agent_gender: 'Comment il se présente',
+          days_after_last_message: 'Jours de silence avant d’écrire',
+          number_of_messages: 'Nombre maximal de messages envoyés',
+          days_between_messages: 'Jours entre un message et le suivant',
+        },
+        genero: {
+          sin: 'Non précisé',
+          masculino: 'Masculin',
+          femenino: 'Féminin',
+        },
+      },
       canal: {
         titulo: 'À qui appartient ce canal',
         explicacion: 'Les messages qui arrivent par la session WhatsApp de cet ordinateur sont enregistrés comme conversations de l’agent lié. Tant qu’il n’y en a pas, le transport n’ouvre pas la session et n’enregistre rien : personne à qui attribuer ce qui arrive.',

@@ -438,7 +438,150 @@ export const it: Catalogo = {
     manual: 'Scarica il programma di installazione',
   },
   admin: {
+    marco: {
+      titulo: 'Agenti',
+      leyendo: 'Lettura…',
+      errorLeer: 'Impossibile leggere il database locale: {{detalle}}',
+      reintentar: 'Riprova',
+      sinAgentes: 'Non ci sono ancora agenti',
+      volver: 'Indietro',
+      secciones: {
+        general: 'Generale',
+        documentos: 'Documenti',
+        whatsapp: 'WhatsApp',
+      },
+      transporte: {
+        vinculado: '✓',
+        desvinculado: 'non collegato',
+        desconocido: 'sconosciuto',
+      },
+      sinGuardar: {
+        aviso: 'Hai modifiche non salvate in questa sezione. Se esci ora vanno perse.',
+        descartar: 'Scarta le modifiche',
+        seguir: 'Continua a modificare',
+      },
+      gateoEnCambio: 'Invece:',
+      gateoHariaFalta: 'Servirebbe:',
+      gateos: {
+        facebook: {
+          titulo: 'Instagram / Facebook',
+          motivo: 'Richiede il cloud di Tovik. Questa versione gestisce solo WhatsApp.',
+          enCambio: 'I messaggi di Instagram e di Facebook continuano ad arrivare nelle app di Meta e nessuno risponde da qui.',
+          requiere:
+            'Una pagina Facebook collegata a un server di Tovik che riceva le notifiche di Meta. Quel server non è su questo computer.',
+        },
+        webchat: {
+          titulo: 'Widget web',
+          motivo: 'Richiede il cloud di Tovik: il widget vive su un sito pubblicato, non su questo computer.',
+          enCambio: 'L’agente risponde solo alle conversazioni WhatsApp che entrano dalla sessione collegata su questo computer.',
+          requiere: 'Un server con indirizzo pubblico che gestisca la chat del sito. Questo computer non ha quell’indirizzo.',
+        },
+        shop: {
+          titulo: 'Negozio / e-commerce',
+          motivo: 'Richiede il cloud di Tovik per parlare con il negozio.',
+          enCambio:
+            'L’agente risponde con i documenti caricati nella sezione Documenti; non legge il catalogo né gli ordini di un negozio.',
+          requiere: 'Le credenziali del negozio e un server di Tovik che consulti il catalogo. Niente di questo è in questa versione.',
+        },
+        whatsappCloud: {
+          titulo: 'WhatsApp Cloud API',
+          motivo: 'Richiede il cloud di Tovik. Questa versione collega WhatsApp tramite un canale non ufficiale.',
+          enCambio: 'I messaggi entrano ed escono dalla sessione WhatsApp collegata da questo computer, nella sezione WhatsApp.',
+          requiere:
+            'Un account WhatsApp Business approvato da Meta e un server di Tovik che lo gestisca. L’accesso non dipende da chi apre questa applicazione.',
+        },
+        operacion: {
+          titulo: 'Più operatori e servizio continuo',
+          motivo: 'Questa versione ha un solo operatore: il servizio parte da questo computer, con la sessione WhatsApp collegata qui.',
+          enCambio:
+            'L’agente risponde finché il computer è acceso e l’applicazione aperta. Se il computer si spegne o va in sospensione, i messaggi aspettano che torni.',
+          requiere: 'Un server che non si spenga mai e una casella condivisa tra più operatori. Questa versione non ha né l’uno né l’altra.',
+        },
+      },
+      confirmacion: {
+        cancelar: 'Annulla',
+      },
+      agentes: {
+        leyendo: 'Lettura…',
+        titulo: 'Agenti',
+        papeleraTitulo: 'Cestino',
+        verPapelera: 'Cestino ({{n}})',
+        volverALista: 'Torna all’elenco',
+        nuevo: 'Nuovo agente',
+        nombreNuevo: 'Nome dell’agente',
+        crear: 'Crea',
+        cancelar: 'Annulla',
+        vacio: 'Non ci sono ancora agenti',
+        papeleraVacia: 'Il cestino è vuoto',
+        nombreDe: 'Nome di {{nombre}}',
+        pausado: 'in pausa',
+        duplicar: 'Duplica',
+        eliminar: 'Elimina',
+        confirmarEliminar:
+          '«{{nombre}}» verrà eliminato. Resta nel cestino con le sue conversazioni e i suoi documenti; si può ripristinare.',
+        vaciar: 'Svuota il cestino',
+        confirmarVaciar:
+          '{{n}} agente/i nel cestino verranno cancellati per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
+        restaurar: 'Ripristina',
+        purgar: 'Cancella per sempre',
+        confirmarPurgar:
+          '«{{nombre}}» verrà cancellato per sempre, insieme a conversazioni, messaggi, documenti e persona. Non si può annullare.',
+      },
+    },
     agente: {
+      leyendo: 'Lettura…',
+      general: {
+        titulo: 'Generale',
+      },
+      instrucciones: {
+        etiqueta: 'Istruzioni dell’agente',
+        caracteres: '{{n}} caratteri',
+      },
+      persona: {
+        titulo: 'Persona',
+        vacio: 'Non ci sono ancora blocchi',
+        subir: 'Sposta su',
+        bajar: 'Sposta giù',
+        desactivar: 'Disattiva',
+        activar: 'Attiva',
+        tipo: 'Tipo (instruction, faq, tono…)',
+        texto: 'Cosa deve sapere o come deve comportarsi l’agente',
+        agregar: 'Aggiungi blocco',
+      },
+      lienzo: {
+        titulo: 'Flusso',
+        paleta: 'Blocchi del flusso',
+        configDe: 'Configurazione di {{tipo}}',
+        etiqueta: 'Etichetta',
+        minutos: 'Minuti di attesa',
+        zoom: 'Zoom',
+      },
+      journey: {
+        pestanas: {
+          journey: 'Customer Journey',
+          traspaso: 'Passaggio a una persona',
+          seguimiento: 'Ricontatto',
+        },
+        trato: 'Come si rivolge al cliente',
+        guardar: 'Salva',
+        traspaso: 'Cosa dice al cliente quando passa a una persona',
+        seguimiento: 'Scrivere al cliente se smette di rispondere',
+        zona: 'Fuso orario (obbligatorio: senza, i messaggi partirebbero in UTC)',
+        campos: {
+          agent_name: 'Con quale nome scrive',
+          agent_personality: 'Con quale tono scrive',
+          additional_incentive: 'Cosa offre perché torni',
+          agent_gender: 'Come si presenta',
+          days_after_last_message: 'Giorni di silenzio prima di scrivere',
+          number_of_messages: 'Quanti messaggi manda al massimo',
+          days_between_messages: 'Giorni tra un messaggio e il successivo',
+        },
+        genero: {
+          sin: 'Non specificato',
+          masculino: 'Maschile',
+          femenino: 'Femminile',
+        },
+      },
       canal: {
         titulo: 'Di chi è questo canale',
         explicacion: 'I messaggi che arrivano dalla sessione WhatsApp di questo computer vengono salvati come conversazioni dell’agente collegato. Finché non ce n’è uno, il trasporto non apre la sessione e non salva nulla: non c’è a chi attribuire ciò che arriva.',

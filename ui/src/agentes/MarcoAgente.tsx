@@ -1,0 +1,207 @@
+// The agent frame: one agent at a time, in collapsible sections. "General",
+// "Documentos" and "WhatsApp" open; the four cloud features of other editions stay
+// closed and say why; the footer always says what a single-operator edition means.
+//
+// The frame only lays out. `cargar` answers the frame data (the administered agent,
+// its document count, the WhatsApp state) and `contenido` the content of an open
+// section, or nothing, which shows a placeholder. At most one section is open; every
+// open or close reads the frame data again, and so does a new `cargar` (the area
+// renews it whenever something changed). Later reads keep what is shown until they
+// answer; a stale answer is dropped.
+//
+// A section may mark that it holds unsaved changes (the `marcarSinGuardar` handed to
+// `contenido`); while it is marked, switching away first asks whether to discard.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { texto_de_fallo } from '../datos';
+import { gateo, type ClaveGateo } from '../shell/gateo';
+import { Confirmacion } from './Confirmacion';
+import type { DatosMarco } from './marco';
+
+export type ClaveSeccion = 'general' | 'documentos' | 'whatsapp' | 'whatsapp_cloud' | 'facebook' | 'webchat' | 'shop';
+
+interface Seccion {
+  clave: ClaveSeccion;
+  /** Closed features: the catalogue group of their notice. */
+  gateo?: { clave: ClaveGateo; grupo: string };
+  /** Where the section's content is still missing, the stage that brings it. */
+  etapa?: string;
+}
+
+export const SECCIONES: readonly Seccion[] = [
+  { clave: 'general', etapa: '5d' },
+  { clave: 'documentos', etapa: '5e' },
+  { clave: 'whatsapp', etapa: '5g' },
+  { clave: 'whatsapp_cloud', gateo: { clave: 'whatsapp_cloud', grupo: 'whatsappCloud' } },
+  { clave: 'facebook', gateo: { clave: 'facebook', grupo: 'facebook' } },
+  { clave: 'webchat', gateo: { clave: 'webchat', grupo: 'webchat' } },
+  { clave: 'shop', gateo: { clave: 'shop', grupo: 'shop' } },
+];
+
+export type ContenidoSeccion = (clave: ClaveSeccion, marcarSinGuardar: (marcado: boolean) => void) => ReactNode;
+
+export interface PropsMarcoAgente {
+  cargar: () => Promise<DatosMarco>;
+  contenido: ContenidoSeccion;
+}
+
+type Carga = 'cargando' | 'listo' | 'error';
+
+/** The notice of a feature this edition does not have, with its row code. */
+export function AvisoGateo({ clave, grupo }: { clave: ClaveGateo; grupo: string }) {
+  const { t } = useTranslation();
+  const g = `admin.marco.gateos.${grupo}`;
+  return (
+    <div className="notice notice-info aviso-gateo" data-testid={`gateo-${clave}`} data-fila={gateo(clave).fila}>
+      <p>{t(`${g}.motivo`)}</p>
+      <p>
+        {t('admin.marco.gateoEnCambio')} {t(`${g}.enCambio`)}
+      </p>
+      <p>
+        {t('admin.marco.gateoHariaFalta')} {t(`${g}.requiere`)}
+      </p>
+      <p className="aviso-gateo-fila">{gateo(clave).fila}</p>
+    </div>
+  );
+}
+
+export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
+  const { t } = useTranslation();
+  const [carga, fijarCarga] = useState<Carga>('cargando');
+  const [datos, fijarDatos] = useState<DatosMarco | null>(null);
+  const [error, fijarError] = useState('');
+  const [abierta, fijarAbierta] = useState<ClaveSeccion | null>(null);
+  const [marcada, fijarMarcada] = useState(false);
+  /** The switch waiting for "Descartar cambios": the section to open, or null to close. */
+  const [destino, fijarDestino] = useState<{ a: ClaveSeccion | null } | null>(null);
+  const generacion = useRef(0);
+
+  const leer = useCallback(async () => {
+    const g = ++generacion.current;
+    try {
+      const d = await cargar();
+      if (g !== generacion.current) return;
+      fijarDatos(d);
+      fijarError('');
+      fijarCarga('listo');
+    } catch (e) {
+      if (g !== generacion.current) return;
+      fijarError(texto_de_fallo(e));
+      fijarCarga((c) => (c === 'listo' ? c : 'error'));
+    }
+  }, [cargar]);
+
+  useEffect(() => {
+    void leer();
+    return () => {
+      generacion.current++;
+    };
+  }, [leer]);
+
+  const cambiarA = (a: ClaveSeccion | null) => {
+    fijarDestino(null);
+    fijarMarcada(false);
+    fijarAbierta(a);
+    void leer();
+  };
+
+  const pedirCambio = (a: ClaveSeccion | null) => {
+    if (a === abierta) return;
+    if (marcada) fijarDestino({ a });
+    else cambiarA(a);
+  };
+
+  const marcarSinGuardar = useCallback((m: boolean) => fijarMarcada(m), []);
+
+  const insignia = (s: ClaveSeccion): ReactNode => {
+    if (!datos) return null;
+    if (s === 'documentos' && datos.documentos > 0)
+      return (
+        <span className="insignia" data-testid="marco-insignia-documentos">
+          {datos.documentos}
+        </span>
+      );
+    if (s === 'whatsapp')
+      return (
+        <span className={`insignia insignia-${datos.transporte}`} data-testid="marco-insignia-whatsapp">
+          {t(`admin.marco.transporte.${datos.transporte}`)}
+        </span>
+      );
+    return null;
+  };
+
+  return (
+    <section className="card marco-agente" data-testid="marco-agente" data-carga={carga}>
+      <header className="marco-cabecera">
+        <h2>{t('admin.marco.titulo')}</h2>
+        {carga === 'cargando' && <span className="nota">{t('admin.marco.leyendo')}</span>}
+        {carga === 'listo' && datos && (
+          <span className="marco-agente-nombre" data-testid="marco-agente-nombre">
+            {datos.agenteActivo ? datos.agenteActivo.name : t('admin.marco.sinAgentes')}
+          </span>
+        )}
+        <button type="button" className="btn marco-volver" data-testid="marco-volver" onClick={() => pedirCambio(null)}>
+          {t('admin.marco.volver')}
+        </button>
+      </header>
+
+      {error !== '' && (
+        <div className="notice notice-warning notice-spaced" role="alert" data-testid="marco-error">
+          <p>{t('admin.marco.errorLeer', { detalle: error })}</p>
+          <button type="button" className="btn" data-testid="marco-reintentar" onClick={() => void leer()}>
+            {t('admin.marco.reintentar')}
+          </button>
+        </div>
+      )}
+
+      {destino && (
+        <Confirmacion
+          testid="marco-sin-guardar"
+          mensaje={t('admin.marco.sinGuardar.aviso')}
+          confirmar={t('admin.marco.sinGuardar.descartar')}
+          cancelar={t('admin.marco.sinGuardar.seguir')}
+          alConfirmar={() => cambiarA(destino.a)}
+          alCancelar={() => fijarDestino(null)}
+        />
+      )}
+
+      <div className="marco-secciones">
+        {SECCIONES.map((s) => {
+          const abiertaEsta = abierta === s.clave && !s.gateo;
+          const titulo = s.gateo ? t(`admin.marco.gateos.${s.gateo.grupo}.titulo`) : t(`admin.marco.secciones.${s.clave}`);
+          let cuerpo: ReactNode = null;
+          if (abiertaEsta) {
+            cuerpo = contenido(s.clave, marcarSinGuardar) ?? (
+              <p className="nota" data-testid={`seccion-${s.clave}-pendiente`}>
+                {'Esta sección se construye en `' + s.etapa + '`.'}
+              </p>
+            );
+          }
+          return (
+            <div key={s.clave} className="marco-seccion" data-testid={`seccion-${s.clave}`} data-abierta={abiertaEsta ? 'si' : undefined}>
+              <button
+                type="button"
+                className="marco-seccion-cabecera"
+                data-testid={`seccion-${s.clave}-cabecera`}
+                aria-expanded={s.gateo ? undefined : abiertaEsta}
+                disabled={!!s.gateo}
+                onClick={() => pedirCambio(abiertaEsta ? null : s.clave)}
+              >
+                <span>{titulo}</span>
+                {insignia(s.clave)}
+              </button>
+              {s.gateo && <AvisoGateo clave={s.gateo.clave} grupo={s.gateo.grupo} />}
+              {abiertaEsta && <div className="marco-seccion-cuerpo">{cuerpo}</div>}
+            </div>
+          );
+        })}
+      </div>
+
+      <footer className="marco-pie">
+        <h3>{t('admin.marco.gateos.operacion.titulo')}</h3>
+        <AvisoGateo clave="operacion" grupo="operacion" />
+      </footer>
+    </section>
+  );
+}
