@@ -1,15 +1,6 @@
-// Input as a person makes it, for the screens' tests: typing into a field (through
-// the native value setter, so React sees the change), a key press, a paste.
+// Input as a person makes it, for the screens' tests, beside the typing of
+// formularios.ts: a key press, a paste, a form's submit.
 import { act } from 'react';
-
-export async function escribir(el: Element | null, texto: string): Promise<void> {
-  if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement)) throw new Error('no hay campo donde escribir');
-  const prototipo = el instanceof HTMLInputElement ? HTMLInputElement.prototype : HTMLTextAreaElement.prototype;
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(prototipo, 'value')?.set?.call(el, texto);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
 
 export async function tecla(el: Element | null, key: string): Promise<void> {
   if (!el) throw new Error('no hay elemento para la tecla');
@@ -34,13 +25,3 @@ export async function enviar_formulario(el: Element | null): Promise<void> {
   });
 }
 
-/** Waits (up to `limite_ms` of real time) until `cond` holds, letting renders settle. */
-export async function esperar(cond: () => boolean, limite_ms = 20_000): Promise<void> {
-  const fin = Date.now() + limite_ms;
-  while (!cond()) {
-    if (Date.now() > fin) throw new Error('la pantalla no llegó al estado esperado');
-    await act(async () => {
-      await new Promise((r) => setTimeout(r, 10));
-    });
-  }
-}

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import { escribir, esperar } from '../../pruebas/teclado';
+import { escribir, esperar } from '../../pruebas/formularios';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 
 const T = '2026-01-01T00:00:00.000Z';

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
-import { esperar } from '../../pruebas/teclado';
+import { esperar } from '../../pruebas/formularios';
 import type { PuertoCanales } from './PasoCanales';
 
 const T = '2026-01-01T00:00:00.000Z';

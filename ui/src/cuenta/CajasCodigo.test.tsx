@@ -2,7 +2,8 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { dibujar, type Dibujo } from '../../pruebas/dibujar';
-import { escribir, pegar, tecla } from '../../pruebas/teclado';
+import { escribir } from '../../pruebas/formularios';
+import { pegar, tecla } from '../../pruebas/teclado';
 import { CajasCodigo } from './CajasCodigo';
 
 let d: Dibujo;
