@@ -59,7 +59,9 @@ else()
             TL_BASE_CHAT=${TL_BASE_CHAT} TL_CLAVE_PUBLICABLE=${TL_CLAVE_PUBLICABLE} TL_SITIO=${TL_SITIO}
             ${tl_vite} build --outDir ${tl_ui_dist} --emptyOutDir --logLevel warn
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui
+    # The guards module is the back end's own, imported by the page as it is.
     DEPENDS ${tl_ui_fuentes} ${CMAKE_SOURCE_DIR}/ui/index.html ${CMAKE_SOURCE_DIR}/ui/vite.config.ts
+            ${CMAKE_SOURCE_DIR}/sidecar/guardas.mjs
             ${CMAKE_SOURCE_DIR}/ui/package-lock.json
     COMMENT "Front end (ui/) built by its bundler"
     VERBATIM)

@@ -222,8 +222,9 @@ class Sesion {
 class Programa {
  public:
   // The driver with the program under it, or nothing (the reason in `error`).
+  // `entorno` adds variables to the program's environment ("PATH='…'", shell-quoted).
   static std::unique_ptr<Programa> arrancar(const std::string& binario, const fs::path& artefactos,
-                                            std::string& error) {
+                                            std::string& error, const std::string& entorno = "") {
     std::unique_ptr<Programa> p(new Programa());
     std::string plantilla = (fs::temp_directory_path() / "tl-e2e-XXXXXX").string();
     if (::mkdtemp(plantilla.data()) == nullptr) {
@@ -241,7 +242,8 @@ class Programa {
         "env -u GNOME_KEYRING_CONTROL -u DBUS_SESSION_BUS_ADDRESS -u TOVIK_LUNVARE_E1F_REPORT HOME=" +
         comillas(h.string()) + " XDG_RUNTIME_DIR=" + comillas((p->raiz_ / "rt").string()) +
         " XDG_DATA_HOME=" + comillas((h / "datos").string()) + " XDG_CACHE_HOME=" + comillas((h / "cache").string()) +
-        " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + " dbus-run-session -- bash -c " +
+        " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + (entorno.empty() ? "" : " " + entorno) +
+        " dbus-run-session -- bash -c " +
         comillas(std::string(herramientas::kArrancarLlavero) + "; exec WebKitWebDriver --port=" +
                  std::to_string(puerto)) +
         " >" + comillas((p->raiz_ / "driver.log").string()) + " 2>&1";

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "almacen/db.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -27,6 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Resultado<tl_db::Json> lunvare_db_select(std::string_view sql, const tl_db::Json& params);
 Resultado<nlohmann::ordered_json> lunvare_db_execute(std::string_view sql, const tl_db::Json& params);
+// The shared handle of the same database, for the commands that read it themselves.
+Resultado<db::Compartida> base();
 
 Resultado<std::string> lunvare_fs_guardar(std::string_view contenedor, std::string_view nombre,
                                           const Bytes& bytes);

@@ -31,4 +31,6 @@ Resultado<nlohmann::ordered_json> lunvare_db_execute(std::string_view sql, const
   return db::lunvare_db_execute(estado(), sql, params);
 }
 
+Resultado<db::Compartida> base() { return db::conexion(estado()); }
+
 }  // namespace servidor

@@ -9,13 +9,16 @@
 // commands. The data folder is the one HOME gives; the tests start the tool with a
 // temporary HOME. Ends at the end of stdin.
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "arranque/argumentos.h"
+#include "arranque/despachador.h"
 #include "bombeo/bombeo.h"
 #include "cuerpos.h"
 #include "motor/motor.h"
@@ -43,6 +46,12 @@ Resultado<std::string> como_texto(const Resultado<nlohmann::ordered_json>& r) {
 #define TL_LEER(var, expr) \
   auto var = (expr);       \
   if (!var) return fallo(var.error());
+
+// The engine CLI's commands run the dispatcher's own bodies.
+const lib::ServiciosComandos& motor_cli() {
+  static const lib::ServiciosComandos s = lib::ServiciosComandos::por_defecto();
+  return s;
+}
 
 // The dispatcher's keys and readers, in its order.
 const std::map<std::string, Orden, std::less<>>& ordenes() {
@@ -93,6 +102,40 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
        [](const Argumentos& a) -> Resultado<std::string> {
          TL_LEER(id, a.texto("conversacionId"));
          return json(motor::lunvare_motor_cancelar(*id)).dump();
+       }},
+      {"lunvare_cli_existe",
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(ruta, a.texto("ruta"));
+         return json(lib::cli_existe(*ruta)).dump();
+       }},
+      {"lunvare_cli_entorno",
+       [](const Argumentos&) -> Resultado<std::string> { return lib::cli_entorno().dump(); }},
+      {"lunvare_cli_ejecutar",
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(ruta, a.texto("ruta"));
+         TL_LEER(argv, a.textos("argv"));
+         TL_LEER(tiempo, a.natural("timeoutMs"));
+         if (auto v = motor_cli().validar_ruta(*ruta); !v) return fallo(v.error());
+         return como_texto(motor_cli().cli_ejecutar(*ruta, *argv, *tiempo));
+       }},
+      {"lunvare_motor_generar",
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(bin, a.texto("bin"));
+         TL_LEER(ruta, a.texto("ruta"));
+         TL_LEER(prompt, a.texto("prompt"));
+         TL_LEER(tiempo, a.natural("timeoutMs"));
+         std::optional<std::string> home;
+         if (const char* h = std::getenv("HOME")) home = h;
+         const std::uint64_t ms = *tiempo == 0 ? lib::kTiempoGeneracionPorDefectoMs : *tiempo;
+         return como_texto(motor_cli().motor_generar(*bin, *ruta, *prompt, ms, home));
+       }},
+      {"lunvare_probar_agente",
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(agente, a.texto("agenteId"));
+         TL_LEER(mensaje, a.texto("mensaje"));
+         TL_LEER(historial, a.historial("historial"));
+         TL_LEER(db, base());
+         return como_texto(motor_cli().probar_agente(*db, *agente, *mensaje, *historial));
        }},
   };
   return tabla;

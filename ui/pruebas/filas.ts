@@ -51,3 +51,14 @@ export async function entrada_con_medio(s: ServidorComandos, id: string, media_p
     [id, `ev-${id}`, T, T, T, media_path, HUELLA],
   );
 }
+
+/** One live agent with the claude CLI, on a database the page has started. */
+export async function agente(s: ServidorComandos, id: string, nombre = 'Ana', contexto = ''): Promise<void> {
+  await s.sql("INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) VALUES (?, ?, 'claude', ?, ?, ?)", [
+    id,
+    nombre,
+    contexto,
+    T,
+    T,
+  ]);
+}

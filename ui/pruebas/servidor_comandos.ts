@@ -57,14 +57,15 @@ export class ServidorComandos {
     });
   }
 
-  static async arrancar(): Promise<ServidorComandos> {
+  /** `entorno` adds to (or replaces in) the tool's environment, e.g. a PATH with fake CLIs. */
+  static async arrancar(entorno: Record<string, string> = {}): Promise<ServidorComandos> {
     if (!existsSync(RUTA_HERRAMIENTA)) {
       throw new Error(`falta ${RUTA_HERRAMIENTA}: compilá el programa con "make build" antes de estas pruebas`);
     }
     // In memory where the machine has it: each migration's commit waits on the disk.
     const base = existsSync('/dev/shm') ? '/dev/shm' : tmpdir();
     const home = await mkdtemp(join(base, 'tl-ui-'));
-    const proceso = spawn(RUTA_HERRAMIENTA, [], { env: { ...process.env, HOME: home }, stdio: 'pipe' });
+    const proceso = spawn(RUTA_HERRAMIENTA, [], { env: { ...process.env, ...entorno, HOME: home }, stdio: 'pipe' });
     proceso.stderr.resume();
     return new ServidorComandos(home, proceso);
   }

@@ -10,6 +10,8 @@ import { PANELES_AGENTE } from './agentes/paneles';
 import { invocar } from './datos';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
+import { Probar } from './probar/Probar';
+import { puerto_probar } from './probar/puerto';
 import { Aplicacion, type ServiciosAplicacion } from './shell/Aplicacion';
 import { PuertaActualizacion } from './shell/actualizacion/PuertaActualizacion';
 import { AVANCE_DESCONOCIDO } from './shell/areas';
@@ -24,6 +26,7 @@ const servicios: ServiciosAplicacion = {
   pantallas: {
     activacion: pantalla_activacion,
     administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
+    probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,
   },
 };
 

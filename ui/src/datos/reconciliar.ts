@@ -15,12 +15,18 @@
 // each unnamed file; a later sweep deletes it once that was ten minutes ago.
 //
 // Failures are the back end's texts and stop the sweep; what was already done stays.
-import type { ClienteDb } from './cliente_db';
+import type { ClienteDb, ManejadorSentencias } from './cliente_db';
 import { nombre_en_contenedor, type ClienteContenedor } from './contenedores';
 
 export interface ResultadoDocumentos {
   tombstones: number;
   huerfanos: number;
+}
+
+/** The second phase of a document's deletion: its chunks, then its row, inside one transaction. */
+export async function quitar_filas_documento(tx: ManejadorSentencias, id: string): Promise<void> {
+  await tx.execute('DELETE FROM lunvare_documento_chunks WHERE documento_id = ?', [id]);
+  await tx.execute('DELETE FROM lunvare_documentos WHERE id = ?', [id]);
 }
 
 export async function reconciliar_documentos(
@@ -35,10 +41,7 @@ export async function reconciliar_documentos(
   );
   let tombstones = 0;
   for (const { id, local_path } of lapidas) {
-    await cliente.transaction(async (tx) => {
-      await tx.execute('DELETE FROM lunvare_documento_chunks WHERE documento_id = ?', [id]);
-      await tx.execute('DELETE FROM lunvare_documentos WHERE id = ?', [id]);
-    });
+    await cliente.transaction((tx) => quitar_filas_documento(tx, id));
     // The file goes after the commit: a failure here leaves a file that no row names,
     // which the next sweep removes.
     const nombre = nombre_en_contenedor(local_path);

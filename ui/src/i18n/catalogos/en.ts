@@ -152,6 +152,46 @@ export const en: Catalogo = {
     },
   },
   activacion: {
+    whatsapp: {
+      titulo: 'Connect WhatsApp',
+      cerrar: 'Close',
+      estado: {
+        cerrado: 'Getting ready…',
+        pidiendo: 'Opening the connection to WhatsApp…',
+        esperando: 'Generating the code…',
+        vigente: 'Scan this code with your phone',
+        expirado: 'The code expired',
+        vinculado: 'WhatsApp is linked',
+        rechazado: 'WhatsApp closed the connection',
+        noConecta: 'The connection could not be opened',
+        desconocido: 'The state of the connection could not be determined',
+        fallo: 'The code could not be requested',
+      },
+      pasos: {
+        abrir: 'Open WhatsApp on the business phone.',
+        menu: 'Go to Settings and then to “Linked devices”.',
+        vincular: 'Tap “Link a device” and point the camera at this code.',
+      },
+      qrEtiqueta: 'QR code to link WhatsApp',
+      renovacion: 'The code renews itself every few seconds while this window is open. You do not need to do anything.',
+      abriendo: 'We are opening the connection to WhatsApp. It takes a second or two.',
+      esperandoCodigo: 'The connection is open and WhatsApp has not sent the code yet. One moment.',
+      demorado: '{{segundos}} seconds went by and WhatsApp sent no code. There is no telling whether the problem is your connection or the service, so we do not say which: try asking for another code and, if it happens again, try later.',
+      expirado: {
+        sinRelevo: 'The code expired and no other one came in {{segundos}} seconds. Ask for a new one.',
+        esperandoRelevo: 'That code is no longer valid. We are waiting for the next one; if it does not appear, ask for a new one.',
+      },
+      vinculado: 'Done: WhatsApp accepted the link and the session is now on this computer. You can close this window.',
+      rechazado: 'WhatsApp closed the connection before the link was completed (code {{motivo}}). This usually happens when the code was scanned late or the phone cancelled. Ask for another code and scan again.',
+      noConecta: 'The connection to WhatsApp could not be opened. Check that this computer has internet access and try again. Waiting will not solve it.',
+      desconocido: 'The state of the connection could not be determined: the channel did not answer, or answered something that cannot be interpreted. We do not know whether there is a session or a code, so we show neither. Try again.',
+      fallo: 'The code could not be requested from this application: {{detalle}}',
+      pedirOtro: 'Ask for another code',
+      reintentar: 'Try again',
+      listoCerrar: 'Done, close',
+      cuandoListo: 'When you are ready, click “Generate code”. The code lasts one minute, so keep your phone on the scanning screen.',
+      generar: 'Generate code',
+    },
     marca: 'Activate your agent',
     mapa: { etiqueta: 'Activation steps' },
     avance: { etiqueta: 'Activation progress' },
@@ -307,46 +347,6 @@ export const en: Catalogo = {
         placeholder: 'Example: “I am passing you to someone from the team, they will write to you here shortly.”',
       },
     },
-    whatsapp: {
-      titulo: 'Connect WhatsApp',
-      cerrar: 'Close',
-      estado: {
-        cerrado: 'Getting ready…',
-        pidiendo: 'Opening the connection to WhatsApp…',
-        esperando: 'Generating the code…',
-        vigente: 'Scan this code with your phone',
-        expirado: 'The code expired',
-        vinculado: 'WhatsApp is linked',
-        rechazado: 'WhatsApp closed the connection',
-        noConecta: 'The connection could not be opened',
-        desconocido: 'The state of the connection could not be determined',
-        fallo: 'The code could not be requested',
-      },
-      pasos: {
-        abrir: 'Open WhatsApp on the business phone.',
-        menu: 'Go to Settings and then to “Linked devices”.',
-        vincular: 'Tap “Link a device” and point the camera at this code.',
-      },
-      qrEtiqueta: 'QR code to link WhatsApp',
-      renovacion: 'The code renews itself every few seconds while this window is open. You do not need to do anything.',
-      abriendo: 'We are opening the connection to WhatsApp. It takes a second or two.',
-      esperandoCodigo: 'The connection is open and WhatsApp has not sent the code yet. One moment.',
-      demorado: '{{segundos}} seconds went by and WhatsApp sent no code. There is no telling whether the problem is your connection or the service, so we do not say which: try asking for another code and, if it happens again, try later.',
-      expirado: {
-        sinRelevo: 'The code expired and no other one came in {{segundos}} seconds. Ask for a new one.',
-        esperandoRelevo: 'That code is no longer valid. We are waiting for the next one; if it does not appear, ask for a new one.',
-      },
-      vinculado: 'Done: WhatsApp accepted the link and the session is now on this computer. You can close this window.',
-      rechazado: 'WhatsApp closed the connection before the link was completed (code {{motivo}}). This usually happens when the code was scanned late or the phone cancelled. Ask for another code and scan again.',
-      noConecta: 'The connection to WhatsApp could not be opened. Check that this computer has internet access and try again. Waiting will not solve it.',
-      desconocido: 'The state of the connection could not be determined: the channel did not answer, or answered something that cannot be interpreted. We do not know whether there is a session or a code, so we show neither. Try again.',
-      fallo: 'The code could not be requested from this application: {{detalle}}',
-      pedirOtro: 'Ask for another code',
-      reintentar: 'Try again',
-      listoCerrar: 'Done, close',
-      cuandoListo: 'When you are ready, click “Generate code”. The code lasts one minute, so keep your phone on the scanning screen.',
-      generar: 'Generate code',
-    },
     cuenta: {
       falloLectura:
         "I couldn't read the account saved on this computer, so I'm not showing you the form: whatever you typed could not be saved. {{detalle}}",
@@ -437,8 +437,76 @@ export const en: Catalogo = {
     reintentar: 'Retry',
     manual: 'Download installer',
   },
+  docs: {
+    soltar: {
+      invitacion: "Drop the agent's documents here",
+      formatos: '{{extensiones}} · up to 25 MB',
+      elegir: 'Choose files',
+      cargando: 'Uploading…',
+    },
+    avisos: {
+      tipo: '“{{nombre}}”: file type not allowed. Accepted: {{extensiones}}.',
+      tamano: '“{{nombre}}”: larger than 25 MB, not uploaded.',
+      duplicado: '“{{nombre}}” is already uploaded.',
+      creado: '“{{nombre}}” was uploaded and is waiting to be indexed.',
+      fallo: '“{{nombre}}”: {{detalle}}',
+    },
+    vacio: 'This agent has no documents yet.',
+    demora: 'Processing is taking longer than expected. Open this section again in a few minutes.',
+    badge: {
+      indexado: 'Indexed · {{n}} chunks',
+      fallo: 'Failed',
+      procesando: 'Processing…',
+    },
+    intentos: '{{n}} indexing attempts',
+    reintentar: 'Retry',
+    eliminar: 'Delete',
+    confirmarEliminar: '“{{nombre}}”, its indexed chunks and the file on disk will be deleted. This cannot be undone.',
+    validadores: {
+      activo: 'on',
+      apagado: 'off',
+      guards: {
+        canalPropio: {
+          titulo: "Don't send customers to the same channel",
+          que: 'Removes WhatsApp links when the customer is already writing to you on WhatsApp.',
+        },
+        nombreNoConfirmado: {
+          titulo: "Don't make up the customer's name",
+          que: 'Removes a greeting with a name nobody confirmed in the conversation.',
+        },
+        areasInternas: {
+          titulo: "Don't expose internal departments",
+          que: 'In a complaint, replaces the internal department or post with “the team”.',
+        },
+        promesaInfactible: {
+          titulo: "Don't promise what can't be kept",
+          que: 'Removes “I\'ll let you know when it arrives” or “I\'ll hold it for you”, unless your documents back it.',
+        },
+      },
+    },
+  },
   admin: {
     marco: {
+      cli: {
+        estados: {
+          disponible: { etiqueta: 'Available', remedio: 'The engine answered. The agent can reply to messages.' },
+          ausente: {
+            etiqueta: 'Not installed',
+            remedio: 'Install the CLI on this computer and try again. Tovik Lunvare does not download engines for you.',
+          },
+          deslogueado: { etiqueta: 'Not signed in', remedio: 'Open a terminal, sign in to the CLI and try again.' },
+          vencido: {
+            etiqueta: 'Session expired',
+            remedio: 'The session existed and expired: sign in to the CLI again and retry.',
+          },
+          ocupado: { etiqueta: 'Busy', remedio: 'The engine is rate-limited or in use. Wait a moment before retrying.' },
+          timeout: { etiqueta: 'No answer', remedio: 'The CLI did not answer in time and the process was stopped. Try again.' },
+          inservible: {
+            etiqueta: 'Not usable',
+            remedio: 'The CLI is installed but did not prove it has a session. Check its installation.',
+          },
+        },
+      },
       titulo: 'Agents',
       leyendo: 'Reading…',
       errorLeer: 'The local database could not be read: {{detalle}}',
@@ -597,6 +665,113 @@ export const en: Catalogo = {
         desvincular: 'Unlink',
         conectarExplicacion: 'Once the channel is linked to an agent, connect the business number to this computer by scanning a code with the phone.',
       },
+      documentos: {
+        titulo: 'Documents',
+      },
+      cli: {
+        titulo: "Agent's engine",
+        intro:
+          'The agent answers with the CLI you already have installed on this computer. Tovik Lunvare uses no Tovik account and does not send your messages to a server.',
+        eleccion: "Agent's CLI",
+        claude: 'Claude Code',
+        codex: 'Codex CLI',
+        probar: 'Test connection',
+        probando: 'Testing…',
+        cache: 'Saved result of the last probe. “Test connection” measures it again.',
+        sinDefinir:
+          'It is not yet decided what the agent does with a message that arrives while the engine is unavailable. Until then, check this status before leaving the app alone.',
+        arbol:
+          'The test tries to close the whole process tree. A process that deliberately detaches may keep running without the system letting us detect it; if the CLI does not end, check it in the system monitor.',
+        fugadoUno:
+          'The test left one CLI process running that could not be closed (PID {{pids}}). Close it from the system monitor.',
+        fugadosVarios:
+          'The test left {{n}} CLI processes running that could not be closed (PID {{pids}}). Close them from the system monitor.',
+        pausa: 'Tests are paused for {{s}} s more.',
+      },
+      validadores: {
+        titulo: 'Reply validators',
+        intro:
+          'Before sending each reply, the agent checks it and removes what it cannot stand behind. Here you see what it checks, you can switch off what does not apply to your business, and you can try a text to see exactly what it would cut and why.',
+        campo: 'Try a reply',
+        ver: 'See what it would cut',
+        usarEjemplo: 'Use an example',
+        ejemplo: '¡Hola, Zodaz! Escribinos por WhatsApp a https://wa.me/5491123456789 y te aviso cuando llegue.',
+        nada: 'Nothing to cut: the message goes out as it is.',
+        saco: 'Removed: “{{texto}}”',
+        resultado: 'The message would go out like this',
+        vacio: 'The message ended up empty: nothing would be sent and the conversation would pass to you.',
+      },
     },
+  },
+  probar: {
+    titulo: 'Test the agent',
+    intro:
+      'Write to it as if you were a customer and see what it answers. It uses the real engine, the persona you set up and your documents: the same path a real reply follows. Nothing that happens here is stored or reaches anyone.',
+    sinAgente: 'There is no agent to test yet. Create one and come back to this screen.',
+    vacio: 'The test conversation is empty. Start with what a customer would write: a “hello”, a question about prices, a complaint.',
+    agenteSinNombre: 'The agent',
+    autorCliente: 'You, playing the customer',
+    generando: 'The agent is preparing its reply. It can take a few seconds: the engine runs on this computer.',
+    error: 'Could not test: {{motivo}} Your message went back to the box below, so you can retry once this is solved.',
+    campo: 'Test message for the agent',
+    enviar: 'Test',
+    probando: 'Testing…',
+    enviarTitulo: 'Test the reply (Enter)',
+    reiniciar: 'Reset',
+    reiniciarTitulo: 'Discard this test conversation and start over',
+    teclas:
+      'Enter tests the message and Shift+Enter starts a new line. “Reset” discards the conversation: there is nothing to delete, because a test is never stored.',
+    limites:
+      'If you press “Reset” while the agent is answering, the reply is discarded but the engine keeps working until it ends or reaches its time limit: there is no way to cancel it from here yet. And images cannot be tested: the agent does not look at them yet, and we prefer to say so rather than make up what is in the photo.',
+    diagnostico: {
+      titulo: 'What happened with this reply',
+      intro: 'This is not an estimate: these are the measurements the engine returned when it built the prompt of the reply you just read.',
+      tamano: 'Prompt size',
+      caracteres: '{{n}} characters',
+      peldano: 'Budget rung',
+      documentos: 'Document chunks',
+      afinidad: 'Relevance to your question',
+      afinidadSi: 'could be measured',
+      afinidadNo: 'could not be measured',
+      derivar: 'Asked to hand over',
+      si: 'yes',
+      no: 'no',
+    },
+    peldanos: {
+      completo: {
+        titulo: 'Full',
+        que: "Everything fit within its cap: the agent's persona, the history window and the documents.",
+      },
+      apretado: {
+        titulo: 'Tight',
+        que: 'Everything fit, but trimmed: documents to a quarter and history to half. What the conversation can ask for again gives way first.',
+      },
+      sinDocumentos: {
+        titulo: 'No documents',
+        que: 'No document and no history window fit. In a real conversation the summary would stay; a test has no summary to fold, so the persona and your message stayed.',
+      },
+      minimo: {
+        titulo: 'Minimum',
+        que: "Only the core of the persona (name, business instructions and house rules) and your message. This is the floor: below it there is no honest answer.",
+      },
+    },
+    peldanoDesconocido: 'The engine reported the rung “{{peldano}}” and this screen cannot explain it yet.',
+    afinidad: {
+      medida:
+        "The relevance between your message and the documents could be measured. Whether the chunks came in ordered by relevance also depends on this agent's documents being measured already: if they are not yet, they come in their natural order.",
+      noMedida:
+        'The chunks came in their natural order. This happens when this computer lacks the model that measures relevance or when the message left nothing to measure. It is not an error: the reply is generated anyway.',
+    },
+    sinDocumentos:
+      'No document chunk came in. If you uploaded documents and they are indexed, either the budget rung left them out or nothing was related to what you asked.',
+    sinRecortes: 'Nothing was cut: the agent said this exactly as it generated it.',
+    recortes: {
+      sinNombre: 'An unnamed cut',
+      desconocido: 'The engine reported this cut and this screen cannot explain it yet. The reply text is already cut.',
+      limite:
+        'The reply above is already cut. To see the exact text each validator removes, and switch off the one that does not apply to your business, go to “Reply validators” in Administration.',
+    },
+    derivaAviso:
+      'The agent asked to hand this conversation over to a person. In a real conversation the automatic reply would be switched off here and it would reach your inbox. In the test nothing is switched off.',
   },
 };

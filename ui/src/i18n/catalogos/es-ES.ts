@@ -152,6 +152,46 @@ export const esES: Catalogo = {
     },
   },
   activacion: {
+    whatsapp: {
+      titulo: 'Conectar WhatsApp',
+      cerrar: 'Cerrar',
+      estado: {
+        cerrado: 'Preparando…',
+        pidiendo: 'Abriendo la conexión con WhatsApp…',
+        esperando: 'Generando el código…',
+        vigente: 'Escanea este código con tu teléfono',
+        expirado: 'El código ha caducado',
+        vinculado: 'WhatsApp ha quedado vinculado',
+        rechazado: 'WhatsApp ha cortado la conexión',
+        noConecta: 'No se ha podido abrir la conexión',
+        desconocido: 'No se ha podido saber en qué estado está la conexión',
+        fallo: 'No se ha podido pedir el código',
+      },
+      pasos: {
+        abrir: 'Abre WhatsApp en el teléfono del negocio.',
+        menu: 'Entra en Ajustes y después en «Dispositivos vinculados».',
+        vincular: 'Toca «Vincular un dispositivo» y apunta la cámara a este código.',
+      },
+      qrEtiqueta: 'Código QR para vincular WhatsApp',
+      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
+      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
+      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no ha enviado el código. Un momento.',
+      demorado: 'Han pasado {{segundos}} segundos y WhatsApp no ha enviado ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: prueba a pedir otro código y, si vuelve a pasar, inténtalo más tarde.',
+      expirado: {
+        sinRelevo: 'El código ha caducado y no ha llegado otro en {{segundos}} segundos. Pide uno nuevo.',
+        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pide uno nuevo.',
+      },
+      vinculado: 'Listo: WhatsApp ha aceptado la vinculación y la sesión ha quedado en este ordenador. Ya puedes cerrar esta ventana.',
+      rechazado: 'WhatsApp ha cerrado la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escanea tarde o cuando el teléfono lo cancela. Pide otro código y vuelve a escanear.',
+      noConecta: 'No se ha podido abrir la conexión con WhatsApp. Comprueba que este ordenador tenga internet y vuelve a intentarlo. No es algo que se resuelva esperando.',
+      desconocido: 'No se ha podido saber en qué estado está la conexión: el canal no ha contestado, o ha contestado algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no mostramos ninguno de los dos. Vuelve a intentarlo.',
+      fallo: 'No se ha podido pedir el código a esta aplicación: {{detalle}}',
+      pedirOtro: 'Pedir otro código',
+      reintentar: 'Volver a intentarlo',
+      listoCerrar: 'Listo, cerrar',
+      cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
+      generar: 'Generar código',
+    },
     marca: 'Activa tu agente',
     mapa: { etiqueta: 'Pasos de la activación' },
     avance: { etiqueta: 'Progreso de la activación' },
@@ -307,46 +347,6 @@ export const esES: Catalogo = {
         placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por aquí.»',
       },
     },
-    whatsapp: {
-      titulo: 'Conectar WhatsApp',
-      cerrar: 'Cerrar',
-      estado: {
-        cerrado: 'Preparando…',
-        pidiendo: 'Abriendo la conexión con WhatsApp…',
-        esperando: 'Generando el código…',
-        vigente: 'Escanea este código con tu teléfono',
-        expirado: 'El código ha caducado',
-        vinculado: 'WhatsApp ha quedado vinculado',
-        rechazado: 'WhatsApp ha cortado la conexión',
-        noConecta: 'No se ha podido abrir la conexión',
-        desconocido: 'No se ha podido saber en qué estado está la conexión',
-        fallo: 'No se ha podido pedir el código',
-      },
-      pasos: {
-        abrir: 'Abre WhatsApp en el teléfono del negocio.',
-        menu: 'Entra en Ajustes y después en «Dispositivos vinculados».',
-        vincular: 'Toca «Vincular un dispositivo» y apunta la cámara a este código.',
-      },
-      qrEtiqueta: 'Código QR para vincular WhatsApp',
-      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
-      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
-      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no ha enviado el código. Un momento.',
-      demorado: 'Han pasado {{segundos}} segundos y WhatsApp no ha enviado ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: prueba a pedir otro código y, si vuelve a pasar, inténtalo más tarde.',
-      expirado: {
-        sinRelevo: 'El código ha caducado y no ha llegado otro en {{segundos}} segundos. Pide uno nuevo.',
-        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pide uno nuevo.',
-      },
-      vinculado: 'Listo: WhatsApp ha aceptado la vinculación y la sesión ha quedado en este ordenador. Ya puedes cerrar esta ventana.',
-      rechazado: 'WhatsApp ha cerrado la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escanea tarde o cuando el teléfono lo cancela. Pide otro código y vuelve a escanear.',
-      noConecta: 'No se ha podido abrir la conexión con WhatsApp. Comprueba que este ordenador tenga internet y vuelve a intentarlo. No es algo que se resuelva esperando.',
-      desconocido: 'No se ha podido saber en qué estado está la conexión: el canal no ha contestado, o ha contestado algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no mostramos ninguno de los dos. Vuelve a intentarlo.',
-      fallo: 'No se ha podido pedir el código a esta aplicación: {{detalle}}',
-      pedirOtro: 'Pedir otro código',
-      reintentar: 'Volver a intentarlo',
-      listoCerrar: 'Listo, cerrar',
-      cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
-      generar: 'Generar código',
-    },
     cuenta: {
       falloLectura:
         'No he podido leer la cuenta guardada en este ordenador, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
@@ -437,8 +437,76 @@ export const esES: Catalogo = {
     reintentar: 'Reintentar',
     manual: 'Descargar instalador',
   },
+  docs: {
+    soltar: {
+      invitacion: 'Suelta aquí los documentos del agente',
+      formatos: '{{extensiones}} · hasta 25 MB',
+      elegir: 'Elegir archivos',
+      cargando: 'Cargando…',
+    },
+    avisos: {
+      tipo: '«{{nombre}}»: tipo de archivo no permitido. Se aceptan {{extensiones}}.',
+      tamano: '«{{nombre}}»: supera los 25 MB y no se cargó.',
+      duplicado: '«{{nombre}}» ya está cargado.',
+      creado: '«{{nombre}}» se cargó y está en cola de indexado.',
+      fallo: '«{{nombre}}»: {{detalle}}',
+    },
+    vacio: 'Este agente todavía no tiene documentos.',
+    demora: 'El procesamiento está tardando más de lo esperado. Vuelve a abrir la sección dentro de unos minutos.',
+    badge: {
+      indexado: 'Indexado · {{n}} fragmentos',
+      fallo: 'Falló',
+      procesando: 'Procesando…',
+    },
+    intentos: '{{n}} intentos de indexado',
+    reintentar: 'Reintentar',
+    eliminar: 'Eliminar',
+    confirmarEliminar: 'Se borran «{{nombre}}», sus fragmentos indexados y el archivo del disco. No se puede deshacer.',
+    validadores: {
+      activo: 'activo',
+      apagado: 'apagado',
+      guards: {
+        canalPropio: {
+          titulo: 'No remitir al mismo canal',
+          que: 'Quita los links de WhatsApp cuando el cliente ya te está escribiendo por WhatsApp.',
+        },
+        nombreNoConfirmado: {
+          titulo: 'No inventar el nombre del cliente',
+          que: 'Quita el saludo con un nombre que nadie confirmó en la conversación.',
+        },
+        areasInternas: {
+          titulo: 'No exponer áreas internas',
+          que: 'En un reclamo, cambia el área o el cargo interno por "el equipo".',
+        },
+        promesaInfactible: {
+          titulo: 'No prometer lo que no se puede cumplir',
+          que: 'Quita "te aviso cuando llegue" o "te lo reservo", salvo que tus documentos lo respalden.',
+        },
+      },
+    },
+  },
   admin: {
     marco: {
+      cli: {
+        estados: {
+          disponible: { etiqueta: 'Disponible', remedio: 'El motor respondió. El agente puede contestar mensajes.' },
+          ausente: {
+            etiqueta: 'No instalado',
+            remedio: 'Instala el CLI en este ordenador y vuelve a probar. Tovik Lunvare no descarga motores por ti.',
+          },
+          deslogueado: { etiqueta: 'Sin sesión', remedio: 'Abre una terminal, inicia sesión en el CLI y vuelve a probar.' },
+          vencido: {
+            etiqueta: 'Sesión vencida',
+            remedio: 'La sesión existía y caducó: vuelve a iniciar sesión en el CLI y prueba de nuevo.',
+          },
+          ocupado: { etiqueta: 'Ocupado', remedio: 'El motor está limitado o en uso. Espera un momento antes de reintentar.' },
+          timeout: { etiqueta: 'Sin respuesta', remedio: 'El CLI no contestó a tiempo y se cortó el proceso. Prueba otra vez.' },
+          inservible: {
+            etiqueta: 'No utilizable',
+            remedio: 'El CLI está instalado pero no demostró tener sesión. Revisa su instalación.',
+          },
+        },
+      },
       titulo: 'Agentes',
       leyendo: 'Leyendo…',
       errorLeer: 'No se pudo leer la base local: {{detalle}}',
@@ -601,6 +669,116 @@ export const esES: Catalogo = {
         desvincular: 'Desvincular',
         conectarExplicacion: 'Con el canal ya vinculado a un agente, conecta el número del negocio a este ordenador escaneando un código con el teléfono.',
       },
+      documentos: {
+        titulo: 'Documentos',
+      },
+      cli: {
+        titulo: 'Motor del agente',
+        intro:
+          'El agente responde con el CLI que ya tienes instalado en este ordenador. Tovik Lunvare no usa ninguna cuenta de Tovik ni manda tus mensajes a un servidor.',
+        eleccion: 'CLI del agente',
+        claude: 'Claude Code',
+        codex: 'Codex CLI',
+        probar: 'Probar conexión',
+        probando: 'Probando…',
+        cache: 'Estado guardado del último sondeo. «Probar conexión» lo vuelve a medir.',
+        sinDefinir:
+          'Todavía no está definido qué hace el agente con un mensaje que llega mientras el motor no está disponible. Hasta que se decida, revisa este estado antes de dejar la app sola.',
+        arbol:
+          'La prueba intenta cerrar todo el árbol. Un proceso que se desprenda deliberadamente puede quedar corriendo sin que el sistema permita detectarlo; si el CLI no termina, revísalo en el monitor del sistema.',
+        fugadoUno:
+          'La prueba dejó un proceso del CLI corriendo que no se pudo cerrar (PID {{pids}}). Se cierra desde el monitor del sistema.',
+        fugadosVarios:
+          'La prueba dejó {{n}} procesos del CLI corriendo que no se pudo cerrar (PID {{pids}}). Se cierra desde el monitor del sistema.',
+        pausa: 'Se pausaron las pruebas por {{s}} s más.',
+      },
+      validadores: {
+        titulo: 'Validadores de la respuesta',
+        intro:
+          'Antes de mandar cada respuesta, el agente la revisa y le quita lo que no puede sostener. Aquí ves qué revisa, puedes apagar lo que no se aplique a tu negocio, y puedes probar un texto para ver exactamente qué recortaría y por qué.',
+        campo: 'Prueba una respuesta',
+        ver: 'Ver qué recortaría',
+        usarEjemplo: 'Usar un ejemplo',
+        ejemplo: '¡Hola, Zodaz! Escribinos por WhatsApp a https://wa.me/5491123456789 y te aviso cuando llegue.',
+        nada: 'No hubo nada que recortar: el mensaje sale tal cual.',
+        saco: 'Sacó: “{{texto}}”',
+        resultado: 'Así saldría el mensaje',
+        vacio: 'El mensaje quedó vacío: no se enviaría nada y la conversación pasaría a ti.',
+      },
     },
+  },
+  probar: {
+    titulo: 'Probar el agente',
+    intro:
+      'Escríbele como si fueras un cliente y mira qué contesta. Usa el motor de verdad, la persona que configuraste y tus documentos: es el mismo camino que sigue una respuesta real. Nada de lo que pase aquí se guarda ni le llega a nadie.',
+    sinAgente: 'Todavía no hay un agente para probar. Crea uno y vuelve a esta pantalla.',
+    vacio:
+      'La conversación de prueba está vacía. Empieza con lo que te escribiría un cliente: un «hola», una pregunta por precios, un reclamo.',
+    agenteSinNombre: 'El agente',
+    autorCliente: 'Tú, haciendo de cliente',
+    generando: 'El agente está preparando la respuesta. Puede tardar unos segundos: el motor funciona en este ordenador.',
+    error:
+      'No se pudo probar: {{motivo}} Tu mensaje volvió al campo de abajo, así que puedes reintentarlo cuando esto se resuelva.',
+    campo: 'Mensaje de prueba para el agente',
+    enviar: 'Probar',
+    probando: 'Probando…',
+    enviarTitulo: 'Probar la respuesta (Enter)',
+    reiniciar: 'Reiniciar',
+    reiniciarTitulo: 'Descartar esta conversación de prueba y empezar de cero',
+    teclas:
+      'Enter prueba el mensaje y Shift+Enter salta de línea. «Reiniciar» descarta la conversación: no hay nada que borrar, porque una prueba nunca se guarda.',
+    limites:
+      'Si pulsas «Reiniciar» mientras el agente responde, la respuesta se descarta pero el motor sigue trabajando hasta terminar o hasta su techo de tiempo: todavía no hay forma de cancelarlo desde aquí. Y no se pueden probar imágenes: el agente todavía no las mira, y preferimos decirlo antes que inventar lo que hay en la foto.',
+    diagnostico: {
+      titulo: 'Qué pasó con esta respuesta',
+      intro: 'Esto no es una estimación: son las medidas que el motor devolvió al armar el prompt de la respuesta que acabas de leer.',
+      tamano: 'Tamaño del prompt',
+      caracteres: '{{n}} caracteres',
+      peldano: 'Peldaño del presupuesto',
+      documentos: 'Trozos de documento',
+      afinidad: 'Afinidad con tu pregunta',
+      afinidadSi: 'se pudo medir',
+      afinidadNo: 'no se pudo medir',
+      derivar: 'Pidió derivar',
+      si: 'sí',
+      no: 'no',
+    },
+    peldanos: {
+      completo: {
+        titulo: 'Completo',
+        que: 'Entró todo en su tope: la persona del agente, la ventana de historial y los documentos.',
+      },
+      apretado: {
+        titulo: 'Apretado',
+        que: 'Entró todo, pero recortado: los documentos a un cuarto y el historial a la mitad. Primero cede lo que la conversación puede volver a pedir.',
+      },
+      sinDocumentos: {
+        titulo: 'Sin documentos',
+        que: 'No entró ningún documento ni ventana de historial. En una conversación real quedaría el resumen; en una prueba no hay resumen que plegar, así que quedaron la persona y tu mensaje.',
+      },
+      minimo: {
+        titulo: 'Mínimo',
+        que: 'Solo el núcleo de la persona —nombre, instrucciones del negocio y reglas de la casa— y tu mensaje. Es el piso: por debajo de esto no hay respuesta honesta.',
+      },
+    },
+    peldanoDesconocido: 'El motor informó el peldaño «{{peldano}}» y esta pantalla todavía no sabe explicarlo.',
+    afinidad: {
+      medida:
+        'Se pudo medir la afinidad entre tu mensaje y los documentos. Que los trozos hayan entrado ordenados por afinidad depende además de que este agente ya tenga sus documentos medidos: si todavía no los tiene, entran en su orden natural.',
+      noMedida:
+        'Los trozos entraron en su orden natural. Pasa cuando este ordenador no tiene el modelo que mide afinidad o cuando el mensaje no dejó nada que medir. No es un error: la respuesta se genera igual.',
+    },
+    sinDocumentos:
+      'No entró ningún trozo de documento. Si le subiste documentos y ya quedaron indexados, o el peldaño del presupuesto los dejó afuera, o no había nada afín a lo que preguntaste.',
+    sinRecortes: 'No hubo nada que recortar: el agente dijo esto tal cual lo generó.',
+    recortes: {
+      sinNombre: 'Un recorte sin nombre',
+      desconocido:
+        'El motor informó este recorte y esta pantalla todavía no sabe explicarlo. El texto de la respuesta ya sale recortado.',
+      limite:
+        'La respuesta de arriba ya sale recortada. Para ver el texto exacto que cada validador saca, y apagar el que no aplique a tu negocio, ve a «Validadores de la respuesta» en Administración.',
+    },
+    derivaAviso:
+      'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
 };

@@ -1,0 +1,158 @@
+// The agent's panels in the real window, with a stand-in claude CLI on the program's
+// PATH: the engine panel finds and probes it, the guards panel previews the example,
+// a DOCX dropped on the documents zone is indexed by the program's indexer, and a
+// question in the test chat is answered from that document through the real reply
+// path (the stand-in answers with the line of its prompt that holds the opening
+// hours, so the answer can only come from the document's fragment).
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "documentos/zip_prueba.h"
+#include "herramientas/requisitos.h"
+#include "webdriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Json;
+using namespace std::chrono_literals;
+
+const char* const kAgente = "4c3b2a19-0f8e-4d7c-9b6a-5f4e3d2c1b0a";
+const char* const kHorario = "Horario de atención: martes a sábado de 8 a 14 h.";
+
+#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
+
+std::string base64(const std::string& bytes) {
+  std::string salida(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(salida.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  salida.resize(static_cast<std::size_t>(n));
+  return salida;
+}
+
+// The claude stand-in of the engine's suites, copied beside a control script of its own.
+fs::path claude_de_mentira(const fs::path& carpeta) {
+  fs::create_directories(carpeta);
+  fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
+  std::ofstream(carpeta / "control")
+      << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}'\n"
+         "else SALIDA=$(/bin/cat | /bin/grep -o 'Horario de atención: [^.]*\\.' | /usr/bin/head -n 1)\n"
+         "  [ -n \"$SALIDA\" ] || SALIDA='No encontré el horario.'\n"
+         "fi\n";
+  return carpeta;
+}
+
+bool mostrar(e2e::Sesion& s, const std::string& testid) {
+  return s
+      .ejecutar("const e = document.querySelector(`[data-testid='${arguments[0]}']`);"
+                "if (!e) return false; e.scrollIntoView({block: 'start'}); return true;",
+                Json::array({testid}))
+      .value_or(Json(false))
+      .get<bool>();
+}
+
+TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  const fs::path falsos = fs::temp_directory_path() / ("tl-e2e-claude-" + std::to_string(::getpid()));
+  claude_de_mentira(falsos);
+  std::string error;
+  auto programa =
+      e2e::Programa::arrancar(TL_PROGRAMA, TL_ARTEFACTOS, error, "PATH=" + e2e::comillas(falsos.string() + ":/usr/bin:/bin"));
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error() << programa->registro();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s))
+      << s.ultimo_error();
+  Json hecho = s.invocar("lunvare_db_execute",
+                         {{"sql",
+                           "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
+                           "VALUES (?, 'Panadería Lunes', 'claude', 'Atendemos la panadería del barrio.', ?, ?)"},
+                          {"params", Json::array({kAgente, "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
+  ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+  ASSERT_TRUE(s.recargar()) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='area-administracion']", 30s)) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
+
+  // The engine panel: the stand-in is found on the PATH and its sign-in answers.
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"cli-resultado\"]')?.dataset.estado === 'disponible';",
+                            30s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='cli-ruta']"), (falsos / "claude").string());
+  EXPECT_EQ(s.texto("[data-testid='cli-detalle']"), "auth status: loggedIn=true (claude.ai)");
+  ASSERT_TRUE(s.pulsar("[data-testid='cli-probar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"panel-cli\"]').dataset.estado === 'listo';", 60s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='cli-estado']"), "Disponible");
+  ASSERT_TRUE(mostrar(s, "panel-cli"));
+  CAPTURAR(s, "panelesagente-01-motor");
+
+  // The guards panel: the example previews to «¡Hola!» with two trims.
+  ASSERT_TRUE(s.pulsar("[data-testid='validadores-ejemplo']")) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='validadores-resultado']"), "¡Hola!");
+  EXPECT_EQ(s.ejecutar("return document.querySelectorAll('[data-testid^=\"validadores-recorte-\"]').length;").value_or(Json()),
+            Json(2));
+  ASSERT_TRUE(mostrar(s, "panel-validadores"));
+  CAPTURAR(s, "panelesagente-02-validadores");
+
+  // The documents section: a DOCX dropped on the zone is stored, listed and indexed.
+  ASSERT_TRUE(s.pulsar("[data-testid='seccion-documentos-cabecera']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='zona-carga']")) << s.ultimo_error();
+  const std::string docx = zip_prueba::armar_docx(zip_prueba::parrafo("Panadería Lunes, pan de masa madre.") +
+                                                  zip_prueba::parrafo(kHorario) +
+                                                  zip_prueba::parrafo("Encargos por este mismo chat."));
+  std::optional<Json> soltado = s.ejecutar(
+      "const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
+      "const archivo = new File([bytes], 'Horario.docx', {type: "
+      "'application/vnd.openxmlformats-officedocument.wordprocessingml.document'});"
+      "const dt = new DataTransfer(); dt.items.add(archivo);"
+      "const zona = document.querySelector('[data-testid=\"zona-carga\"]');"
+      "zona.dispatchEvent(new DragEvent('dragover', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+      "zona.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+      "return true;",
+      Json::array({base64(docx)}));
+  ASSERT_TRUE(soltado.has_value()) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='zona-carga-avisos']", 20s)) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='zona-carga-avisos'] li"), "«Horario.docx» se cargó y está en cola de indexado.");
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"indexed\"]') !== null;",
+                            90s))
+      << s.ultimo_error();
+  EXPECT_NE(s.texto("[data-testid='documentos-lista']").find("Indexado · 1 fragmentos"), std::string::npos)
+      << s.texto("[data-testid='documentos-lista']");
+  // A kind the extraction cannot read ends 'failed' with the extraction's own text.
+  soltado = s.ejecutar(
+      "const archivo = new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc');"
+      "const dt = new DataTransfer(); dt.items.add(archivo);"
+      "document.querySelector('[data-testid=\"zona-carga\"]')"
+      "  .dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+      "return true;");
+  ASSERT_TRUE(soltado.has_value()) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]') !== null;",
+                            60s))
+      << s.ultimo_error();
+  const std::string fallo = s.texto("[data-testid^='documento-error-']");
+  EXPECT_FALSE(fallo.empty());
+  EXPECT_NE(s.texto("[data-testid^='documento-reintentar-']").find("Reintentar"), std::string::npos);
+  ASSERT_TRUE(mostrar(s, "marco-agente"));
+  CAPTURAR(s, "panelesagente-03-documentos");
+
+  // The test chat answers from the document.
+  ASSERT_TRUE(s.pulsar("[data-testid='area-probar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='probar-texto']")) << s.ultimo_error();
+  ASSERT_TRUE(s.teclear("[data-testid='probar-texto']", "¿Qué horario tienen?\xee\x80\x87")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"probar\"]').dataset.fase === 'listo' && "
+                            "!!document.querySelector('[data-testid=\"probar-diagnostico\"]');",
+                            90s))
+      << s.ultimo_error() << " " << s.texto("[data-testid='probar']");
+  EXPECT_EQ(s.texto("[data-testid='probar-turno-1'] .inbox-burbuja-texto"), kHorario);
+  EXPECT_EQ(s.texto("[data-testid='probar-documentos']"), "1");
+  CAPTURAR(s, "panelesagente-04-probar");
+
+  std::error_code ec;
+  fs::remove_all(falsos, ec);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// ZonaCarga: the drop zone and file picker of documents, shared by the agent's
+// documents section and the documents step of the activation.
+//
+// A batch (the files of one drop or one choice) is handled one file at a time, in
+// order: a file the check refuses by its name or its reported size gets its notice
+// and is not read; any other is read whole and handed to `subir`. When the batch ends
+// its notices replace the ones shown. Drops are taken while a batch runs (a second
+// batch runs beside the first; the notices of the one that ends last stay); only the
+// picker button waits.
+import { useRef, useState, type DragEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { texto_de_fallo } from '../datos/puente';
+import { comprobar_archivo, EXTENSIONES_ACEPTADAS, TIPO_DESCONOCIDO, type ArchivoSubido, type ResultadoSubida } from './documentos';
+import './paneles.css';
+
+export interface PropsZonaCarga {
+  subir(archivo: ArchivoSubido): Promise<ResultadoSubida>;
+}
+
+interface Aviso {
+  clase: 'ok' | 'fallo';
+  texto: string;
+}
+
+export function ZonaCarga({ subir }: PropsZonaCarga) {
+  const { t } = useTranslation();
+  const [avisos, fijarAvisos] = useState<Aviso[]>([]);
+  const [lotes, fijarLotes] = useState(0);
+  const [arrastrando, fijarArrastrando] = useState(false);
+  const selector = useRef<HTMLInputElement>(null);
+
+  const cargar = async (archivos: readonly File[]) => {
+    if (archivos.length === 0) return;
+    fijarLotes((n) => n + 1);
+    const nuevos: Aviso[] = [];
+    try {
+      for (const archivo of archivos) {
+        const nombre = archivo.name;
+        const rechazo = comprobar_archivo(nombre, archivo.size);
+        if (rechazo === 'tipo') {
+          nuevos.push({ clase: 'fallo', texto: t('docs.avisos.tipo', { nombre, extensiones: EXTENSIONES_ACEPTADAS.join(', ') }) });
+          continue;
+        }
+        if (rechazo === 'tamano') {
+          nuevos.push({ clase: 'fallo', texto: t('docs.avisos.tamano', { nombre }) });
+          continue;
+        }
+        try {
+          const bytes = new Uint8Array(await archivo.arrayBuffer());
+          const r = await subir({ name: nombre, mimeType: archivo.type || TIPO_DESCONOCIDO, bytes });
+          nuevos.push(
+            r === 'duplicado'
+              ? { clase: 'ok', texto: t('docs.avisos.duplicado', { nombre }) }
+              : { clase: 'ok', texto: t('docs.avisos.creado', { nombre }) },
+          );
+        } catch (e) {
+          nuevos.push({ clase: 'fallo', texto: t('docs.avisos.fallo', { nombre, detalle: texto_de_fallo(e) }) });
+        }
+      }
+    } finally {
+      fijarAvisos(nuevos);
+      fijarLotes((n) => n - 1);
+    }
+  };
+
+  const soltar = (e: DragEvent<HTMLDivElement>) => {
+    e.preventDefault();
+    fijarArrastrando(false);
+    void cargar(Array.from(e.dataTransfer?.files ?? []));
+  };
+
+  return (
+    <div className="zona-carga-bloque">
+      <div
+        className="zona-carga"
+        data-testid="zona-carga"
+        data-arrastrando={arrastrando}
+        onDragOver={(e) => {
+          e.preventDefault();
+          fijarArrastrando(true);
+        }}
+        onDragLeave={() => fijarArrastrando(false)}
+        onDrop={soltar}
+      >
+        <p>{t('docs.soltar.invitacion')}</p>
+        <p className="texto-tenue">{t('docs.soltar.formatos', { extensiones: EXTENSIONES_ACEPTADAS.join(' · ') })}</p>
+        <button
+          type="button"
+          className="btn btn-primary"
+          disabled={lotes > 0}
+          onClick={() => selector.current?.click()}
+          data-testid="zona-carga-elegir"
+        >
+          {t(lotes > 0 ? 'docs.soltar.cargando' : 'docs.soltar.elegir')}
+        </button>
+        <input
+          ref={selector}
+          type="file"
+          multiple
+          hidden
+          accept={EXTENSIONES_ACEPTADAS.join(',')}
+          data-testid="zona-carga-archivos"
+          onChange={(e) => {
+            const elegidos = Array.from(e.target.files ?? []);
+            // Reset, so the same file can be picked again.
+            e.target.value = '';
+            void cargar(elegidos);
+          }}
+        />
+      </div>
+      {avisos.length > 0 && (
+        <ul className="avisos-carga" data-testid="zona-carga-avisos">
+          {avisos.map((a, i) => (
+            <li key={i} className={a.clase === 'fallo' ? 'notice notice-warning' : 'notice notice-info'}>
+              {a.texto}
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
