@@ -10,6 +10,8 @@ import { PANELES_AGENTE } from './agentes/paneles';
 import { Bandeja } from './bandeja/Bandeja';
 import { puertosBandeja } from './bandeja/puertos';
 import { invocar } from './datos';
+import { Feedback } from './feedback/Feedback';
+import { crear_puerto_feedback } from './feedback/puerto';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
 import { Probar } from './probar/Probar';
@@ -21,6 +23,8 @@ import type { RuntimeInfo } from './shell/TarjetaDiagnostico';
 import { aplicar_tema, leer_tema } from './shell/tema';
 import './shell/estilos.css';
 
+const puertoFeedback = crear_puerto_feedback();
+
 const servicios: ServiciosAplicacion = {
   runtime_info: () => invocar<RuntimeInfo>('runtime_info', {}),
   ui_ready: (argumentos) => invocar('ui_ready', { ...argumentos }),
@@ -30,6 +34,7 @@ const servicios: ServiciosAplicacion = {
     bandeja: () => <Bandeja {...puertosBandeja} />,
     administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
     probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,
+    feedback: () => <Feedback puerto={puertoFeedback} />,
   },
 };
 

@@ -40,7 +40,7 @@ export const RUTAS = {
 
 export type ClaseFallo = 'sin_red' | 'demasiados_intentos' | 'servidor' | 'rechazado' | 'codigo_invalido' | 'inesperado';
 
-export type ResultadoNube<T extends object = object> = ({ ok: true } & T) | { ok: false; clase: ClaseFallo; motivo: string };
+export type ResultadoNube<T extends object = object, C extends string = ClaseFallo> = ({ ok: true } & T) | { ok: false; clase: C; motivo: string };
 
 /** An answer of the service, or the detail of why there was none. */
 export type Llamada = { estado: number; texto: string; cuerpo: unknown } | { detalle: string };

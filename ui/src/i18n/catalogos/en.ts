@@ -878,4 +878,24 @@ export const en: Catalogo = {
     derivaAviso:
       'The agent asked to hand this conversation over to a person. In a real conversation the automatic reply would be switched off here and it would reach your inbox. In the test nothing is switched off.',
   },
+  feedback: {
+    titulo: "If something doesn't work, tell us",
+    intro: 'Tell us what happened or what you would like Tovik Lunvare to do. We read everything, and it helps us decide what to fix first.',
+    asunto: {
+      etiqueta: 'Problem or idea for improvement',
+      ejemplo: 'In one line: what happened or what you would like',
+    },
+    detalle: {
+      etiqueta: 'Explanation',
+      ejemplo: 'If it is a problem, tell us what you were doing and what you expected to happen. The more concrete, the sooner we can fix it.',
+    },
+    enviar: 'Send',
+    enviando: 'Sending…',
+    pie: 'For other modules visit',
+    gracias: {
+      titulo: 'Thank you for telling us!',
+      detalle: 'We read every message. Your comment has been recorded and the Tovik team has been notified.',
+      otro: 'Send another comment',
+    },
+  },
 };

@@ -885,4 +885,24 @@ export const esES: Catalogo = {
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
+  feedback: {
+    titulo: 'Si algo no funciona, dínoslo',
+    intro: 'Cuéntanos qué ha pasado o qué te gustaría que hiciera Tovik Lunvare. Lo leemos todo y nos ayuda a decidir qué arreglar primero.',
+    asunto: {
+      etiqueta: 'Problema o idea de mejora',
+      ejemplo: 'En una línea: qué ha pasado o qué te gustaría',
+    },
+    detalle: {
+      etiqueta: 'Explicación',
+      ejemplo: 'Si es un problema, cuéntanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, antes lo podremos arreglar.',
+    },
+    enviar: 'Enviar',
+    enviando: 'Enviando…',
+    pie: 'Para otros módulos, visita',
+    gracias: {
+      titulo: '¡Gracias por contárnoslo!',
+      detalle: 'Leemos cada mensaje. Tu comentario ya ha quedado registrado y el equipo de Tovik ha recibido el aviso.',
+      otro: 'Enviar otro comentario',
+    },
+  },
 };

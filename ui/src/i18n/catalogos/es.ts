@@ -885,6 +885,26 @@ export const es = {
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, acá se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
+  feedback: {
+    titulo: 'Si algo no funciona, decinos',
+    intro: 'Contanos qué pasó o qué te gustaría que hiciera Tovik Lunvare. Lo leemos todo y nos ayuda a decidir qué arreglar primero.',
+    asunto: {
+      etiqueta: 'Problema o idea de mejora',
+      ejemplo: 'En una línea: qué pasó o qué te gustaría',
+    },
+    detalle: {
+      etiqueta: 'Explicación',
+      ejemplo: 'Si es un problema, contanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, más rápido lo podemos arreglar.',
+    },
+    enviar: 'Enviar',
+    enviando: 'Enviando…',
+    pie: 'Para otros módulos visitá',
+    gracias: {
+      titulo: '¡Gracias por contarnos!',
+      detalle: 'Leemos cada mensaje. Tu comentario ya quedó registrado y el equipo de Tovik recibió el aviso.',
+      otro: 'Enviar otro comentario',
+    },
+  },
 };
 
 /** A catalogue with the shape of the Spanish one: the same keys, texts of its own. */

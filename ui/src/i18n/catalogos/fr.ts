@@ -883,4 +883,24 @@ export const fr: Catalogo = {
     derivaAviso:
       "L'agent a demandé de transmettre cette conversation à une personne. Dans une vraie conversation, la réponse automatique serait coupée ici et la conversation arriverait dans votre boîte. Dans le test rien n'est coupé.",
   },
+  feedback: {
+    titulo: 'Si quelque chose ne marche pas, dites-le-nous',
+    intro: "Racontez-nous ce qui s'est passé ou ce que vous aimeriez que Tovik Lunvare fasse. Nous lisons tout, et cela nous aide à décider quoi corriger d'abord.",
+    asunto: {
+      etiqueta: "Problème ou idée d'amélioration",
+      ejemplo: "En une ligne : ce qui s'est passé ou ce que vous aimeriez",
+    },
+    detalle: {
+      etiqueta: 'Explication',
+      ejemplo: "Si c'est un problème, dites-nous ce que vous faisiez et ce que vous attendiez. Plus c'est précis, plus vite nous pouvons le corriger.",
+    },
+    enviar: 'Envoyer',
+    enviando: 'Envoi…',
+    pie: "Pour d'autres modules, visitez",
+    gracias: {
+      titulo: "Merci de nous l'avoir dit !",
+      detalle: "Nous lisons chaque message. Votre commentaire est enregistré et l'équipe de Tovik a été prévenue.",
+      otro: 'Envoyer un autre commentaire',
+    },
+  },
 };

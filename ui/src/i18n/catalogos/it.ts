@@ -882,4 +882,24 @@ export const it: Catalogo = {
     derivaAviso:
       'L’agente ha chiesto di passare questa conversazione a una persona. In una conversazione reale qui si spegnerebbe la risposta automatica e ti arriverebbe nella casella. Nella prova non si spegne niente.',
   },
+  feedback: {
+    titulo: 'Se qualcosa non funziona, diccelo',
+    intro: 'Raccontaci cosa è successo o cosa vorresti che Tovik Lunvare facesse. Leggiamo tutto, e ci aiuta a decidere cosa correggere prima.',
+    asunto: {
+      etiqueta: 'Problema o idea di miglioramento',
+      ejemplo: 'In una riga: cosa è successo o cosa vorresti',
+    },
+    detalle: {
+      etiqueta: 'Spiegazione',
+      ejemplo: 'Se è un problema, raccontaci cosa stavi facendo e cosa ti aspettavi. Più è concreto, prima possiamo correggerlo.',
+    },
+    enviar: 'Invia',
+    enviando: 'Invio in corso…',
+    pie: 'Per altri moduli visita',
+    gracias: {
+      titulo: 'Grazie per avercelo detto!',
+      detalle: 'Leggiamo ogni messaggio. Il tuo commento è stato registrato e il team di Tovik è stato avvisato.',
+      otro: 'Invia un altro commento',
+    },
+  },
 };

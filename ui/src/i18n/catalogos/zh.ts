@@ -844,4 +844,24 @@ export const zh: Catalogo = {
     },
     derivaAviso: '智能体请求把这段对话转给人。在真实对话中，这里会关闭自动回复，对话会进入你的收件箱。测试中不会关闭任何东西。',
   },
+  feedback: {
+    titulo: '如果有问题，请告诉我们',
+    intro: '告诉我们发生了什么，或者您希望 Tovik Lunvare 做什么。我们会阅读每一条，这能帮助我们决定先修复什么。',
+    asunto: {
+      etiqueta: '问题或改进建议',
+      ejemplo: '用一行说明：发生了什么或您希望怎样',
+    },
+    detalle: {
+      etiqueta: '说明',
+      ejemplo: '如果是问题，请告诉我们您当时在做什么、期望发生什么。越具体，我们修复得越快。',
+    },
+    enviar: '发送',
+    enviando: '正在发送…',
+    pie: '其他模块请访问',
+    gracias: {
+      titulo: '感谢您告诉我们！',
+      detalle: '我们会阅读每一条消息。您的反馈已记录，Tovik 团队已收到通知。',
+      otro: '再发送一条反馈',
+    },
+  },
 };
