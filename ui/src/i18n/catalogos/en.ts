@@ -254,6 +254,17 @@ export const en: Catalogo = {
       },
       revisar: 'Check again',
     },
+    nube: {
+      comprobando: 'Checking the installation…',
+      sinProvision: 'No cloud channels are active on this installation yet. When you activate Instagram, Facebook or the site chat, their conversations will appear here.',
+      sinVivo: 'No live connection: what you see may be out of date. Retrying by itself.',
+      leyendo: 'Reading the conversations…',
+      errorLeer: 'The conversations could not be read: {{detalle}}',
+      sinConversaciones: 'There are no conversations in the cloud channels yet.',
+      canalWeb: 'Site chat',
+      enviando: 'Sending…',
+      errorEnviar: 'Could not send: {{detalle}}',
+    },
   },
   activacion: {
     whatsapp: {

@@ -254,6 +254,17 @@ export const esES: Catalogo = {
       },
       revisar: 'Volver a revisar',
     },
+    nube: {
+      comprobando: 'Comprobando la instalación…',
+      sinProvision: 'Todavía no hay canales en la nube activados en esta instalación. Cuando actives Instagram, Facebook o el chat del sitio, sus conversaciones aparecerán aquí.',
+      sinVivo: 'Sin conexión en directo: lo que ves puede estar desactualizado. Se está reintentando solo.',
+      leyendo: 'Leyendo las conversaciones…',
+      errorLeer: 'No se han podido leer las conversaciones: {{detalle}}',
+      sinConversaciones: 'Todavía no hay conversaciones en los canales en la nube.',
+      canalWeb: 'Chat del sitio',
+      enviando: 'Enviando…',
+      errorEnviar: 'No se ha podido enviar: {{detalle}}',
+    },
   },
   activacion: {
     whatsapp: {

@@ -253,6 +253,17 @@ export const es = {
       },
       revisar: 'Volver a revisar',
     },
+    nube: {
+      comprobando: 'Comprobando la instalación…',
+      sinProvision: 'Todavía no hay canales de nube activados en esta instalación. Cuando actives Instagram, Facebook o el chat del sitio, sus conversaciones van a aparecer acá.',
+      sinVivo: 'Sin conexión en vivo: lo que ves puede estar viejo. Se está reintentando solo.',
+      leyendo: 'Leyendo las conversaciones…',
+      errorLeer: 'No se pudieron leer las conversaciones: {{detalle}}',
+      sinConversaciones: 'Todavía no hay conversaciones en los canales de nube.',
+      canalWeb: 'Chat del sitio',
+      enviando: 'Enviando…',
+      errorEnviar: 'No se pudo enviar: {{detalle}}',
+    },
   },
   activacion: {
     whatsapp: {

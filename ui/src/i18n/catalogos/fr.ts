@@ -254,6 +254,17 @@ export const fr: Catalogo = {
       },
       revisar: 'Vérifier à nouveau',
     },
+    nube: {
+      comprobando: "Vérification de l'installation…",
+      sinProvision: "Aucun canal cloud n'est encore activé sur cette installation. Quand vous activerez Instagram, Facebook ou le chat du site, leurs conversations apparaîtront ici.",
+      sinVivo: 'Pas de connexion en direct : ce que vous voyez peut être ancien. Nouvel essai automatique en cours.',
+      leyendo: 'Lecture des conversations…',
+      errorLeer: 'Impossible de lire les conversations : {{detalle}}',
+      sinConversaciones: "Il n'y a pas encore de conversations dans les canaux cloud.",
+      canalWeb: 'Chat du site',
+      enviando: 'Envoi…',
+      errorEnviar: "Impossible d'envoyer : {{detalle}}",
+    },
   },
   activacion: {
     whatsapp: {

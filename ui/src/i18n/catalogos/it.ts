@@ -254,6 +254,17 @@ export const it: Catalogo = {
       },
       revisar: 'Controlla di nuovo',
     },
+    nube: {
+      comprobando: "Verifica dell'installazione…",
+      sinProvision: 'Non ci sono ancora canali cloud attivi in questa installazione. Quando attiverai Instagram, Facebook o la chat del sito, le loro conversazioni appariranno qui.',
+      sinVivo: 'Nessuna connessione in diretta: ciò che vedi potrebbe essere vecchio. Nuovo tentativo automatico in corso.',
+      leyendo: 'Lettura delle conversazioni…',
+      errorLeer: 'Impossibile leggere le conversazioni: {{detalle}}',
+      sinConversaciones: 'Non ci sono ancora conversazioni nei canali cloud.',
+      canalWeb: 'Chat del sito',
+      enviando: 'Invio in corso…',
+      errorEnviar: 'Impossibile inviare: {{detalle}}',
+    },
   },
   activacion: {
     whatsapp: {

@@ -253,6 +253,17 @@ export const zh: Catalogo = {
       },
       revisar: '重新检查',
     },
+    nube: {
+      comprobando: '正在检查安装…',
+      sinProvision: '此安装尚未启用任何云端渠道。启用 Instagram、Facebook 或网站聊天后，它们的对话会显示在这里。',
+      sinVivo: '没有实时连接：您看到的内容可能已过时。正在自动重试。',
+      leyendo: '正在读取对话…',
+      errorLeer: '无法读取对话：{{detalle}}',
+      sinConversaciones: '云端渠道中还没有对话。',
+      canalWeb: '网站聊天',
+      enviando: '正在发送…',
+      errorEnviar: '无法发送：{{detalle}}',
+    },
   },
   activacion: {
     whatsapp: {
