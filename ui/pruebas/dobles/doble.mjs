@@ -98,7 +98,22 @@ function crear_flujo() {
 export async function arrancar_doble(opciones = {}) {
   const { puerto = 0, host = '127.0.0.1', origenPagina = null } = opciones;
   const rutas = new Map();
-  const controles = new Map([['registro', () => ({ cuerpo: registro })]]);
+  const controles = new Map([
+    ['registro', () => ({ cuerpo: registro })],
+    // POST /__doble/responder?metodo=M&camino=/p with the answer {estado, cuerpo} as JSON:
+    // the route, set from outside the test's process (the window's end-to-end run).
+    [
+      'responder',
+      (url, texto) => {
+        const metodo = url.searchParams.get('metodo');
+        const camino = url.searchParams.get('camino');
+        const r = json_o_nulo(texto);
+        if (!metodo || !camino || r === null || typeof r !== 'object') return { estado: 400, cuerpo: 'falta metodo, camino o la respuesta' };
+        rutas.set(`${metodo} ${camino}`, r);
+        return { cuerpo: { ok: true } };
+      },
+    ],
+  ]);
   const registro = [];
   const esperas = [];
   const sockets = new Set();
@@ -111,11 +126,27 @@ export async function arrancar_doble(opciones = {}) {
     res.end(cuerpo);
   };
 
+  const consulta_cors = (req, res, origen) => {
+    const cors = cabeceras_cors(origenPagina, origen);
+    res.writeHead(204, {
+      ...cors,
+      ...(cors['access-control-allow-origin']
+        ? {
+            'access-control-allow-methods': req.headers['access-control-request-method'] ?? 'GET, POST, PATCH, DELETE',
+            'access-control-allow-headers': req.headers['access-control-request-headers'] ?? '',
+            'access-control-max-age': '600',
+          }
+        : {}),
+    });
+    res.end();
+  };
+
   const servidor = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://doble');
     const origen = req.headers.origin;
     const texto = await leer_cuerpo(req);
     if (url.pathname.startsWith(PREFIJO_CONTROL)) {
+      if (req.method === 'OPTIONS') return consulta_cors(req, res, origen);
       const nombre = url.pathname.slice(PREFIJO_CONTROL.length);
       const r = controles.get(nombre)?.(url, texto) ?? null;
       return enviar(res, origen, r ?? { estado: 404, cuerpo: `control desconocido: ${url.pathname}` });
@@ -130,20 +161,7 @@ export async function arrancar_doble(opciones = {}) {
       en: Date.now(),
     };
     registro.push(peticion);
-    if (peticion.metodo === 'OPTIONS') {
-      const cors = cabeceras_cors(origenPagina, origen);
-      res.writeHead(204, {
-        ...cors,
-        ...(cors['access-control-allow-origin']
-          ? {
-              'access-control-allow-methods': req.headers['access-control-request-method'] ?? 'GET, POST, PATCH, DELETE',
-              'access-control-allow-headers': req.headers['access-control-request-headers'] ?? '',
-              'access-control-max-age': '600',
-            }
-          : {}),
-      });
-      return res.end();
-    }
+    if (peticion.metodo === 'OPTIONS') return consulta_cors(req, res, origen);
     for (const e of esperas.splice(0)) e(peticion);
     const flujo = peticion.metodo === 'GET' ? flujos.get(peticion.camino) : undefined;
     if (flujo) return flujo.atender(res, cabeceras_cors(origenPagina, origen));
