@@ -6,15 +6,13 @@
 // One generation number guards every asynchronous step: starting (or retrying) raises
 // it, and an answer of an older generation changes nothing. Linking and waiting again
 // keep it, so a read started before them still folds into the state of the moment.
-import { useEffect, useId, useRef, useState, type MouseEvent } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { atrapar_foco } from '../canal/foco';
 import { texto_de_fallo } from '../datos';
 import { direccion_login_meta, type PaginaMeta, type Plataforma } from './api';
+import { Dialogo } from './Dialogo';
 import type { PuertoMeta } from './puertos';
-import '../canal/canal.css';
-import './nube.css';
 
 export const INTERVALO_SONDEO_MS = 3000;
 export const MAXIMO_SONDEOS = 40;
@@ -62,8 +60,6 @@ export function ModalMeta({
   irACuenta?: () => void;
 }) {
   const { t } = useTranslation();
-  const titulo = useId();
-  const dialogo = atrapar_foco<HTMLDivElement>(cerrar);
   const [estado, fijarEstadoVisible] = useState<EstadoMeta>({ tipo: 'preparando' });
   const estadoRef = useRef<EstadoMeta>(estado);
   const generacion = useRef(0);
@@ -169,113 +165,20 @@ export function ModalMeta({
     if (s.tipo === 'esperando' && s.demorado) fijar({ ...s, ticks: 0, demorado: false });
   };
 
-  const alPulsarFondo = (e: MouseEvent<HTMLDivElement>) => {
-    if (e.target === e.currentTarget) cerrar();
-  };
-
   const conPaginas = estado.tipo === 'lista' || estado.tipo === 'esperando' || estado.tipo === 'vinculada' ? estado.paginas : null;
   const conectables = estado.tipo === 'lista' || estado.tipo === 'esperando' || estado.tipo === 'vinculada';
   const conPie = conectables || estado.tipo === 'fallo' || estado.tipo === 'sin_sesion';
 
   return (
-    <div className="modal-fondo" data-testid="activacion-modal-fondo" onMouseDown={alPulsarFondo}>
-      <div
-        ref={dialogo}
-        className="modal-dialogo"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titulo}
-        tabIndex={-1}
-        data-testid="activacion-modal-meta"
-        data-estado={estado.tipo}
-        data-sondeos={estado.tipo === 'esperando' ? estado.ticks : undefined}
-      >
-        <header className="modal-cabecera">
-          <h2 id={titulo}>{t('activacion.meta.titulo')}</h2>
-          <button type="button" className="btn" data-testid="activacion-modal-meta-cerrar" onClick={cerrar}>
-            {t('activacion.meta.cerrar')}
-          </button>
-        </header>
-        <div className="modal-cuerpo">
-          <p data-testid="activacion-meta-intro">{t('activacion.meta.intro')}</p>
-          <p className="modal-subtitulo" data-testid="activacion-meta-titulo-estado">
-            {t(`activacion.meta.estado.${CLAVE_TITULO[estado.tipo]}`)}
-          </p>
-          {estado.tipo === 'preparando' && <p data-testid="activacion-meta-preparando">{t('activacion.meta.preparando')}</p>}
-          {estado.tipo === 'sin_cuenta' && (
-            <p className="notice notice-warning" data-testid="activacion-meta-sin-cuenta">
-              {t('activacion.meta.sinCuenta')}
-            </p>
-          )}
-          {estado.tipo === 'sin_sesion' && (
-            <div className="notice notice-info" data-testid="activacion-meta-sin-sesion">
-              <p>{t('activacion.meta.sinSesion')}</p>
-              {irACuenta && (
-                <button
-                  type="button"
-                  className="btn"
-                  data-testid="activacion-meta-ir-cuenta"
-                  onClick={() => {
-                    cerrar();
-                    irACuenta();
-                  }}
-                >
-                  {t('activacion.meta.irCuenta')}
-                </button>
-              )}
-            </div>
-          )}
-          {estado.tipo === 'fallo' && (
-            <p className="notice notice-warning" data-testid="activacion-meta-fallo">
-              {t('activacion.meta.fallo', { motivo: estado.motivo })}
-            </p>
-          )}
-          {estado.tipo === 'lista' && <p data-testid="activacion-meta-instruccion">{t('activacion.meta.instruccion')}</p>}
-          {estado.tipo === 'esperando' && !estado.demorado && (
-            <p className="notice notice-info" data-testid="activacion-meta-esperando">
-              {t('activacion.meta.esperando', { segundos: INTERVALO_SONDEO_MS / 1000 })}
-            </p>
-          )}
-          {estado.tipo === 'esperando' && estado.demorado && (
-            <p className="notice notice-warning" data-testid="activacion-meta-demorado">
-              {t('activacion.meta.demorado', { segundos: SEGUNDOS_DEMORA })}
-            </p>
-          )}
-          {estado.tipo === 'vinculada' && (
-            <p className="notice notice-info" data-testid="activacion-meta-vinculada">
-              {t('activacion.meta.vinculada')}
-            </p>
-          )}
-          {conPaginas !== null && conPaginas.length > 0 && (
-            <section className="nube-bloque" data-testid="activacion-meta-paginas">
-              <strong>{t('activacion.meta.paginas.titulo')}</strong>
-              <ul className="nube-paginas">
-                {conPaginas.map((p) => (
-                  <li key={p.pageId} data-testid={`activacion-meta-pagina-${p.pageId}`} data-activa={p.activa ? 'si' : 'no'}>
-                    <strong>{p.pageName !== '' ? p.pageName : p.pageId}</strong>
-                    {' · '}
-                    {p.plataforma ? t(`activacion.meta.paginas.plataforma.${p.plataforma}`) : t('activacion.meta.paginas.plataformaDesconocida')}
-                    {' · '}
-                    {t(p.activa ? 'activacion.meta.paginas.activa' : 'activacion.meta.paginas.inactiva')}
-                    {p.salud !== '' && (
-                      <>
-                        {' · '}
-                        {t('activacion.meta.paginas.salud', { salud: p.salud })}
-                      </>
-                    )}
-                  </li>
-                ))}
-              </ul>
-              {conPaginas.some((p) => p.reconectar) && (
-                <p className="notice notice-warning" data-testid="activacion-meta-reconectar">
-                  {t('activacion.meta.paginas.reconectar')}
-                </p>
-              )}
-            </section>
-          )}
-        </div>
-        {conPie && (
-          <footer className="modal-pie">
+    <Dialogo
+      testid="activacion-modal-meta"
+      titulo={t('activacion.meta.titulo')}
+      cerrarTexto={t('activacion.meta.cerrar')}
+      cerrar={cerrar}
+      datos={{ estado: estado.tipo, sondeos: estado.tipo === 'esperando' ? estado.ticks : undefined }}
+      pie={
+        conPie && (
+          <>
             {conectables && (
               <>
                 <button
@@ -311,9 +214,86 @@ export function ModalMeta({
                 {t('activacion.meta.listoCerrar')}
               </button>
             )}
-          </footer>
-        )}
-      </div>
-    </div>
+          </>
+        )
+      }
+    >
+      <p data-testid="activacion-meta-intro">{t('activacion.meta.intro')}</p>
+      <p className="modal-subtitulo" data-testid="activacion-meta-titulo-estado">
+        {t(`activacion.meta.estado.${CLAVE_TITULO[estado.tipo]}`)}
+      </p>
+      {estado.tipo === 'preparando' && <p data-testid="activacion-meta-preparando">{t('activacion.meta.preparando')}</p>}
+      {estado.tipo === 'sin_cuenta' && (
+        <p className="notice notice-warning" data-testid="activacion-meta-sin-cuenta">
+          {t('activacion.meta.sinCuenta')}
+        </p>
+      )}
+      {estado.tipo === 'sin_sesion' && (
+        <div className="notice notice-info" data-testid="activacion-meta-sin-sesion">
+          <p>{t('activacion.meta.sinSesion')}</p>
+          {irACuenta && (
+            <button
+              type="button"
+              className="btn"
+              data-testid="activacion-meta-ir-cuenta"
+              onClick={() => {
+                cerrar();
+                irACuenta();
+              }}
+            >
+              {t('activacion.meta.irCuenta')}
+            </button>
+          )}
+        </div>
+      )}
+      {estado.tipo === 'fallo' && (
+        <p className="notice notice-warning" data-testid="activacion-meta-fallo">
+          {t('activacion.meta.fallo', { motivo: estado.motivo })}
+        </p>
+      )}
+      {estado.tipo === 'lista' && <p data-testid="activacion-meta-instruccion">{t('activacion.meta.instruccion')}</p>}
+      {estado.tipo === 'esperando' && !estado.demorado && (
+        <p className="notice notice-info" data-testid="activacion-meta-esperando">
+          {t('activacion.meta.esperando', { segundos: INTERVALO_SONDEO_MS / 1000 })}
+        </p>
+      )}
+      {estado.tipo === 'esperando' && estado.demorado && (
+        <p className="notice notice-warning" data-testid="activacion-meta-demorado">
+          {t('activacion.meta.demorado', { segundos: SEGUNDOS_DEMORA })}
+        </p>
+      )}
+      {estado.tipo === 'vinculada' && (
+        <p className="notice notice-info" data-testid="activacion-meta-vinculada">
+          {t('activacion.meta.vinculada')}
+        </p>
+      )}
+      {conPaginas !== null && conPaginas.length > 0 && (
+        <section className="nube-bloque" data-testid="activacion-meta-paginas">
+          <strong>{t('activacion.meta.paginas.titulo')}</strong>
+          <ul className="nube-paginas">
+            {conPaginas.map((p) => (
+              <li key={p.pageId} data-testid={`activacion-meta-pagina-${p.pageId}`} data-activa={p.activa ? 'si' : 'no'}>
+                <strong>{p.pageName !== '' ? p.pageName : p.pageId}</strong>
+                {' · '}
+                {p.plataforma ? t(`activacion.meta.paginas.plataforma.${p.plataforma}`) : t('activacion.meta.paginas.plataformaDesconocida')}
+                {' · '}
+                {t(p.activa ? 'activacion.meta.paginas.activa' : 'activacion.meta.paginas.inactiva')}
+                {p.salud !== '' && (
+                  <>
+                    {' · '}
+                    {t('activacion.meta.paginas.salud', { salud: p.salud })}
+                  </>
+                )}
+              </li>
+            ))}
+          </ul>
+          {conPaginas.some((p) => p.reconectar) && (
+            <p className="notice notice-warning" data-testid="activacion-meta-reconectar">
+              {t('activacion.meta.paginas.reconectar')}
+            </p>
+          )}
+        </section>
+      )}
+    </Dialogo>
   );
 }

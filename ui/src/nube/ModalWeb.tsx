@@ -2,19 +2,17 @@
 // the local account), the one-time preparation of the widget in the maker's cloud,
 // the two lines to paste into the site, and the widget's appearance. With a cached
 // provisioning it opens straight on the lines, without any request.
-import { useEffect, useId, useRef, useState, type MouseEvent } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import type { PuertoCanales } from '../activacion/PasoCanales';
-import { atrapar_foco } from '../canal/foco';
 import { texto_de_fallo } from '../datos';
 import { snippet_de, type Provision } from './api';
 import { normalizar_sitio, sitio_valido } from './apariencia';
+import { Dialogo } from './Dialogo';
 import { EditorApariencia } from './EditorApariencia';
 import { crear_puerto_widget, type PuertoWidget } from './puertos';
 import type { ClaseNube } from './servicio';
-import '../canal/canal.css';
-import './nube.css';
 
 type GuardadoSitio = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'sin_cuenta' } | { fase: 'fallo'; detalle: string };
 type EstadoProvision =
@@ -39,8 +37,6 @@ export function ModalWeb({
   irACuenta?: () => void;
 }) {
   const { t } = useTranslation();
-  const titulo = useId();
-  const dialogo = atrapar_foco<HTMLDivElement>(cerrar);
   const [sitio, fijarSitio] = useState('');
   const [leyendoSitio, fijarLeyendoSitio] = useState(true);
   const [errorLectura, fijarErrorLectura] = useState<string | null>(null);
@@ -106,144 +102,16 @@ export function ModalWeb({
     }
   };
 
-  const alPulsarFondo = (e: MouseEvent<HTMLDivElement>) => {
-    if (e.target === e.currentTarget) cerrar();
-  };
-
   return (
-    <div className="modal-fondo" data-testid="activacion-modal-fondo" onMouseDown={alPulsarFondo}>
-      <div
-        ref={dialogo}
-        className="modal-dialogo modal-ancho"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titulo}
-        tabIndex={-1}
-        data-testid="activacion-modal-web"
-        data-guardado={guardado.fase}
-        data-provision={provision.fase}
-      >
-        <header className="modal-cabecera">
-          <h2 id={titulo}>{t('activacion.web.titulo')}</h2>
-          <button type="button" className="btn" data-testid="activacion-modal-web-cerrar" onClick={cerrar}>
-            {t('activacion.web.cerrar')}
-          </button>
-        </header>
-        <div className="modal-cuerpo">
-          <label className="nube-campo">
-            <span>{t('activacion.web.sitio.etiqueta')}</span>
-            <input
-              type="url"
-              data-testid="activacion-web-sitio"
-              spellCheck={false}
-              autoComplete="off"
-              placeholder={t('activacion.web.sitio.placeholder')}
-              value={sitio}
-              disabled={leyendoSitio}
-              onChange={(e) => {
-                fijarSitio(e.target.value);
-                fijarGuardado({ fase: 'nada' });
-              }}
-            />
-            <span className="paso-nota">{t(leyendoSitio ? 'activacion.web.sitio.leyendo' : 'activacion.web.sitio.ayuda')}</span>
-          </label>
-          {sitio.trim() !== '' && !valido && (
-            <p className="notice notice-warning" data-testid="activacion-web-sitio-invalido">
-              {t('activacion.web.sitio.invalido')}
-            </p>
-          )}
-          {errorLectura !== null && (
-            <p className="notice notice-warning" data-testid="activacion-web-lectura-fallo">
-              {t('activacion.web.sitio.lecturaFallo', { detalle: errorLectura })}
-            </p>
-          )}
-          {guardado.fase === 'guardado' && (
-            <p className="notice notice-info" data-testid="activacion-web-guardado">
-              {t('activacion.web.guardado')}
-            </p>
-          )}
-          {guardado.fase === 'sin_cuenta' && (
-            <p className="notice notice-warning" data-testid="activacion-web-sin-cuenta">
-              {t('activacion.web.sinCuenta')}
-            </p>
-          )}
-          {guardado.fase === 'fallo' && (
-            <p className="notice notice-warning" data-testid="activacion-web-guardado-fallo">
-              {t('activacion.web.guardadoFallo', { detalle: guardado.detalle })}
-            </p>
-          )}
-
-          {provision.fase !== 'lista' ? (
-            <section className="nube-bloque">
-              <strong>{t('activacion.web.preparar.etiqueta')}</strong>
-              <p className="paso-nota">{t('activacion.web.preparar.explica')}</p>
-              {provision.fase === 'fallo' &&
-                (provision.clase === 'sin_sesion' ? (
-                  <div className="notice notice-info" data-testid="activacion-web-preparar-fallo">
-                    <p>{t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })}</p>
-                    {irACuenta && (
-                      <button
-                        type="button"
-                        className="btn"
-                        data-testid="activacion-web-ir-cuenta"
-                        onClick={() => {
-                          cerrar();
-                          irACuenta();
-                        }}
-                      >
-                        {t('activacion.meta.irCuenta')}
-                      </button>
-                    )}
-                  </div>
-                ) : (
-                  <p className="notice notice-warning" data-testid="activacion-web-preparar-fallo">
-                    {t('activacion.web.preparar.fallo', { detalle: provision.motivo })}
-                  </p>
-                ))}
-              <div>
-                <button
-                  type="button"
-                  className="btn btn-primary"
-                  data-testid="activacion-web-preparar"
-                  disabled={provision.fase === 'preparando'}
-                  onClick={() => void preparar()}
-                >
-                  {t(provision.fase === 'preparando' ? 'activacion.web.preparar.preparando' : 'activacion.web.preparar.boton')}
-                </button>
-              </div>
-            </section>
-          ) : (
-            <section className="nube-bloque">
-              <label className="nube-campo">
-                <span>{t('activacion.web.snippet.etiqueta')}</span>
-                <textarea
-                  className="nube-snippet"
-                  data-testid="activacion-web-snippet"
-                  rows={3}
-                  readOnly
-                  spellCheck={false}
-                  value={provision.snippet}
-                  onFocus={(e) => e.currentTarget.select()}
-                />
-              </label>
-              <p className="paso-nota">
-                {t('activacion.web.snippet.ayudaAntes')} <code>{'</body>'}</code> {t('activacion.web.snippet.ayudaDespues')}
-              </p>
-            </section>
-          )}
-          {copia === 'copiado' && (
-            <p className="notice notice-info" data-testid="activacion-web-copiado">
-              {t('activacion.web.copiado')}
-            </p>
-          )}
-          {copia === 'fallo' && (
-            <p className="notice notice-warning" data-testid="activacion-web-copia-fallo">
-              {t('activacion.web.copiaFallo')}
-            </p>
-          )}
-          {provision.fase === 'lista' && <EditorApariencia configurationId={provision.configurationId} nube={nube} />}
-        </div>
-        <footer className="modal-pie">
+    <Dialogo
+      testid="activacion-modal-web"
+      titulo={t('activacion.web.titulo')}
+      cerrarTexto={t('activacion.web.cerrar')}
+      cerrar={cerrar}
+      datos={{ guardado: guardado.fase, provision: provision.fase }}
+      ancho
+      pie={
+        <>
           <button
             type="button"
             className="btn"
@@ -262,8 +130,121 @@ export function ModalWeb({
           >
             {t('activacion.web.copiar')}
           </button>
-        </footer>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <label className="nube-campo">
+        <span>{t('activacion.web.sitio.etiqueta')}</span>
+        <input
+          type="url"
+          data-testid="activacion-web-sitio"
+          spellCheck={false}
+          autoComplete="off"
+          placeholder={t('activacion.web.sitio.placeholder')}
+          value={sitio}
+          disabled={leyendoSitio}
+          onChange={(e) => {
+            fijarSitio(e.target.value);
+            fijarGuardado({ fase: 'nada' });
+          }}
+        />
+        <span className="paso-nota">{t(leyendoSitio ? 'activacion.web.sitio.leyendo' : 'activacion.web.sitio.ayuda')}</span>
+      </label>
+      {sitio.trim() !== '' && !valido && (
+        <p className="notice notice-warning" data-testid="activacion-web-sitio-invalido">
+          {t('activacion.web.sitio.invalido')}
+        </p>
+      )}
+      {errorLectura !== null && (
+        <p className="notice notice-warning" data-testid="activacion-web-lectura-fallo">
+          {t('activacion.web.sitio.lecturaFallo', { detalle: errorLectura })}
+        </p>
+      )}
+      {guardado.fase === 'guardado' && (
+        <p className="notice notice-info" data-testid="activacion-web-guardado">
+          {t('activacion.web.guardado')}
+        </p>
+      )}
+      {guardado.fase === 'sin_cuenta' && (
+        <p className="notice notice-warning" data-testid="activacion-web-sin-cuenta">
+          {t('activacion.web.sinCuenta')}
+        </p>
+      )}
+      {guardado.fase === 'fallo' && (
+        <p className="notice notice-warning" data-testid="activacion-web-guardado-fallo">
+          {t('activacion.web.guardadoFallo', { detalle: guardado.detalle })}
+        </p>
+      )}
+
+      {provision.fase !== 'lista' ? (
+        <section className="nube-bloque">
+          <strong>{t('activacion.web.preparar.etiqueta')}</strong>
+          <p className="paso-nota">{t('activacion.web.preparar.explica')}</p>
+          {provision.fase === 'fallo' &&
+            (provision.clase === 'sin_sesion' ? (
+              <div className="notice notice-info" data-testid="activacion-web-preparar-fallo">
+                <p>{t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })}</p>
+                {irACuenta && (
+                  <button
+                    type="button"
+                    className="btn"
+                    data-testid="activacion-web-ir-cuenta"
+                    onClick={() => {
+                      cerrar();
+                      irACuenta();
+                    }}
+                  >
+                    {t('activacion.meta.irCuenta')}
+                  </button>
+                )}
+              </div>
+            ) : (
+              <p className="notice notice-warning" data-testid="activacion-web-preparar-fallo">
+                {t('activacion.web.preparar.fallo', { detalle: provision.motivo })}
+              </p>
+            ))}
+          <div>
+            <button
+              type="button"
+              className="btn btn-primary"
+              data-testid="activacion-web-preparar"
+              disabled={provision.fase === 'preparando'}
+              onClick={() => void preparar()}
+            >
+              {t(provision.fase === 'preparando' ? 'activacion.web.preparar.preparando' : 'activacion.web.preparar.boton')}
+            </button>
+          </div>
+        </section>
+      ) : (
+        <section className="nube-bloque">
+          <label className="nube-campo">
+            <span>{t('activacion.web.snippet.etiqueta')}</span>
+            <textarea
+              className="nube-snippet"
+              data-testid="activacion-web-snippet"
+              rows={3}
+              readOnly
+              spellCheck={false}
+              value={provision.snippet}
+              onFocus={(e) => e.currentTarget.select()}
+            />
+          </label>
+          <p className="paso-nota">
+            {t('activacion.web.snippet.ayudaAntes')} <code>{'</body>'}</code> {t('activacion.web.snippet.ayudaDespues')}
+          </p>
+        </section>
+      )}
+      {copia === 'copiado' && (
+        <p className="notice notice-info" data-testid="activacion-web-copiado">
+          {t('activacion.web.copiado')}
+        </p>
+      )}
+      {copia === 'fallo' && (
+        <p className="notice notice-warning" data-testid="activacion-web-copia-fallo">
+          {t('activacion.web.copiaFallo')}
+        </p>
+      )}
+      {provision.fase === 'lista' && <EditorApariencia configurationId={provision.configurationId} nube={nube} />}
+    </Dialogo>
   );
 }

@@ -7,7 +7,7 @@
 // (from `refrescar_token`, never a stored copy) and turns every answer outside 2xx
 // into a failure record with its class and a Spanish sentence for the person.
 import { BASE_API, BASE_CHAT } from '../ajustes';
-import type { ResultadoNube } from '../cuenta/autenticacion';
+import { analizar, es_objeto, sin_barra_final, type ResultadoNube } from '../cuenta/autenticacion';
 import { refrescar_token } from '../cuenta/sesion';
 import { abrir_base, texto_de_fallo } from '../datos';
 
@@ -58,22 +58,7 @@ export const fallo = (clase: ClaseNube, motivo: string): Fallo => ({ ok: false, 
 
 export const es_exito = (estado: number) => estado >= 200 && estado <= 299;
 
-export function es_objeto(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
-
-export function sin_barra_final(base: string): string {
-  return base.replace(/\/+$/u, '');
-}
-
-function analizar(texto: string): unknown {
-  if (texto === '') return null;
-  try {
-    return JSON.parse(texto);
-  } catch {
-    return null;
-  }
-}
+export { es_objeto, sin_barra_final };
 
 /**
  * One request to `ajustes.url` + `ruta`. `Authorization` goes when a token is given;
