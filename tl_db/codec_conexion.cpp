@@ -32,8 +32,10 @@ struct Vigia {
   ~Vigia() { OPENSSL_cleanse(clave.data(), clave.size()); }
 };
 
-std::mutex g_vigias_mutex;  // guards g_vigias
-std::vector<std::shared_ptr<Vigia>> g_vigias;
+// Never destroyed: a detached worker thread can still step a statement on its
+// connection while the process runs its static destructors at exit.
+std::mutex& g_vigias_mutex = *new std::mutex;  // guards g_vigias
+std::vector<std::shared_ptr<Vigia>>& g_vigias = *new std::vector<std::shared_ptr<Vigia>>;
 
 std::shared_ptr<Vigia> vigia_de(sqlite3* conn) {
   std::lock_guard<std::mutex> c(g_vigias_mutex);

@@ -22,8 +22,11 @@ using plataforma::fallo;
 // ---------------------------------------------------------------------------------
 // Registries
 
-std::mutex g_mutex;  // guards g_principales and g_pendientes
-std::vector<std::pair<const char*, std::weak_ptr<Estado>>> g_principales;
+// Never destroyed (nor g_pendientes): a detached worker thread can still read its
+// database file while the process runs its static destructors at exit.
+std::mutex& g_mutex = *new std::mutex;  // guards g_principales and g_pendientes
+std::vector<std::pair<const char*, std::weak_ptr<Estado>>>& g_principales =
+    *new std::vector<std::pair<const char*, std::weak_ptr<Estado>>>;
 
 // A key text waiting for SQLite to open its file; wiped when it goes.
 struct Pendiente {
@@ -31,7 +34,7 @@ struct Pendiente {
   std::string clave;
   ~Pendiente() { OPENSSL_cleanse(clave.data(), clave.size()); }
 };
-std::vector<std::unique_ptr<Pendiente>> g_pendientes;
+std::vector<std::unique_ptr<Pendiente>>& g_pendientes = *new std::vector<std::unique_ptr<Pendiente>>;
 
 std::shared_ptr<Estado> buscar_por_puntero(const char* nombre) {
   std::lock_guard<std::mutex> c(g_mutex);

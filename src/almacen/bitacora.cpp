@@ -31,8 +31,10 @@ using plataforma::Vacio;
 
 namespace {
 
-std::mutex g_carpeta_mutex;  // guards g_carpeta; held only while the path is copied
-std::optional<fs::path> g_carpeta;
+// Never destroyed: a detached worker thread can still log while the process runs
+// its static destructors at exit.
+std::mutex& g_carpeta_mutex = *new std::mutex;  // guards g_carpeta; held only while the path is copied
+std::optional<fs::path>& g_carpeta = *new std::optional<fs::path>;
 
 }  // namespace
 

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "canal/canal.h"
 #include "documentos/ocr_tubos.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/hilo.h"
+#include "plataforma/node.h"
 #include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
 
@@ -64,21 +64,10 @@ void escribir_pedido(plataforma::Descriptor entrada, std::shared_ptr<const std::
 }  // namespace
 
 std::optional<fs::path> buscar_sidecar_ocr_desde(const fs::path& ejecutable) {
-  const fs::path carpeta = ejecutable.parent_path();
-  if (carpeta.empty()) return std::nullopt;
-  for (const char* relativa : {"../Resources/sidecar/ocr.mjs", "../../sidecar/ocr.mjs"}) {
-    const fs::path candidato = carpeta / relativa;
-    std::error_code ec;
-    if (fs::is_regular_file(candidato, ec)) return candidato;
-  }
-  return std::nullopt;
+  return plataforma::script_sidecar_desde(ejecutable, "ocr.mjs");
 }
 
-std::optional<fs::path> buscar_sidecar_ocr() {
-  const auto yo = plataforma::ruta_ejecutable();
-  if (!yo) return std::nullopt;
-  return buscar_sidecar_ocr_desde(*yo);
-}
+std::optional<fs::path> buscar_sidecar_ocr() { return plataforma::buscar_script_sidecar("ocr.mjs"); }
 
 std::expected<std::string, ErrorOcr> armar_pedido(const fs::path& tessdata, std::uint8_t idioma,
                                                   const std::vector<extraccion::ImagenPagina>& imagenes) {
@@ -169,7 +158,7 @@ Ocr correr_sidecar(const fs::path& script, const fs::path& node, const fs::path&
 Ocr ejecutar_ocr(const fs::path& tessdata, std::uint8_t idioma, const std::vector<extraccion::ImagenPagina>& imagenes) {
   const auto script = buscar_sidecar_ocr();
   if (!script) return falla(FaltaSidecar{});
-  const auto node = canal::buscar_node();
+  const auto node = plataforma::buscar_node();
   if (!node) return falla(FaltaNode{});
   return correr_sidecar(*script, *node, tessdata, idioma, imagenes);
 }

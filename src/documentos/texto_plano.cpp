@@ -39,24 +39,6 @@ std::string_view sin_blancos_al_final(std::string_view linea) {
 
 }  // namespace
 
-void anadir_utf8(std::string& d, char32_t c) {
-  if (c < 0x80) {
-    d.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    d.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    d.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    d.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    d.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string decodificar_utf16(plataforma::VistaBytes bytes, OrdenBytes orden) {
   std::string texto;
   texto.reserve(bytes.size() + bytes.size() / 2);

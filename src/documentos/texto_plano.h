@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "plataforma/bytes.h"
+#include "plataforma/utf8.h"
 
 namespace extraccion {
 
@@ -40,6 +41,6 @@ std::string limpiar_texto(std::string_view texto);
 bool es_utf8(std::string_view texto);
 
 // Appends the UTF-8 form of a Unicode scalar value.
-void anadir_utf8(std::string& destino, char32_t c);
+using plataforma::anadir_utf8;
 
 }  // namespace extraccion

@@ -104,6 +104,24 @@ std::string_view recortar_blancos(std::string_view texto) {
   return texto.substr(inicio, fin - inicio);
 }
 
+void anadir_utf8(std::string& d, char32_t c) {
+  if (c < 0x80) {
+    d.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    d.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    d.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    d.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    d.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    d.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    d.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
 std::optional<std::string> variable_texto(const char* nombre) {
   const char* v = std::getenv(nombre);
   if (v == nullptr) return std::nullopt;

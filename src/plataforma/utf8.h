@@ -29,4 +29,7 @@ bool es_blanco_unicode(char32_t c);
 // UTF-8 it gives U+FFFD and steps over the maximal invalid subpart.
 char32_t utf8_siguiente(std::string_view texto, std::size_t& pos);
 
+// Appends the UTF-8 form of a Unicode scalar value (the one encoder of the back end).
+void anadir_utf8(std::string& destino, char32_t c);
+
 }  // namespace plataforma

@@ -405,13 +405,13 @@ int hilos_llamados(const std::string& nombre) {
 }
 
 // The thread: started once whatever the later calls, it indexes on its own. The
-// database outlives the test (the thread is never stopped).
+// thread is never stopped, so what it uses is never freed: a static would be destroyed
+// at exit under the running thread.
 TEST_F(Indexador, UnSoloHiloQueIndexaPorSuCuenta) {
-  static std::optional<base_migrada::BaseTemporal> propia;
-  static EmbeddingsFalsos falsos;
   auto b = base_migrada::base_completa(filas_prueba::migraciones());
   ASSERT_TRUE(b) << b.error();
-  propia.emplace(std::move(*b));
+  static auto* propia = new base_migrada::BaseTemporal(std::move(*b));
+  static auto& falsos = *new EmbeddingsFalsos;
   std::shared_ptr<tl_db::Db> compartida(&propia->db(), [](tl_db::Db*) {});
   ok(*compartida, "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
      Json::array({kAgente, kAntes}));

@@ -96,7 +96,7 @@ TEST(ValoresDeLaTablaHex, ComprobarValorYLeerReferencia) {
   };
   const Caso casos[] = {
       {"0041", 0, 0x0041}, {"00410042", 1, 0x0042}, {"fFfF", 0, 0xFFFF},
-      {"+041", 0, 0x041},  {"00+1", 0, std::nullopt}, {"004", 0, std::nullopt},
+      {"+041", 0, 0x041},  {"+0A1", 0, 0x0A1}, {"00+1", 0, std::nullopt}, {"004", 0, std::nullopt},
       {"0041", 1, std::nullopt}, {"00g1", 0, std::nullopt}, {"\xC3\xA9" "00", 0, std::nullopt},
       {"0041", std::size_t(-1), std::nullopt},
   };

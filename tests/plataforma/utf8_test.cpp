@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,6 +64,27 @@ TEST(Utf8, UnaVariableDelEntornoSoloSeLeeSiEsTexto) {
     EXPECT_EQ(plataforma::variable_texto("TL_PRUEBA_VARIABLE"), c.leido) << c.valor.value_or("(sin valor)");
   }
   ::unsetenv("TL_PRUEBA_VARIABLE");
+}
+
+// The encoder at each length's edges, and back through the decoder.
+TEST(Utf8, CadaValorSeCodificaYSeLeeIgual) {
+  const struct {
+    char32_t c;
+    std::string bytes;
+  } casos[] = {
+      {U'\0', std::string(1, '\0')}, {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},         {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},     {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : casos) {
+    std::string s;
+    plataforma::anadir_utf8(s, c.c);
+    EXPECT_EQ(s, c.bytes) << static_cast<std::uint32_t>(c.c);
+    std::size_t pos = 0;
+    EXPECT_EQ(plataforma::utf8_siguiente(s, pos), c.c);
+    EXPECT_EQ(pos, s.size());
+  }
 }
 
 }  // namespace

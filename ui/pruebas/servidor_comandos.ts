@@ -1,7 +1,8 @@
 // The real back end for the front end's tests: starts <build>/herramientas/
 // servidor_comandos with a fresh temporary HOME and lets the page talk to it through
 // the same hook the desktop shell installs (`window.__TL__`), with the argument map
-// and the reply crossing as JSON text. Every command the page sends is logged.
+// and the reply crossing as JSON text. Every command the page sends is logged. No
+// pump runs in the tool, so the shell's events are emitted by the test (`emitir`).
 //
 // The tool is found through TL_SERVIDOR_COMANDOS, else in the build folder TL_BUILD
 // names (`make test BUILD=x` sets it to the folder it tested), else under ../build.
@@ -38,6 +39,8 @@ export class ServidorComandos {
   private en_vuelo = 0;
   private siguiente = 1;
   private readonly pendientes = new Map<number, { ok(v: string): void; error(e: string): void }>();
+  /** The page's listeners of the shell's events, by event name (no pump runs here to emit them). */
+  private readonly escuchas = new Map<string, Set<(e: { payload: unknown }) => void>>();
 
   private constructor(
     readonly home: string,
@@ -107,9 +110,25 @@ export class ServidorComandos {
       configurable: true,
       value: {
         invocar: (cmd: string, args: Record<string, unknown>) => this.invocar(cmd, args),
-        escuchar: () => Promise.reject('sin eventos en las pruebas'),
+        escuchar: async (evento: string, fn: (e: { payload: unknown }) => void) => {
+          const propia = (e: { payload: unknown }) => fn(e);
+          let de_este = this.escuchas.get(evento);
+          if (!de_este) this.escuchas.set(evento, (de_este = new Set()));
+          de_este.add(propia);
+          return () => void de_este.delete(propia);
+        },
       },
     });
+  }
+
+  /** Emits a shell event to the page's listeners, as the back end's notices do. */
+  emitir(evento: string, payload: unknown): void {
+    for (const fn of [...(this.escuchas.get(evento) ?? [])]) fn({ payload });
+  }
+
+  /** How many listeners of `evento` the page has registered. */
+  oyentes(evento: string): number {
+    return this.escuchas.get(evento)?.size ?? 0;
   }
 
   /** The SQL texts sent through the two database commands, in order. */

@@ -7,6 +7,8 @@ import { a_avance, avance_activacion } from './activacion/avance';
 import { pantalla_activacion } from './activacion/pantalla';
 import { AreaAdministracion } from './agentes/AreaAdministracion';
 import { PANELES_AGENTE } from './agentes/paneles';
+import { Bandeja } from './bandeja/Bandeja';
+import { puertosBandeja } from './bandeja/puertos';
 import { invocar } from './datos';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
@@ -25,6 +27,7 @@ const servicios: ServiciosAplicacion = {
   medir_avance: () => avance_activacion().then(a_avance, () => AVANCE_DESCONOCIDO),
   pantallas: {
     activacion: pantalla_activacion,
+    bandeja: () => <Bandeja {...puertosBandeja} />,
     administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
     probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,
   },

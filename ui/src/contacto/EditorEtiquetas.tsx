@@ -2,7 +2,7 @@
 // Read when the pane opens; every operation takes a new generation, marks what is
 // being saved and clears the last rejection. Any outcome but "ausente" refreshes the
 // conversation list (whose filter shows the tags too).
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
@@ -14,6 +14,7 @@ import {
   type EtiquetasConversacion,
   type ResultadoEtiquetas,
 } from './etiquetas';
+import { usar_lectura } from './lectura';
 import type { PuertoTags } from './puertos';
 
 export interface PropsEtiquetas {
@@ -22,7 +23,6 @@ export interface PropsEtiquetas {
   refrescarLista(): void;
 }
 
-type Lectura = { tipo: 'leyendo' } | { tipo: 'lista'; tags: EtiquetasConversacion } | { tipo: 'ausente' } | { tipo: 'fallo'; detalle: string };
 type Formulario = { modo: 'nueva' } | { modo: 'editar'; tag: EtiquetaCatalogo };
 
 export function Chip({ color, children, titulo }: { color: ColorEtiqueta | null; children: ReactNode; titulo?: string }) {
@@ -97,22 +97,13 @@ function FormularioEtiqueta({
 
 export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: PropsEtiquetas) {
   const { t } = useTranslation();
-  const [lectura, fijarLectura] = useState<Lectura>({ tipo: 'leyendo' });
+  const { lectura, fijarLectura, generacion } = usar_lectura<EtiquetasConversacion>(conversacionId, puerto.leer);
   const [guardando, fijarGuardando] = useState<string | null>(null);
   const [rechazo, fijarRechazo] = useState<string | null>(null);
   const [error, fijarError] = useState<string | null>(null);
   const [panel, fijarPanel] = useState(false);
   const [formulario, fijarFormulario] = useState<Formulario | null>(null);
   const [confirmar, fijarConfirmar] = useState<EtiquetaCatalogo | null>(null);
-  const generacion = useRef(0);
-
-  useEffect(() => {
-    const g = ++generacion.current;
-    puerto.leer(conversacionId).then(
-      (tags) => g === generacion.current && fijarLectura(tags ? { tipo: 'lista', tags } : { tipo: 'ausente' }),
-      (e: unknown) => g === generacion.current && fijarLectura({ tipo: 'fallo', detalle: texto_de_fallo(e) }),
-    );
-  }, [conversacionId, puerto]);
 
   const operar = async (marca: string, operacion: () => Promise<ResultadoEtiquetas>, al_ok?: () => void) => {
     const g = ++generacion.current;
@@ -125,7 +116,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
       if (r.estado !== 'ausente') refrescarLista();
       if (r.estado === 'ausente') fijarLectura({ tipo: 'ausente' });
       else {
-        fijarLectura({ tipo: 'lista', tags: r.tags });
+        fijarLectura({ tipo: 'lista', valor: r.tags });
         if (r.estado === 'rechazado') fijarRechazo(r.motivo);
         else al_ok?.();
       }
@@ -146,7 +137,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
       </section>
     );
   }
-  const { tags } = lectura;
+  const tags = lectura.valor;
   const aplicada = (id: string) => tags.aplicados.some((a) => a.id === id);
   const usos = (n: number) => (n === 1 ? t('inbox.tags.usosUno') : t('inbox.tags.usosVarios', { n }));
   const alternarPanel = () => {

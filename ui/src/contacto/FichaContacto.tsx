@@ -2,11 +2,12 @@
 // free-text observation. The card is read when the pane opens; each save takes a new
 // generation, and only the latest one's answer is shown. A saved change refreshes the
 // conversation list and re-reads the open conversation.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
 import type { CampoFicha, DatosFicha } from './ficha';
+import { usar_lectura } from './lectura';
 import type { PuertoFicha } from './puertos';
 
 export const LARGO_MAXIMO_NOMBRE = 120;
@@ -19,8 +20,6 @@ export interface PropsFicha {
   refrescarActiva(): void;
 }
 
-type Lectura = { tipo: 'leyendo' } | { tipo: 'lista'; ficha: DatosFicha } | { tipo: 'ausente' } | { tipo: 'fallo'; detalle: string };
-
 /** The first character of the trimmed name (the JID without one), upper-cased; "?" when there is none. */
 export function inicial(nombre: string | null, jid: string): string {
   const base = nombre?.trim() || jid.trim();
@@ -32,20 +31,11 @@ const detalle_de = (e: unknown) => texto_de_fallo(e) || SIN_DETALLE;
 
 export function FichaContacto({ conversacionId, puerto, refrescarLista, refrescarActiva }: PropsFicha) {
   const { t } = useTranslation();
-  const [lectura, fijarLectura] = useState<Lectura>({ tipo: 'leyendo' });
+  const { lectura, fijarLectura, generacion } = usar_lectura<DatosFicha>(conversacionId, puerto.leer, detalle_de);
   const [guardando, fijarGuardando] = useState<CampoFicha | null>(null);
   const [errorGuardar, fijarErrorGuardar] = useState<string | null>(null);
   const [editando, fijarEditando] = useState<CampoFicha | null>(null);
   const [borrador, fijarBorrador] = useState('');
-  const generacion = useRef(0);
-
-  useEffect(() => {
-    const g = ++generacion.current;
-    puerto.leer(conversacionId).then(
-      (f) => g === generacion.current && fijarLectura(f ? { tipo: 'lista', ficha: f } : { tipo: 'ausente' }),
-      (e: unknown) => g === generacion.current && fijarLectura({ tipo: 'fallo', detalle: detalle_de(e) }),
-    );
-  }, [conversacionId, puerto]);
 
   const guardar = async (campo: CampoFicha) => {
     const g = ++generacion.current;
@@ -57,7 +47,7 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
       if (f === null) {
         fijarLectura({ tipo: 'ausente' });
       } else {
-        fijarLectura({ tipo: 'lista', ficha: f });
+        fijarLectura({ tipo: 'lista', valor: f });
         fijarEditando(null);
         refrescarLista();
         refrescarActiva();
@@ -78,7 +68,7 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
       </p>
     );
   }
-  const f = lectura.ficha;
+  const f = lectura.valor;
   const dato = (v: string | null) => (v === null || v.trim() === '' ? t('inbox.ficha.sinDato') : v);
   const abrir = (campo: CampoFicha) => {
     fijarEditando(campo);

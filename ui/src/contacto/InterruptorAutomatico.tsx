@@ -2,11 +2,11 @@
 // off also asks the back end to cancel the reply being prepared (and it asks even when
 // the conversation was already off: a reply may still be under way); the answer of
 // that request is not used and its failure is ignored.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { texto_de_fallo } from '../datos';
 import type { AutomaticoConversacion } from './automatico';
+import { usar_lectura } from './lectura';
 import type { CancelarMotor, PuertoAutomatico } from './puertos';
 
 export interface PropsAutomatico {
@@ -16,26 +16,11 @@ export interface PropsAutomatico {
   refrescarLista(): void;
 }
 
-type Lectura =
-  | { tipo: 'leyendo' }
-  | { tipo: 'listo'; valor: AutomaticoConversacion }
-  | { tipo: 'ausente' }
-  | { tipo: 'fallo'; detalle: string };
-
 export function InterruptorAutomatico({ conversacionId, puerto, cancelarMotor, refrescarLista }: PropsAutomatico) {
   const { t } = useTranslation();
-  const [lectura, fijarLectura] = useState<Lectura>({ tipo: 'leyendo' });
+  const { lectura, fijarLectura, generacion } = usar_lectura<AutomaticoConversacion>(conversacionId, puerto.leer);
   const [cambiando, fijarCambiando] = useState<boolean | null>(null);
   const [error, fijarError] = useState<string | null>(null);
-  const generacion = useRef(0);
-
-  useEffect(() => {
-    const g = ++generacion.current;
-    puerto.leer(conversacionId).then(
-      (v) => g === generacion.current && fijarLectura(v ? { tipo: 'listo', valor: v } : { tipo: 'ausente' }),
-      (e: unknown) => g === generacion.current && fijarLectura({ tipo: 'fallo', detalle: texto_de_fallo(e) }),
-    );
-  }, [conversacionId, puerto]);
 
   const cambiar = async (valor: boolean) => {
     const g = ++generacion.current;
@@ -58,7 +43,7 @@ export function InterruptorAutomatico({ conversacionId, puerto, cancelarMotor, r
     else if (r.estado === 'error') fijarError(r.mensaje);
     else {
       fijarError(null);
-      fijarLectura({ tipo: 'listo', valor: r.valor });
+      fijarLectura({ tipo: 'lista', valor: r.valor });
     }
   };
 

@@ -1,0 +1,255 @@
+// The local inbox in the real window: the conversation list over the program's own
+// database, filtered and searched; and, with the simulated channel daemon in place
+// of the real one, a customer message that shows up live and a reply written in the
+// composer that goes out through the daemon.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "herramientas/requisitos.h"
+#include "webdriver.h"
+
+namespace {
+
+using e2e::Json;
+using namespace std::chrono_literals;
+
+constexpr const char* kAgente = "ag_000000000000000000000001";
+constexpr const char* kT0 = "2026-03-01T12:00:00.000Z";
+
+#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
+
+// One statement through the page's own bridge; fails the test when the back end refuses it.
+void sql(e2e::Sesion& s, const std::string& texto, const Json& params = Json::array()) {
+  Json r = s.invocar("lunvare_db_execute", {{"sql", texto}, {"params", params}});
+  ASSERT_FALSE(r.contains("error")) << texto << ": " << r.dump();
+}
+
+// A contact and its conversation, last active at `ultima`.
+void conversacion(e2e::Sesion& s, int n, const std::string& nombre, const std::string& ultima, bool vista) {
+  const std::string sufijo = std::string(24 - std::to_string(n).size(), '0') + std::to_string(n);
+  const std::string jid = "5068" + std::string(7 - std::to_string(n).size(), '0') + std::to_string(n) + "@s.whatsapp.net";
+  sql(s, "INSERT INTO lunvare_contactos (id, jid, name, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
+      {"ct_" + sufijo, jid, nombre, kT0, kT0});
+  sql(s,
+      "INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, seen, last_interaction_at, created_at, "
+      "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {"cv_" + sufijo, "ct_" + sufijo, kAgente, vista ? 1 : 0, ultima, kT0, kT0});
+}
+
+std::unique_ptr<e2e::Programa> abrir_bandeja(std::string& error, const std::string& binario = TL_PROGRAMA) {
+  auto programa = e2e::Programa::arrancar(binario, TL_ARTEFACTOS, error);
+  if (!programa) return nullptr;
+  auto& s = programa->sesion();
+  if (!s.esperar("[data-testid='app-version']", 30s) ||
+      !s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s) ||
+      // A fresh installation first moves to the activation; only then is the operation
+      // area ours to choose.
+      !s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s)) {
+    error = s.ultimo_error();
+    return nullptr;
+  }
+  return programa;
+}
+
+TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = abrir_bandeja(error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+
+  sql(s,
+      "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
+      "VALUES (?, 'Servicio al cliente', 'claude', 'Vendemos pan.', ?, ?)",
+      {kAgente, kT0, kT0});
+  conversacion(s, 1, "Ana Rojas", "2026-03-01T15:04:00.000Z", true);
+  conversacion(s, 2, "", "2026-03-01T14:30:00.000Z", false);
+  conversacion(s, 3, "Promo 50% Café", "2026-02-28T09:15:00.000Z", true);
+  sql(s,
+      "INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, content, orden, created_at, updated_at) "
+      "VALUES ('msg_000000000000000000000001', 'cv_000000000000000000000002', ?, 'inbound', 'hola', 1, ?, ?)",
+      {kAgente, kT0, kT0});
+
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='lista-conversaciones']")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='lista-actualizar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 3;")) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='insignia-en_espera']"), "1");
+  EXPECT_EQ(s.texto("[data-testid='lista-pie']"), "Mostrando 3 de 3 · no hay más");
+  CAPTURAR(s, "bandeja-01-lista");
+
+  ASSERT_TRUE(s.teclear("[data-testid='buscar-conversaciones']", "50%")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 1;")) << s.ultimo_error();
+  EXPECT_EQ(s.ejecutar("return document.querySelector('.fila-conversacion-titulo').textContent;").value_or(Json()),
+            "Promo 50% Café");
+  CAPTURAR(s, "bandeja-02-busqueda");
+}
+
+// The program as it is installed, but with the simulated daemon as its canal.mjs: a
+// link to (or copy of) the built program two folders below a sidecar folder, which
+// is where the program looks for its scripts, with Node beside it as in the build.
+std::optional<e2e::fs::path> programa_con_canal_simulado(std::string& error) {
+  namespace fs = e2e::fs;
+  const char* fuentes = std::getenv("TL_SIDECAR");
+  if (fuentes == nullptr) {
+    error = "falta TL_SIDECAR";
+    return std::nullopt;
+  }
+  const fs::path raiz = fs::path(TL_CARPETA_PRUEBA) / "bandeja-programa";
+  std::error_code ec;
+  fs::remove_all(raiz, ec);
+  fs::create_directories(raiz / "bin" / "e2e");
+  fs::create_directories(raiz / "sidecar");
+  const fs::path programa = raiz / "bin" / "e2e" / "tovik-lunvare";
+  fs::create_hard_link(TL_PROGRAMA, programa, ec);
+  if (ec && !fs::copy_file(TL_PROGRAMA, programa, ec)) {
+    error = "no se pudo poner el programa en " + programa.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  if (const char* node = std::getenv("TL_NODE"); node != nullptr && *node != '\0') {
+    fs::create_symlink(node, raiz / "bin" / "e2e" / "node", ec);
+  }
+  for (const auto& [de, a] : {std::pair{"canal-sim.mjs", "canal.mjs"}, std::pair{"canal-protocolo.mjs", "canal-protocolo.mjs"},
+                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}}) {
+    if (!fs::copy_file(fs::path(fuentes) / de, raiz / "sidecar" / a, fs::copy_options::overwrite_existing, ec)) {
+      error = std::string("no se pudo copiar ") + de + ": " + ec.message();
+      return std::nullopt;
+    }
+  }
+  return programa;
+}
+
+constexpr const char* kCliente = "50688776655@s.whatsapp.net";
+
+// A customer's message as the daemon journals it, dropped where the simulator picks
+// it up on its next journal read.
+void soltar(const e2e::fs::path& datos, const std::string& nombre, const std::string& id, const std::string& texto) {
+  namespace fs = e2e::fs;
+  const fs::path carpeta = datos / "canal" / "sim-entrada";
+  fs::create_directories(carpeta);
+  Json registro = {{"tipo", "notify"},
+                   {"record",
+                    {{"key", {{"remoteJid", kCliente}, {"fromMe", false}, {"id", id}}},
+                     {"message", {{"conversation", texto}}},
+                     {"messageTimestamp", 1772377200},
+                     {"pushName", "Lucía Méndez"}}}};
+  std::ofstream(carpeta / (nombre + ".tmp")) << registro.dump();
+  fs::rename(carpeta / (nombre + ".tmp"), carpeta / (nombre + ".json"));
+}
+
+Json filas(e2e::Sesion& s, const std::string& consulta) {
+  return s.invocar("lunvare_db_select", {{"sql", consulta}, {"params", Json::array()}});
+}
+
+// Waits for the database to hold `n` messages, then for the page to show `selector`
+// `n` times; answers the milliseconds from landing to showing, or -1.
+long landing_a_pantalla(e2e::Sesion& s, std::size_t n, const std::string& selector) {
+  using reloj = std::chrono::steady_clock;
+  const auto fin = reloj::now() + 20s;
+  while (reloj::now() < fin) {
+    Json r = filas(s, "SELECT COUNT(*) AS n FROM lunvare_mensajes");
+    if (r.is_array() && r[0].value("n", 0) >= static_cast<int>(n)) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  const auto aterrizado = reloj::now();
+  if (!s.esperar_que("return document.querySelectorAll(" + Json(selector).dump() + ").length >= " + std::to_string(n) + ";",
+                     5s))
+    return -1;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(reloj::now() - aterrizado).count();
+}
+
+TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto binario = programa_con_canal_simulado(error);
+  ASSERT_TRUE(binario) << error;
+  auto programa = abrir_bandeja(error, binario->string());
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+
+  // An agent with instructions that owns the local channel: the pump starts the daemon.
+  sql(s,
+      "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
+      "VALUES (?, 'Panadería', 'claude', 'Vendemos pan.', ?, ?)",
+      {kAgente, kT0, kT0});
+  sql(s, "INSERT INTO lunvare_agente_config (agente_id, timezone, updated_at) VALUES (?, 'America/Costa_Rica', ?)",
+      {kAgente, kT0});
+  sql(s, "INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",
+      {kAgente, kT0, kT0});
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='lista-vacia']", 20s)) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='lista-vacia']"), "Todavía no hay conversaciones.");
+  // Set once: a reload of the page would lose it.
+  ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
+
+  // A customer writes: the list shows the conversation on its own.
+  const auto soltado = std::chrono::steady_clock::now();
+  soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
+  const long ms_lista = landing_a_pantalla(s, 1, ".fila-conversacion");
+  ASSERT_GE(ms_lista, 0) << s.ultimo_error();
+  const auto total_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - soltado).count();
+  std::printf("mensaje en la lista: %ld ms después de aterrizar, %ld ms después de soltarlo\n", ms_lista,
+              static_cast<long>(total_ms));
+  EXPECT_LE(ms_lista, 2000);
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
+  EXPECT_EQ(s.ejecutar("return document.querySelector('.fila-conversacion-titulo').textContent;").value_or(Json()),
+            "Lucía Méndez");
+  // A conversation new to the database is counted at the list's next read; its row
+  // already says it waits.
+  EXPECT_TRUE(s.buscar(".fila-conversacion .marca-espera"));
+  CAPTURAR(s, "bandeja-03-mensaje-en-vivo");
+
+  // Opened, it shows the message; the next one comes into the open transcript.
+  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.transcripto .burbuja').length === 1;"))
+      << s.ultimo_error();
+  soltar(programa->datos(), "002", "3EB0A1B2C3D4E5F6A7B8C9D1", "Y si hay, ¿hasta qué hora abren?");
+  const long ms_hilo = landing_a_pantalla(s, 2, ".transcripto .burbuja");
+  ASSERT_GE(ms_hilo, 0) << s.ultimo_error();
+  EXPECT_LE(ms_hilo, 2000);
+  CAPTURAR(s, "bandeja-04-hilo-en-vivo");
+
+  // The operator answers; the dispatcher sends it through the daemon, whose echo
+  // confirms it, and the next read of the conversation shows it sent.
+  ASSERT_TRUE(s.teclear("[data-testid='composer-texto']", "Sí, hay. Abrimos hasta las 6 pm.\xEE\x80\x87"))  // Enter
+      << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.burbuja-outbound:not(.burbuja-optimista)')]"
+                            "  .some((b) => b.textContent.includes('En cola') || b.textContent.includes('Saliendo'));"))
+      << s.ultimo_error();
+  const e2e::fs::path envios = programa->datos() / "canal" / "sim-envios.jsonl";
+  const auto fin = std::chrono::steady_clock::now() + 20s;
+  Json enviado;
+  while (std::chrono::steady_clock::now() < fin) {
+    std::ifstream f(envios);
+    std::string linea;
+    if (std::getline(f, linea)) {
+      enviado = Json::parse(linea, nullptr, false);
+      break;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(enviado.is_object()) << "el canal no recibió ningún envío";
+  EXPECT_EQ(enviado.value("jid", ""), kCliente);
+  EXPECT_EQ(enviado.value("texto", ""), "Sí, hay. Abrimos hasta las 6 pm.");
+  bool salio = false;
+  for (int i = 0; i < 200 && !salio; ++i) {
+    Json r = filas(s, "SELECT estado FROM lunvare_outbox");
+    salio = r.is_array() && !r.empty() && r[0].value("estado", "") == "sent";
+    if (!salio) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(salio) << filas(s, "SELECT * FROM lunvare_outbox").dump();
+  ASSERT_TRUE(s.pulsar("[data-testid='cerrar-conversacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.burbuja-envio')]"
+                            "  .some((e) => e.textContent === 'Entregado a WhatsApp');"))
+      << s.ultimo_error();
+  // The reply took the conversation out of waiting.
+  EXPECT_FALSE(s.buscar(".fila-conversacion .marca-espera"));
+  EXPECT_FALSE(s.buscar("[data-testid='insignia-en_espera']"));
+  CAPTURAR(s, "bandeja-05-respuesta-enviada");
+}
+
+}  // namespace

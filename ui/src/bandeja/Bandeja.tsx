@@ -1,0 +1,125 @@
+// Bandeja: the local WhatsApp inbox as a whole. It owns the state its panes share
+// (the list state, the per-conversation mailboxes, the optimistic bubbles of replies
+// being stored, the open conversation), routes the
+// live notices of `BusEntrada` (a new message moves its list row and reaches the
+// conversation's mailbox; an update reaches the mailbox only), starts the live
+// updates once (`conectarEntrada`) and stops them when it goes away.
+//
+// Layout: the list pane on the left and the open conversation on the right, with its
+// header. The panes themselves are ListaConversaciones (the list) and
+// HiloConversacion (transcript and composer, made anew for each conversation); this
+// file only wires them.
+import { useCallback, useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import type { PuertoAdjuntos } from './AdjuntoBurbuja';
+import { useConversacionActiva, type PuertoInbox } from './conversacionActiva';
+import { bus_entrada, BuzonConversaciones, type BusEntrada } from './entrada';
+import type { PuertoComposer } from './estadoComposer';
+import { useEstadoLista, type PuertoLista } from './estadoLista';
+import type { PuertoTranscripto } from './estadoTranscripto';
+import { HiloConversacion, type PuertoEnvio } from './HiloConversacion';
+import type { FilaBandeja } from './lista';
+import { ListaConversaciones, titulo_contacto } from './ListaConversaciones';
+import type { MensajeHilo } from './mensajes';
+import { ListaOptimista } from './optimistas';
+import './bandeja.css';
+
+export interface PuertosBandeja {
+  puertoLista: PuertoLista;
+  puertoInbox: PuertoInbox;
+  puertoTranscripto: PuertoTranscripto;
+  puertoComposer: PuertoComposer;
+  puertoEnvio: PuertoEnvio;
+  puertoAdjuntos: PuertoAdjuntos;
+  conectarEntrada(): () => void;
+  /** The page's bus unless a test gives its own. */
+  bus?: BusEntrada;
+}
+
+/** What the inbox does with a novelty: a live notice, or the operator's own stored reply (no transition). */
+export type AlEnviar = (fila: FilaBandeja, mensaje: MensajeHilo, transicion?: number) => void;
+
+export function Bandeja(puertos: PuertosBandeja) {
+  const { t } = useTranslation();
+  const { puertoLista, puertoInbox, conectarEntrada } = puertos;
+  const bus = puertos.bus ?? bus_entrada;
+  const lista = useEstadoLista(puertoLista);
+  const [buzon] = useState(() => new BuzonConversaciones());
+  const [optimistas] = useState(() => new ListaOptimista());
+  const activa = useConversacionActiva(puertoInbox, lista.conversations);
+  const { aplicarNovedad, selectNewConversation } = lista;
+
+  const alEnviar = useCallback<AlEnviar>(
+    (fila, mensaje, transicion) => {
+      if (transicion === undefined) selectNewConversation(fila);
+      else aplicarNovedad(fila, transicion);
+      buzon.entregar(fila.id, { clase: 'nuevo', mensaje });
+    },
+    [aplicarNovedad, selectNewConversation, buzon],
+  );
+
+  useEffect(
+    () =>
+      bus.suscribir((aviso) => {
+        if (aviso.tipo === 'mensaje_nuevo') alEnviar(aviso.fila, aviso.mensaje, aviso.transicion);
+        else buzon.entregar(aviso.conversacionId, { clase: 'actualizado', mensaje: aviso.mensaje });
+      }),
+    [bus, alEnviar, buzon],
+  );
+
+  useEffect(() => conectarEntrada(), [conectarEntrada]);
+
+  const { fase, activeChat } = activa;
+  let hilo;
+  if (activeChat) {
+    hilo = (
+      <>
+        <header className="hilo-cabecera" data-testid="hilo-cabecera">
+          <div>
+            <h2 className="hilo-titulo">{titulo_contacto(activeChat.nombre, activeChat.jid)}</h2>
+            <span className="hilo-jid">{activeChat.jid}</span>
+          </div>
+          <button type="button" className="btn" data-testid="cerrar-conversacion" onClick={activa.clearActiveChat}>
+            {t('inbox.shell.cerrar')}
+          </button>
+        </header>
+        <HiloConversacion
+          key={activeChat.id}
+          conversacion={activeChat}
+          puertoTranscripto={puertos.puertoTranscripto}
+          puertoComposer={puertos.puertoComposer}
+          puertoEnvio={puertos.puertoEnvio}
+          puertoAdjuntos={puertos.puertoAdjuntos}
+          buzon={buzon}
+          optimistas={optimistas}
+          alEnviar={alEnviar}
+        />
+      </>
+    );
+  } else if (fase.tipo === 'ausente') {
+    hilo = <p className="notice notice-info">{t('inbox.shell.ausente')}</p>;
+  } else if (fase.tipo === 'error') {
+    hilo = <p className="notice notice-warning">{t('inbox.shell.errorAbrir', { detalle: fase.detalle })}</p>;
+  } else {
+    hilo = (
+      <>
+        {fase.tipo === 'abriendo' && <p className="bandeja-nota">{t('inbox.shell.abriendo')}</p>}
+        <p className="bandeja-nota" data-testid="bandeja-vacia">
+          {t('inbox.shell.vacio')}
+        </p>
+      </>
+    );
+  }
+
+  return (
+    <div className="marco-bandeja" data-testid="bandeja">
+      <div className="bandeja-lista">
+        <ListaConversaciones estado={lista} activaId={activa.activeChatId} alElegir={activa.handleSelectChat} />
+      </div>
+      <div className="bandeja-hilo" data-testid="bandeja-hilo">
+        {hilo}
+      </div>
+    </div>
+  );
+}

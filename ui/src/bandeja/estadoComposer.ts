@@ -1,0 +1,150 @@
+// EstadoComposer: the reply being written for the open conversation: its text, the
+// quoted message, the picked image, why it cannot be sent yet, and the save in
+// progress. Sending paints an optimistic bubble (`alIntentar`), clears the box and
+// stores the reply through the port; the outcome goes to `alConfirmar` or
+// `alRechazar` whatever happened meanwhile, but touches the composer only if it is
+// still the same generation (the same conversation, no newer send).
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { texto_de_fallo } from '../datos/puente';
+import type { MensajeHilo } from './mensajes';
+import { LIMITE_TEXTO, TEXTOS_IMAGEN, validar_imagen, type ImagenElegida, type SolicitudRespuesta } from './respuesta';
+
+export interface PuertoComposer {
+  enviar(solicitud: SolicitudRespuesta): Promise<MensajeHilo>;
+}
+
+export interface AvisosComposer {
+  alIntentar(texto: string, citaId: string | null, mime: string | null): string;
+  alConfirmar(localId: string, mensaje: MensajeHilo): void;
+  alRechazar(localId: string, error: string): void;
+}
+
+/** The first reason the reply cannot be sent, or null. */
+export function motivo_bloqueo(conversacionId: string | null, guardando: boolean, texto: string, adjunto: ImagenElegida | null): string | null {
+  const limpio = texto.trim();
+  if (conversacionId === null) return 'No hay ninguna conversación abierta.';
+  if (guardando) return 'Se está guardando el mensaje anterior.';
+  if (limpio === '' && !adjunto) return 'Escribí un mensaje o adjuntá una imagen para enviarlo.';
+  if (limpio.length > LIMITE_TEXTO) return `El mensaje tiene ${limpio.length} caracteres y el máximo de WhatsApp es 4096.`;
+  return null;
+}
+
+export interface EstadoComposer {
+  newMessage: string;
+  setNewMessage(t: string): void;
+  sendingMessage: boolean;
+  replyingTo: MensajeHilo | null;
+  setReplyingTo(m: MensajeHilo | null): void;
+  error: string | null;
+  motivoBloqueo: string | null;
+  adjunto: ImagenElegida | null;
+  errorAdjunto: string | null;
+  elegirAdjunto(imagen: ImagenElegida | null): void;
+  sendMessage(): void;
+}
+
+export function useEstadoComposer(
+  puerto: PuertoComposer,
+  conversacionId: string | null,
+  agenteId: string | null,
+  avisos: AvisosComposer,
+): EstadoComposer {
+  const [newMessage, setNewMessage] = useState('');
+  const [sendingMessage, fijarGuardando] = useState(false);
+  const [replyingTo, setReplyingTo] = useState<MensajeHilo | null>(null);
+  const [error, fijarError] = useState<string | null>(null);
+  const [adjunto, fijarAdjunto] = useState<ImagenElegida | null>(null);
+  const [errorAdjunto, fijarErrorAdjunto] = useState<string | null>(null);
+  const generacion = useRef(0);
+  // Set at once on send, so a second Enter before the next render cannot send twice.
+  const guardando = useRef(false);
+  const vivo = useRef(true);
+  const avisosActuales = useRef(avisos);
+  avisosActuales.current = avisos;
+
+  useEffect(() => {
+    vivo.current = true;
+    return () => {
+      vivo.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    generacion.current += 1;
+    setNewMessage('');
+    setReplyingTo(null);
+    fijarAdjunto(null);
+    fijarErrorAdjunto(null);
+    fijarError(null);
+    guardando.current = false;
+    fijarGuardando(false);
+  }, [conversacionId]);
+
+  const elegirAdjunto = useCallback((imagen: ImagenElegida | null) => {
+    if (imagen === null) {
+      fijarAdjunto(null);
+      fijarErrorAdjunto(null);
+      return;
+    }
+    const fallo = validar_imagen(imagen.mime, imagen.bytes.length);
+    if (fallo) {
+      fijarErrorAdjunto(TEXTOS_IMAGEN[fallo]);
+      return;
+    }
+    fijarAdjunto(imagen);
+    fijarErrorAdjunto(null);
+  }, []);
+
+  const motivoBloqueo = motivo_bloqueo(conversacionId, sendingMessage, newMessage, adjunto);
+
+  const sendMessage = useCallback(() => {
+    if (agenteId === null || motivo_bloqueo(conversacionId, guardando.current, newMessage, adjunto) || conversacionId === null) return;
+    const g = ++generacion.current;
+    guardando.current = true;
+    const texto = newMessage.trim();
+    const citaId = replyingTo?.id ?? null;
+    const imagen = adjunto;
+    fijarGuardando(true);
+    fijarError(null);
+    const localId = avisosActuales.current.alIntentar(texto, citaId, imagen?.mime ?? null);
+    setNewMessage('');
+    setReplyingTo(null);
+    fijarAdjunto(null);
+    fijarErrorAdjunto(null);
+    const sigue = () => vivo.current && g === generacion.current;
+    const terminar = () => {
+      if (g === generacion.current) guardando.current = false;
+    };
+    puerto.enviar({ conversacionId, agenteId, texto, citaId, adjunto: imagen }).then(
+      (mensaje) => {
+        avisosActuales.current.alConfirmar(localId, mensaje);
+        terminar();
+        if (sigue()) fijarGuardando(false);
+      },
+      (e: unknown) => {
+        const texto_error = texto_de_fallo(e);
+        avisosActuales.current.alRechazar(localId, texto_error);
+        terminar();
+        if (sigue()) {
+          fijarError(texto_error);
+          fijarGuardando(false);
+        }
+      },
+    );
+  }, [puerto, conversacionId, agenteId, newMessage, adjunto, replyingTo]);
+
+  return {
+    newMessage,
+    setNewMessage,
+    sendingMessage,
+    replyingTo,
+    setReplyingTo,
+    error,
+    motivoBloqueo,
+    adjunto,
+    errorAdjunto,
+    elegirAdjunto,
+    sendMessage,
+  };
+}

@@ -1,0 +1,177 @@
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { aplicar_novedad, useEstadoLista, type EstadoLista, type PuertoLista } from './estadoLista';
+import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja } from './lista';
+import { insignia, ListaConversaciones } from './ListaConversaciones';
+
+// Drawing with the translations is slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
+const fila = (id: string, cambios: Partial<FilaBandeja> = {}): FilaBandeja => ({
+  id,
+  nombre: null,
+  jid: `${id}@s.whatsapp.net`,
+  agenteId: 'ag1',
+  automatic: true,
+  seen: true,
+  ultimaInteraccion: '2026-03-01T12:00:00.000Z',
+  enEspera: false,
+  ...cambios,
+});
+
+const FILTRO: FiltroBandeja = { pestana: 'todas', texto: '', agenteIds: null, tagIds: null };
+
+describe('aplicar_novedad', () => {
+  const filas = [fila('a'), fila('b', { enEspera: true })];
+  // [case, filter, waiting count before, new row, transition, rows after, waiting count after]
+  const casos: [string, Partial<FiltroBandeja>, number, FilaBandeja, number, string[], number][] = [
+    ['fila nueva arriba, entra en espera', {}, 1, fila('c', { enEspera: true }), 1, ['c', 'a', 'b'], 2],
+    ['fila mostrada sube al principio', {}, 1, fila('b', { enEspera: true }), 0, ['b', 'a'], 1],
+    ['en espera: una respuesta saca la fila y baja el contador', { pestana: 'en_espera' }, 1, fila('b'), -1, ['a'], 0],
+    ['en espera: el contador no baja de 0', { pestana: 'en_espera' }, 0, fila('b'), -1, ['a'], 0],
+    ['en espera: una fila nueva que no espera no entra', { pestana: 'en_espera' }, 1, fila('c'), 0, ['a', 'b'], 1],
+    ['con búsqueda, una fila no mostrada no cambia nada', { texto: 'ana' }, 1, fila('c', { enEspera: true }), 1, ['a', 'b'], 1],
+    ['con etiqueta, una fila mostrada sí se mueve y cuenta', { tagIds: ['t1'] }, 1, fila('b'), -1, ['b', 'a'], 0],
+    ['agente excluido: se quita la fila y no se cuenta', { agenteIds: ['ag2'] }, 1, fila('a'), 1, ['b'], 1],
+    ['el contador de espera no pasa de todas', {}, 5, fila('c', { enEspera: true }), 1, ['c', 'a', 'b'], 5],
+  ];
+  it.each(casos)('%s', (_caso, filtro, antes, nueva, transicion, esperadas, despues) => {
+    const r = aplicar_novedad({ filas, contadores: { todas: 5, enEspera: antes } }, { ...FILTRO, ...filtro }, nueva, transicion);
+    expect(r.filas.map((f) => f.id)).toEqual(esperadas);
+    expect(r.contadores).toEqual({ todas: 5, enEspera: despues });
+  });
+
+  it('sin contadores conocidos no los inventa', () => {
+    expect(aplicar_novedad({ filas: [], contadores: null }, FILTRO, fila('a', { enEspera: true }), 1).contadores).toBeNull();
+  });
+});
+
+it.each([
+  [0, null],
+  [1, '1'],
+  [99, '99'],
+  [100, '99+'],
+  [150, '99+'],
+])('insignia(%i) = %s', (n, esperada) => {
+  expect(insignia(n)).toBe(esperada);
+});
+
+/** A port whose reads wait until the test answers them, each with what it asked for. */
+function puerto_manual() {
+  const pedidos: { filtro: FiltroBandeja; pagina: PaginaBandeja; responder(r: ResultadoBandeja): void; fallar(e: string): void }[] = [];
+  const marcadas: string[] = [];
+  let etiquetas = [{ id: 't1', nombre: 'VIP', color: null, agenteId: 'ag1', agente: 'Uno', usos: 1 }];
+  const puerto: PuertoLista = {
+    leer: (filtro, pagina) =>
+      new Promise((ok, mal) => pedidos.push({ filtro, pagina, responder: ok, fallar: (e) => mal(new Error(e)) })),
+    agentes: async () => [
+      { id: 'ag1', name: 'Uno' },
+      { id: 'ag2', name: 'Dos' },
+    ],
+    marcarNoLeida: async (id) => {
+      marcadas.push(id);
+      return true;
+    },
+    etiquetas: async () => etiquetas,
+  };
+  return { puerto, pedidos, marcadas, fijarEtiquetas: (e: typeof etiquetas) => (etiquetas = e) };
+}
+
+const pagina = (ids: string[], hayMas: boolean, todas = 60): ResultadoBandeja => ({
+  filas: ids.map((id) => fila(id)),
+  contadores: { todas, enEspera: 3 },
+  hayMas,
+  cursor: hayMas ? { actividad: '2026-03-01T12:00:00.000Z', id: ids[ids.length - 1] } : null,
+});
+
+const serie = (desde: number, n: number) => Array.from({ length: n }, (_, i) => `cv${String(desde + i).padStart(3, '0')}`);
+
+describe('EstadoLista con su panel', () => {
+  let d: Dibujo | null = null;
+  afterEach(async () => {
+    await d?.cerrar();
+    d = null;
+  });
+
+  async function montar(puerto: PuertoLista) {
+    const ref: { estado: EstadoLista | null } = { estado: null };
+    function Prueba() {
+      const estado = useEstadoLista(puerto);
+      ref.estado = estado;
+      return <ListaConversaciones estado={estado} activaId={null} alElegir={() => {}} />;
+    }
+    d = await dibujar(<Prueba />);
+    return ref;
+  }
+
+  it('al actualizar relee tantas filas como se ven (47), y "cargar más" agrega solo las que faltan', async () => {
+    const m = puerto_manual();
+    const ref = await montar(m.puerto);
+    expect(d!.raiz.textContent).toContain('Leyendo la bandeja…');
+    expect(m.pedidos.map((p) => p.pagina)).toEqual([{ cursor: null, limite: 20 }]);
+    await act(async () => m.pedidos[0].responder(pagina(serie(0, 20), true)));
+    expect(d!.por('cargar-mas')?.textContent).toBe('Cargar 20 más');
+    expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 20 de 60');
+    expect(d!.por('insignia-todas')?.textContent).toBe('60');
+
+    await pulsar(d!.por('cargar-mas'));
+    expect(d!.por('cargar-mas')?.textContent).toBe('Cargando…');
+    expect(m.pedidos[1].pagina).toEqual({ cursor: { actividad: '2026-03-01T12:00:00.000Z', id: 'cv019' }, limite: 20 });
+    // The next page repeats one row already shown: it is not shown twice.
+    await act(async () => m.pedidos[1].responder(pagina(serie(19, 21), true)));
+    await pulsar(d!.por('cargar-mas'));
+    await act(async () => m.pedidos[2].responder(pagina(serie(40, 7), false)));
+    expect(ref.estado!.conversations).toHaveLength(47);
+    expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 47 de 60 · no hay más');
+    expect(d!.por('cargar-mas')).toBeNull();
+
+    await pulsar(d!.por('lista-actualizar'));
+    expect(m.pedidos[3].pagina).toEqual({ cursor: null, limite: 47 });
+    // A failed read keeps the rows and shows its error; the next success clears it.
+    await act(async () => m.pedidos[3].fallar('execute: database is locked'));
+    expect(d!.por('lista-error')?.textContent).toBe('No se pudo leer la bandeja: execute: database is locked');
+    expect(ref.estado!.conversations).toHaveLength(47);
+  });
+
+  it('una respuesta vieja se descarta: solo cuenta la lectura de la última búsqueda', async () => {
+    const m = puerto_manual();
+    const ref = await montar(m.puerto);
+    await act(async () => m.pedidos[0].responder(pagina(serie(0, 3), false, 3)));
+    await act(async () => ref.estado!.setSearchTerm('a'));
+    await act(async () => ref.estado!.setSearchTerm('an'));
+    expect(m.pedidos.slice(1).map((p) => p.filtro.texto)).toEqual(['a', 'an']);
+    await act(async () => m.pedidos[2].responder(pagina(['ana'], false, 1)));
+    await act(async () => m.pedidos[1].responder(pagina(['a1', 'a2'], false, 2)));
+    expect(ref.estado!.conversations.map((f) => f.id)).toEqual(['ana']);
+    expect(ref.estado!.totalConversations).toBe(1);
+
+    await act(async () => ref.estado!.setSearchTerm('zz'));
+    await act(async () => m.pedidos[3].responder(pagina([], false, 0)));
+    expect(d!.por('lista-vacia')?.textContent).toBe('Ninguna conversación coincide con el filtro.');
+    expect(d!.por('insignia-todas')).toBeNull();
+  });
+
+  it('el filtro de etiqueta se poda a las que siguen existiendo, y marcar no leída relee', async () => {
+    const m = puerto_manual();
+    const ref = await montar(m.puerto);
+    await act(async () => m.pedidos[0].responder(pagina(['cv1'], false, 1)));
+    await asentar();
+    // Two agents: each tag says whose it is.
+    expect([...d!.por('filtro-etiqueta')!.querySelectorAll('option')].map((o) => o.textContent)).toEqual([
+      'Todas las etiquetas',
+      'VIP · Uno',
+    ]);
+    await act(async () => ref.estado!.filtrarPorTag(['t1']));
+    expect(m.pedidos[1].filtro.tagIds).toEqual(['t1']);
+    await act(async () => m.pedidos[1].responder(pagina(['cv1'], false, 1)));
+
+    m.fijarEtiquetas([]);
+    await pulsar(d!.por('marcar-no-leida-cv1'));
+    await asentar();
+    expect(m.marcadas).toEqual(['cv1']);
+    expect(ref.estado!.selectedTagIds).toBeNull();
+    expect(m.pedidos.at(-1)!.filtro.tagIds).toBeNull();
+  });
+});

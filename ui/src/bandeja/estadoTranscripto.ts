@@ -1,0 +1,171 @@
+// EstadoTranscripto: the messages of the open conversation, read in pages of 20
+// backwards from the newest, merged with the messages and updates that arrive live.
+//
+// Live messages are kept apart (the live list) until the first page comes and are
+// then shown after it, without the ones the page already holds. Every live update
+// is remembered as a patch {content, editedAt, deliveryStatus} by message id and
+// applied wherever that message shows up: already shown, in a page read later, or
+// arriving live after its update did. Each read takes a generation number; a
+// stale answer is dropped.
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { texto_de_fallo } from '../datos/puente';
+import type { EnvioMensaje, MensajeHilo, PaginaMensajes } from './mensajes';
+
+export const MENSAJES_POR_PAGINA = 20;
+
+export interface PuertoTranscripto {
+  leer(conversacionId: string, ancla: number | null, limite: number): Promise<PaginaMensajes>;
+  zonas(): Promise<Record<string, string>>;
+}
+
+type Parche = Pick<MensajeHilo, 'content' | 'editedAt' | 'deliveryStatus'>;
+
+export interface EstadoTranscripto {
+  activeMessages: MensajeHilo[];
+  agregarMensaje(m: MensajeHilo): void;
+  actualizarMensaje(m: MensajeHilo): void;
+  actualizarEnvio(mensajeId: string, envio: EnvioMensaje): void;
+  avisarFalloEnvio(texto: string): void;
+  errorEnvio: string | null;
+  loadingMessages: boolean;
+  loadingMoreMessages: boolean;
+  hasMoreMessages: boolean;
+  loadMoreMessages(): void;
+  messageAncla: number | null;
+  getAgentTimezone(agenteId: string): string;
+  error: string | null;
+}
+
+export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: string | null): EstadoTranscripto {
+  const [mostrados, fijarMostrados] = useState<MensajeHilo[]>([]);
+  const [loadingMessages, fijarLeyendo] = useState(false);
+  const [loadingMoreMessages, fijarLeyendoAntes] = useState(false);
+  const [hayMasAntes, fijarHayMas] = useState(false);
+  const [ancla, fijarAncla] = useState<number | null>(null);
+  const [error, fijarError] = useState<string | null>(null);
+  const [errorEnvio, fijarErrorEnvio] = useState<string | null>(null);
+  const [zonas, fijarZonas] = useState<Record<string, string>>({});
+
+  const generacion = useRef(0);
+  const leyendo = useRef(false);
+  const vivos = useRef<MensajeHilo[]>([]);
+  const parches = useRef(new Map<string, Parche>());
+  const estado = useRef({ hayMasAntes, ancla, conversacionId });
+  estado.current = { hayMasAntes, ancla, conversacionId };
+
+  const parchear = useCallback((m: MensajeHilo): MensajeHilo => {
+    const p = parches.current.get(m.id);
+    return p ? { ...m, ...p } : m;
+  }, []);
+
+  useEffect(() => {
+    puerto.zonas().then(fijarZonas, () => fijarZonas({}));
+  }, [puerto]);
+
+  useEffect(() => {
+    const g = ++generacion.current;
+    vivos.current = [];
+    parches.current = new Map();
+    fijarMostrados([]);
+    fijarError(null);
+    fijarErrorEnvio(null);
+    fijarAncla(null);
+    fijarHayMas(false);
+    fijarLeyendoAntes(false);
+    if (conversacionId === null) {
+      leyendo.current = false;
+      fijarLeyendo(false);
+      return;
+    }
+    leyendo.current = true;
+    fijarLeyendo(true);
+    puerto.leer(conversacionId, null, MENSAJES_POR_PAGINA).then(
+      (p) => {
+        if (g !== generacion.current) return;
+        leyendo.current = false;
+        fijarLeyendo(false);
+        const en_pagina = new Set(p.mensajes.map((m) => m.id));
+        fijarMostrados([...p.mensajes, ...vivos.current.filter((m) => !en_pagina.has(m.id))].map(parchear));
+        fijarHayMas(p.hayMasAntes);
+        fijarAncla(p.ancla);
+      },
+      (e: unknown) => {
+        if (g !== generacion.current) return;
+        leyendo.current = false;
+        fijarLeyendo(false);
+        fijarError(texto_de_fallo(e));
+      },
+    );
+  }, [puerto, conversacionId, parchear]);
+
+  const loadMoreMessages = useCallback(() => {
+    const { conversacionId: id, hayMasAntes: mas, ancla: desde } = estado.current;
+    if (id === null || !mas || desde === null || leyendo.current) return;
+    const g = ++generacion.current;
+    leyendo.current = true;
+    fijarLeyendoAntes(true);
+    puerto.leer(id, desde, MENSAJES_POR_PAGINA).then(
+      (p) => {
+        if (g !== generacion.current) return;
+        leyendo.current = false;
+        fijarLeyendoAntes(false);
+        fijarMostrados((antes) => {
+          const vistos = new Set(antes.map((m) => m.id));
+          return [...p.mensajes.filter((m) => !vistos.has(m.id)).map(parchear), ...antes];
+        });
+        fijarHayMas(p.hayMasAntes);
+        fijarAncla(p.ancla);
+        fijarError(null);
+      },
+      (e: unknown) => {
+        if (g !== generacion.current) return;
+        leyendo.current = false;
+        fijarLeyendoAntes(false);
+        fijarError(texto_de_fallo(e));
+      },
+    );
+  }, [puerto, parchear]);
+
+  const agregarMensaje = useCallback(
+    (m: MensajeHilo) => {
+      // An update may have come before its message: the remembered patch holds.
+      const nuevo = parchear(m);
+      if (!vivos.current.some((x) => x.id === m.id)) vivos.current = [...vivos.current, nuevo];
+      fijarMostrados((antes) => (antes.some((x) => x.id === m.id) ? antes : [...antes, nuevo]));
+    },
+    [parchear],
+  );
+
+  const actualizarMensaje = useCallback((m: MensajeHilo) => {
+    const parche: Parche = { content: m.content, editedAt: m.editedAt, deliveryStatus: m.deliveryStatus };
+    parches.current.set(m.id, parche);
+    const aplicar = (lista: MensajeHilo[]) => lista.map((x) => (x.id === m.id ? { ...x, ...parche } : x));
+    vivos.current = aplicar(vivos.current);
+    fijarMostrados(aplicar);
+  }, []);
+
+  const actualizarEnvio = useCallback((mensajeId: string, envio: EnvioMensaje) => {
+    const aplicar = (lista: MensajeHilo[]) => lista.map((x) => (x.id === mensajeId ? { ...x, envio } : x));
+    vivos.current = aplicar(vivos.current);
+    fijarMostrados(aplicar);
+  }, []);
+
+  const getAgentTimezone = useCallback((agenteId: string) => zonas[agenteId] || 'UTC', [zonas]);
+
+  return {
+    activeMessages: mostrados,
+    agregarMensaje,
+    actualizarMensaje,
+    actualizarEnvio,
+    avisarFalloEnvio: fijarErrorEnvio,
+    errorEnvio,
+    loadingMessages,
+    loadingMoreMessages,
+    hasMoreMessages: hayMasAntes,
+    loadMoreMessages,
+    messageAncla: ancla,
+    getAgentTimezone,
+    error,
+  };
+}

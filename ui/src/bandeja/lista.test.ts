@@ -1,0 +1,220 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { agente, contar, conversacion, en, id_de, jid_de, mensaje, T0 } from '../../pruebas/bandeja';
+import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ClienteDb } from '../datos/cliente_db';
+import type { FiltroBandeja } from './lista';
+
+// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
+let servidor: ServidorComandos;
+let cliente: ClienteDb;
+let lista: typeof import('./lista');
+
+const AG = id_de('ag_', 1);
+const AG2 = id_de('ag_', 2);
+const TODAS: FiltroBandeja = { pestana: 'todas', texto: '', agenteIds: null, tagIds: null };
+
+beforeEach(async () => {
+  servidor = await ServidorComandos.arrancar();
+  servidor.instalar();
+  vi.resetModules();
+  cliente = await (await import('../datos/abrir_base')).abrir_base();
+  lista = await import('./lista');
+  await agente(servidor, AG, 'Ventas', T0);
+  await agente(servidor, AG2, 'Soporte', en(1));
+});
+
+afterEach(async () => {
+  await servidor.cerrar();
+});
+
+const ids = (r: { filas: { id: string }[] }) => r.filas.map((f) => f.id);
+
+describe('leer_bandeja', () => {
+  it('busca el texto literal: % y _ no son comodines, y la barra tampoco', async () => {
+    const nombres = ['Promo 50% off', 'Tienda 500', 'a_b', 'axb', 'c\\d'];
+    for (const [i, nombre] of nombres.entries()) {
+      await conversacion(servidor, { id: id_de('cv_', i), agente: AG, jid: jid_de(i), nombre, ultima: en(i) });
+    }
+    const buscar = async (texto: string) =>
+      (await lista.leer_bandeja(cliente, { ...TODAS, texto }, { cursor: null, limite: 20 })).filas.map((f) => f.nombre);
+    expect(await buscar('50%')).toEqual(['Promo 50% off']);
+    expect(await buscar('  a_b ')).toEqual(['a_b']);
+    expect(await buscar('c\\d')).toEqual(['c\\d']);
+    // The JID is searched too.
+    expect(await buscar(jid_de(4).slice(0, 11))).toEqual(['c\\d']);
+  });
+
+  it('pagina por (actividad, id): con la misma actividad no repite ni salta en el borde de 20/21, y las filas sin actividad van al final', async () => {
+    for (let i = 0; i < 21; i++) {
+      await conversacion(servidor, { id: id_de('cv_', 100 - i), agente: AG, jid: jid_de(i), ultima: i === 20 ? null : T0 });
+    }
+    await conversacion(servidor, { id: id_de('cv_', 999), agente: AG, jid: jid_de(99), ultima: en(60) });
+    const p1 = await lista.leer_bandeja(cliente, TODAS, { cursor: null, limite: 20 });
+    expect(p1.filas).toHaveLength(20);
+    expect(p1.hayMas).toBe(true);
+    expect(p1.filas[0].id).toBe(id_de('cv_', 999));
+    expect(p1.cursor).toEqual({ actividad: T0, id: p1.filas[19].id });
+    const p2 = await lista.leer_bandeja(cliente, TODAS, { cursor: p1.cursor, limite: 20 });
+    expect(p2.hayMas).toBe(false);
+    expect(p2.cursor).toBeNull();
+    const todas = [...ids(p1), ...ids(p2)];
+    expect(new Set(todas).size).toBe(22);
+    expect(todas.at(-1)).toBe(id_de('cv_', 80));
+    // Equal activity: ascending ids.
+    expect(todas.slice(1, 21)).toEqual([...todas.slice(1, 21)].sort());
+    expect(p1.contadores).toEqual({ todas: 22, enEspera: 0 });
+
+    // Exactly as many rows as the page: no further page.
+    const justo = await lista.leer_bandeja(cliente, TODAS, { cursor: null, limite: 22 });
+    expect([justo.filas.length, justo.hayMas, justo.cursor]).toEqual([22, false, null]);
+  });
+
+  it.each([0, 2.5, -1])('un límite de %s falla con su texto', async (limite) => {
+    await expect(lista.leer_bandeja(cliente, TODAS, { cursor: null, limite })).rejects.toThrow(
+      `límite de página inválido: ${limite}`,
+    );
+  });
+
+  it('cuenta y filtra: la regla de espera, la pestaña, los agentes y las etiquetas (una lista vacía no deja nada)', async () => {
+    const [espera, respondida, vacia, otra] = [1, 2, 3, 4].map((n) => id_de('cv_', n));
+    await conversacion(servidor, { id: espera, agente: AG, jid: jid_de(1), ultima: en(4) });
+    await conversacion(servidor, { id: respondida, agente: AG, jid: jid_de(2), ultima: en(3) });
+    await conversacion(servidor, { id: vacia, agente: AG, jid: jid_de(3), ultima: en(2) });
+    await conversacion(servidor, { id: otra, agente: AG2, jid: jid_de(4), ultima: en(1) });
+    await mensaje(servidor, { id: id_de('msg_', 1), conversacion: espera, agente: AG, orden: 1, creado: en(10) });
+    await mensaje(servidor, { id: id_de('msg_', 2), conversacion: respondida, agente: AG, orden: 1, creado: en(10) });
+    await mensaje(servidor, {
+      id: id_de('msg_', 3),
+      conversacion: respondida,
+      agente: AG,
+      orden: 2,
+      creado: en(11),
+      direction: 'outbound',
+    });
+    await mensaje(servidor, { id: id_de('msg_', 4), conversacion: otra, agente: AG2, orden: 1, creado: en(10) });
+    await servidor.sql("INSERT INTO lunvare_tags (id, agente_id, nombre, created_at, updated_at) VALUES ('tg_vip', ?, 'VIP', ?, ?)", [
+      AG,
+      T0,
+      T0,
+    ]);
+    await servidor.sql(
+      "INSERT INTO lunvare_conversacion_tags (conversacion_id, tag_id, agente_id, created_at) VALUES (?, 'tg_vip', ?, ?)",
+      [respondida, AG, T0],
+    );
+
+    const leer = (f: Partial<FiltroBandeja>) => lista.leer_bandeja(cliente, { ...TODAS, ...f }, { cursor: null, limite: 20 });
+    const todas = await leer({});
+    expect(ids(todas)).toEqual([espera, respondida, vacia, otra]);
+    expect(todas.filas.map((f) => f.enEspera)).toEqual([true, false, false, true]);
+    expect(todas.contadores).toEqual({ todas: 4, enEspera: 2 });
+
+    const enEspera = await leer({ pestana: 'en_espera' });
+    expect(ids(enEspera)).toEqual([espera, otra]);
+    expect(enEspera.contadores).toEqual({ todas: 4, enEspera: 2 });
+
+    expect(ids(await leer({ agenteIds: [AG2] }))).toEqual([otra]);
+    expect((await leer({ agenteIds: [AG2] })).contadores).toEqual({ todas: 1, enEspera: 1 });
+    expect(ids(await leer({ tagIds: ['tg_vip', 'tg_otra'] }))).toEqual([respondida]);
+    for (const vacio of [{ agenteIds: [] }, { tagIds: [] }]) {
+      const r = await leer(vacio);
+      expect([r.filas, r.contadores, r.hayMas]).toEqual([[], { todas: 0, enEspera: 0 }, false]);
+    }
+    expect(todas.filas[0]).toEqual({
+      id: espera,
+      nombre: null,
+      jid: jid_de(1),
+      agenteId: AG,
+      automatic: true,
+      seen: false,
+      ultimaInteraccion: en(4),
+      enEspera: true,
+    });
+  });
+});
+
+describe('leer_fila_bandeja', () => {
+  it('da la transición que trajo el mensaje: +1 al entrar en espera, 0 si ya estaba, −1 al responder', async () => {
+    const cv = id_de('cv_', 1);
+    await conversacion(servidor, { id: cv, agente: AG, jid: jid_de(1), ultima: en(3) });
+    const pasos: [string, number, 'inbound' | 'outbound', number][] = [
+      [id_de('msg_', 1), 1, 'outbound', 0],
+      [id_de('msg_', 2), 2, 'inbound', 1],
+      [id_de('msg_', 3), 3, 'inbound', 0],
+      [id_de('msg_', 4), 4, 'outbound', -1],
+    ];
+    for (const [id, orden, direction, esperada] of pasos) {
+      await mensaje(servidor, { id, conversacion: cv, agente: AG, orden, direction, creado: en(orden) });
+      const r = await lista.leer_fila_bandeja(cliente, cv, orden);
+      expect([id, r?.transicion]).toEqual([id, esperada]);
+    }
+    expect(await lista.leer_fila_bandeja(cliente, id_de('cv_', 9), 1)).toBeNull();
+  });
+});
+
+describe('abrir, releer y marcar no leída', () => {
+  it('abrir marca vista, releer no; marcar no leída dos veces sale bien las dos; lo que no existe es null o false', async () => {
+    const cv = id_de('cv_', 1);
+    await conversacion(servidor, { id: cv, agente: AG, jid: jid_de(1), nombre: 'Ana', ultima: en(3), automatic: false });
+    const seen = async () => contar(servidor, 'SELECT seen AS n FROM lunvare_conversaciones WHERE id = ?', [cv]);
+
+    expect(await lista.releer_conversacion(cliente, cv)).toMatchObject({ id: cv, automatic: false });
+    expect(await seen()).toBe(0);
+    expect(await lista.abrir_conversacion(cliente, cv, en(50))).toEqual({
+      id: cv,
+      contactoId: 'ct_' + cv.slice(3),
+      agenteId: AG,
+      nombre: 'Ana',
+      jid: jid_de(1),
+      automatic: false,
+      ultimaInteraccion: en(3),
+    });
+    expect(await seen()).toBe(1);
+
+    expect(await lista.marcar_no_leida(cliente, cv, en(60))).toBe(true);
+    expect(await lista.marcar_no_leida(cliente, cv, en(61))).toBe(true);
+    expect(await seen()).toBe(0);
+    // The second mark wrote nothing.
+    expect(await servidor.sql('SELECT updated_at FROM lunvare_conversaciones WHERE id = ?', [cv])).toEqual([{ updated_at: en(60) }]);
+
+    expect(await lista.abrir_conversacion(cliente, 'cv_no_existe', en(70))).toBeNull();
+    expect(await lista.marcar_no_leida(cliente, 'cv_no_existe', en(70))).toBe(false);
+  });
+
+  it('los catálogos: agentes vivos por creación y etiquetas por nombre sin mayúsculas, con su agente y sus usos', async () => {
+    await servidor.sql('UPDATE lunvare_agentes SET deleted_at = ? WHERE id = ?', [T0, AG2]);
+    await agente(servidor, id_de('ag_', 0), 'Antes', '2025-01-01T00:00:00.000Z');
+    expect(await lista.agentes_bandeja(cliente)).toEqual([
+      { id: id_de('ag_', 0), name: 'Antes' },
+      { id: AG, name: 'Ventas' },
+    ]);
+    const cv = id_de('cv_', 1);
+    await conversacion(servidor, { id: cv, agente: AG, jid: jid_de(1) });
+    for (const [id, nombre] of [
+      ['tg_b', 'bajo'],
+      ['tg_a', 'Alto'],
+    ]) {
+      await servidor.sql('INSERT INTO lunvare_tags (id, agente_id, nombre, color, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)', [
+        id,
+        AG,
+        nombre,
+        'menta',
+        T0,
+        T0,
+      ]);
+    }
+    await servidor.sql("INSERT INTO lunvare_conversacion_tags (conversacion_id, tag_id, agente_id, created_at) VALUES (?, 'tg_b', ?, ?)", [
+      cv,
+      AG,
+      T0,
+    ]);
+    const catalogo = await lista.catalogo_etiquetas(cliente);
+    expect(catalogo.map((t) => [t.nombre, t.agente, t.usos])).toEqual([
+      ['Alto', 'Ventas', 0],
+      ['bajo', 'Ventas', 1],
+    ]);
+    expect(await lista.catalogo_etiquetas(cliente, AG2)).toEqual([]);
+  });
+});
