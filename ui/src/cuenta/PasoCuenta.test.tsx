@@ -61,6 +61,33 @@ async function pedir_codigo() {
 
 const verificaciones = () => doble.peticiones('POST', '/auth/v1/verify').length;
 
+/** A row verified in an earlier run, with its sign-in tokens: the token of this run is not in memory. */
+async function sembrar_cuenta_verificada() {
+  await (await import('../datos')).abrir_base();
+  await servidor.sql(
+    "INSERT INTO lunvare_cuenta (id, nombre, email, empresa, verificado_en, remoto_id, created_at, updated_at) VALUES ('local', 'Ana', ?, 'Muebles', '2026-01-01T00:00:00.000Z', 'u-1', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
+    [CORREO],
+  );
+  await servidor.sql("INSERT INTO lunvare_sesion (id, access_token, refresh_token, expira_en, created_at, updated_at) VALUES ('local', 'a', 'r', '', 'x', 'x')");
+}
+
+/** Holds every write of the account row until `soltar`; `pedidas` counts the writes asked for. */
+function retener_escrituras_de_cuenta() {
+  let soltar!: () => void;
+  const suelta = new Promise<void>((r) => (soltar = r));
+  const invocar = servidor.invocar.bind(servidor);
+  const r = { soltar, pedidas: 0 };
+  servidor.invocar = async (cmd, args = {}) => {
+    if (cmd === 'lunvare_db_execute' && /^INSERT INTO lunvare_cuenta/.test(String(args.sql))) {
+      r.pedidas += 1;
+      await suelta;
+    }
+    return invocar(cmd, args);
+  };
+  return r;
+}
+
+
 describe('PasoCuenta', { timeout: 30_000 }, () => {
   it('del formulario al código pegado en una frase: verifica una sola vez, sella la cuenta, registra el perfil y sigue', async () => {
     await montar();
@@ -147,12 +174,7 @@ describe('PasoCuenta', { timeout: 30_000 }, () => {
   });
 
   it('guardar otro correo en una cuenta verificada deja de darla por verificada; sin fila no hay botón de guardar', async () => {
-    await (await import('../datos')).abrir_base();
-    await servidor.sql(
-      "INSERT INTO lunvare_cuenta (id, nombre, email, empresa, verificado_en, remoto_id, created_at, updated_at) VALUES ('local', 'Ana', ?, 'Muebles', '2026-01-01T00:00:00.000Z', 'u-1', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
-      [CORREO],
-    );
-    await servidor.sql("INSERT INTO lunvare_sesion (id, access_token, refresh_token, expira_en, created_at, updated_at) VALUES ('local', 'a', 'r', '', 'x', 'x')");
+    await sembrar_cuenta_verificada();
     await montar();
     await esperar(() => d.por('cuenta-verificado') !== null);
     expect(d.por('cuenta-guardar')).toBeNull();
@@ -164,13 +186,37 @@ describe('PasoCuenta', { timeout: 30_000 }, () => {
     expect(doble.peticiones()).toEqual([]);
 
     await escribir(d.por('cuenta-campo-email'), 'nueva@example.com');
+    // The notice leaves as soon as the e-mail differs; the save has landed when its button leaves.
+    expect(d.por('cuenta-verificado')).toBeNull();
     await pulsar(d.por('cuenta-guardar'));
-    await esperar(() => d.por('cuenta-verificado') === null);
+    await esperar(() => d.por('cuenta-guardar') === null);
     expect(await servidor.sql('SELECT email, verificado_en, remoto_id FROM lunvare_cuenta')).toEqual([
       { email: 'nueva@example.com', verificado_en: null, remoto_id: null },
     ]);
     expect(d.por('cuenta-pedir')?.textContent).toBe('Enviarme el código');
     expect(cambios).toBe(2);
+  });
+
+  it('mientras guarda, «Guardar los cambios» dice Guardando… y no responde, los campos quedan quietos, y se guarda lo que se ve', async () => {
+    await sembrar_cuenta_verificada();
+    await montar();
+    await esperar(() => d.por('cuenta-verificado') !== null);
+    const escrituras = retener_escrituras_de_cuenta();
+    await escribir(d.por('cuenta-campo-empresa'), 'Muebles del Norte');
+    const boton = d.por('cuenta-guardar') as HTMLButtonElement;
+    await pulsar(boton);
+    await esperar(() => escrituras.pedidas === 1);
+    expect([boton.textContent, boton.disabled]).toEqual(['Guardando…', true]);
+    expect((d.por('cuenta-campo-empresa') as HTMLInputElement).disabled).toBe(true);
+    await pulsar(boton);
+    await asentar();
+    expect(escrituras.pedidas).toBe(1);
+
+    escrituras.soltar();
+    await esperar(() => d.por('cuenta-guardar') === null);
+    expect([escrituras.pedidas, cambios]).toEqual([1, 1]);
+    expect((d.por('cuenta-campo-empresa') as HTMLInputElement).disabled).toBe(false);
+    expect(await servidor.sql('SELECT empresa, remoto_id FROM lunvare_cuenta')).toEqual([{ empresa: 'Muebles del Norte', remoto_id: 'u-1' }]);
   });
 
   it('si no puede leer la cuenta lo dice y deja reintentar', async () => {

@@ -316,6 +316,9 @@ export function paso_cuenta(
 
   const guardarCambios = useCallback(async () => {
     const s = actual.current;
+    // The step draws «Guardar los cambios» disabled, and the fields too, while anything
+    // is in flight, so no edit can wait behind a running action; a call that still
+    // arrives (a second click before the redraw) carries the very data being saved.
     if (s.enVuelo !== 'ninguno' || !cuenta_valida(s.datos)) return;
     const datos = normalizar_cuenta(s.datos);
     cambiar((x) => ({ ...x, enVuelo: 'guardando' }));
