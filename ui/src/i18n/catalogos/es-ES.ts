@@ -257,6 +257,400 @@ export const esES: Catalogo = {
       },
       revisar: 'Volver a revisar',
     },
+    nube: {
+      comprobando: 'Comprobando la instalación…',
+      sinProvision: 'Todavía no hay canales en la nube activados en esta instalación. Cuando actives Instagram, Facebook o el chat del sitio, sus conversaciones aparecerán aquí.',
+      sinVivo: 'Sin conexión en directo: lo que ves puede estar desactualizado. Se está reintentando solo.',
+      leyendo: 'Leyendo las conversaciones…',
+      errorLeer: 'No se han podido leer las conversaciones: {{detalle}}',
+      sinConversaciones: 'Todavía no hay conversaciones en los canales en la nube.',
+      canalWeb: 'Chat del sitio',
+      enviando: 'Enviando…',
+      errorEnviar: 'No se ha podido enviar: {{detalle}}',
+    },
+  },
+  activacion: {
+    whatsapp: {
+      titulo: 'Conectar WhatsApp',
+      cerrar: 'Cerrar',
+      estado: {
+        cerrado: 'Preparando…',
+        pidiendo: 'Abriendo la conexión con WhatsApp…',
+        esperando: 'Generando el código…',
+        vigente: 'Escanea este código con tu teléfono',
+        expirado: 'El código ha caducado',
+        vinculado: 'WhatsApp ha quedado vinculado',
+        rechazado: 'WhatsApp ha cortado la conexión',
+        noConecta: 'No se ha podido abrir la conexión',
+        desconocido: 'No se ha podido saber en qué estado está la conexión',
+        fallo: 'No se ha podido pedir el código',
+      },
+      pasos: {
+        abrir: 'Abre WhatsApp en el teléfono del negocio.',
+        menu: 'Entra en Ajustes y después en «Dispositivos vinculados».',
+        vincular: 'Toca «Vincular un dispositivo» y apunta la cámara a este código.',
+      },
+      qrEtiqueta: 'Código QR para vincular WhatsApp',
+      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
+      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
+      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no ha enviado el código. Un momento.',
+      demorado: 'Han pasado {{segundos}} segundos y WhatsApp no ha enviado ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: prueba a pedir otro código y, si vuelve a pasar, inténtalo más tarde.',
+      expirado: {
+        sinRelevo: 'El código ha caducado y no ha llegado otro en {{segundos}} segundos. Pide uno nuevo.',
+        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pide uno nuevo.',
+      },
+      vinculado: 'Listo: WhatsApp ha aceptado la vinculación y la sesión ha quedado en este ordenador. Ya puedes cerrar esta ventana.',
+      rechazado: 'WhatsApp ha cerrado la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escanea tarde o cuando el teléfono lo cancela. Pide otro código y vuelve a escanear.',
+      noConecta: 'No se ha podido abrir la conexión con WhatsApp. Comprueba que este ordenador tenga internet y vuelve a intentarlo. No es algo que se resuelva esperando.',
+      desconocido: 'No se ha podido saber en qué estado está la conexión: el canal no ha contestado, o ha contestado algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no mostramos ninguno de los dos. Vuelve a intentarlo.',
+      fallo: 'No se ha podido pedir el código a esta aplicación: {{detalle}}',
+      pedirOtro: 'Pedir otro código',
+      reintentar: 'Volver a intentarlo',
+      listoCerrar: 'Listo, cerrar',
+      cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
+      generar: 'Generar código',
+    },
+    marca: 'Activa tu agente',
+    mapa: { etiqueta: 'Pasos de la activación' },
+    avance: { etiqueta: 'Progreso de la activación' },
+    panel: { conteo: 'Paso {{numero}} de {{total}}' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    pie: { listo: 'Listo, entrar en la bandeja' },
+    bienvenida: {
+      titular: '¿Listo para activar tu agente de IA de atención al cliente?',
+      promesa:
+        'Activar un agente lleva 5 minutos y es gratis. Al terminar tendrás un agente que contesta a tus clientes al momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
+      notaAvance:
+        'El porcentaje de la izquierda cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
+      empezar: 'Empezar',
+    },
+    lecturaAgente: {
+      esperando: 'Comprobando qué agente tiene esta instalación…',
+      fallo: 'No he podido leer el agente de este ordenador, así que este paso no se puede hacer ahora: {{detalle}}',
+      reintentar: 'Volver a intentarlo',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Instalar Tovik Lunvare',
+        detalle: 'Ya está: estás usando Tovik Lunvare en este ordenador.',
+      },
+      cuenta: {
+        titulo: 'Crear cuenta',
+        detalleHecho: 'La cuenta de tu negocio ha quedado verificada en este ordenador.',
+        detallePendiente: 'Crea la cuenta con tu correo y tu empresa. Es gratis y lleva un minuto.',
+        detalleNoSeSabe: 'No he podido comprobar si la cuenta está verificada. Abre el paso para ver qué ha pasado.',
+      },
+      canales: {
+        titulo: 'Activar canales',
+        detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra en la bandeja.',
+        detallePendiente: 'Vincula el WhatsApp desde el que atiendes. Se escanea un código con el móvil.',
+        detalleNoSeSabe:
+          'No he podido preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
+      },
+      documentos: {
+        titulo: 'Subir documentos',
+        detalleHecho: 'Ya hay documentos cargados. Puedes añadir o quitar los que quieras.',
+        detallePendiente:
+          'Sube los documentos que el agente usará para contestar. Es opcional: sin documentos contesta solo con las instrucciones.',
+        detalleNoSeSabe: 'No he podido leer los documentos de este agente. Abre el paso para ver qué ha pasado.',
+      },
+      agente: {
+        titulo: 'Configurar agente',
+        detalleHecho: 'El agente ya tiene instrucciones escritas. Todo se puede seguir editando.',
+        detallePendiente: 'Escríbele qué hace tu negocio y qué puede contestar. Con dos o tres líneas ya arranca.',
+        detalleNoSeSabe: 'No he podido leer la configuración del agente. Abre el paso para ver qué ha pasado.',
+      },
+    },
+    canales: {
+      titulo: 'Conecta al menos un canal.',
+      leyendo: 'Comprobando qué canales están conectados en este ordenador…',
+      fallo: 'No se ha podido comprobar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
+      listo: 'Ya tienes un canal conectado, así que puedes seguir con el paso siguiente.',
+      revisar: 'Volver a comprobar',
+      estado: {
+        activo: 'Activo',
+        inactivo: 'Inactivo',
+        noSeSabe: 'No se sabe',
+        noDisponible: 'Todavía no disponible',
+        noConectado: 'No conectado',
+      },
+      vias: {
+        api: {
+          titulo: 'Conexión por API (gratis)',
+          detalle: 'Conexión no oficial. Meta podría bloquear el número si no lo usas con responsabilidad.',
+        },
+        meta: {
+          titulo: 'Conexión con Meta',
+          antes: 'Se aplican costes de Meta. No es necesaria, pero sí recomendable para negocios con más actividad. Se puede contratar en',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: 'Estos son los documentos que el agente leerá para contestar a tus clientes. Todo lo que subas se queda en este ordenador.',
+      ejemplos: {
+        catalogo: 'El catálogo con los productos y los precios.',
+        horarios: 'Los horarios de atención y las direcciones de las tiendas.',
+        politicas: 'Las políticas de envío, devolución y garantía.',
+        preguntas: 'Las preguntas que más te hacen, con la respuesta que tú darías.',
+      },
+      estado: {
+        indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        fallo: 'No se ha podido leer',
+        preparando: 'Preparando la búsqueda…',
+      },
+      leyendo: 'Leyendo lo que ya has subido…',
+      vacio:
+        'Todavía no has subido ninguno. Puedes seguir sin documentos: el agente contestará solo con las instrucciones que le escribas en el paso siguiente.',
+      quitar: {
+        titulo: 'Quitar «{{nombre}}». Se borra la copia que hizo la app; tu archivo no se toca.',
+        etiqueta: 'Quitar {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        'Estamos preparando la búsqueda dentro de los documentos. Puedes seguir con el paso siguiente: el agente ya puede atender y usará cada documento en cuanto esté listo.',
+      continuarSinDocumentos: 'Continuar sin documentos',
+      continuar: 'Continuar',
+      nota: 'Puedes volver a este paso y añadir o quitar documentos cuando quieras.',
+    },
+    agente: {
+      leyendo: 'Leyendo la configuración que ya tiene…',
+      reintentar: 'Volver a intentarlo',
+      guardar: { boton: 'Guardar', guardando: 'Guardando…' },
+      continuar: 'Continuar',
+      guardado: 'Guardado. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      sinNombre: 'Ponle un nombre al agente para poder guardar.',
+      editable:
+        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      nombre: {
+        etiqueta: 'Cómo se llama tu agente',
+        ayuda: 'Es un nombre para ti: te sirve para reconocerlo en Administración.',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
+        placeholder: 'Escribe aquí, con tus palabras, qué vendes y cómo quieres que hable a tus clientes.',
+        ayuda: 'Si lo dejas vacío, el agente contesta solo con lo que digan los documentos.',
+      },
+      ejemplo: {
+        etiqueta: 'Un ejemplo, para que se vea de qué se trata',
+        copiar: 'Copiar el ejemplo en el campo y editarlo',
+        texto:
+          'Atiendes el WhatsApp de «Muebles del Sur», una tienda de muebles en San José.\nContesta de forma breve, amable y en el mismo idioma en el que te escriban.\nLos precios, las medidas y la disponibilidad salen SOLO de los documentos cargados.\nSi alguien quiere comprar, pídele nombre, teléfono y dirección, y avísale de que una persona del equipo le confirmará el pedido.\nSi te preguntan algo que no está en los documentos, di que no lo sabes y pasa la conversación a una persona.\nNo prometas descuentos, plazos de entrega ni existencias que no estén escritos.',
+      },
+      siPuede: {
+        titulo: 'Lo que el agente sí puede hacer',
+        documentos: 'Contestar precios, horarios, medidas y políticas que estén en los documentos que has subido.',
+        instrucciones: 'Seguir estas instrucciones en cada conversación, sin que se las repitas.',
+        pedido: 'Tomar los datos de un pedido y dejar la conversación a una persona del equipo.',
+        varias: 'Atender varias conversaciones a la vez, mientras la app esté abierta.',
+      },
+      noPuede: {
+        titulo: 'Lo que no puede hacer',
+        cobrar: 'Cobrar ni procesar pagos.',
+        inventar:
+          'Inventarse lo que no le has dado: si algo no está en los documentos ni aquí, tiene que decir que no lo sabe y pasar la conversación a una persona.',
+        prometer: 'Prometer descuentos, plazos de entrega o existencias que no estén escritos.',
+        sistemas: 'Ver tu sistema de facturación ni tu inventario: no está conectado a nada más que a lo que cargas en esta app.',
+      },
+      mas: { mostrar: 'Mostrar más opciones', ocultar: 'Ocultar más opciones' },
+      opciones: { nota: 'Ninguna de estas tres hace falta para empezar, y todas se pueden cambiar después.' },
+      pronombre: { etiqueta: 'Cómo trata al cliente' },
+      journey: {
+        etiqueta: 'Los pasos que quieres que siga en una venta',
+        placeholder:
+          'Ejemplo: 1) saluda y pregunta en qué puedes ayudar. 2) si preguntan por un producto, da el precio y si hay existencias. 3) si quieren comprar, pide nombre, teléfono y dirección. 4) avisa de que una persona confirma el pedido.',
+      },
+      traspaso: {
+        etiqueta: 'Qué le dice al cliente cuando pasa la conversación a una persona',
+        placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por aquí.»',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        'No he podido leer la cuenta guardada en este ordenador, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
+      reintentar: 'Volver a intentarlo',
+      leyendo: 'Leyendo la cuenta guardada en este ordenador…',
+      campos: {
+        nombre: { etiqueta: 'Tu nombre' },
+        email: {
+          etiqueta: 'Tu correo electrónico',
+          ayuda: 'Aquí te enviaremos un código de {{digitos}} dígitos para confirmar que el correo es tuyo.',
+        },
+        empresa: { etiqueta: 'Nombre de la empresa' },
+        sitio: {
+          etiqueta: 'Sitio web o red social (opcional)',
+          ayuda: 'Puede ser tu página, tu Instagram o tu WhatsApp: lo que usas para que te encuentren.',
+        },
+      },
+      otroCorreo: {
+        antes: 'El código que enviamos salió a',
+        despues:
+          '. Si quieres usar este otro correo, pide uno nuevo; si ha sido un error al escribir, vuelve a poner el anterior y seguimos donde estabas.',
+      },
+      pedir: {
+        enviando: 'Enviando el código…',
+        primero: 'Enviarme el código',
+        otro: 'Enviarme otro código',
+      },
+      espera: {
+        antes: 'Te hemos enviado un correo a',
+        despues:
+          'con un número de {{digitos}} dígitos. Escríbelo aquí para confirmar que el correo es tuyo. Si no lo ves en unos minutos, revisa la carpeta de spam.',
+      },
+      codigo: { etiqueta: 'Código de {{digitos}} dígitos' },
+      contador: {
+        vencido: 'Han pasado los 10 minutos que dura este código, así que no lo vamos a comprobar. Pide uno nuevo con el botón de arriba.',
+        vigente: {
+          antes: 'El código caduca en',
+          despues: '. Son los 10 minutos que Tovik da a este paso.',
+        },
+      },
+      verificar: { comprobando: 'Comprobando…' },
+      verificado: {
+        antes: 'Tu correo',
+        despues:
+          'ha quedado confirmado y la cuenta está guardada en este ordenador: Tovik Lunvare no vuelve a pedirte este código ni necesita internet para atender. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      },
+      nube: {
+        guardado: 'Los datos de tu negocio han quedado registrados en Tovik.',
+        sinToken:
+          'He guardado los cambios en este ordenador. La copia que quedó en Tovik es la de la activación: para actualizarla hay que confirmar el correo de nuevo.',
+        fallo:
+          'Tu cuenta está confirmada, pero los datos del negocio no han quedado registrados en Tovik. El producto funciona igual; puedes reintentarlo aquí abajo mientras no cierres esta pantalla.',
+      },
+      guardar: { guardando: 'Guardando…', boton: 'Guardar los cambios' },
+      reintentarNube: { registrando: 'Registrando…', boton: 'Reintentar el registro en Tovik' },
+      confirmar: {
+        titulo: 'Confirmar código',
+        volver: 'Volver a mis datos',
+        digito: 'Dígito {{n}} de {{total}}',
+      },
+      sesion: {
+        falta:
+          'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión en la nube, que necesitan Instagram, Facebook y el chat del sitio. Se activa una sola vez: pide un código y confírmalo.',
+        encender: 'Activar la sesión en la nube',
+      },
+    },
+    web: {
+      titulo: 'Chat en tu sitio web',
+      cerrar: 'Cerrar',
+      sitio: {
+        etiqueta: 'La dirección de tu sitio',
+        placeholder: 'mi-negocio.com',
+        leyendo: 'Buscando si ya habías anotado tu sitio…',
+        ayuda: 'Puedes escribirla sin «https://»: se añade sola. Es la misma dirección que guarda tu cuenta, así que corregirla aquí la corrige en todo el producto.',
+        invalido: 'Eso no tiene forma de dirección web. Se espera algo como «mi-negocio.com» o «https://mi-negocio.com/tienda»: un dominio con punto, sin espacios y sin comillas.',
+        lecturaFallo: 'No se ha podido leer el sitio que tenías guardado: {{detalle}}. Escríbelo de nuevo; guardar sigue funcionando.',
+      },
+      snippet: {
+        etiqueta: 'Las dos líneas para tu sitio',
+        ayudaAntes: 'Van antes de',
+        ayudaDespues: 'en tu sitio. Pégalas una sola vez: el chat aparece en la esquina de la página y contesta con tu agente de la nube de Tovik.',
+      },
+      guardado: 'Guardado: tu sitio ha quedado anotado en la cuenta de este equipo.',
+      sinCuenta: 'No se ha guardado: todavía no hay una cuenta creada en este equipo, y el sitio se guarda con ella. Copia la configuración para no perderla, termina el paso de la cuenta y vuelve.',
+      guardadoFallo: 'No se ha podido guardar el sitio: {{detalle}}',
+      copiado: 'Copiado al portapapeles.',
+      copiaFallo: 'No se ha podido usar el portapapeles, así que no lo hemos copiado. Haz clic en el cuadro de arriba —se selecciona todo— y cópialo con Ctrl+C.',
+      guardar: {
+        guardando: 'Guardando…',
+        boton: 'Guardar mi sitio',
+      },
+      copiar: 'Copiar la configuración',
+      preparar: {
+        etiqueta: 'El chat de tu sitio',
+        explica: 'El chat lo sirve la nube de Tovik: no depende de este ordenador. Prepáralo una vez —se crea tu agente en la nube— y te damos las dos líneas que van en tu sitio.',
+        boton: 'Prepara tu widget',
+        preparando: 'Preparando tu widget…',
+        fallo: 'No se ha podido preparar el widget: {{detalle}}',
+        sinSesion: 'Tu cuenta ya está activada; para preparar el widget solo falta encender la sesión de nube de esta instalación: pide un código nuevo en «Crear cuenta», confírmalo y vuelve. ({{detalle}})',
+      },
+      apariencia: {
+        titulo: 'La apariencia del chat',
+        leyendo: 'Leyendo la apariencia actual…',
+        lecturaFallo: 'No se ha podido leer la apariencia actual: {{detalle}}',
+        reintentar: 'Volver a leer',
+        saludo: {
+          etiqueta: 'El saludo',
+          ayuda: 'Lo primero que lee el visitante al abrir el chat. Si lo dejas vacío, el chat se abre sin saludo.',
+        },
+        nombre: {
+          etiqueta: 'El nombre del chat',
+          ayuda: 'Es el título del encabezado. Si lo dejas vacío, se usa el nombre de tu negocio.',
+        },
+        colores: {
+          etiqueta: 'Los colores',
+          ayuda: 'Los valores que ves son los que están guardados en la nube. Solo se guarda lo que toques.',
+          header_bg: 'Fondo del encabezado',
+          header_text: 'Texto del encabezado',
+          chat_input_text: 'Texto del campo de entrada',
+          chat_bg: 'Fondo del chat',
+          button_bg: "Fondo del botón 'Enviar'",
+          button_text: "Color del icono 'Enviar'",
+          icon_bg: 'Fondo del icono',
+          icon_color: 'Color del icono',
+          message_bg: 'Fondo mensaje (agente)',
+          message_text: 'Texto mensaje (agente)',
+          answer_bg: 'Fondo respuesta (usuario)',
+          answer_text: 'Texto respuesta (usuario)',
+        },
+        diseno: {
+          etiqueta: 'El diseño',
+          opcion: 'Diseño {{n}}',
+        },
+        fuente: {
+          etiqueta: 'Tamaño de la letra (px)',
+        },
+        guardar: {
+          boton: 'Guardar apariencia',
+          guardando: 'Guardando…',
+        },
+        guardado: 'Guardado: así se verá el chat en tu sitio.',
+        guardadoFallo: 'No se ha podido guardar la apariencia: {{detalle}}',
+      },
+    },
+    meta: {
+      titulo: 'Conexión con Meta',
+      cerrar: 'Cerrar',
+      intro: 'Conecta tu página de Facebook o de Instagram con tu propio inicio de sesión. Autorizas en el navegador una vez, y los mensajes de esa página entran y salen solos — los permisos de Tovik ya están aprobados por Meta.',
+      estado: {
+        preparando: 'Preparando la conexión…',
+        sinCuenta: 'Primero hace falta la cuenta',
+        sinSesion: 'Hace falta renovar la sesión de tu cuenta',
+        fallo: 'La conexión no ha avanzado',
+        lista: 'Todo listo para conectar',
+        esperando: 'Esperando la autorización en Meta…',
+        vinculada: '¡Tu página ha quedado vinculada!',
+      },
+      preparando: 'Estamos preparando tu espacio en la nube de Tovik. Tarda unos segundos y se hace una sola vez.',
+      sinCuenta: 'La conexión con Meta se hace a nombre de tu cuenta de Tovik, y en este ordenador todavía no hay ninguna verificada. Vuelve al paso «Crear cuenta», verifica tu correo y abre esta ventana de nuevo.',
+      sinSesion: 'Tu cuenta ya está activada; lo único que falta es la sesión de nube de esta instalación, y se enciende una sola vez: pide un código nuevo en «Crear cuenta», confírmalo y vuelve aquí.',
+      fallo: 'La conexión con Meta no ha avanzado. {{motivo}}',
+      instruccion: 'Al pulsar «Conectar» se abre tu navegador con la pantalla de Meta: inicia sesión, elige tu página y acepta los permisos. Esta ventana se queda comprobando sola.',
+      esperando: 'Se ha abierto tu navegador con la pantalla de Meta. Cuando termines de autorizar allí, aquí se nota solo: lo comprobamos cada {{segundos}} segundos.',
+      demorado: 'Han pasado {{segundos}} segundos y todavía no aparece ninguna página autorizada, así que hemos dejado de comprobar. Si cerraste la pantalla de Meta sin terminar, pulsa «Conectar» de nuevo; si ya autorizaste, pulsa «Volver a comprobar».',
+      vinculada: '¡Listo! Tu página ha quedado vinculada: los mensajes que le lleguen ya entran por la nube de Tovik.',
+      conectar: {
+        facebook: 'Conectar con Facebook',
+        instagram: 'Conectar con Instagram',
+      },
+      paginas: {
+        titulo: 'Tus páginas',
+        plataforma: {
+          facebook: 'Facebook',
+          instagram: 'Instagram',
+        },
+        plataformaDesconocida: 'plataforma sin identificar',
+        activa: 'activa',
+        inactiva: 'todavía no activa',
+        salud: 'salud: {{salud}}',
+        reconectar: 'Al menos una de tus páginas necesita volver a conectarse: la autorización con Meta ha caducado. Pulsa «Conectar» de nuevo y vuelve a autorizarla.',
+      },
+      comprobar: 'Volver a comprobar',
+      reintentar: 'Volver a intentar',
+      listoCerrar: 'Listo, cerrar',
+      irCuenta: 'Ir a Crear cuenta',
+    },
   },
   areaCerrada: {
     rotulo: {
@@ -625,46 +1019,24 @@ export const esES: Catalogo = {
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
-  activacion: {
-    whatsapp: {
-      titulo: 'Conectar WhatsApp',
-      cerrar: 'Cerrar',
-      estado: {
-        cerrado: 'Preparando…',
-        pidiendo: 'Abriendo la conexión con WhatsApp…',
-        esperando: 'Generando el código…',
-        vigente: 'Escanea este código con tu teléfono',
-        expirado: 'El código ha caducado',
-        vinculado: 'WhatsApp ha quedado vinculado',
-        rechazado: 'WhatsApp ha cortado la conexión',
-        noConecta: 'No se ha podido abrir la conexión',
-        desconocido: 'No se ha podido saber en qué estado está la conexión',
-        fallo: 'No se ha podido pedir el código',
-      },
-      pasos: {
-        abrir: 'Abre WhatsApp en el teléfono del negocio.',
-        menu: 'Entra en Ajustes y después en «Dispositivos vinculados».',
-        vincular: 'Toca «Vincular un dispositivo» y apunta la cámara a este código.',
-      },
-      qrEtiqueta: 'Código QR para vincular WhatsApp',
-      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
-      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
-      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no ha enviado el código. Un momento.',
-      demorado: 'Han pasado {{segundos}} segundos y WhatsApp no ha enviado ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: prueba a pedir otro código y, si vuelve a pasar, inténtalo más tarde.',
-      expirado: {
-        sinRelevo: 'El código ha caducado y no ha llegado otro en {{segundos}} segundos. Pide uno nuevo.',
-        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pide uno nuevo.',
-      },
-      vinculado: 'Listo: WhatsApp ha aceptado la vinculación y la sesión ha quedado en este ordenador. Ya puedes cerrar esta ventana.',
-      rechazado: 'WhatsApp ha cerrado la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escanea tarde o cuando el teléfono lo cancela. Pide otro código y vuelve a escanear.',
-      noConecta: 'No se ha podido abrir la conexión con WhatsApp. Comprueba que este ordenador tenga internet y vuelve a intentarlo. No es algo que se resuelva esperando.',
-      desconocido: 'No se ha podido saber en qué estado está la conexión: el canal no ha contestado, o ha contestado algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no mostramos ninguno de los dos. Vuelve a intentarlo.',
-      fallo: 'No se ha podido pedir el código a esta aplicación: {{detalle}}',
-      pedirOtro: 'Pedir otro código',
-      reintentar: 'Volver a intentarlo',
-      listoCerrar: 'Listo, cerrar',
-      cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
-      generar: 'Generar código',
+  feedback: {
+    titulo: 'Si algo no funciona, dínoslo',
+    intro: 'Cuéntanos qué ha pasado o qué te gustaría que hiciera Tovik Lunvare. Lo leemos todo y nos ayuda a decidir qué arreglar primero.',
+    asunto: {
+      etiqueta: 'Problema o idea de mejora',
+      ejemplo: 'En una línea: qué ha pasado o qué te gustaría',
+    },
+    detalle: {
+      etiqueta: 'Explicación',
+      ejemplo: 'Si es un problema, cuéntanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, antes lo podremos arreglar.',
+    },
+    enviar: 'Enviar',
+    enviando: 'Enviando…',
+    pie: 'Para otros módulos, visita',
+    gracias: {
+      titulo: '¡Gracias por contárnoslo!',
+      detalle: 'Leemos cada mensaje. Tu comentario ya ha quedado registrado y el equipo de Tovik ha recibido el aviso.',
+      otro: 'Enviar otro comentario',
     },
   },
 };

@@ -256,6 +256,401 @@ export const es = {
       },
       revisar: 'Volver a revisar',
     },
+    nube: {
+      comprobando: 'Comprobando la instalación…',
+      sinProvision: 'Todavía no hay canales de nube activados en esta instalación. Cuando actives Instagram, Facebook o el chat del sitio, sus conversaciones van a aparecer acá.',
+      sinVivo: 'Sin conexión en vivo: lo que ves puede estar viejo. Se está reintentando solo.',
+      leyendo: 'Leyendo las conversaciones…',
+      errorLeer: 'No se pudieron leer las conversaciones: {{detalle}}',
+      sinConversaciones: 'Todavía no hay conversaciones en los canales de nube.',
+      canalWeb: 'Chat del sitio',
+      enviando: 'Enviando…',
+      errorEnviar: 'No se pudo enviar: {{detalle}}',
+    },
+  },
+  activacion: {
+    whatsapp: {
+      titulo: 'Conectar WhatsApp',
+      cerrar: 'Cerrar',
+      estado: {
+        cerrado: 'Preparando…',
+        pidiendo: 'Abriendo la conexión con WhatsApp…',
+        esperando: 'Generando el código…',
+        vigente: 'Escaneá este código con tu teléfono',
+        expirado: 'El código venció',
+        vinculado: 'WhatsApp quedó vinculado',
+        rechazado: 'WhatsApp cortó la conexión',
+        noConecta: 'No se pudo abrir la conexión',
+        desconocido: 'No se pudo saber en qué estado está la conexión',
+        fallo: 'No se pudo pedir el código',
+      },
+      pasos: {
+        abrir: 'Abrí WhatsApp en el teléfono del negocio.',
+        menu: 'Entrá a Configuración y después a «Dispositivos vinculados».',
+        vincular: 'Tocá «Vincular un dispositivo» y apuntá la cámara a este código.',
+      },
+      qrEtiqueta: 'Código QR para vincular WhatsApp',
+      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
+      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
+      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no mandó el código. Un momento.',
+      demorado: 'Pasaron {{segundos}} segundos y WhatsApp no mandó ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: probá pedir otro código y, si vuelve a pasar, intentá más tarde.',
+      expirado: {
+        sinRelevo: 'El código venció y no llegó otro en {{segundos}} segundos. Pedí uno nuevo.',
+        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pedí uno nuevo.',
+      },
+      vinculado: 'Listo: WhatsApp aceptó la vinculación y la sesión quedó en esta computadora. Ya podés cerrar esta ventana.',
+      rechazado: 'WhatsApp cerró la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escaneó tarde o cuando el teléfono canceló. Pedí otro código y volvé a escanear.',
+      noConecta: 'No se pudo abrir la conexión con WhatsApp. Revisá que esta computadora tenga internet y volvé a intentar. No es algo que se resuelva esperando.',
+      desconocido: 'No se pudo saber en qué estado está la conexión: el canal no contestó, o contestó algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no pintamos ninguno de los dos. Volvé a intentar.',
+      fallo: 'No se pudo pedir el código a esta aplicación: {{detalle}}',
+      pedirOtro: 'Pedir otro código',
+      reintentar: 'Volver a intentar',
+      listoCerrar: 'Listo, cerrar',
+      cuandoListo: 'Una vez que estés listo, hacé click en «Generar código». El código dura un minuto, así que tené el teléfono en la pantalla de escanear.',
+      generar: 'Generar código',
+    },
+    marca: 'Activá tu agente',
+    mapa: { etiqueta: 'Pasos de la activación' },
+    avance: { etiqueta: 'Avance de la activación' },
+    panel: { conteo: 'Paso {{numero}} de {{total}}' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    pie: { listo: 'Listo, entrar a la bandeja' },
+    bienvenida: {
+      titular: '¿Listo para activar tu agente de IA para servicio al cliente?',
+      promesa:
+        'Activar un agente toma 5 minutos y es gratis. Al terminar vas a tener un agente que le contesta a tus clientes en el momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
+      notaAvance:
+        'El porcentaje de la izquierda cuenta sólo los pasos que la app pudo comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no vimos.',
+      empezar: 'Empezar',
+    },
+    lecturaAgente: {
+      esperando: 'Revisando qué agente tiene esta instalación…',
+      fallo: 'No pude leer el agente de esta computadora, así que este paso no se puede hacer ahora: {{detalle}}',
+      reintentar: 'Volver a intentar',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Instalar Tovik Lunvare',
+        detalle: 'Ya está: estás usando Tovik Lunvare en esta computadora.',
+      },
+      cuenta: {
+        titulo: 'Crear cuenta',
+        detalleHecho: 'La cuenta de tu negocio quedó verificada en esta computadora.',
+        detallePendiente: 'Creá la cuenta con tu correo y tu empresa. Es gratis y toma un minuto.',
+        detalleNoSeSabe: 'No pude comprobar si la cuenta está verificada. Abrí el paso para ver qué pasó.',
+      },
+      canales: {
+        titulo: 'Activar canales',
+        detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja.',
+        detallePendiente: 'Vinculá el WhatsApp desde el que atendés. Se escanea un código con el teléfono.',
+        detalleNoSeSabe:
+          'No le pude preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
+      },
+      documentos: {
+        titulo: 'Subir documento',
+        detalleHecho: 'Ya hay documentos cargados. Podés agregar o quitar los que quieras.',
+        detallePendiente:
+          'Subí los documentos que el agente va a usar para contestar. Es opcional: sin documentos contesta solo con las instrucciones.',
+        detalleNoSeSabe: 'No pude leer los documentos de este agente. Abrí el paso para ver qué pasó.',
+      },
+      agente: {
+        titulo: 'Configurar agente',
+        detalleHecho: 'El agente ya tiene instrucciones escritas. Todo se puede seguir editando.',
+        detallePendiente: 'Escribile qué hace tu negocio y qué puede contestar. Con dos o tres líneas ya arranca.',
+        detalleNoSeSabe: 'No pude leer la configuración del agente. Abrí el paso para ver qué pasó.',
+      },
+    },
+    canales: {
+      titulo: 'Conectá al menos un canal.',
+      leyendo: 'Revisando qué canales están conectados en esta computadora…',
+      fallo: 'No se pudo revisar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
+      listo: 'Ya tenés un canal conectado, así que podés seguir con el paso siguiente.',
+      revisar: 'Volver a revisar',
+      estado: {
+        activo: 'Activo',
+        inactivo: 'Inactivo',
+        noSeSabe: 'No se sabe',
+        noDisponible: 'Todavía no disponible',
+        noConectado: 'No conectado',
+      },
+      vias: {
+        api: {
+          titulo: 'Conexión por API (gratis)',
+          detalle: 'Conexión no oficial. Meta podría bloquear el número si no lo usás responsablemente.',
+        },
+        meta: {
+          titulo: 'Conexión con Meta',
+          antes: 'Aplican costos de Meta. No es necesaria, pero sí recomendada para negocios más activos. Puede ser contratada en',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro:
+        'Estos son los documentos que el agente va a leer para contestarle a tus clientes. Todo lo que subás queda en esta computadora.',
+      ejemplos: {
+        catalogo: 'El catálogo con los productos y los precios.',
+        horarios: 'Los horarios de atención y las direcciones de las sucursales.',
+        politicas: 'Las políticas de envío, devolución y garantía.',
+        preguntas: 'Las preguntas que más te hacen, con la respuesta que vos darías.',
+      },
+      estado: {
+        indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        fallo: 'No se pudo leer',
+        preparando: 'Preparando la búsqueda…',
+      },
+      leyendo: 'Leyendo lo que ya subiste…',
+      vacio:
+        'Todavía no subiste ninguno. Podés seguir sin documentos: el agente va a contestar sólo con las instrucciones que le escribas en el paso siguiente.',
+      quitar: {
+        titulo: 'Quitar «{{nombre}}». Se borra la copia que hizo la app; tu archivo no se toca.',
+        etiqueta: 'Quitar {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        'Estamos preparando la búsqueda dentro de los documentos. Podés seguir con el paso siguiente: el agente ya puede atender, y va a usar cada documento en cuanto esté listo.',
+      continuarSinDocumentos: 'Continuar sin documentos',
+      continuar: 'Continuar',
+      nota: 'Podés volver a este paso y agregar o quitar documentos cuando quieras.',
+    },
+    agente: {
+      leyendo: 'Leyendo la configuración que ya tiene…',
+      reintentar: 'Volver a intentar',
+      guardar: { boton: 'Guardar', guardando: 'Guardando…' },
+      continuar: 'Continuar',
+      guardado: 'Guardado. El paso se marca como listo cuando la app vuelve a comprobarlo.',
+      sinNombre: 'Ponele un nombre al agente para poder guardar.',
+      editable:
+        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      nombre: {
+        etiqueta: 'Cómo se llama tu agente',
+        ayuda: 'Es un nombre para vos: te sirve para reconocerlo en Administración.',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
+        placeholder: 'Escribí acá, en tus palabras, qué vendés y cómo querés que le hable a tus clientes.',
+        ayuda: 'Si lo dejás vacío, el agente contesta sólo con lo que diga en los documentos.',
+      },
+      ejemplo: {
+        etiqueta: 'Un ejemplo, para que se vea de qué se trata',
+        copiar: 'Copiar el ejemplo al campo y editarlo',
+        texto:
+          'Atendés el WhatsApp de «Muebles del Sur», una tienda de muebles en San José.\nContestá corto, amable y en el mismo idioma en el que te escriban.\nLos precios, las medidas y la disponibilidad salen SOLO de los documentos cargados.\nSi alguien quiere comprar, pedile nombre, teléfono y dirección, y avisale que una persona del equipo le confirma el pedido.\nSi te preguntan algo que no está en los documentos, decí que no lo sabés y pasá la conversación a una persona.\nNo prometas descuentos, plazos de entrega ni stock que no estén escritos.',
+      },
+      siPuede: {
+        titulo: 'Lo que el agente sí puede hacer',
+        documentos: 'Contestar precios, horarios, medidas y políticas que estén en los documentos que subiste.',
+        instrucciones: 'Seguir estas instrucciones en cada conversación, sin que se las repitas.',
+        pedido: 'Tomar los datos de un pedido y dejarle la conversación a una persona del equipo.',
+        varias: 'Atender varias conversaciones a la vez, mientras la app esté abierta.',
+      },
+      noPuede: {
+        titulo: 'Lo que no puede hacer',
+        cobrar: 'Cobrar ni procesar pagos.',
+        inventar:
+          'Inventar lo que no le diste: si algo no está en los documentos ni acá, tiene que decir que no lo sabe y pasar la conversación a una persona.',
+        prometer: 'Prometer descuentos, plazos de entrega o stock que no estén escritos.',
+        sistemas: 'Ver tu sistema de facturación ni tu inventario: no está conectado a nada más que a lo que cargás en esta app.',
+      },
+      mas: { mostrar: 'Mostrar más opciones', ocultar: 'Ocultar más opciones' },
+      opciones: { nota: 'Ninguna de estas tres hace falta para empezar, y todas se pueden cambiar después.' },
+      pronombre: { etiqueta: 'Cómo trata al cliente' },
+      journey: {
+        etiqueta: 'Los pasos que querés que siga en una venta',
+        placeholder:
+          'Ejemplo: 1) saludá y preguntá en qué podés ayudar. 2) si preguntan por un producto, dá el precio y si hay stock. 3) si quieren comprar, pedí nombre, teléfono y dirección. 4) avisá que una persona confirma el pedido.',
+      },
+      traspaso: {
+        etiqueta: 'Qué le dice al cliente cuando pasa la conversación a una persona',
+        placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por acá.»',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        'No pude leer la cuenta guardada en esta computadora, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
+      reintentar: 'Volver a intentar',
+      leyendo: 'Leyendo la cuenta guardada en esta computadora…',
+      campos: {
+        nombre: { etiqueta: 'Tu nombre' },
+        email: {
+          etiqueta: 'Tu correo electrónico',
+          ayuda: 'Acá te vamos a enviar un código de {{digitos}} dígitos para confirmar que el correo es tuyo.',
+        },
+        empresa: { etiqueta: 'Nombre de la empresa' },
+        sitio: {
+          etiqueta: 'Sitio web o red social (opcional)',
+          ayuda: 'Puede ser tu página, tu Instagram o tu WhatsApp: lo que usás para que te encuentren.',
+        },
+      },
+      otroCorreo: {
+        antes: 'El código que enviamos salió a',
+        despues:
+          '. Si querés usar este otro correo, pedí uno nuevo; si fue un error de tipeo, volvé a escribir el anterior y seguimos donde estabas.',
+      },
+      pedir: {
+        enviando: 'Enviando el código…',
+        primero: 'Enviarme el código',
+        otro: 'Enviarme otro código',
+      },
+      espera: {
+        antes: 'Te enviamos un correo a',
+        despues:
+          'con un número de {{digitos}} dígitos. Escribilo acá para confirmar que el correo es tuyo. Si no lo ves en unos minutos, revisá la carpeta de spam.',
+      },
+      codigo: { etiqueta: 'Código de {{digitos}} dígitos' },
+      contador: {
+        vencido: 'Pasaron los 10 minutos que este código dura, así que no lo vamos a comprobar. Pedí uno nuevo con el botón de arriba.',
+        vigente: {
+          antes: 'El código vence en',
+          despues: '. Son los 10 minutos que Tovik le da a este paso.',
+        },
+      },
+      verificar: { comprobando: 'Comprobando…' },
+      verificado: {
+        antes: 'Tu correo',
+        despues:
+          'quedó confirmado y la cuenta quedó guardada en esta computadora: Tovik Lunvare no vuelve a pedirte este código ni necesita internet para atender. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      },
+      nube: {
+        guardado: 'Los datos de tu negocio quedaron registrados en Tovik.',
+        sinToken:
+          'Guardé los cambios en esta computadora. La copia que quedó en Tovik es la de la activación: para actualizarla hay que confirmar el correo de nuevo.',
+        fallo:
+          'Tu cuenta está confirmada, pero los datos del negocio no quedaron registrados en Tovik. El producto funciona igual; podés reintentarlo acá abajo mientras no cierres esta pantalla.',
+      },
+      guardar: { guardando: 'Guardando…', boton: 'Guardar los cambios' },
+      reintentarNube: { registrando: 'Registrando…', boton: 'Reintentar el registro en Tovik' },
+      confirmar: {
+        titulo: 'Confirmar código',
+        volver: 'Volver a mis datos',
+        digito: 'Dígito {{n}} de {{total}}',
+      },
+      sesion: {
+        falta:
+          'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión de nube — la necesitan Instagram, Facebook y el chat del sitio. Se enciende una sola vez: pedí un código y confirmalo.',
+        encender: 'Encender la sesión de nube',
+      },
+    },
+    web: {
+      titulo: 'Chat en tu sitio web',
+      cerrar: 'Cerrar',
+      sitio: {
+        etiqueta: 'La dirección de tu sitio',
+        placeholder: 'mi-negocio.com',
+        leyendo: 'Buscando si ya habías anotado tu sitio…',
+        ayuda: 'Podés escribirla sin «https://»: se agrega sola. Es la misma dirección que guarda tu cuenta, así que corregirla acá la corrige en todo el producto.',
+        invalido: 'Eso no tiene forma de dirección web. Se espera algo como «mi-negocio.com» o «https://mi-negocio.com/tienda»: un dominio con punto, sin espacios y sin comillas.',
+        lecturaFallo: 'No se pudo leer el sitio que tenías guardado: {{detalle}}. Escribilo de nuevo; guardar sigue funcionando.',
+      },
+      snippet: {
+        etiqueta: 'Las dos líneas para tu sitio',
+        ayudaAntes: 'Van antes de',
+        ayudaDespues: 'en tu sitio. Pegalas una sola vez: el chat aparece en la esquina de la página y contesta con tu agente de la nube de Tovik.',
+      },
+      guardado: 'Guardado: tu sitio quedó anotado en la cuenta de este equipo.',
+      sinCuenta: 'No se guardó: todavía no hay una cuenta creada en este equipo, y el sitio se guarda con ella. Copiá la configuración para no perderla, terminá el paso de la cuenta y volvé.',
+      guardadoFallo: 'No se pudo guardar el sitio: {{detalle}}',
+      copiado: 'Copiado al portapapeles.',
+      copiaFallo: 'No se pudo usar el portapapeles, así que no lo copiamos. Hacé clic en el cuadro de arriba —se selecciona todo— y copialo con Ctrl+C.',
+      guardar: {
+        guardando: 'Guardando…',
+        boton: 'Guardar mi sitio',
+      },
+      copiar: 'Copiar la configuración',
+      preparar: {
+        etiqueta: 'El chat de tu sitio',
+        explica: 'El chat lo sirve la nube de Tovik: no depende de esta computadora. Preparalo una vez —se crea tu agente en la nube— y te damos las dos líneas que van en tu sitio.',
+        boton: 'Prepará tu widget',
+        preparando: 'Preparando tu widget…',
+        fallo: 'No se pudo preparar el widget: {{detalle}}',
+        sinSesion: 'Tu cuenta ya está activada; para preparar el widget solo falta encender la sesión de nube de esta instalación: pedí un código nuevo en «Crear cuenta», confirmalo y volvé. ({{detalle}})',
+      },
+      apariencia: {
+        titulo: 'La apariencia del chat',
+        leyendo: 'Leyendo la apariencia actual…',
+        lecturaFallo: 'No se pudo leer la apariencia actual: {{detalle}}',
+        reintentar: 'Volver a leer',
+        saludo: {
+          etiqueta: 'El saludo',
+          ayuda: 'Lo primero que el visitante lee al abrir el chat. Si lo dejás vacío, el chat abre sin saludo.',
+        },
+        nombre: {
+          etiqueta: 'El nombre del chat',
+          ayuda: 'Es el título del encabezado. Si lo dejás vacío, se usa el nombre de tu negocio.',
+        },
+        colores: {
+          etiqueta: 'Los colores',
+          ayuda: 'Los valores que ves son los que están guardados en la nube. Solo se guarda lo que toques.',
+          header_bg: 'Fondo del encabezado',
+          header_text: 'Texto del encabezado',
+          chat_input_text: 'Texto del input',
+          chat_bg: 'Fondo del chat',
+          button_bg: "Fondo del botón 'Enviar'",
+          button_text: "Color del ícono 'Enviar'",
+          icon_bg: 'Fondo del ícono',
+          icon_color: 'Color del ícono',
+          message_bg: 'Fondo mensaje (agente)',
+          message_text: 'Texto mensaje (agente)',
+          answer_bg: 'Fondo respuesta (usuario)',
+          answer_text: 'Texto respuesta (usuario)',
+        },
+        diseno: {
+          etiqueta: 'El diseño',
+          opcion: 'Diseño {{n}}',
+        },
+        fuente: {
+          etiqueta: 'Tamaño de la letra (px)',
+        },
+        guardar: {
+          boton: 'Guardar apariencia',
+          guardando: 'Guardando…',
+        },
+        guardado: 'Guardado: así se va a ver el chat en tu sitio.',
+        guardadoFallo: 'No se pudo guardar la apariencia: {{detalle}}',
+      },
+    },
+    meta: {
+      titulo: 'Conexión con Meta',
+      cerrar: 'Cerrar',
+      intro: 'Conectá tu página de Facebook o de Instagram con tu propio login. Autorizás en el navegador una vez, y los mensajes de esa página entran y salen solos — los permisos de Tovik ya están aprobados por Meta.',
+      estado: {
+        preparando: 'Preparando la conexión…',
+        sinCuenta: 'Primero hace falta la cuenta',
+        sinSesion: 'Hace falta renovar la sesión de tu cuenta',
+        fallo: 'La conexión no avanzó',
+        lista: 'Todo listo para conectar',
+        esperando: 'Esperando la autorización en Meta…',
+        vinculada: '¡Tu página quedó vinculada!',
+      },
+      preparando: 'Estamos preparando tu espacio en la nube de Tovik. Toma unos segundos y se hace una sola vez.',
+      sinCuenta: 'La conexión con Meta se hace a nombre de tu cuenta de Tovik, y en esta computadora todavía no hay una verificada. Volvé al paso «Crear cuenta», verificá tu correo y abrí esta ventana de nuevo.',
+      sinSesion: 'Tu cuenta ya está activada; lo único que falta es la sesión de nube de esta instalación, y se enciende una sola vez: pedí un código nuevo en «Crear cuenta», confirmalo y volvé acá.',
+      fallo: 'La conexión con Meta no avanzó. {{motivo}}',
+      instruccion: 'Al apretar «Conectar» se abre tu navegador con la pantalla de Meta: iniciá sesión, elegí tu página y aceptá los permisos. Esta ventana se queda comprobando sola.',
+      esperando: 'Se abrió tu navegador con la pantalla de Meta. Cuando termines de autorizar allá, acá se nota solo: lo comprobamos cada {{segundos}} segundos.',
+      demorado: 'Pasaron {{segundos}} segundos y todavía no aparece ninguna página autorizada, así que dejamos de comprobar. Si cerraste la pantalla de Meta sin terminar, apretá «Conectar» de nuevo; si ya autorizaste, apretá «Volver a comprobar».',
+      vinculada: '¡Listo! Tu página quedó vinculada: los mensajes que le lleguen ya entran por la nube de Tovik.',
+      conectar: {
+        facebook: 'Conectar con Facebook',
+        instagram: 'Conectar con Instagram',
+      },
+      paginas: {
+        titulo: 'Tus páginas',
+        plataforma: {
+          facebook: 'Facebook',
+          instagram: 'Instagram',
+        },
+        plataformaDesconocida: 'plataforma sin identificar',
+        activa: 'activa',
+        inactiva: 'todavía no activa',
+        salud: 'salud: {{salud}}',
+        reconectar: 'Al menos una de tus páginas necesita reconectarse: la autorización con Meta venció. Apretá «Conectar» de nuevo y volvé a autorizarla.',
+      },
+      comprobar: 'Volver a comprobar',
+      reintentar: 'Volver a intentar',
+      listoCerrar: 'Listo, cerrar',
+      irCuenta: 'Ir a Crear cuenta',
+    },
   },
   areaCerrada: {
     rotulo: {
@@ -624,46 +1019,24 @@ export const es = {
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, acá se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
-  activacion: {
-    whatsapp: {
-      titulo: 'Conectar WhatsApp',
-      cerrar: 'Cerrar',
-      estado: {
-        cerrado: 'Preparando…',
-        pidiendo: 'Abriendo la conexión con WhatsApp…',
-        esperando: 'Generando el código…',
-        vigente: 'Escaneá este código con tu teléfono',
-        expirado: 'El código venció',
-        vinculado: 'WhatsApp quedó vinculado',
-        rechazado: 'WhatsApp cortó la conexión',
-        noConecta: 'No se pudo abrir la conexión',
-        desconocido: 'No se pudo saber en qué estado está la conexión',
-        fallo: 'No se pudo pedir el código',
-      },
-      pasos: {
-        abrir: 'Abrí WhatsApp en el teléfono del negocio.',
-        menu: 'Entrá a Configuración y después a «Dispositivos vinculados».',
-        vincular: 'Tocá «Vincular un dispositivo» y apuntá la cámara a este código.',
-      },
-      qrEtiqueta: 'Código QR para vincular WhatsApp',
-      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
-      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
-      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no mandó el código. Un momento.',
-      demorado: 'Pasaron {{segundos}} segundos y WhatsApp no mandó ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: probá pedir otro código y, si vuelve a pasar, intentá más tarde.',
-      expirado: {
-        sinRelevo: 'El código venció y no llegó otro en {{segundos}} segundos. Pedí uno nuevo.',
-        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pedí uno nuevo.',
-      },
-      vinculado: 'Listo: WhatsApp aceptó la vinculación y la sesión quedó en esta computadora. Ya podés cerrar esta ventana.',
-      rechazado: 'WhatsApp cerró la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escaneó tarde o cuando el teléfono canceló. Pedí otro código y volvé a escanear.',
-      noConecta: 'No se pudo abrir la conexión con WhatsApp. Revisá que esta computadora tenga internet y volvé a intentar. No es algo que se resuelva esperando.',
-      desconocido: 'No se pudo saber en qué estado está la conexión: el canal no contestó, o contestó algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no pintamos ninguno de los dos. Volvé a intentar.',
-      fallo: 'No se pudo pedir el código a esta aplicación: {{detalle}}',
-      pedirOtro: 'Pedir otro código',
-      reintentar: 'Volver a intentar',
-      listoCerrar: 'Listo, cerrar',
-      cuandoListo: 'Una vez que estés listo, hacé click en «Generar código». El código dura un minuto, así que tené el teléfono en la pantalla de escanear.',
-      generar: 'Generar código',
+  feedback: {
+    titulo: 'Si algo no funciona, decinos',
+    intro: 'Contanos qué pasó o qué te gustaría que hiciera Tovik Lunvare. Lo leemos todo y nos ayuda a decidir qué arreglar primero.',
+    asunto: {
+      etiqueta: 'Problema o idea de mejora',
+      ejemplo: 'En una línea: qué pasó o qué te gustaría',
+    },
+    detalle: {
+      etiqueta: 'Explicación',
+      ejemplo: 'Si es un problema, contanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, más rápido lo podemos arreglar.',
+    },
+    enviar: 'Enviar',
+    enviando: 'Enviando…',
+    pie: 'Para otros módulos visitá',
+    gracias: {
+      titulo: '¡Gracias por contarnos!',
+      detalle: 'Leemos cada mensaje. Tu comentario ya quedó registrado y el equipo de Tovik recibió el aviso.',
+      otro: 'Enviar otro comentario',
     },
   },
 };

@@ -257,6 +257,400 @@ export const fr: Catalogo = {
       },
       revisar: 'Vérifier à nouveau',
     },
+    nube: {
+      comprobando: "Vérification de l'installation…",
+      sinProvision: "Aucun canal cloud n'est encore activé sur cette installation. Quand vous activerez Instagram, Facebook ou le chat du site, leurs conversations apparaîtront ici.",
+      sinVivo: 'Pas de connexion en direct : ce que vous voyez peut être ancien. Nouvel essai automatique en cours.',
+      leyendo: 'Lecture des conversations…',
+      errorLeer: 'Impossible de lire les conversations : {{detalle}}',
+      sinConversaciones: "Il n'y a pas encore de conversations dans les canaux cloud.",
+      canalWeb: 'Chat du site',
+      enviando: 'Envoi…',
+      errorEnviar: "Impossible d'envoyer : {{detalle}}",
+    },
+  },
+  activacion: {
+    whatsapp: {
+      titulo: 'Connecter WhatsApp',
+      cerrar: 'Fermer',
+      estado: {
+        cerrado: 'Préparation…',
+        pidiendo: 'Ouverture de la connexion avec WhatsApp…',
+        esperando: 'Génération du code…',
+        vigente: 'Scannez ce code avec votre téléphone',
+        expirado: 'Le code a expiré',
+        vinculado: 'WhatsApp est lié',
+        rechazado: 'WhatsApp a coupé la connexion',
+        noConecta: 'Impossible d’ouvrir la connexion',
+        desconocido: 'Impossible de savoir où en est la connexion',
+        fallo: 'Impossible de demander le code',
+      },
+      pasos: {
+        abrir: 'Ouvrez WhatsApp sur le téléphone de l’entreprise.',
+        menu: 'Allez dans Paramètres, puis dans « Appareils connectés ».',
+        vincular: 'Touchez « Connecter un appareil » et pointez la caméra vers ce code.',
+      },
+      qrEtiqueta: 'Code QR pour lier WhatsApp',
+      renovacion: 'Le code se renouvelle tout seul toutes les quelques secondes tant que cette fenêtre est ouverte. Vous n’avez rien à faire.',
+      abriendo: 'Nous ouvrons la connexion avec WhatsApp. Cela prend une ou deux secondes.',
+      esperandoCodigo: 'La connexion est ouverte et WhatsApp n’a pas encore envoyé le code. Un instant.',
+      demorado: '{{segundos}} secondes se sont écoulées et WhatsApp n’a envoyé aucun code. On ne sait pas si le problème vient de votre connexion ou du service, donc nous ne disons pas lequel : demandez un autre code et, si cela se reproduit, réessayez plus tard.',
+      expirado: {
+        sinRelevo: 'Le code a expiré et aucun autre n’est arrivé en {{segundos}} secondes. Demandez-en un nouveau.',
+        esperandoRelevo: 'Ce code n’est plus valable. Nous attendons le suivant ; s’il n’apparaît pas, demandez-en un nouveau.',
+      },
+      vinculado: 'C’est fait : WhatsApp a accepté la liaison et la session est sur cet ordinateur. Vous pouvez fermer cette fenêtre.',
+      rechazado: 'WhatsApp a fermé la connexion avant la fin de la liaison (code {{motivo}}). Cela arrive souvent quand le code a été scanné trop tard ou que le téléphone a annulé. Demandez un autre code et scannez à nouveau.',
+      noConecta: 'Impossible d’ouvrir la connexion avec WhatsApp. Vérifiez que cet ordinateur a accès à internet et réessayez. Attendre ne résoudra rien.',
+      desconocido: 'Impossible de savoir où en est la connexion : le canal n’a pas répondu, ou a répondu quelque chose d’incompréhensible. Nous ne savons pas s’il y a une session ni un code, c’est pourquoi nous n’affichons ni l’un ni l’autre. Réessayez.',
+      fallo: 'Impossible de demander le code à cette application : {{detalle}}',
+      pedirOtro: 'Demander un autre code',
+      reintentar: 'Réessayer',
+      listoCerrar: 'Terminé, fermer',
+      cuandoListo: 'Quand vous êtes prêt, cliquez sur « Générer le code ». Le code dure une minute, gardez donc le téléphone sur l’écran de scan.',
+      generar: 'Générer le code',
+    },
+    marca: 'Active ton agent',
+    mapa: { etiqueta: "Étapes de l'activation" },
+    avance: { etiqueta: "Avancement de l'activation" },
+    panel: { conteo: 'Étape {{numero}} sur {{total}}' },
+    estado: { hecho: 'Fait', falta: 'À faire', noSeSabe: 'Inconnu' },
+    pie: { listo: 'Terminé, aller à la boîte de réception' },
+    bienvenida: {
+      titular: 'Prêt à activer ton agent IA de service client ?',
+      promesa:
+        "Activer un agent prend 5 minutes et c'est gratuit. À la fin, tu auras un agent qui répond tout de suite à tes clients, gère plusieurs conversations à la fois et t'aide à vendre plus.",
+      notaAvance:
+        "Le pourcentage à gauche ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
+      empezar: 'Commencer',
+    },
+    lecturaAgente: {
+      esperando: "Vérification de l'agent de cette installation…",
+      fallo: "Je n'ai pas pu lire l'agent de cet ordinateur, cette étape ne peut donc pas être faite maintenant : {{detalle}}",
+      reintentar: 'Réessayer',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Installer Tovik Lunvare',
+        detalle: "C'est fait : tu utilises Tovik Lunvare sur cet ordinateur.",
+      },
+      cuenta: {
+        titulo: 'Créer un compte',
+        detalleHecho: 'Le compte de ton entreprise est vérifié sur cet ordinateur.',
+        detallePendiente: "Crée le compte avec ton e-mail et ton entreprise. C'est gratuit et ça prend une minute.",
+        detalleNoSeSabe: "Je n'ai pas pu vérifier si le compte est confirmé. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+      canales: {
+        titulo: 'Activer les canaux',
+        detalleHecho: 'Un WhatsApp est lié : ce qu’on y écrit arrive dans la boîte de réception.',
+        detallePendiente: 'Lie le WhatsApp depuis lequel tu réponds. On scanne un code avec le téléphone.',
+        detalleNoSeSabe:
+          "Je n'ai pas pu demander à la session WhatsApp si elle est liée, je ne le sais donc pas. Ce n'est pas une erreur de ton installation.",
+      },
+      documentos: {
+        titulo: 'Importer des documents',
+        detalleHecho: 'Des documents sont déjà chargés. Tu peux en ajouter ou en retirer autant que tu veux.',
+        detallePendiente:
+          "Importe les documents que l'agent utilisera pour répondre. C'est facultatif : sans documents, il répond uniquement avec les instructions.",
+        detalleNoSeSabe: "Je n'ai pas pu lire les documents de cet agent. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+      agente: {
+        titulo: "Configurer l'agent",
+        detalleHecho: "L'agent a déjà ses instructions. Tout reste modifiable.",
+        detallePendiente: 'Écris-lui ce que fait ton entreprise et ce qu’il peut répondre. Deux ou trois lignes suffisent pour démarrer.',
+        detalleNoSeSabe: "Je n'ai pas pu lire la configuration de l'agent. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+    },
+    canales: {
+      titulo: 'Connecte au moins un canal.',
+      leyendo: 'Vérification des canaux connectés sur cet ordinateur…',
+      fallo: "L'état des canaux n'a pas pu être vérifié, on ne sait donc pas si l'un d'eux est connecté : {{detalle}}",
+      listo: "Tu as déjà un canal connecté, tu peux donc passer à l'étape suivante.",
+      revisar: 'Vérifier à nouveau',
+      estado: {
+        activo: 'Actif',
+        inactivo: 'Inactif',
+        noSeSabe: 'Inconnu',
+        noDisponible: 'Pas encore disponible',
+        noConectado: 'Non connecté',
+      },
+      vias: {
+        api: {
+          titulo: 'Connexion par API (gratuite)',
+          detalle: "Connexion non officielle. Meta pourrait bloquer le numéro si tu ne l'utilises pas de façon responsable.",
+        },
+        meta: {
+          titulo: 'Connexion avec Meta',
+          antes: "Les frais de Meta s'appliquent. Elle n'est pas nécessaire, mais recommandée pour les entreprises plus actives. Elle peut être souscrite sur",
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: "Voici les documents que l'agent lira pour répondre à tes clients. Tout ce que tu importes reste sur cet ordinateur.",
+      ejemplos: {
+        catalogo: 'Le catalogue avec les produits et les prix.',
+        horarios: "Les horaires d'ouverture et les adresses des magasins.",
+        politicas: "Les conditions d'expédition, de retour et de garantie.",
+        preguntas: 'Les questions qu’on te pose le plus, avec la réponse que tu donnerais.',
+      },
+      estado: {
+        indexado: 'Prêt à consulter · {{fragmentos}} fragments',
+        fallo: 'Illisible',
+        preparando: 'Préparation de la recherche…',
+      },
+      leyendo: 'Lecture de ce que tu as déjà importé…',
+      vacio:
+        "Tu n'en as encore importé aucun. Tu peux continuer sans documents : l'agent répondra uniquement avec les instructions que tu écriras à l'étape suivante.",
+      quitar: {
+        titulo: "Retirer « {{nombre}} ». La copie faite par l'application est supprimée ; ton fichier n'est pas touché.",
+        etiqueta: 'Retirer {{nombre}}',
+      },
+      motivo: '« {{nombre}} » : {{detalle}}',
+      avisoIndexado:
+        "Nous préparons la recherche dans les documents. Tu peux passer à l'étape suivante : l'agent peut déjà répondre et utilisera chaque document dès qu'il sera prêt.",
+      continuarSinDocumentos: 'Continuer sans documents',
+      continuar: 'Continuer',
+      nota: 'Tu peux revenir à cette étape et ajouter ou retirer des documents quand tu veux.',
+    },
+    agente: {
+      leyendo: 'Lecture de la configuration existante…',
+      reintentar: 'Réessayer',
+      guardar: { boton: 'Enregistrer', guardando: 'Enregistrement…' },
+      continuar: 'Continuer',
+      guardado: "Enregistré. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
+      sinNombre: "Donne un nom à l'agent pour pouvoir enregistrer.",
+      editable:
+        "Tout ce qui se trouve dans cette étape peut être modifié quand tu veux depuis Administration, dans la section Général de l'agent. Ce n'est pas grave si ce n'est pas parfait maintenant.",
+      nombre: {
+        etiqueta: "Comment s'appelle ton agent",
+        ayuda: "C'est un nom pour toi : il te sert à le reconnaître dans Administration.",
+      },
+      instrucciones: {
+        etiqueta: 'Instructions : ce que fait ton entreprise et comment il doit répondre',
+        placeholder: "Écris ici, avec tes mots, ce que tu vends et comment tu veux qu'il parle à tes clients.",
+        ayuda: "Si tu laisses vide, l'agent répond uniquement avec ce que disent les documents.",
+      },
+      ejemplo: {
+        etiqueta: 'Un exemple, pour voir de quoi il s’agit',
+        copiar: "Copier l'exemple dans le champ et le modifier",
+        texto:
+          'Tu réponds au WhatsApp de « Muebles del Sur », un magasin de meubles à San José.\nRéponds brièvement, aimablement et dans la langue dans laquelle on t’écrit.\nLes prix, les dimensions et la disponibilité viennent UNIQUEMENT des documents chargés.\nSi quelqu’un veut acheter, demande-lui son nom, son téléphone et son adresse, et préviens-le qu’une personne de l’équipe confirmera la commande.\nSi on te demande quelque chose qui n’est pas dans les documents, dis que tu ne sais pas et passe la conversation à une personne.\nNe promets pas de remises, de délais de livraison ni de stock qui ne sont pas écrits.',
+      },
+      siPuede: {
+        titulo: "Ce que l'agent peut faire",
+        documentos: 'Répondre sur les prix, horaires, dimensions et conditions présents dans les documents importés.',
+        instrucciones: 'Suivre ces instructions dans chaque conversation, sans que tu aies à les répéter.',
+        pedido: "Prendre les informations d'une commande et laisser la conversation à une personne de l'équipe.",
+        varias: "Gérer plusieurs conversations à la fois, tant que l'application est ouverte.",
+      },
+      noPuede: {
+        titulo: "Ce qu'il ne peut pas faire",
+        cobrar: 'Encaisser ou traiter des paiements.',
+        inventar:
+          "Inventer ce que tu ne lui as pas donné : si quelque chose n'est ni dans les documents ni ici, il doit dire qu'il ne sait pas et passer la conversation à une personne.",
+        prometer: 'Promettre des remises, des délais de livraison ou du stock qui ne sont pas écrits.',
+        sistemas: "Voir ton logiciel de facturation ou ton inventaire : il n'est relié qu'à ce que tu charges dans cette application.",
+      },
+      mas: { mostrar: "Afficher plus d'options", ocultar: "Masquer les options" },
+      opciones: { nota: "Aucune de ces trois options n'est nécessaire pour commencer, et toutes peuvent être modifiées plus tard." },
+      pronombre: { etiqueta: "Comment il s'adresse au client" },
+      journey: {
+        etiqueta: 'Les étapes que tu veux qu’il suive lors d’une vente',
+        placeholder:
+          "Exemple : 1) salue et demande comment tu peux aider. 2) si on demande un produit, donne le prix et s'il est en stock. 3) si on veut acheter, demande le nom, le téléphone et l'adresse. 4) préviens qu'une personne confirme la commande.",
+      },
+      traspaso: {
+        etiqueta: 'Ce qu’il dit au client quand il passe la conversation à une personne',
+        placeholder: "Exemple : « Je te passe quelqu'un de l'équipe, il t'écrit ici dans un instant. »",
+      },
+    },
+    cuenta: {
+      falloLectura:
+        "Je n'ai pas pu lire le compte enregistré sur cet ordinateur, je ne t'affiche donc pas le formulaire : ce que tu écrirais ne pourrait pas être enregistré. {{detalle}}",
+      reintentar: 'Réessayer',
+      leyendo: 'Lecture du compte enregistré sur cet ordinateur…',
+      campos: {
+        nombre: { etiqueta: 'Ton nom' },
+        email: {
+          etiqueta: 'Ton adresse e-mail',
+          ayuda: "Nous t'enverrons ici un code à {{digitos}} chiffres pour confirmer que l'adresse est bien la tienne.",
+        },
+        empresa: { etiqueta: "Nom de l'entreprise" },
+        sitio: {
+          etiqueta: 'Site web ou réseau social (facultatif)',
+          ayuda: "Ta page, ton Instagram ou ton WhatsApp : ce que tu utilises pour qu'on te trouve.",
+        },
+      },
+      otroCorreo: {
+        antes: 'Le code envoyé est parti à',
+        despues:
+          ". Si tu veux utiliser cette autre adresse, demande un nouveau code ; si c'était une faute de frappe, retape l'ancienne et on reprend là où tu en étais.",
+      },
+      pedir: {
+        enviando: 'Envoi du code…',
+        primero: 'Envoyez-moi le code',
+        otro: 'Envoyez-moi un autre code',
+      },
+      espera: {
+        antes: 'Nous avons envoyé un e-mail à',
+        despues:
+          "avec un nombre à {{digitos}} chiffres. Saisis-le ici pour confirmer que l'adresse est la tienne. Si tu ne le vois pas d'ici quelques minutes, regarde dans les indésirables.",
+      },
+      codigo: { etiqueta: 'Code à {{digitos}} chiffres' },
+      contador: {
+        vencido: 'Les 10 minutes de validité de ce code sont écoulées, nous ne le vérifierons donc pas. Demande-en un nouveau avec le bouton ci-dessus.',
+        vigente: {
+          antes: 'Le code expire dans',
+          despues: '. Ce sont les 10 minutes que Tovik accorde à cette étape.',
+        },
+      },
+      verificar: { comprobando: 'Vérification…' },
+      verificado: {
+        antes: 'Ton adresse e-mail',
+        despues:
+          "est confirmée et le compte est enregistré sur cet ordinateur : Tovik Lunvare ne te redemandera pas ce code et n'a pas besoin d'internet pour répondre. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
+      },
+      nube: {
+        guardado: 'Les informations de ton entreprise sont enregistrées chez Tovik.',
+        sinToken:
+          "J'ai enregistré les modifications sur cet ordinateur. La copie chez Tovik est celle de l'activation : pour la mettre à jour, il faut confirmer l'e-mail à nouveau.",
+        fallo:
+          "Ton compte est confirmé, mais les informations de l'entreprise n'ont pas été enregistrées chez Tovik. Le produit fonctionne quand même ; tu peux réessayer ci-dessous tant que cet écran reste ouvert.",
+      },
+      guardar: { guardando: 'Enregistrement…', boton: 'Enregistrer les modifications' },
+      reintentarNube: { registrando: 'Inscription…', boton: "Réessayer l'inscription chez Tovik" },
+      confirmar: {
+        titulo: 'Confirmer le code',
+        volver: 'Revenir à mes informations',
+        digito: 'Chiffre {{n}} sur {{total}}',
+      },
+      sesion: {
+        falta:
+          "Ton adresse e-mail est confirmée, mais cette installation n'a pas encore sa session cloud — Instagram, Facebook et le chat du site en ont besoin. Elle s'active une seule fois : demande un code et confirme-le.",
+        encender: 'Activer la session cloud',
+      },
+    },
+    web: {
+      titulo: 'Chat sur votre site web',
+      cerrar: 'Fermer',
+      sitio: {
+        etiqueta: "L'adresse de votre site",
+        placeholder: 'mon-commerce.com',
+        leyendo: "Recherche de l'adresse que vous aviez peut-être déjà notée…",
+        ayuda: "Vous pouvez l'écrire sans « https:// » : il s'ajoute tout seul. C'est la même adresse que garde votre compte, donc la corriger ici la corrige dans tout le produit.",
+        invalido: "Cela n'a pas la forme d'une adresse web. On attend quelque chose comme « mon-commerce.com » ou « https://mon-commerce.com/boutique » : un domaine avec un point, sans espaces ni guillemets.",
+        lecturaFallo: "Impossible de lire le site que vous aviez enregistré : {{detalle}}. Écrivez-le à nouveau ; l'enregistrement fonctionne toujours.",
+      },
+      snippet: {
+        etiqueta: 'Les deux lignes pour votre site',
+        ayudaAntes: 'Elles vont avant',
+        ayudaDespues: 'sur votre site. Collez-les une seule fois : le chat apparaît dans le coin de la page et répond avec votre agent du cloud Tovik.',
+      },
+      guardado: 'Enregistré : votre site est noté dans le compte de cet ordinateur.',
+      sinCuenta: "Non enregistré : il n'y a pas encore de compte sur cet ordinateur, et le site est enregistré avec lui. Copiez la configuration pour ne pas la perdre, terminez l'étape du compte et revenez.",
+      guardadoFallo: "Impossible d'enregistrer le site : {{detalle}}",
+      copiado: 'Copié dans le presse-papiers.',
+      copiaFallo: "Le presse-papiers n'a pas pu être utilisé, donc rien n'a été copié. Cliquez dans la zone ci-dessus —tout est sélectionné— et copiez avec Ctrl+C.",
+      guardar: {
+        guardando: 'Enregistrement…',
+        boton: 'Enregistrer mon site',
+      },
+      copiar: 'Copier la configuration',
+      preparar: {
+        etiqueta: 'Le chat de votre site',
+        explica: 'Le chat est servi par le cloud Tovik : il ne dépend pas de cet ordinateur. Préparez-le une fois —votre agent est créé dans le cloud— et nous vous donnons les deux lignes à mettre sur votre site.',
+        boton: 'Préparer votre widget',
+        preparando: 'Préparation de votre widget…',
+        fallo: 'Impossible de préparer le widget : {{detalle}}',
+        sinSesion: "Votre compte est déjà activé ; pour préparer le widget il ne reste qu'à allumer la session cloud de cette installation : demandez un nouveau code dans « Créer un compte », confirmez-le et revenez. ({{detalle}})",
+      },
+      apariencia: {
+        titulo: "L'apparence du chat",
+        leyendo: "Lecture de l'apparence actuelle…",
+        lecturaFallo: "Impossible de lire l'apparence actuelle : {{detalle}}",
+        reintentar: 'Relire',
+        saludo: {
+          etiqueta: "Le message d'accueil",
+          ayuda: "La première chose que lit le visiteur en ouvrant le chat. Si vous le laissez vide, le chat s'ouvre sans accueil.",
+        },
+        nombre: {
+          etiqueta: 'Le nom du chat',
+          ayuda: "C'est le titre de l'en-tête. Si vous le laissez vide, le nom de votre commerce est utilisé.",
+        },
+        colores: {
+          etiqueta: 'Les couleurs',
+          ayuda: 'Les valeurs affichées sont celles enregistrées dans le cloud. Seul ce que vous touchez est enregistré.',
+          header_bg: "Fond de l'en-tête",
+          header_text: "Texte de l'en-tête",
+          chat_input_text: 'Texte de la saisie',
+          chat_bg: 'Fond du chat',
+          button_bg: 'Fond du bouton « Envoyer »',
+          button_text: "Couleur de l'icône « Envoyer »",
+          icon_bg: "Fond de l'icône",
+          icon_color: "Couleur de l'icône",
+          message_bg: 'Fond message (agent)',
+          message_text: 'Texte message (agent)',
+          answer_bg: 'Fond réponse (utilisateur)',
+          answer_text: 'Texte réponse (utilisateur)',
+        },
+        diseno: {
+          etiqueta: 'La disposition',
+          opcion: 'Disposition {{n}}',
+        },
+        fuente: {
+          etiqueta: 'Taille du texte (px)',
+        },
+        guardar: {
+          boton: "Enregistrer l'apparence",
+          guardando: 'Enregistrement…',
+        },
+        guardado: 'Enregistré : voilà à quoi ressemblera le chat sur votre site.',
+        guardadoFallo: "Impossible d'enregistrer l'apparence : {{detalle}}",
+      },
+    },
+    meta: {
+      titulo: 'Connexion avec Meta',
+      cerrar: 'Fermer',
+      intro: 'Connectez votre page Facebook ou Instagram avec votre propre identifiant. Vous autorisez une fois dans le navigateur, et les messages de cette page entrent et sortent tout seuls — les autorisations de Tovik sont déjà approuvées par Meta.',
+      estado: {
+        preparando: 'Préparation de la connexion…',
+        sinCuenta: "Il faut d'abord le compte",
+        sinSesion: 'Il faut renouveler la session de votre compte',
+        fallo: "La connexion n'a pas avancé",
+        lista: 'Tout est prêt pour connecter',
+        esperando: "En attente de l'autorisation sur Meta…",
+        vinculada: 'Votre page est liée !',
+      },
+      preparando: "Nous préparons votre espace dans le cloud Tovik. Cela prend quelques secondes et ne se fait qu'une fois.",
+      sinCuenta: "La connexion avec Meta se fait au nom de votre compte Tovik, et cet ordinateur n'en a encore aucun de vérifié. Revenez à l'étape « Créer un compte », vérifiez votre e-mail et rouvrez cette fenêtre.",
+      sinSesion: "Votre compte est déjà activé ; il ne manque que la session cloud de cette installation, qui s'allume une seule fois : demandez un nouveau code dans « Créer un compte », confirmez-le et revenez ici.",
+      fallo: "La connexion avec Meta n'a pas avancé. {{motivo}}",
+      instruccion: "En appuyant sur « Connecter », votre navigateur s'ouvre sur l'écran de Meta : connectez-vous, choisissez votre page et acceptez les autorisations. Cette fenêtre continue de vérifier toute seule.",
+      esperando: "Votre navigateur s'est ouvert sur l'écran de Meta. Quand vous aurez fini d'autoriser là-bas, cela se verra ici tout seul : nous vérifions toutes les {{segundos}} secondes.",
+      demorado: "{{segundos}} secondes sont passées et aucune page autorisée n'apparaît encore, donc nous avons arrêté de vérifier. Si vous avez fermé l'écran de Meta sans terminer, appuyez à nouveau sur « Connecter » ; si vous avez déjà autorisé, appuyez sur « Vérifier à nouveau ».",
+      vinculada: "C'est fait ! Votre page est liée : les messages qu'elle reçoit arrivent maintenant par le cloud Tovik.",
+      conectar: {
+        facebook: 'Connecter avec Facebook',
+        instagram: 'Connecter avec Instagram',
+      },
+      paginas: {
+        titulo: 'Vos pages',
+        plataforma: {
+          facebook: 'Facebook',
+          instagram: 'Instagram',
+        },
+        plataformaDesconocida: 'plateforme non identifiée',
+        activa: 'active',
+        inactiva: 'pas encore active',
+        salud: 'état : {{salud}}',
+        reconectar: "Au moins une de vos pages doit être reconnectée : l'autorisation avec Meta a expiré. Appuyez à nouveau sur « Connecter » et autorisez-la de nouveau.",
+      },
+      comprobar: 'Vérifier à nouveau',
+      reintentar: 'Réessayer',
+      listoCerrar: 'Terminé, fermer',
+      irCuenta: 'Aller à Créer un compte',
+    },
   },
   areaCerrada: {
     rotulo: {
@@ -623,46 +1017,24 @@ export const fr: Catalogo = {
     derivaAviso:
       "L'agent a demandé de transmettre cette conversation à une personne. Dans une vraie conversation, la réponse automatique serait coupée ici et la conversation arriverait dans votre boîte. Dans le test rien n'est coupé.",
   },
-  activacion: {
-    whatsapp: {
-      titulo: 'Connecter WhatsApp',
-      cerrar: 'Fermer',
-      estado: {
-        cerrado: 'Préparation…',
-        pidiendo: 'Ouverture de la connexion avec WhatsApp…',
-        esperando: 'Génération du code…',
-        vigente: 'Scannez ce code avec votre téléphone',
-        expirado: 'Le code a expiré',
-        vinculado: 'WhatsApp est lié',
-        rechazado: 'WhatsApp a coupé la connexion',
-        noConecta: 'Impossible d’ouvrir la connexion',
-        desconocido: 'Impossible de savoir où en est la connexion',
-        fallo: 'Impossible de demander le code',
-      },
-      pasos: {
-        abrir: 'Ouvrez WhatsApp sur le téléphone de l’entreprise.',
-        menu: 'Allez dans Paramètres, puis dans « Appareils connectés ».',
-        vincular: 'Touchez « Connecter un appareil » et pointez la caméra vers ce code.',
-      },
-      qrEtiqueta: 'Code QR pour lier WhatsApp',
-      renovacion: 'Le code se renouvelle tout seul toutes les quelques secondes tant que cette fenêtre est ouverte. Vous n’avez rien à faire.',
-      abriendo: 'Nous ouvrons la connexion avec WhatsApp. Cela prend une ou deux secondes.',
-      esperandoCodigo: 'La connexion est ouverte et WhatsApp n’a pas encore envoyé le code. Un instant.',
-      demorado: '{{segundos}} secondes se sont écoulées et WhatsApp n’a envoyé aucun code. On ne sait pas si le problème vient de votre connexion ou du service, donc nous ne disons pas lequel : demandez un autre code et, si cela se reproduit, réessayez plus tard.',
-      expirado: {
-        sinRelevo: 'Le code a expiré et aucun autre n’est arrivé en {{segundos}} secondes. Demandez-en un nouveau.',
-        esperandoRelevo: 'Ce code n’est plus valable. Nous attendons le suivant ; s’il n’apparaît pas, demandez-en un nouveau.',
-      },
-      vinculado: 'C’est fait : WhatsApp a accepté la liaison et la session est sur cet ordinateur. Vous pouvez fermer cette fenêtre.',
-      rechazado: 'WhatsApp a fermé la connexion avant la fin de la liaison (code {{motivo}}). Cela arrive souvent quand le code a été scanné trop tard ou que le téléphone a annulé. Demandez un autre code et scannez à nouveau.',
-      noConecta: 'Impossible d’ouvrir la connexion avec WhatsApp. Vérifiez que cet ordinateur a accès à internet et réessayez. Attendre ne résoudra rien.',
-      desconocido: 'Impossible de savoir où en est la connexion : le canal n’a pas répondu, ou a répondu quelque chose d’incompréhensible. Nous ne savons pas s’il y a une session ni un code, c’est pourquoi nous n’affichons ni l’un ni l’autre. Réessayez.',
-      fallo: 'Impossible de demander le code à cette application : {{detalle}}',
-      pedirOtro: 'Demander un autre code',
-      reintentar: 'Réessayer',
-      listoCerrar: 'Terminé, fermer',
-      cuandoListo: 'Quand vous êtes prêt, cliquez sur « Générer le code ». Le code dure une minute, gardez donc le téléphone sur l’écran de scan.',
-      generar: 'Générer le code',
+  feedback: {
+    titulo: 'Si quelque chose ne marche pas, dites-le-nous',
+    intro: "Racontez-nous ce qui s'est passé ou ce que vous aimeriez que Tovik Lunvare fasse. Nous lisons tout, et cela nous aide à décider quoi corriger d'abord.",
+    asunto: {
+      etiqueta: "Problème ou idée d'amélioration",
+      ejemplo: "En une ligne : ce qui s'est passé ou ce que vous aimeriez",
+    },
+    detalle: {
+      etiqueta: 'Explication',
+      ejemplo: "Si c'est un problème, dites-nous ce que vous faisiez et ce que vous attendiez. Plus c'est précis, plus vite nous pouvons le corriger.",
+    },
+    enviar: 'Envoyer',
+    enviando: 'Envoi…',
+    pie: "Pour d'autres modules, visitez",
+    gracias: {
+      titulo: "Merci de nous l'avoir dit !",
+      detalle: "Nous lisons chaque message. Votre commentaire est enregistré et l'équipe de Tovik a été prévenue.",
+      otro: 'Envoyer un autre commentaire',
     },
   },
 };

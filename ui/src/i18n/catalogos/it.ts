@@ -257,6 +257,400 @@ export const it: Catalogo = {
       },
       revisar: 'Controlla di nuovo',
     },
+    nube: {
+      comprobando: "Verifica dell'installazione…",
+      sinProvision: 'Non ci sono ancora canali cloud attivi in questa installazione. Quando attiverai Instagram, Facebook o la chat del sito, le loro conversazioni appariranno qui.',
+      sinVivo: 'Nessuna connessione in diretta: ciò che vedi potrebbe essere vecchio. Nuovo tentativo automatico in corso.',
+      leyendo: 'Lettura delle conversazioni…',
+      errorLeer: 'Impossibile leggere le conversazioni: {{detalle}}',
+      sinConversaciones: 'Non ci sono ancora conversazioni nei canali cloud.',
+      canalWeb: 'Chat del sito',
+      enviando: 'Invio in corso…',
+      errorEnviar: 'Impossibile inviare: {{detalle}}',
+    },
+  },
+  activacion: {
+    whatsapp: {
+      titulo: 'Connetti WhatsApp',
+      cerrar: 'Chiudi',
+      estado: {
+        cerrado: 'Preparazione…',
+        pidiendo: 'Apertura della connessione con WhatsApp…',
+        esperando: 'Generazione del codice…',
+        vigente: 'Scansiona questo codice con il telefono',
+        expirado: 'Il codice è scaduto',
+        vinculado: 'WhatsApp è collegato',
+        rechazado: 'WhatsApp ha interrotto la connessione',
+        noConecta: 'Impossibile aprire la connessione',
+        desconocido: 'Impossibile sapere in che stato è la connessione',
+        fallo: 'Impossibile richiedere il codice',
+      },
+      pasos: {
+        abrir: 'Apri WhatsApp sul telefono dell’attività.',
+        menu: 'Vai in Impostazioni e poi in «Dispositivi collegati».',
+        vincular: 'Tocca «Collega un dispositivo» e punta la fotocamera su questo codice.',
+      },
+      qrEtiqueta: 'Codice QR per collegare WhatsApp',
+      renovacion: 'Il codice si rinnova da solo ogni pochi secondi finché questa finestra è aperta. Non devi fare nulla.',
+      abriendo: 'Stiamo aprendo la connessione con WhatsApp. Ci vogliono uno o due secondi.',
+      esperandoCodigo: 'La connessione è aperta e WhatsApp non ha ancora inviato il codice. Un momento.',
+      demorado: 'Sono passati {{segundos}} secondi e WhatsApp non ha inviato alcun codice. Non si sa se il problema sia la tua connessione o il servizio, quindi non diciamo quale: prova a chiedere un altro codice e, se succede di nuovo, riprova più tardi.',
+      expirado: {
+        sinRelevo: 'Il codice è scaduto e non ne è arrivato un altro in {{segundos}} secondi. Chiedine uno nuovo.',
+        esperandoRelevo: 'Quel codice non vale più. Stiamo aspettando il prossimo; se non compare, chiedine uno nuovo.',
+      },
+      vinculado: 'Fatto: WhatsApp ha accettato il collegamento e la sessione è su questo computer. Ora puoi chiudere questa finestra.',
+      rechazado: 'WhatsApp ha chiuso la connessione prima che il collegamento fosse completato (codice {{motivo}}). Succede spesso quando il codice è stato scansionato tardi o il telefono ha annullato. Chiedi un altro codice e scansiona di nuovo.',
+      noConecta: 'Impossibile aprire la connessione con WhatsApp. Controlla che questo computer abbia internet e riprova. Aspettare non risolve.',
+      desconocido: 'Impossibile sapere in che stato è la connessione: il canale non ha risposto, o ha risposto qualcosa che non si può interpretare. Non sappiamo se c’è una sessione né se c’è un codice, quindi non mostriamo né l’una né l’altro. Riprova.',
+      fallo: 'Impossibile richiedere il codice a questa applicazione: {{detalle}}',
+      pedirOtro: 'Chiedi un altro codice',
+      reintentar: 'Riprova',
+      listoCerrar: 'Fatto, chiudi',
+      cuandoListo: 'Quando sei pronto, fai clic su «Genera codice». Il codice dura un minuto, quindi tieni il telefono sulla schermata di scansione.',
+      generar: 'Genera codice',
+    },
+    marca: 'Attiva il tuo agente',
+    mapa: { etiqueta: "Passi dell'attivazione" },
+    avance: { etiqueta: "Avanzamento dell'attivazione" },
+    panel: { conteo: 'Passo {{numero}} di {{total}}' },
+    estado: { hecho: 'Fatto', falta: 'Da fare', noSeSabe: 'Non si sa' },
+    pie: { listo: 'Fatto, vai alla posta in arrivo' },
+    bienvenida: {
+      titular: 'Pronto ad attivare il tuo agente IA per il servizio clienti?',
+      promesa:
+        "Attivare un agente richiede 5 minuti ed è gratis. Alla fine avrai un agente che risponde subito ai tuoi clienti, segue più conversazioni contemporaneamente e ti aiuta a vendere di più.",
+      notaAvance:
+        "La percentuale a sinistra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
+      empezar: 'Inizia',
+    },
+    lecturaAgente: {
+      esperando: 'Verifica di quale agente ha questa installazione…',
+      fallo: "Non sono riuscito a leggere l'agente di questo computer, quindi ora questo passo non si può fare: {{detalle}}",
+      reintentar: 'Riprova',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Installare Tovik Lunvare',
+        detalle: 'Fatto: stai usando Tovik Lunvare su questo computer.',
+      },
+      cuenta: {
+        titulo: 'Creare un account',
+        detalleHecho: "L'account della tua attività è verificato su questo computer.",
+        detallePendiente: "Crea l'account con la tua e-mail e la tua azienda. È gratis e richiede un minuto.",
+        detalleNoSeSabe: "Non sono riuscito a verificare se l'account è confermato. Apri il passo per vedere cosa è successo.",
+      },
+      canales: {
+        titulo: 'Attivare i canali',
+        detalleHecho: 'Un WhatsApp è collegato: quello che ti scrivono arriva nella posta in arrivo.',
+        detallePendiente: 'Collega il WhatsApp da cui rispondi. Si inquadra un codice con il telefono.',
+        detalleNoSeSabe:
+          'Non sono riuscito a chiedere alla sessione di WhatsApp se è collegata, quindi non lo so. Non è un errore della tua installazione.',
+      },
+      documentos: {
+        titulo: 'Caricare documenti',
+        detalleHecho: 'Ci sono già documenti caricati. Puoi aggiungerne o toglierne quanti vuoi.',
+        detallePendiente:
+          "Carica i documenti che l'agente userà per rispondere. È facoltativo: senza documenti risponde solo con le istruzioni.",
+        detalleNoSeSabe: 'Non sono riuscito a leggere i documenti di questo agente. Apri il passo per vedere cosa è successo.',
+      },
+      agente: {
+        titulo: "Configurare l'agente",
+        detalleHecho: "L'agente ha già le sue istruzioni. Tutto si può ancora modificare.",
+        detallePendiente: 'Scrivigli cosa fa la tua attività e cosa può rispondere. Bastano due o tre righe per iniziare.',
+        detalleNoSeSabe: "Non sono riuscito a leggere la configurazione dell'agente. Apri il passo per vedere cosa è successo.",
+      },
+    },
+    canales: {
+      titulo: 'Collega almeno un canale.',
+      leyendo: 'Verifica dei canali collegati su questo computer…',
+      fallo: 'Non è stato possibile verificare lo stato dei canali, quindi non si sa se ce ne sia uno collegato: {{detalle}}',
+      listo: 'Hai già un canale collegato, quindi puoi passare al passo successivo.',
+      revisar: 'Controlla di nuovo',
+      estado: {
+        activo: 'Attivo',
+        inactivo: 'Inattivo',
+        noSeSabe: 'Non si sa',
+        noDisponible: 'Non ancora disponibile',
+        noConectado: 'Non collegato',
+      },
+      vias: {
+        api: {
+          titulo: 'Collegamento via API (gratis)',
+          detalle: 'Collegamento non ufficiale. Meta potrebbe bloccare il numero se non lo usi in modo responsabile.',
+        },
+        meta: {
+          titulo: 'Collegamento con Meta',
+          antes: 'Si applicano i costi di Meta. Non è necessario, ma è consigliato per le attività più intense. Si può attivare su',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: "Questi sono i documenti che l'agente leggerà per rispondere ai tuoi clienti. Tutto quello che carichi resta su questo computer.",
+      ejemplos: {
+        catalogo: 'Il catalogo con i prodotti e i prezzi.',
+        horarios: 'Gli orari di apertura e gli indirizzi delle sedi.',
+        politicas: 'Le condizioni di spedizione, reso e garanzia.',
+        preguntas: 'Le domande che ti fanno più spesso, con la risposta che daresti tu.',
+      },
+      estado: {
+        indexado: 'Pronto per la ricerca · {{fragmentos}} frammenti',
+        fallo: 'Non è stato possibile leggerlo',
+        preparando: 'Preparazione della ricerca…',
+      },
+      leyendo: 'Lettura di quanto hai già caricato…',
+      vacio:
+        "Non ne hai ancora caricato nessuno. Puoi proseguire senza documenti: l'agente risponderà solo con le istruzioni che scriverai nel passo successivo.",
+      quitar: {
+        titulo: "Togli «{{nombre}}». Si cancella la copia fatta dall'app; il tuo file non viene toccato.",
+        etiqueta: 'Togli {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        "Stiamo preparando la ricerca nei documenti. Puoi passare al passo successivo: l'agente può già rispondere e userà ogni documento appena è pronto.",
+      continuarSinDocumentos: 'Continua senza documenti',
+      continuar: 'Continua',
+      nota: 'Puoi tornare a questo passo e aggiungere o togliere documenti quando vuoi.',
+    },
+    agente: {
+      leyendo: 'Lettura della configurazione che ha già…',
+      reintentar: 'Riprova',
+      guardar: { boton: 'Salva', guardando: 'Salvataggio…' },
+      continuar: 'Continua',
+      guardado: "Salvato. Il passo risulta completato quando l'app lo ricontrolla.",
+      sinNombre: "Dai un nome all'agente per poter salvare.",
+      editable:
+        "Tutto quello che c'è in questo passo si può cambiare quando vuoi da Amministrazione, nella sezione Generale dell'agente. Non serve che sia perfetto adesso.",
+      nombre: {
+        etiqueta: 'Come si chiama il tuo agente',
+        ayuda: 'È un nome per te: ti serve a riconoscerlo in Amministrazione.',
+      },
+      instrucciones: {
+        etiqueta: 'Istruzioni: cosa fa la tua attività e come deve rispondere',
+        placeholder: 'Scrivi qui, con parole tue, cosa vendi e come vuoi che parli ai tuoi clienti.',
+        ayuda: "Se lo lasci vuoto, l'agente risponde solo con quello che dicono i documenti.",
+      },
+      ejemplo: {
+        etiqueta: 'Un esempio, per capire di cosa si tratta',
+        copiar: "Copia l'esempio nel campo e modificalo",
+        texto:
+          'Rispondi al WhatsApp di «Muebles del Sur», un negozio di mobili a San José.\nRispondi in modo breve, gentile e nella stessa lingua in cui ti scrivono.\nPrezzi, misure e disponibilità vengono SOLO dai documenti caricati.\nSe qualcuno vuole comprare, chiedigli nome, telefono e indirizzo, e avvisalo che una persona del team gli confermerà l\'ordine.\nSe ti chiedono qualcosa che non è nei documenti, di\' che non lo sai e passa la conversazione a una persona.\nNon promettere sconti, tempi di consegna o disponibilità che non siano scritti.',
+      },
+      siPuede: {
+        titulo: "Quello che l'agente può fare",
+        documentos: 'Rispondere su prezzi, orari, misure e condizioni presenti nei documenti che hai caricato.',
+        instrucciones: 'Seguire queste istruzioni in ogni conversazione, senza che tu debba ripeterle.',
+        pedido: "Raccogliere i dati di un ordine e lasciare la conversazione a una persona del team.",
+        varias: "Seguire più conversazioni contemporaneamente, finché l'app è aperta.",
+      },
+      noPuede: {
+        titulo: 'Quello che non può fare',
+        cobrar: 'Incassare o elaborare pagamenti.',
+        inventar:
+          'Inventare quello che non gli hai dato: se qualcosa non è nei documenti né qui, deve dire che non lo sa e passare la conversazione a una persona.',
+        prometer: 'Promettere sconti, tempi di consegna o disponibilità che non siano scritti.',
+        sistemas: "Vedere il tuo gestionale di fatturazione o il tuo magazzino: è collegato solo a ciò che carichi in questa app.",
+      },
+      mas: { mostrar: 'Mostra altre opzioni', ocultar: 'Nascondi altre opzioni' },
+      opciones: { nota: 'Nessuna di queste tre serve per iniziare, e si possono cambiare tutte in seguito.' },
+      pronombre: { etiqueta: 'Come si rivolge al cliente' },
+      journey: {
+        etiqueta: 'I passi che vuoi che segua in una vendita',
+        placeholder:
+          "Esempio: 1) saluta e chiedi come puoi aiutare. 2) se chiedono di un prodotto, dai il prezzo e se è disponibile. 3) se vogliono comprare, chiedi nome, telefono e indirizzo. 4) avvisa che una persona conferma l'ordine.",
+      },
+      traspaso: {
+        etiqueta: 'Cosa dice al cliente quando passa la conversazione a una persona',
+        placeholder: 'Esempio: «Ti passo a qualcuno del team, tra poco ti scrive qui.»',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        "Non sono riuscito a leggere l'account salvato su questo computer, quindi non ti mostro il modulo: quello che scriveresti non si potrebbe salvare. {{detalle}}",
+      reintentar: 'Riprova',
+      leyendo: "Lettura dell'account salvato su questo computer…",
+      campos: {
+        nombre: { etiqueta: 'Il tuo nome' },
+        email: {
+          etiqueta: 'La tua e-mail',
+          ayuda: "Qui ti invieremo un codice di {{digitos}} cifre per confermare che l'indirizzo è tuo.",
+        },
+        empresa: { etiqueta: "Nome dell'azienda" },
+        sitio: {
+          etiqueta: 'Sito web o profilo social (facoltativo)',
+          ayuda: 'Può essere la tua pagina, il tuo Instagram o il tuo WhatsApp: quello che usi per farti trovare.',
+        },
+      },
+      otroCorreo: {
+        antes: 'Il codice che abbiamo inviato è andato a',
+        despues:
+          ". Se vuoi usare quest'altro indirizzo, chiedine uno nuovo; se era un errore di battitura, riscrivi quello di prima e riprendiamo da dove eri.",
+      },
+      pedir: {
+        enviando: 'Invio del codice…',
+        primero: 'Inviami il codice',
+        otro: 'Inviami un altro codice',
+      },
+      espera: {
+        antes: "Abbiamo inviato un'e-mail a",
+        despues:
+          "con un numero di {{digitos}} cifre. Scrivilo qui per confermare che l'indirizzo è tuo. Se non lo vedi entro qualche minuto, controlla la cartella dello spam.",
+      },
+      codigo: { etiqueta: 'Codice di {{digitos}} cifre' },
+      contador: {
+        vencido: 'Sono passati i 10 minuti di validità di questo codice, quindi non lo verificheremo. Chiedine uno nuovo con il pulsante qui sopra.',
+        vigente: {
+          antes: 'Il codice scade tra',
+          despues: '. Sono i 10 minuti che Tovik concede a questo passo.',
+        },
+      },
+      verificar: { comprobando: 'Verifica in corso…' },
+      verificado: {
+        antes: 'La tua e-mail',
+        despues:
+          "è confermata e l'account è salvato su questo computer: Tovik Lunvare non ti chiederà più questo codice e non ha bisogno di internet per rispondere. Il passo risulta completato quando l'app lo ricontrolla.",
+      },
+      nube: {
+        guardado: 'I dati della tua attività sono registrati presso Tovik.',
+        sinToken:
+          "Ho salvato le modifiche su questo computer. La copia presso Tovik è quella dell'attivazione: per aggiornarla bisogna confermare di nuovo l'e-mail.",
+        fallo:
+          "Il tuo account è confermato, ma i dati dell'attività non sono stati registrati presso Tovik. Il prodotto funziona lo stesso; puoi riprovare qui sotto finché non chiudi questa schermata.",
+      },
+      guardar: { guardando: 'Salvataggio…', boton: 'Salva le modifiche' },
+      reintentarNube: { registrando: 'Registrazione…', boton: 'Riprova la registrazione presso Tovik' },
+      confirmar: {
+        titulo: 'Conferma il codice',
+        volver: 'Torna ai miei dati',
+        digito: 'Cifra {{n}} di {{total}}',
+      },
+      sesion: {
+        falta:
+          "La tua e-mail è confermata, ma questa installazione non ha ancora la sessione cloud: serve a Instagram, Facebook e alla chat del sito. Si attiva una sola volta: chiedi un codice e confermalo.",
+        encender: 'Attiva la sessione cloud',
+      },
+    },
+    web: {
+      titulo: 'Chat sul tuo sito web',
+      cerrar: 'Chiudi',
+      sitio: {
+        etiqueta: "L'indirizzo del tuo sito",
+        placeholder: 'mia-attivita.com',
+        leyendo: 'Sto cercando se avevi già annotato il tuo sito…',
+        ayuda: 'Puoi scriverlo senza «https://»: si aggiunge da solo. È lo stesso indirizzo che conserva il tuo account, quindi correggerlo qui lo corregge in tutto il prodotto.',
+        invalido: 'Non ha la forma di un indirizzo web. Ci si aspetta qualcosa come «mia-attivita.com» o «https://mia-attivita.com/negozio»: un dominio con un punto, senza spazi e senza virgolette.',
+        lecturaFallo: 'Impossibile leggere il sito che avevi salvato: {{detalle}}. Scrivilo di nuovo; il salvataggio funziona comunque.',
+      },
+      snippet: {
+        etiqueta: 'Le due righe per il tuo sito',
+        ayudaAntes: 'Vanno prima di',
+        ayudaDespues: "nel tuo sito. Incollale una sola volta: la chat appare nell'angolo della pagina e risponde con il tuo agente del cloud Tovik.",
+      },
+      guardado: "Salvato: il tuo sito è annotato nell'account di questo computer.",
+      sinCuenta: "Non salvato: su questo computer non c'è ancora un account, e il sito si salva con esso. Copia la configurazione per non perderla, completa il passo dell'account e torna.",
+      guardadoFallo: 'Impossibile salvare il sito: {{detalle}}',
+      copiado: 'Copiato negli appunti.',
+      copiaFallo: 'Non è stato possibile usare gli appunti, quindi non abbiamo copiato nulla. Fai clic nel riquadro sopra —si seleziona tutto— e copialo con Ctrl+C.',
+      guardar: {
+        guardando: 'Salvataggio…',
+        boton: 'Salva il mio sito',
+      },
+      copiar: 'Copia la configurazione',
+      preparar: {
+        etiqueta: 'La chat del tuo sito',
+        explica: 'La chat è servita dal cloud Tovik: non dipende da questo computer. Preparala una volta —si crea il tuo agente nel cloud— e ti diamo le due righe da mettere nel tuo sito.',
+        boton: 'Prepara il tuo widget',
+        preparando: 'Preparazione del widget…',
+        fallo: 'Impossibile preparare il widget: {{detalle}}',
+        sinSesion: 'Il tuo account è già attivato; per preparare il widget manca solo accendere la sessione cloud di questa installazione: chiedi un nuovo codice in «Crea account», confermalo e torna. ({{detalle}})',
+      },
+      apariencia: {
+        titulo: "L'aspetto della chat",
+        leyendo: "Lettura dell'aspetto attuale…",
+        lecturaFallo: "Impossibile leggere l'aspetto attuale: {{detalle}}",
+        reintentar: 'Rileggi',
+        saludo: {
+          etiqueta: 'Il saluto',
+          ayuda: 'La prima cosa che il visitatore legge aprendo la chat. Se lo lasci vuoto, la chat si apre senza saluto.',
+        },
+        nombre: {
+          etiqueta: 'Il nome della chat',
+          ayuda: "È il titolo dell'intestazione. Se lo lasci vuoto, si usa il nome della tua attività.",
+        },
+        colores: {
+          etiqueta: 'I colori',
+          ayuda: 'I valori che vedi sono quelli salvati nel cloud. Si salva solo ciò che tocchi.',
+          header_bg: "Sfondo dell'intestazione",
+          header_text: "Testo dell'intestazione",
+          chat_input_text: 'Testo del campo',
+          chat_bg: 'Sfondo della chat',
+          button_bg: "Sfondo del pulsante 'Invia'",
+          button_text: "Colore dell'icona 'Invia'",
+          icon_bg: "Sfondo dell'icona",
+          icon_color: "Colore dell'icona",
+          message_bg: 'Sfondo messaggio (agente)',
+          message_text: 'Testo messaggio (agente)',
+          answer_bg: 'Sfondo risposta (utente)',
+          answer_text: 'Testo risposta (utente)',
+        },
+        diseno: {
+          etiqueta: 'Il layout',
+          opcion: 'Layout {{n}}',
+        },
+        fuente: {
+          etiqueta: 'Dimensione del testo (px)',
+        },
+        guardar: {
+          boton: "Salva l'aspetto",
+          guardando: 'Salvataggio…',
+        },
+        guardado: 'Salvato: ecco come apparirà la chat sul tuo sito.',
+        guardadoFallo: "Impossibile salvare l'aspetto: {{detalle}}",
+      },
+    },
+    meta: {
+      titulo: 'Connessione con Meta',
+      cerrar: 'Chiudi',
+      intro: 'Collega la tua pagina Facebook o Instagram con il tuo accesso. Autorizzi una volta nel browser, e i messaggi di quella pagina entrano ed escono da soli — i permessi di Tovik sono già approvati da Meta.',
+      estado: {
+        preparando: 'Preparazione della connessione…',
+        sinCuenta: "Prima serve l'account",
+        sinSesion: 'Serve rinnovare la sessione del tuo account',
+        fallo: 'La connessione non è andata avanti',
+        lista: 'Tutto pronto per collegare',
+        esperando: "In attesa dell'autorizzazione su Meta…",
+        vinculada: 'La tua pagina è collegata!',
+      },
+      preparando: 'Stiamo preparando il tuo spazio nel cloud Tovik. Ci vogliono pochi secondi e si fa una sola volta.',
+      sinCuenta: "La connessione con Meta si fa a nome del tuo account Tovik, e su questo computer non ce n'è ancora uno verificato. Torna al passo «Crea account», verifica la tua e-mail e riapri questa finestra.",
+      sinSesion: 'Il tuo account è già attivato; manca solo la sessione cloud di questa installazione, che si accende una sola volta: chiedi un nuovo codice in «Crea account», confermalo e torna qui.',
+      fallo: 'La connessione con Meta non è andata avanti. {{motivo}}',
+      instruccion: 'Premendo «Collega» si apre il browser con la schermata di Meta: accedi, scegli la tua pagina e accetta i permessi. Questa finestra continua a controllare da sola.',
+      esperando: 'Il browser si è aperto con la schermata di Meta. Quando avrai finito di autorizzare lì, qui si vedrà da solo: controlliamo ogni {{segundos}} secondi.',
+      demorado: 'Sono passati {{segundos}} secondi e non compare ancora nessuna pagina autorizzata, quindi abbiamo smesso di controllare. Se hai chiuso la schermata di Meta senza finire, premi di nuovo «Collega»; se hai già autorizzato, premi «Controlla di nuovo».',
+      vinculada: 'Fatto! La tua pagina è collegata: i messaggi che riceve ora entrano dal cloud Tovik.',
+      conectar: {
+        facebook: 'Collega con Facebook',
+        instagram: 'Collega con Instagram',
+      },
+      paginas: {
+        titulo: 'Le tue pagine',
+        plataforma: {
+          facebook: 'Facebook',
+          instagram: 'Instagram',
+        },
+        plataformaDesconocida: 'piattaforma non identificata',
+        activa: 'attiva',
+        inactiva: 'non ancora attiva',
+        salud: 'stato: {{salud}}',
+        reconectar: "Almeno una delle tue pagine deve essere ricollegata: l'autorizzazione con Meta è scaduta. Premi di nuovo «Collega» e autorizzala di nuovo.",
+      },
+      comprobar: 'Controlla di nuovo',
+      reintentar: 'Riprova',
+      listoCerrar: 'Fatto, chiudi',
+      irCuenta: 'Vai a Crea account',
+    },
   },
   areaCerrada: {
     rotulo: {
@@ -622,46 +1016,24 @@ export const it: Catalogo = {
     derivaAviso:
       'L’agente ha chiesto di passare questa conversazione a una persona. In una conversazione reale qui si spegnerebbe la risposta automatica e ti arriverebbe nella casella. Nella prova non si spegne niente.',
   },
-  activacion: {
-    whatsapp: {
-      titulo: 'Connetti WhatsApp',
-      cerrar: 'Chiudi',
-      estado: {
-        cerrado: 'Preparazione…',
-        pidiendo: 'Apertura della connessione con WhatsApp…',
-        esperando: 'Generazione del codice…',
-        vigente: 'Scansiona questo codice con il telefono',
-        expirado: 'Il codice è scaduto',
-        vinculado: 'WhatsApp è collegato',
-        rechazado: 'WhatsApp ha interrotto la connessione',
-        noConecta: 'Impossibile aprire la connessione',
-        desconocido: 'Impossibile sapere in che stato è la connessione',
-        fallo: 'Impossibile richiedere il codice',
-      },
-      pasos: {
-        abrir: 'Apri WhatsApp sul telefono dell’attività.',
-        menu: 'Vai in Impostazioni e poi in «Dispositivi collegati».',
-        vincular: 'Tocca «Collega un dispositivo» e punta la fotocamera su questo codice.',
-      },
-      qrEtiqueta: 'Codice QR per collegare WhatsApp',
-      renovacion: 'Il codice si rinnova da solo ogni pochi secondi finché questa finestra è aperta. Non devi fare nulla.',
-      abriendo: 'Stiamo aprendo la connessione con WhatsApp. Ci vogliono uno o due secondi.',
-      esperandoCodigo: 'La connessione è aperta e WhatsApp non ha ancora inviato il codice. Un momento.',
-      demorado: 'Sono passati {{segundos}} secondi e WhatsApp non ha inviato alcun codice. Non si sa se il problema sia la tua connessione o il servizio, quindi non diciamo quale: prova a chiedere un altro codice e, se succede di nuovo, riprova più tardi.',
-      expirado: {
-        sinRelevo: 'Il codice è scaduto e non ne è arrivato un altro in {{segundos}} secondi. Chiedine uno nuovo.',
-        esperandoRelevo: 'Quel codice non vale più. Stiamo aspettando il prossimo; se non compare, chiedine uno nuovo.',
-      },
-      vinculado: 'Fatto: WhatsApp ha accettato il collegamento e la sessione è su questo computer. Ora puoi chiudere questa finestra.',
-      rechazado: 'WhatsApp ha chiuso la connessione prima che il collegamento fosse completato (codice {{motivo}}). Succede spesso quando il codice è stato scansionato tardi o il telefono ha annullato. Chiedi un altro codice e scansiona di nuovo.',
-      noConecta: 'Impossibile aprire la connessione con WhatsApp. Controlla che questo computer abbia internet e riprova. Aspettare non risolve.',
-      desconocido: 'Impossibile sapere in che stato è la connessione: il canale non ha risposto, o ha risposto qualcosa che non si può interpretare. Non sappiamo se c’è una sessione né se c’è un codice, quindi non mostriamo né l’una né l’altro. Riprova.',
-      fallo: 'Impossibile richiedere il codice a questa applicazione: {{detalle}}',
-      pedirOtro: 'Chiedi un altro codice',
-      reintentar: 'Riprova',
-      listoCerrar: 'Fatto, chiudi',
-      cuandoListo: 'Quando sei pronto, fai clic su «Genera codice». Il codice dura un minuto, quindi tieni il telefono sulla schermata di scansione.',
-      generar: 'Genera codice',
+  feedback: {
+    titulo: 'Se qualcosa non funziona, diccelo',
+    intro: 'Raccontaci cosa è successo o cosa vorresti che Tovik Lunvare facesse. Leggiamo tutto, e ci aiuta a decidere cosa correggere prima.',
+    asunto: {
+      etiqueta: 'Problema o idea di miglioramento',
+      ejemplo: 'In una riga: cosa è successo o cosa vorresti',
+    },
+    detalle: {
+      etiqueta: 'Spiegazione',
+      ejemplo: 'Se è un problema, raccontaci cosa stavi facendo e cosa ti aspettavi. Più è concreto, prima possiamo correggerlo.',
+    },
+    enviar: 'Invia',
+    enviando: 'Invio in corso…',
+    pie: 'Per altri moduli visita',
+    gracias: {
+      titulo: 'Grazie per avercelo detto!',
+      detalle: 'Leggiamo ogni messaggio. Il tuo commento è stato registrato e il team di Tovik è stato avvisato.',
+      otro: 'Invia un altro commento',
     },
   },
 };
