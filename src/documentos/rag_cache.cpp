@@ -27,18 +27,8 @@ std::string nombre_disparador(std::string_view tabla, std::string_view suceso) {
   return nombre;
 }
 
-struct Sentencia {
-  sqlite3_stmt* stmt = nullptr;
-  Sentencia() = default;
-  Sentencia(const Sentencia&) = delete;
-  Sentencia& operator=(const Sentencia&) = delete;
-  ~Sentencia() { sqlite3_finalize(stmt); }
-};
-
 plataforma::Vacio preparar(sqlite3* conn, std::string_view sql, Sentencia& s) {
-  const int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, nullptr);
-  if (rc != SQLITE_OK) return plataforma::fallo("marca: prepare: " + tl_db::mensaje_motor(conn, rc, sql));
-  return {};
+  return rag::preparar(conn, sql, s, "marca");
 }
 
 plataforma::Vacio correr(sqlite3* conn, std::string_view sql) {
@@ -100,6 +90,13 @@ plataforma::Vacio instalar(sqlite3* conn) {
 }
 
 }  // namespace
+
+plataforma::Vacio preparar(sqlite3* conn, std::string_view sql, Sentencia& s, std::string_view contexto) {
+  const int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, nullptr);
+  if (rc != SQLITE_OK)
+    return plataforma::fallo(std::string(contexto) + ": prepare: " + tl_db::mensaje_motor(conn, rc, sql));
+  return {};
+}
 
 float puntos(const float* a, const float* b, std::size_t n) {
   // Sixteen independent sums the compiler keeps in vector registers; the order of the

@@ -46,6 +46,17 @@
 
 namespace rag {
 
+// A statement prepared on a handle the caller owns, finalized when it goes.
+struct Sentencia {
+  sqlite3_stmt* stmt = nullptr;
+  Sentencia() = default;
+  Sentencia(const Sentencia&) = delete;
+  Sentencia& operator=(const Sentencia&) = delete;
+  ~Sentencia() { sqlite3_finalize(stmt); }
+};
+// Prepares `sql` into `s`; a failure reads "{contexto}: prepare: {the engine's text}".
+plataforma::Vacio preparar(sqlite3* conn, std::string_view sql, Sentencia& s, std::string_view contexto);
+
 // The score of a stored vector `a` against the query `b`, both of `n` floats: their
 // dot product in single precision, the products summed in 16 lanes (lane j sums the
 // products of elements j, j + 16, j + 32, … in index order), and the lanes then added

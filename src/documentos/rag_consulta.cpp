@@ -29,22 +29,13 @@ constexpr std::string_view kSqlFragmento =
     "SELECT c.chunk_index AS indice, c.chunk_text AS texto, d.name AS documento "
     "FROM lunvare_documento_chunks c JOIN lunvare_documentos d ON d.id = c.documento_id WHERE c.id = ?";
 
-// Below this many resident rows a search is scored on the calling thread alone.
+// Each thread scores at least this many resident rows (32 MiB at 1,024 floats), so a
+// smaller set is scored on the calling thread alone.
 constexpr std::size_t kFilasPorHilo = 8192;
 constexpr std::size_t kHilosMaximos = 4;
 
-struct Sentencia {
-  sqlite3_stmt* stmt = nullptr;
-  Sentencia() = default;
-  Sentencia(const Sentencia&) = delete;
-  Sentencia& operator=(const Sentencia&) = delete;
-  ~Sentencia() { sqlite3_finalize(stmt); }
-};
-
 plataforma::Vacio preparar(sqlite3* conn, std::string_view sql, Sentencia& s) {
-  const int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, nullptr);
-  if (rc != SQLITE_OK) return plataforma::fallo("vectores del agente: prepare: " + tl_db::mensaje_motor(conn, rc, sql));
-  return {};
+  return rag::preparar(conn, sql, s, "vectores del agente");
 }
 
 std::string texto_de_columna(sqlite3_stmt* stmt, int columna, std::string_view si_no) {
