@@ -5,14 +5,17 @@
 // conversation's mailbox; an update reaches the mailbox only), starts the live
 // updates once (`conectarEntrada`) and stops them when it goes away.
 //
-// Layout: the list pane on the left and the open conversation on the right, with its
-// header. The panes themselves are ListaConversaciones (the list) and
-// HiloConversacion (transcript and composer, made anew for each conversation); this
-// file only wires them.
+// Layout: one row of three panes, the list on the left, the open conversation in the
+// middle with its header, and the card pane on the right (shown or hidden from the
+// header). The panes themselves are ListaConversaciones (the list), HiloConversacion
+// (transcript and composer, made anew for each conversation) and PanelLateralFicha;
+// with nothing open and nothing come in yet, the middle pane holds the first-run
+// guide. This file only wires them.
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import type { PuertoAdjuntos } from './AdjuntoBurbuja';
+import { BotonFicha, PanelLateralFicha, type PuertosFicha } from './BandejaFicha';
 import { useConversacionActiva, type PuertoInbox } from './conversacionActiva';
 import { bus_entrada, BuzonConversaciones, type BusEntrada } from './entrada';
 import type { PuertoComposer } from './estadoComposer';
@@ -22,10 +25,12 @@ import { HiloConversacion, type PuertoEnvio } from './HiloConversacion';
 import type { FilaBandeja } from './lista';
 import { ListaConversaciones, titulo_contacto } from './ListaConversaciones';
 import type { MensajeHilo } from './mensajes';
+import { guia_visible, usar_estado_onboarding, type PuertoOnboarding } from './onboarding';
+import { OnboardingBandeja } from './OnboardingBandeja';
 import { ListaOptimista } from './optimistas';
 import './bandeja.css';
 
-export interface PuertosBandeja {
+export interface PuertosBandeja extends PuertosFicha {
   puertoLista: PuertoLista;
   puertoInbox: PuertoInbox;
   puertoTranscripto: PuertoTranscripto;
@@ -33,6 +38,8 @@ export interface PuertosBandeja {
   puertoEnvio: PuertoEnvio;
   puertoAdjuntos: PuertoAdjuntos;
   conectarEntrada(): () => void;
+  /** Without it the first-run guide never shows. */
+  puertoOnboarding?: PuertoOnboarding;
   /** The page's bus unless a test gives its own. */
   bus?: BusEntrada;
 }
@@ -48,7 +55,9 @@ export function Bandeja(puertos: PuertosBandeja) {
   const [buzon] = useState(() => new BuzonConversaciones());
   const [optimistas] = useState(() => new ListaOptimista());
   const activa = useConversacionActiva(puertoInbox, lista.conversations);
-  const { aplicarNovedad, selectNewConversation } = lista;
+  const guia = usar_estado_onboarding(puertos.puertoOnboarding);
+  const { aplicarNovedad, selectNewConversation, lecturasCompletas } = lista;
+  const { revalidar } = guia;
 
   const alEnviar = useCallback<AlEnviar>(
     (fila, mensaje, transicion) => {
@@ -56,9 +65,15 @@ export function Bandeja(puertos: PuertosBandeja) {
       // A conversation is stored with its first message (`orden` 1): that notice brings it new.
       else aplicarNovedad(fila, transicion, mensaje.orden === 1);
       buzon.entregar(fila.id, { clase: 'nuevo', mensaje });
+      revalidar();
     },
-    [aplicarNovedad, selectNewConversation, buzon],
+    [aplicarNovedad, selectNewConversation, buzon, revalidar],
   );
+
+  // Every completed read of the list but the first may have brought the first conversation.
+  useEffect(() => {
+    if (lecturasCompletas > 1) revalidar();
+  }, [lecturasCompletas, revalidar]);
 
   useEffect(
     () =>
@@ -81,9 +96,12 @@ export function Bandeja(puertos: PuertosBandeja) {
             <h2 className="hilo-titulo">{titulo_contacto(activeChat.nombre, activeChat.jid)}</h2>
             <span className="hilo-jid">{activeChat.jid}</span>
           </div>
-          <button type="button" className="btn" data-testid="cerrar-conversacion" onClick={activa.clearActiveChat}>
-            {t('inbox.shell.cerrar')}
-          </button>
+          <div className="hilo-acciones">
+            <BotonFicha mostrar={activa.showInfoPanel} cambiar={activa.setShowInfoPanel} />
+            <button type="button" className="btn" data-testid="cerrar-conversacion" onClick={activa.clearActiveChat}>
+              {t('inbox.shell.cerrar')}
+            </button>
+          </div>
         </header>
         <HiloConversacion
           key={activeChat.id}
@@ -106,9 +124,13 @@ export function Bandeja(puertos: PuertosBandeja) {
     hilo = (
       <>
         {fase.tipo === 'abriendo' && <p className="bandeja-nota">{t('inbox.shell.abriendo')}</p>}
-        <p className="bandeja-nota" data-testid="bandeja-vacia">
-          {t('inbox.shell.vacio')}
-        </p>
+        {guia_visible(guia.estado, lista.conversations.length) ? (
+          <OnboardingBandeja estado={guia.estado} revisar={guia.revisar} />
+        ) : (
+          <p className="bandeja-nota" data-testid="bandeja-vacia">
+            {t('inbox.shell.vacio')}
+          </p>
+        )}
       </>
     );
   }
@@ -121,6 +143,16 @@ export function Bandeja(puertos: PuertosBandeja) {
       <div className="bandeja-hilo" data-testid="bandeja-hilo">
         {hilo}
       </div>
+      <PanelLateralFicha
+        conversacionId={activeChat?.id ?? null}
+        mostrar={activa.showInfoPanel}
+        puertoFicha={puertos.puertoFicha}
+        puertoTags={puertos.puertoTags}
+        puertoAutomatico={puertos.puertoAutomatico}
+        cancelarMotor={puertos.cancelarMotor}
+        refrescarLista={lista.refreshConversations}
+        refrescarActiva={activa.refrescarActiva}
+      />
     </div>
   );
 }

@@ -15,6 +15,9 @@
 import type { ClienteDb, Fila } from '../datos/cliente_db';
 import { validar_limite } from './mensajes';
 
+// The tag catalogue of the list's filter is the tag editor's.
+export { catalogo_etiquetas, type EtiquetaCatalogo } from '../contacto/etiquetas';
+
 export type Pestana = 'todas' | 'en_espera';
 
 export interface FiltroBandeja {
@@ -72,15 +75,6 @@ export interface ConversacionAbierta {
 export interface AgenteBandeja {
   id: string;
   name: string;
-}
-
-export interface EtiquetaCatalogo {
-  id: string;
-  nombre: string;
-  color: string | null;
-  agenteId: string;
-  agente: string | null;
-  usos: number;
 }
 
 /** The waiting rule for c, counting only the messages `extra` lets through. */
@@ -271,26 +265,4 @@ export function agentes_bandeja(cliente: ClienteDb): Promise<AgenteBandeja[]> {
   return cliente.select<AgenteBandeja & Fila>(
     'SELECT id, name FROM lunvare_agentes WHERE deleted_at IS NULL ORDER BY created_at, id',
   );
-}
-
-/** Every tag with its agent and how many conversations carry it; of one agent when given. */
-export function catalogo_etiquetas(cliente: ClienteDb, agenteId: string | null = null): Promise<EtiquetaCatalogo[]> {
-  return cliente.transaction(async (tx) => {
-    const filas = await tx.select(
-      'SELECT t.id AS id, t.nombre AS nombre, t.color AS color, t.agente_id AS agenteId, a.name AS agente, ' +
-        '(SELECT COUNT(*) FROM lunvare_conversacion_tags ct WHERE ct.tag_id = t.id) AS usos ' +
-        'FROM lunvare_tags t LEFT JOIN lunvare_agentes a ON a.id = t.agente_id' +
-        (agenteId === null ? '' : ' WHERE t.agente_id = ?') +
-        ' ORDER BY t.nombre COLLATE NOCASE, t.id',
-      agenteId === null ? [] : [agenteId],
-    );
-    return filas.map((f) => ({
-      id: String(f.id),
-      nombre: String(f.nombre),
-      color: typeof f.color === 'string' ? f.color : null,
-      agenteId: String(f.agenteId),
-      agente: typeof f.agente === 'string' ? f.agente : null,
-      usos: numero(f.usos),
-    }));
-  });
 }

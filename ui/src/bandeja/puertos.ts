@@ -1,6 +1,7 @@
 // The ports of the local inbox: each operation waits for the database through
 // `abrir_base` and runs the data routine of its pane on the page's client, with the
 // front end's clock for what it writes. The shell hands these to `Bandeja`.
+import { cancelarMotor, puertoAutomatico, puertoFicha, puertoTags } from '../contacto/puertos';
 import { abrir_base } from '../datos/abrir_base';
 import { ahora } from '../datos/ahora';
 import { contenedor_medios } from '../datos/contenedores';
@@ -21,6 +22,7 @@ import {
   releer_conversacion,
 } from './lista';
 import { leer_adjunto, leer_mensajes, reintentar_envio, resolver_ambiguo, zonas_horarias } from './mensajes';
+import { puertoOnboarding } from './onboarding';
 import { enviar_respuesta } from './respuesta';
 
 export const puertoLista: PuertoLista = {
@@ -71,4 +73,9 @@ export const puertosBandeja: PuertosBandeja = {
   puertoEnvio,
   puertoAdjuntos,
   conectarEntrada,
+  puertoFicha,
+  puertoTags,
+  puertoAutomatico,
+  cancelarMotor,
+  puertoOnboarding,
 };

@@ -92,6 +92,9 @@ export const en: Catalogo = {
       ausente: 'That conversation is no longer in the local database.',
       errorAbrir: 'Could not open the conversation: {{detalle}}',
       cerrar: 'Close conversation',
+      verFicha: 'Show card',
+      ocultarFicha: 'Hide card',
+      fichaVacia: 'No conversation open.',
     },
     transcripto: {
       region: 'Messages of the conversation',

@@ -91,6 +91,9 @@ export const es = {
       ausente: 'Esa conversación ya no está en la base local.',
       errorAbrir: 'No se pudo abrir la conversación: {{detalle}}',
       cerrar: 'Cerrar conversación',
+      verFicha: 'Ver ficha',
+      ocultarFicha: 'Ocultar ficha',
+      fichaVacia: 'Sin conversación abierta.',
     },
     transcripto: {
       region: 'Mensajes de la conversación',

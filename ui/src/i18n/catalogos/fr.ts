@@ -92,6 +92,9 @@ export const fr: Catalogo = {
       ausente: 'Cette conversation n\'est plus dans la base locale.',
       errorAbrir: 'Impossible d\'ouvrir la conversation : {{detalle}}',
       cerrar: 'Fermer la conversation',
+      verFicha: 'Voir la fiche',
+      ocultarFicha: 'Masquer la fiche',
+      fichaVacia: 'Aucune conversation ouverte.',
     },
     transcripto: {
       region: 'Messages de la conversation',

@@ -92,6 +92,9 @@ export const it: Catalogo = {
       ausente: 'Quella conversazione non è più nel database locale.',
       errorAbrir: 'Impossibile aprire la conversazione: {{detalle}}',
       cerrar: 'Chiudi conversazione',
+      verFicha: 'Mostra scheda',
+      ocultarFicha: 'Nascondi scheda',
+      fichaVacia: 'Nessuna conversazione aperta.',
     },
     transcripto: {
       region: 'Messaggi della conversazione',

@@ -91,6 +91,9 @@ export const zh: Catalogo = {
       ausente: '该对话已不在本地数据库中。',
       errorAbrir: '无法打开对话：{{detalle}}',
       cerrar: '关闭对话',
+      verFicha: '查看资料卡',
+      ocultarFicha: '隐藏资料卡',
+      fichaVacia: '没有打开的对话。',
     },
     transcripto: {
       region: '对话消息',

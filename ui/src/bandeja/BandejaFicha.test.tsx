@@ -1,0 +1,130 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { agente, conversacion, en, hasta, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
+import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { escribir } from '../../pruebas/formularios';
+import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { PuertoAutomatico, PuertoFicha, PuertoTags } from '../contacto/puertos';
+import { BotonFicha, PanelLateralFicha } from './BandejaFicha';
+import { EVENTO_TRANSPORTE } from './entrada';
+
+let dibujo: Dibujo | null = null;
+afterEach(async () => {
+  await dibujo?.cerrar();
+  dibujo = null;
+});
+
+// Ports that never answer: the blocks stay in their "loading" state.
+const nunca = () => new Promise<never>(() => {});
+const puertos = {
+  puertoFicha: { leer: nunca, renombrar: nunca, observar: nunca } as PuertoFicha,
+  puertoTags: { leer: nunca } as unknown as PuertoTags,
+  puertoAutomatico: { leer: nunca, cambiar: nunca } as PuertoAutomatico,
+  cancelarMotor: vi.fn(),
+};
+
+describe('el panel de la ficha', () => {
+  it.each<[string, string | null, boolean, string | null]>([
+    ['oculto no muestra nada', 'cv-1', false, null],
+    ['sin conversación lo dice', null, true, 'Sin conversación abierta.'],
+    ['con conversación carga su ficha', 'cv-1', true, 'Cargando la ficha…'],
+  ])('%s', async (_caso, conversacionId, mostrar, texto) => {
+    dibujo = await dibujar(
+      <PanelLateralFicha {...puertos} conversacionId={conversacionId} mostrar={mostrar} refrescarLista={() => {}} refrescarActiva={() => {}} />,
+    );
+    const panel = dibujo.por('bandeja-ficha')!;
+    expect(panel.dataset.visible).toBe(mostrar ? 'si' : 'no');
+    if (texto === null) expect(panel.textContent).toBe('');
+    else expect(panel.textContent).toContain(texto);
+  });
+
+  it('el botón dice «Ocultar ficha» o «Ver ficha» y pide lo contrario', async () => {
+    const cambiar = vi.fn();
+    dibujo = await dibujar(<BotonFicha mostrar cambiar={cambiar} />);
+    const d = dibujo;
+    expect(d.por('alternar-ficha')?.textContent).toBe('Ocultar ficha');
+    await pulsar(d.por('alternar-ficha'));
+    expect(cambiar).toHaveBeenCalledWith(false);
+    await esperar_que(() => true);
+  });
+});
+
+// The whole inbox on the real back end: where the card pane and the first-run guide sit.
+describe('la bandeja con su ficha y su guía', () => {
+  vi.setConfig({ testTimeout: 30_000 });
+  let servidor: ServidorComandos;
+  const AG = id_de('ag_', 7);
+  const [ANA, BETO] = [id_de('cv_', 71), id_de('cv_', 72)];
+
+  beforeEach(async () => {
+    servidor = await ServidorComandos.arrancar();
+    servidor.instalar();
+    vi.resetModules();
+  });
+  afterEach(async () => {
+    await dibujo?.cerrar();
+    dibujo = null;
+    await servidor.cerrar();
+  });
+
+  async function montar() {
+    const { Bandeja } = await import('./Bandeja');
+    const { puertosBandeja } = await import('./puertos');
+    const { abrir_base } = await import('../datos/abrir_base');
+    await abrir_base();
+    return { montar: async () => (dibujo = await dibujar(<Bandeja {...puertosBandeja} />)) };
+  }
+
+  const nombre_en_ficha = (d: Dibujo) => d.por('bandeja-ficha')?.querySelector('[data-testid="ficha-nombre"]')?.textContent;
+
+  it('oculta, la ficha sigue oculta al abrir otra conversación; mostrada, es la de la abierta', async () => {
+    const m = await montar();
+    await agente(servidor, AG, 'Ventas');
+    await conversacion(servidor, { id: ANA, agente: AG, jid: jid_de(71), nombre: 'Ana', ultima: en(20) });
+    await conversacion(servidor, { id: BETO, agente: AG, jid: jid_de(72), nombre: 'Beto', ultima: en(10) });
+    const d = await m.montar();
+    await hasta(() => expect(d.por(`conversacion-${BETO}`)).not.toBeNull());
+    expect(d.por('bandeja-ficha')?.textContent).toBe('Sin conversación abierta.');
+    const abrir = (id: string) => pulsar(d.por(`conversacion-${id}`)!.querySelector('button'));
+
+    await abrir(ANA);
+    await hasta(() => expect(nombre_en_ficha(d)).toBe('Ana'));
+    expect(d.por('alternar-ficha')?.textContent).toBe('Ocultar ficha');
+    await pulsar(d.por('alternar-ficha'));
+    expect(d.por('bandeja-ficha')?.dataset.visible).toBe('no');
+    expect(d.por('bandeja-ficha')?.textContent).toBe('');
+
+    await abrir(BETO);
+    await hasta(() => expect(d.por('hilo-cabecera')?.textContent).toContain('Beto'));
+    expect(d.por('bandeja-ficha')?.dataset.visible).toBe('no');
+    expect(d.por('alternar-ficha')?.textContent).toBe('Ver ficha');
+    await pulsar(d.por('alternar-ficha'));
+    await hasta(() => expect(nombre_en_ficha(d)).toBe('Beto'));
+  });
+
+  it('la guía se ve con la base vacía y deja su lugar cuando entra la primera conversación', async () => {
+    const m = await montar();
+    const d = await m.montar();
+    await hasta(() => expect(d.por('onboarding-bandeja')?.dataset.estado).toBe('listo'));
+    expect(d.por('bandeja-vacia')).toBeNull();
+    expect(d.por('onboarding-marca-agente')?.textContent).toBe('Falta');
+    expect(d.por('onboarding-marca-conversaciones')?.textContent).toBe('Falta');
+    await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
+
+    // What the back end's landing of a first customer message writes, then its notice.
+    await agente(servidor, AG, 'Ventas');
+    await conversacion(servidor, { id: ANA, agente: AG, jid: jid_de(71), nombre: 'Ana', ultima: en(30) });
+    await mensaje(servidor, { id: id_de('msg_', 71), conversacion: ANA, agente: AG, orden: 1, creado: en(30), content: 'hola' });
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: id_de('msg_', 71) });
+    await hasta(() => expect(d.por(`conversacion-${ANA}`)).not.toBeNull());
+    await hasta(() => expect(d.por('bandeja-vacia')?.textContent).toBe('Elegí una conversación de la lista para verla acá.'));
+    expect(d.por('onboarding-bandeja')).toBeNull();
+
+    // The silent re-check saw the conversation: a search that empties the list does not bring the guide back.
+    await escribir(d.por('buscar-conversaciones'), 'nadie se llama así');
+    await hasta(() => expect(d.por('lista-vacia')).not.toBeNull());
+    await asentar();
+    expect(d.por('onboarding-bandeja')).toBeNull();
+    expect(d.por('bandeja-vacia')).not.toBeNull();
+  });
+});
