@@ -292,6 +292,12 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   // One bubble for the reply: the stored one took the place of the one being saved.
   EXPECT_EQ(s.ejecutar("return document.querySelectorAll('.transcripto .burbuja-outbound').length;").value_or(Json()),
             1);
+  // With the card pane beside it, the thread header still shows its buttons whole.
+  EXPECT_EQ(s.ejecutar("const c = document.querySelector('[data-testid=\"hilo-cabecera\"]').getBoundingClientRect();"
+                       "const b = document.querySelector('[data-testid=\"cerrar-conversacion\"]').getBoundingClientRect();"
+                       "return b.right <= c.right && b.left >= c.left;")
+                .value_or(Json()),
+            true);
   // The reply took the conversation out of waiting.
   EXPECT_FALSE(s.buscar(".fila-conversacion .marca-espera"));
   EXPECT_FALSE(s.buscar("[data-testid='insignia-en_espera']"));
