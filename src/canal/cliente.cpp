@@ -24,7 +24,7 @@
 namespace canal {
 namespace {
 
-using Reloj = std::chrono::steady_clock;
+using plataforma::Reloj;
 using plataforma::fallo;
 
 bool es_hex_minuscula(std::string_view s, std::size_t largo) {
@@ -38,32 +38,12 @@ void campo(std::string& m, std::string_view x) {
   m.append(x);
 }
 
-// What is left of the exchange, capped at one operation's limit; zero when spent.
-int espera_ms(Reloj::time_point limite) {
-  auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now());
-  if (resto.count() <= 0) return 0;
-  return static_cast<int>(std::min(resto, kOperacionMs).count());
-}
-
-// poll() for one event with the given timeout, retrying EINTR with the time left.
-bool esperar_evento(int fd, short evento, Reloj::time_point limite) {
-  for (;;) {
-    int ms = espera_ms(limite);
-    if (ms <= 0) return false;
-    pollfd p{fd, evento, 0};
-    int r = ::poll(&p, 1, ms);
-    if (r > 0) return (p.revents & (evento | POLLHUP | POLLERR)) != 0;
-    if (r == 0) return false;
-    if (errno != EINTR) return false;
-  }
-}
-
 // Each operation's own deadline: 800 ms from now or the exchange's end, if sooner.
-Reloj::time_point limite_operacion(Reloj::time_point limite_total) {
-  return std::min(limite_total, Reloj::now() + kOperacionMs);
+Reloj::Punto limite_operacion(const Reloj& reloj, Reloj::Punto limite_total) {
+  return std::min(limite_total, reloj.ahora() + kOperacionMs);
 }
 
-plataforma::Descriptor abrir_socket(std::uint16_t puerto, Reloj::time_point limite_total) {
+plataforma::Descriptor abrir_socket(std::uint16_t puerto, const Reloj& reloj, Reloj::Punto limite_total) {
   plataforma::Descriptor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s.valido()) return {};
   sockaddr_in dir{};
@@ -73,15 +53,15 @@ plataforma::Descriptor abrir_socket(std::uint16_t puerto, Reloj::time_point limi
   int r = ::connect(s.fd(), reinterpret_cast<sockaddr*>(&dir), sizeof dir);
   if (r == 0) return s;
   if (errno != EINPROGRESS && errno != EINTR) return {};
-  if (!esperar_evento(s.fd(), POLLOUT, limite_operacion(limite_total))) return {};
+  if (!reloj.esperar(s.fd(), POLLOUT, limite_operacion(reloj, limite_total))) return {};
   int error = 0;
   socklen_t largo = sizeof error;
   if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &largo) != 0 || error != 0) return {};
   return s;
 }
 
-bool escribir_linea(int fd, std::string_view datos, Reloj::time_point limite_total) {
-  auto limite = limite_operacion(limite_total);
+bool escribir_linea(int fd, std::string_view datos, const Reloj& reloj, Reloj::Punto limite_total) {
+  auto limite = limite_operacion(reloj, limite_total);
   while (!datos.empty()) {
     ssize_t n = ::send(fd, datos.data(), datos.size(), MSG_NOSIGNAL);
     if (n > 0) {
@@ -90,7 +70,7 @@ bool escribir_linea(int fd, std::string_view datos, Reloj::time_point limite_tot
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!esperar_evento(fd, POLLOUT, limite)) return false;
+      if (!reloj.esperar(fd, POLLOUT, limite)) return false;
       continue;
     }
     return false;
@@ -157,7 +137,7 @@ std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
       return plataforma::utf8_reparado(linea);
     }
     if (estado.presupuesto == 0) return std::nullopt;
-    if (!esperar_evento(socket, POLLIN, limite_operacion(estado.limite))) return std::nullopt;
+    if (!estado.reloj->esperar(socket, POLLIN, limite_operacion(*estado.reloj, estado.limite))) return std::nullopt;
     char trozo[kTrozoLecturaBytes];
     std::size_t pedir = std::min(kTrozoLecturaBytes, estado.presupuesto);
     ssize_t n = ::recv(socket, trozo, pedir, 0);
@@ -169,15 +149,17 @@ std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
 }
 
 std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto, std::string_view token,
-                                                           std::string_view op, const Parametros& parametros) {
+                                                           std::string_view op, const Parametros& parametros,
+                                                           const Reloj& reloj) {
   const auto sin_respuesta = std::unexpected(FalloIntercambio::SinRespuesta);
   const auto no_es = std::unexpected(FalloIntercambio::NoEsElCanal);
   if (puerto == 0) return sin_respuesta;
-  const auto limite = Reloj::now() + kIntercambioMs;
-  auto s = abrir_socket(puerto, limite);
+  const auto limite = reloj.ahora() + kIntercambioMs;
+  auto s = abrir_socket(puerto, reloj, limite);
   if (!s.valido()) return sin_respuesta;
   EstadoLectura lectura;
   lectura.limite = limite;
+  lectura.reloj = &reloj;
 
   auto saludo_linea = leer_linea(s.fd(), lectura);
   if (!saludo_linea) return sin_respuesta;
@@ -201,8 +183,8 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
   // nlohmann's object keeps its keys in ascending byte order, as the wire form asks.
   std::string linea = peticion.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 
-  if (Reloj::now() >= limite) return sin_respuesta;
-  if (!escribir_linea(s.fd(), linea, limite)) return sin_respuesta;
+  if (reloj.ahora() >= limite) return sin_respuesta;
+  if (!escribir_linea(s.fd(), linea, reloj, limite)) return sin_respuesta;
 
   auto respuesta_linea = leer_linea(s.fd(), lectura);
   if (!respuesta_linea) return sin_respuesta;
@@ -230,8 +212,9 @@ std::string motivo_de(const json& r) {
 }
 
 plataforma::Resultado<json> llamar(std::uint16_t puerto, std::string_view nonce, std::string_view token,
-                                   std::uint32_t pid, std::string_view op, const Parametros& parametros) {
-  auto r = conectar_daemon_canal(puerto, token, op, parametros);
+                                   std::uint32_t pid, std::string_view op, const Parametros& parametros,
+                                   const Reloj& reloj) {
+  auto r = conectar_daemon_canal(puerto, token, op, parametros, reloj);
   if (!r) {
     if (r.error() == FalloIntercambio::SinRespuesta) return fallo(nombre_op(op) + ": el canal no responde");
     return fallo(nombre_op(op) + ": el puerto habló y no es el canal");
@@ -273,19 +256,19 @@ plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& r) {
 }
 
 plataforma::Resultado<std::vector<RegistroDiario>> ClienteDiario::leer_eventos() const {
-  auto r = llamar(puerto_, nonce_, token_, pid_, "eventos", {});
+  auto r = llamar(puerto_, nonce_, token_, pid_, "eventos", {}, *reloj_);
   if (!r) return fallo(r.error());
   return leer_lote(*r);
 }
 
 plataforma::Vacio ClienteDiario::confirmar_hasta(std::uint64_t hasta) const {
-  auto r = llamar(puerto_, nonce_, token_, pid_, "confirmar", {{"hasta", hasta}});
+  auto r = llamar(puerto_, nonce_, token_, pid_, "confirmar", {{"hasta", hasta}}, *reloj_);
   if (!r) return fallo(r.error());
   return {};
 }
 
 plataforma::Resultado<std::string> ClienteDiario::pedir_id_envio() const {
-  auto r = llamar(puerto_, nonce_, token_, pid_, "id_envio", {});
+  auto r = llamar(puerto_, nonce_, token_, pid_, "id_envio", {}, *reloj_);
   if (!r) return fallo(r.error());
   auto id = r->find("id");
   if (id != r->end() && id->is_string()) {
@@ -303,7 +286,7 @@ ResultadoEnvio ClienteDiario::enviar(std::string_view jid, std::string_view text
     p.emplace_back("medio_mime", medio->mime);
   }
   using T = ResultadoEnvio::Tipo;
-  auto r = llamar(puerto_, nonce_, token_, pid_, "enviar", p);
+  auto r = llamar(puerto_, nonce_, token_, pid_, "enviar", p, *reloj_);
   if (!r) return {T::Incierto, r.error()};
   auto res = r->find("resultado");
   std::string resultado = (res != r->end() && res->is_string()) ? res->get<std::string>() : "";

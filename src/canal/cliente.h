@@ -8,6 +8,8 @@
 // Limits: the exchange has 2.4 s from the start of the connect; the connect, each
 // read and the write 800 ms or the time left, whichever is smaller; at most 4096
 // bytes are read in one exchange, greeting included, in reads of at most 256.
+// The limits are measured on the `plataforma::Reloj` given (the system's unless a
+// caller passes its own), which also does every wait on the socket.
 //
 // Nothing here holds a lock or shared state: any thread may run requests, each on
 // its own socket with its own copy of the identity. Failures are the Spanish texts
@@ -33,6 +35,7 @@
 
 #include "almacen/medio.h"
 #include "canal/qr.h"
+#include "plataforma/reloj.h"
 #include "plataforma/resultado.h"
 
 namespace canal {
@@ -56,11 +59,13 @@ using Parametros = std::vector<std::pair<std::string, json>>;
 std::string firmar(std::string_view token, std::string_view etiqueta, std::string_view reto_daemon,
                    std::string_view reto_backend, std::string_view op);
 
-// Read state of one exchange: bytes past the last line, the budget left, the deadline.
+// Read state of one exchange: bytes past the last line, the budget left, the deadline
+// and the clock it is measured on.
 struct EstadoLectura {
   std::string buffer;
   std::size_t presupuesto = kPresupuestoLecturaBytes;
-  std::chrono::steady_clock::time_point limite;
+  plataforma::Reloj::Punto limite;
+  const plataforma::Reloj* reloj = &plataforma::reloj_sistema();
 };
 
 // The next line (before the first newline, invalid UTF-8 replaced), or nothing when
@@ -69,11 +74,13 @@ std::optional<std::string> leer_linea(int socket, EstadoLectura& estado);
 
 // One exchange: the reply object, or why there was none. Port 0 opens nothing.
 std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto, std::string_view token,
-                                                           std::string_view op, const Parametros& parametros);
+                                                           std::string_view op, const Parametros& parametros,
+                                                           const plataforma::Reloj& reloj = plataforma::reloj_sistema());
 
 // One exchange with the identity and refusal checks; the failure texts above.
 plataforma::Resultado<json> llamar(std::uint16_t puerto, std::string_view nonce, std::string_view token,
-                                   std::uint32_t pid, std::string_view op, const Parametros& parametros);
+                                   std::uint32_t pid, std::string_view op, const Parametros& parametros,
+                                   const plataforma::Reloj& reloj = plataforma::reloj_sistema());
 
 // `motivo` when it is text, else "sin motivo".
 std::string motivo_de(const json& respuesta);
@@ -115,13 +122,14 @@ class EnvioCanal {
                                 const std::optional<MedioSaliente>& medio) const = 0;
 };
 
-// A copy of the live daemon's launch nonce, token, pid and port. It keeps no other
-// state; a request through a copy of a daemon since replaced reaches nothing or
-// fails the proof.
+// A copy of the live daemon's launch nonce, token, pid and port, and the clock its
+// limits are measured on (which must outlive it). It keeps no other state; a request
+// through a copy of a daemon since replaced reaches nothing or fails the proof.
 class ClienteDiario final : public DiarioCanal, public EnvioCanal {
  public:
-  ClienteDiario(std::string nonce, std::string token, std::uint32_t pid, std::uint16_t puerto)
-      : nonce_(std::move(nonce)), token_(std::move(token)), pid_(pid), puerto_(puerto) {}
+  ClienteDiario(std::string nonce, std::string token, std::uint32_t pid, std::uint16_t puerto,
+                const plataforma::Reloj& reloj = plataforma::reloj_sistema())
+      : nonce_(std::move(nonce)), token_(std::move(token)), pid_(pid), puerto_(puerto), reloj_(&reloj) {}
 
   plataforma::Resultado<std::vector<RegistroDiario>> leer_eventos() const override;
   plataforma::Vacio confirmar_hasta(std::uint64_t hasta) const override;
@@ -138,6 +146,7 @@ class ClienteDiario final : public DiarioCanal, public EnvioCanal {
   std::string token_;
   std::uint32_t pid_;
   std::uint16_t puerto_;
+  const plataforma::Reloj* reloj_;
 };
 
 // The named entry points of the protocol, over any client.

@@ -1,23 +1,29 @@
 // The request protocol against an in-test fake daemon on 127.0.0.1, plus the
-// reply parsers on hand-made replies.
+// reply parsers on hand-made replies. The time limits are measured on a test clock
+// that the fake daemon's pauses move, so no case depends on how busy the machine is.
 #include "canal/cliente.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "plataforma/hilo.h"
 
 using namespace canal;
 using namespace std::chrono_literals;
-using Reloj = std::chrono::steady_clock;
 
 namespace {
 
@@ -35,10 +41,103 @@ std::string leer_linea_cruda(int fd) {
   return s;
 }
 
-// One connection at a time; `atender` gets the accepted socket.
+// A clock that moves only when the client waits on a socket that has nothing for it
+// while the fake daemon sleeps (`dormir`): it then jumps to the daemon's wake-up or to
+// the client's limit, whichever is sooner. The daemon falls asleep only once the
+// client's side has taken in every byte it sent. While the daemon is busy (or not yet
+// asleep) the client's wait polls for real and time stands still, so a case's timing
+// is the same on a busy machine as on an idle one. `soltar` ends a sleep the client
+// will never wait out (it gave up first). Waits that see nothing for 30 s of real
+// time fail the test instead of hanging it.
+class RelojDePrueba final : public plataforma::Reloj {
+ public:
+  Punto ahora() const override {
+    std::lock_guard l(m_);
+    return ahora_;
+  }
+  std::chrono::milliseconds transcurrido() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ahora() - Punto{});
+  }
+  int esperas() const {
+    std::lock_guard l(m_);
+    return esperas_;
+  }
+
+  // The daemon's pause on its socket `fd`: returns when the client's waits have moved
+  // the clock `d`. A byte sent and not yet acknowledged may not be readable by the
+  // client yet, and the clock must not move past a reply already sent.
+  void dormir(int fd, std::chrono::milliseconds d) {
+    const auto tope_real = std::chrono::steady_clock::now() + 10s;
+    int en_vuelo = 0;
+    while (!soltado() && ::ioctl(fd, SIOCOUTQ, &en_vuelo) == 0 && en_vuelo > 0 &&
+           std::chrono::steady_clock::now() < tope_real) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::unique_lock l(m_);
+    despertar_ = ahora_ + d;
+    dormido_ = true;
+    cambio_.wait(l, [&] { return soltado_ || ahora_ >= despertar_; });
+    dormido_ = false;
+  }
+  bool soltado() const {
+    std::lock_guard l(m_);
+    return soltado_;
+  }
+  void soltar() {
+    std::lock_guard l(m_);
+    soltado_ = true;
+    cambio_.notify_all();
+  }
+
+  bool esperar(int fd, short evento, Punto hasta) const override {
+    const auto tope_real = std::chrono::steady_clock::now() + 30s;
+    std::unique_lock l(m_);
+    ++esperas_;
+    for (;;) {
+      if (ahora_ >= hasta) return false;
+      // Under the lock: data the daemon sent before it fell asleep is seen here,
+      // before its pause is allowed to move the clock.
+      if (listo(fd, evento, 0)) return true;
+      if (dormido_) {
+        ahora_ = std::min(despertar_, hasta);
+        if (ahora_ >= despertar_) dormido_ = false;
+        cambio_.notify_all();
+        continue;
+      }
+      l.unlock();
+      const bool ya = listo(fd, evento, 5);
+      l.lock();
+      if (ya) return true;
+      if (std::chrono::steady_clock::now() > tope_real) {
+        ADD_FAILURE() << "the client waited 30 s of real time with nothing to read";
+        return false;
+      }
+    }
+  }
+
+ private:
+  static bool listo(int fd, short evento, int ms) {
+    pollfd p{fd, evento, 0};
+    return ::poll(&p, 1, ms) > 0 && (p.revents & (evento | POLLHUP | POLLERR)) != 0;
+  }
+
+  mutable std::mutex m_;  // guards every field below
+  mutable std::condition_variable cambio_;
+  mutable Punto ahora_{};
+  mutable int esperas_ = 0;
+  mutable bool dormido_ = false;
+  Punto despertar_{};
+  bool soltado_ = false;
+};
+
+// A fake daemon's script: it gets the accepted socket and the clock it pauses on.
+using Daemon = std::function<void(int, RelojDePrueba&)>;
+
+// One connection at a time, each given to `atender`. Going away releases a pause the
+// client gave up on, then stops listening.
 class ServidorFalso {
  public:
-  explicit ServidorFalso(std::function<void(int)> atender) : atender_(std::move(atender)) {
+  ServidorFalso(RelojDePrueba& reloj, Daemon atender) : reloj_(reloj), atender_(std::move(atender)) {
     escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in d{};
     d.sin_family = AF_INET;
@@ -55,12 +154,13 @@ class ServidorFalso {
           if (c >= 0) ::close(c);
           return;
         }
-        atender_(c);
+        atender_(c, reloj_);
         ::close(c);
       }
     });
   }
   ~ServidorFalso() {
+    reloj_.soltar();
     parar_ = true;
     ::shutdown(escucha_, SHUT_RDWR);
     ::close(escucha_);
@@ -69,32 +169,67 @@ class ServidorFalso {
   std::uint16_t puerto() const { return puerto_; }
 
  private:
-  std::function<void(int)> atender_;
+  RelojDePrueba& reloj_;
+  Daemon atender_;
   int escucha_ = -1;
   std::uint16_t puerto_ = 0;
   std::atomic<bool> parar_{false};
   std::thread hilo_;
 };
 
+const std::string kSaludo = R"({"reto":")" + kReto + "\"}\n";
+
+// The request a well-behaved daemon reads, or nothing when it is not one (bad JSON or
+// a wrong client proof); then its signed reply line with the test's keys on top.
+std::optional<json> leer_peticion(int fd) {
+  auto pet = json::parse(leer_linea_cruda(fd), nullptr, false);
+  if (pet.is_discarded()) return std::nullopt;
+  if (pet.value("prueba", "") != firmar(kToken, kEtiquetaCliente, kReto, pet.value("reto", ""), pet.value("op", ""))) {
+    return std::nullopt;
+  }
+  return pet;
+}
+std::string linea_respuesta(const json& pet, const json& claves) {
+  json r = {{"nonce", kNonce}, {"pid", kPid}};
+  r["prueba"] = firmar(kToken, kEtiquetaServidor, kReto, pet["reto"].get<std::string>(), pet["op"].get<std::string>());
+  r.update(claves);
+  return r.dump() + "\n";
+}
+
 // A well-behaved daemon whose reply keys and last touches come from the test.
-std::function<void(int)> daemon_con(std::function<json(const json&)> respuesta,
-                                    std::function<std::string(std::string)> retocar = nullptr) {
-  return [=](int fd) {
-    escribir(fd, R"({"reto":")" + kReto + "\"}\n");
-    auto pet = json::parse(leer_linea_cruda(fd), nullptr, false);
-    if (pet.is_discarded()) return;
-    if (pet.value("prueba", "") != firmar(kToken, kEtiquetaCliente, kReto, pet.value("reto", ""), pet.value("op", ""))) return;
-    json r = {{"nonce", kNonce}, {"pid", kPid}};
-    r["prueba"] = firmar(kToken, kEtiquetaServidor, kReto, pet["reto"].get<std::string>(), pet["op"].get<std::string>());
-    r.update(respuesta(pet));
-    std::string linea = r.dump() + "\n";
+Daemon daemon_con(std::function<json(const json&)> respuesta, std::function<std::string(std::string)> retocar = nullptr) {
+  return [=](int fd, RelojDePrueba&) {
+    escribir(fd, kSaludo);
+    auto pet = leer_peticion(fd);
+    if (!pet) return;
+    std::string linea = linea_respuesta(*pet, respuesta(*pet));
     escribir(fd, retocar ? retocar(linea) : linea);
+  };
+}
+
+// A well-behaved daemon that pauses before its greeting, then answers an empty
+// journal in `trozos` pieces, each after a pause of `entre_trozos`.
+Daemon daemon_pausado(std::chrono::milliseconds antes_del_saludo, int trozos, std::chrono::milliseconds entre_trozos) {
+  return [=](int fd, RelojDePrueba& reloj) {
+    reloj.dormir(fd, antes_del_saludo);
+    escribir(fd, kSaludo);
+    auto pet = leer_peticion(fd);
+    if (!pet) return;
+    const std::string linea = linea_respuesta(*pet, json{{"eventos", json::array()}});
+    const std::size_t paso = (linea.size() + trozos - 1) / trozos;
+    for (std::size_t i = 0; i < linea.size(); i += paso) {
+      reloj.dormir(fd, entre_trozos);
+      escribir(fd, std::string_view(linea).substr(i, paso));
+    }
   };
 }
 
 class ClienteTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { plataforma::preparar_proceso(); }
+  // The clock of the tests whose daemon never pauses: it never moves, so no limit
+  // can pass however slowly the machine runs them.
+  RelojDePrueba reloj_;
 };
 
 TEST_F(ClienteTest, ProofVectorsMatchTheDaemon) {
@@ -109,8 +244,8 @@ TEST_F(ClienteTest, ProofVectorsMatchTheDaemon) {
 
 TEST_F(ClienteTest, RequestLineIsCompactSortedAndCarriesParameters) {
   json visto;
-  ServidorFalso s(daemon_con([&](const json& pet) { visto = pet; return json::object(); }));
-  ClienteDiario c(kNonce, kToken, kPid, s.puerto());
+  ServidorFalso s(reloj_, daemon_con([&](const json& pet) { visto = pet; return json::object(); }));
+  ClienteDiario c(kNonce, kToken, kPid, s.puerto(), reloj_);
   ASSERT_TRUE(c.confirmar_hasta(17));
   EXPECT_EQ(visto["op"], "confirmar");
   EXPECT_EQ(visto["hasta"], 17);
@@ -121,80 +256,102 @@ TEST_F(ClienteTest, RequestLineIsCompactSortedAndCarriesParameters) {
 
 struct CasoFalla {
   const char* nombre;
-  std::function<void(int)> daemon;
+  Daemon daemon;
   const char* texto;
+  std::chrono::milliseconds hasta_rendirse;  // on the test clock, when the client gave up
 };
 
-TEST_F(ClienteTest, EachBadPeerGivesItsTextWithinTheLimits) {
+TEST_F(ClienteTest, EachBadPeerGivesItsTextAtItsLimit) {
   auto vacia = [](const json&) { return json::object(); };
   auto saludo = [](std::string s) {
-    return [s](int fd) { escribir(fd, s); std::this_thread::sleep_for(100ms); };
+    return [s](int fd, RelojDePrueba& reloj) { escribir(fd, s); reloj.dormir(fd, 100ms); };
   };
+  const std::string reto_mayusculas = R"({"reto":"0123456789ABCDEF0123456789abcdef"})" "\n";
+  const std::string reto_31 = R"({"reto":"0123456789abcdef0123456789abcde"})" "\n";
+  const std::string reto_33 = R"({"reto":"0123456789abcdef0123456789abcdef0"})" "\n";
+  const char* no_es = "`eventos`: el puerto habló y no es el canal";
+  const char* no_responde = "`eventos`: el canal no responde";
+  const char* otro = "`eventos`: contestó otro, no nuestro canal";
   const CasoFalla casos[] = {
-      {"greeting not JSON", saludo("hola\n"), "`eventos`: el puerto habló y no es el canal"},
-      {"uppercase reto", saludo(R"({"reto":"0123456789ABCDEF0123456789abcdef"})" "\n"), "`eventos`: el puerto habló y no es el canal"},
-      {"31-character reto", saludo(R"({"reto":"0123456789abcdef0123456789abcde"})" "\n"), "`eventos`: el puerto habló y no es el canal"},
-      {"33-character reto", saludo(R"({"reto":"0123456789abcdef0123456789abcdef0"})" "\n"), "`eventos`: el puerto habló y no es el canal"},
-      {"silent peer", [](int) { std::this_thread::sleep_for(1200ms); }, "`eventos`: el canal no responde"},
-      {"closes after the greeting", saludo(R"({"reto":")" + kReto + "\"}\n"), "`eventos`: el canal no responde"},
+      {"greeting not JSON", saludo("hola\n"), no_es, 0ms},
+      {"uppercase reto", saludo(reto_mayusculas), no_es, 0ms},
+      {"31-character reto", saludo(reto_31), no_es, 0ms},
+      {"33-character reto", saludo(reto_33), no_es, 0ms},
+      {"silent peer", [](int fd, RelojDePrueba& reloj) { reloj.dormir(fd, 1200ms); }, no_responde, 800ms},
+      {"greeting at 800 ms", daemon_pausado(800ms, 1, 0ms), no_responde, 800ms},
+      {"closes after the greeting", saludo(kSaludo), no_responde, 100ms},
       {"oversized valid reply", daemon_con([](const json&) { return json{{"eventos", json::array()}, {"relleno", std::string(4100, 'x')}}; }),
-       "`eventos`: el canal no responde"},
-      {"blank reply", daemon_con(vacia, [](std::string) { return std::string("   \t  \n"); }), "`eventos`: el canal no responde"},
-      {"reply not JSON", daemon_con(vacia, [](std::string) { return std::string("{nope\n"); }), "`eventos`: el puerto habló y no es el canal"},
+       no_responde, 0ms},
+      {"blank reply", daemon_con(vacia, [](std::string) { return std::string("   \t  \n"); }), no_responde, 0ms},
+      {"reply not JSON", daemon_con(vacia, [](std::string) { return std::string("{nope\n"); }), no_es, 0ms},
       {"wrong server proof", daemon_con(vacia, [](std::string l) { auto j = json::parse(l); j["prueba"] = std::string(64, '0'); return j.dump() + "\n"; }),
-       "`eventos`: el puerto habló y no es el canal"},
+       no_es, 0ms},
       {"uppercase server proof", daemon_con(vacia, [](std::string l) {
          auto j = json::parse(l); std::string p = j["prueba"]; for (auto& ch : p) ch = static_cast<char>(std::toupper(ch));
-         j["prueba"] = p; return j.dump() + "\n"; }), "`eventos`: el puerto habló y no es el canal"},
+         j["prueba"] = p; return j.dump() + "\n"; }), no_es, 0ms},
       {"no server proof", daemon_con(vacia, [](std::string l) { auto j = json::parse(l); j.erase("prueba"); return j.dump() + "\n"; }),
-       "`eventos`: el puerto habló y no es el canal"},
-      {"reply starts after 800 ms", [](int fd) {
-         escribir(fd, R"({"reto":")" + kReto + "\"}\n"); leer_linea_cruda(fd); std::this_thread::sleep_for(1000ms); },
-       "`eventos`: el canal no responde"},
-      {"trickling peer", [](int fd) {
-         escribir(fd, R"({"reto":")" + kReto + "\"}\n"); leer_linea_cruda(fd);
-         for (int i = 0; i < 50; ++i) { escribir(fd, " "); std::this_thread::sleep_for(100ms); } },
-       "`eventos`: el canal no responde"},
-      {"nonce with a trailing blank", daemon_con([](const json&) { return json{{"nonce", kNonce + " "}}; }),
-       "`eventos`: contestó otro, no nuestro canal"},
-      {"pid as a fraction", daemon_con([](const json&) { return json{{"pid", 4242.0}}; }), "`eventos`: contestó otro, no nuestro canal"},
-      {"pid of another", daemon_con([](const json&) { return json{{"pid", 4243}}; }), "`eventos`: contestó otro, no nuestro canal"},
-      {"refusal without motivo", daemon_con([](const json&) { return json{{"ok", false}}; }), "el canal rechazó `eventos`: sin motivo"},
-      {"refusal with motivo", daemon_con([](const json&) { return json{{"ok", false}, {"motivo", "ocupado"}}; }), "el canal rechazó `eventos`: ocupado"},
-      {"no eventos", daemon_con(vacia), "el canal no devolvió `eventos`"},
+       no_es, 0ms},
+      {"reply starts after 800 ms", [](int fd, RelojDePrueba& reloj) {
+         escribir(fd, kSaludo); leer_linea_cruda(fd); reloj.dormir(fd, 1000ms); }, no_responde, 800ms},
+      // Every piece within its 800 ms, but the exchange's 2.4 s run out first.
+      {"trickling peer", [](int fd, RelojDePrueba& reloj) {
+         escribir(fd, kSaludo); leer_linea_cruda(fd);
+         for (int i = 0; i < 50; ++i) { escribir(fd, " "); reloj.dormir(fd, 100ms); } }, no_responde, 2400ms},
+      {"slow greeting, then a reply in pieces", daemon_pausado(700ms, 4, 700ms), no_responde, 2400ms},
+      {"nonce with a trailing blank", daemon_con([](const json&) { return json{{"nonce", kNonce + " "}}; }), otro, 0ms},
+      {"pid as a fraction", daemon_con([](const json&) { return json{{"pid", 4242.0}}; }), otro, 0ms},
+      {"pid of another", daemon_con([](const json&) { return json{{"pid", 4243}}; }), otro, 0ms},
+      {"refusal without motivo", daemon_con([](const json&) { return json{{"ok", false}}; }), "el canal rechazó `eventos`: sin motivo", 0ms},
+      {"refusal with motivo", daemon_con([](const json&) { return json{{"ok", false}, {"motivo", "ocupado"}}; }), "el canal rechazó `eventos`: ocupado", 0ms},
+      {"no eventos", daemon_con(vacia), "el canal no devolvió `eventos`", 0ms},
   };
-  // The cases run side by side: several wait out the time limits.
-  std::vector<std::thread> hilos;
   for (const auto& caso : casos) {
-    hilos.emplace_back([&caso] {
-      ServidorFalso s(caso.daemon);
-      ClienteDiario c(kNonce, kToken, kPid, s.puerto());
-      auto inicio = Reloj::now();
-      auto r = c.leer_eventos();
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Reloj::now() - inicio).count();
-      ASSERT_FALSE(r) << caso.nombre;
-      EXPECT_EQ(r.error(), caso.texto) << caso.nombre;
-      // The 2.4 s limit plus room for a busy machine, well short of the 5 s trickle.
-      EXPECT_LE(ms, 2400 + 1500) << caso.nombre;
-    });
+    RelojDePrueba reloj;
+    ServidorFalso s(reloj, caso.daemon);
+    auto r = ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj).leer_eventos();
+    ASSERT_FALSE(r) << caso.nombre;
+    EXPECT_EQ(r.error(), caso.texto) << caso.nombre;
+    EXPECT_EQ(reloj.transcurrido(), caso.hasta_rendirse) << caso.nombre;
   }
-  for (auto& h : hilos) h.join();
+}
+
+TEST_F(ClienteTest, ADaemonWithinEveryLimitIsHeard) {
+  struct Caso {
+    const char* nombre;
+    std::chrono::milliseconds antes_del_saludo;
+    int trozos;
+    std::chrono::milliseconds entre_trozos;
+  };
+  const Caso casos[] = {
+      {"at once", 0ms, 1, 0ms},
+      {"greeting and reply each just inside 800 ms", 799ms, 1, 799ms},
+      // Each read has its own 800 ms; together they pass 800 ms but not 2.4 s.
+      {"reply in three pieces 700 ms apart", 0ms, 3, 700ms},
+      {"the whole exchange just inside 2.4 s", 799ms, 2, 800ms - 1ms},
+  };
+  for (const auto& caso : casos) {
+    RelojDePrueba reloj;
+    ServidorFalso s(reloj, daemon_pausado(caso.antes_del_saludo, caso.trozos, caso.entre_trozos));
+    auto r = ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj).leer_eventos();
+    ASSERT_TRUE(r) << caso.nombre << ": " << r.error() << " at " << reloj.transcurrido();
+    EXPECT_TRUE(r->empty()) << caso.nombre;
+    EXPECT_EQ(reloj.transcurrido(), caso.antes_del_saludo + caso.trozos * caso.entre_trozos) << caso.nombre;
+  }
 }
 
 TEST_F(ClienteTest, PortZeroAndAClosedPortAnswerNothing) {
-  auto inicio = Reloj::now();
-  ClienteDiario c(kNonce, kToken, kPid, 0);
+  ClienteDiario c(kNonce, kToken, kPid, 0, reloj_);
   EXPECT_EQ(c.leer_eventos().error(), "`eventos`: el canal no responde");
-  EXPECT_LT(Reloj::now() - inicio, 1000ms);  // refused at once, no time limit waited out
+  EXPECT_EQ(reloj_.esperas(), 0) << "port 0 is refused before any wait";
   std::uint16_t libre;
-  { ServidorFalso s([](int) {}); libre = s.puerto(); }
-  ClienteDiario d(kNonce, kToken, kPid, libre);
+  { ServidorFalso s(reloj_, [](int, RelojDePrueba&) {}); libre = s.puerto(); }
+  ClienteDiario d(kNonce, kToken, kPid, libre, reloj_);
   EXPECT_EQ(d.pedir_id_envio().error(), "`id_envio`: el canal no responde");
 }
 
 TEST_F(ClienteTest, OkGivenAsTextDoesNotRefuse) {
-  ServidorFalso s(daemon_con([](const json&) { return json{{"ok", "false"}, {"eventos", json::array()}}; }));
-  auto r = ClienteDiario(kNonce, kToken, kPid, s.puerto()).leer_eventos();
+  ServidorFalso s(reloj_, daemon_con([](const json&) { return json{{"ok", "false"}, {"eventos", json::array()}}; }));
+  auto r = ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj_).leer_eventos();
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->empty());
 }
@@ -240,8 +397,8 @@ TEST_F(ClienteTest, SendIdAndSendOutcomes) {
   };
   for (const auto& c : casos) {
     json visto;
-    ServidorFalso s(daemon_con([&](const json& pet) { visto = pet; return c.respuesta; }));
-    auto r = canal::enviar(ClienteDiario(kNonce, kToken, kPid, s.puerto()), "34600@s.whatsapp.net", "hola", "ID1",
+    ServidorFalso s(reloj_, daemon_con([&](const json& pet) { visto = pet; return c.respuesta; }));
+    auto r = canal::enviar(ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj_), "34600@s.whatsapp.net", "hola", "ID1",
                            MedioSaliente{"/tmp/x.bin", "image/png"});
     EXPECT_EQ(r.tipo, c.tipo) << c.respuesta.dump();
     EXPECT_EQ(r.motivo, c.motivo) << c.respuesta.dump();
@@ -250,14 +407,14 @@ TEST_F(ClienteTest, SendIdAndSendOutcomes) {
     EXPECT_EQ(visto["id"], "ID1");
   }
   json visto;
-  ServidorFalso sin_medio(daemon_con([&](const json& pet) { visto = pet; return json{{"resultado", "aceptado"}}; }));
-  canal::enviar(ClienteDiario(kNonce, kToken, kPid, sin_medio.puerto()), "j", "t", "i");
+  ServidorFalso sin_medio(reloj_, daemon_con([&](const json& pet) { visto = pet; return json{{"resultado", "aceptado"}}; }));
+  canal::enviar(ClienteDiario(kNonce, kToken, kPid, sin_medio.puerto(), reloj_), "j", "t", "i");
   EXPECT_FALSE(visto.contains("medio_ruta"));
   EXPECT_EQ(canal::enviar(ClienteDiario(kNonce, kToken, kPid, 0), "j", "t", "i").motivo, "`enviar`: el canal no responde");
 
   for (auto [id, esperado] : std::vector<std::pair<json, std::string>>{{"  ABC \n", "ABC"}, {"   ", ""}, {17, ""}}) {
-    ServidorFalso s(daemon_con([&](const json&) { return json{{"id", id}}; }));
-    auto r = ClienteDiario(kNonce, kToken, kPid, s.puerto()).pedir_id_envio();
+    ServidorFalso s(reloj_, daemon_con([&](const json&) { return json{{"id", id}}; }));
+    auto r = ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj_).pedir_id_envio();
     if (esperado.empty()) EXPECT_EQ(r.error(), "el canal no devolvió `id`");
     else EXPECT_EQ(*r, esperado);
   }
@@ -295,9 +452,10 @@ TEST_F(ClienteTest, PairingStates) {
   EXPECT_FALSE(leer({{"estado", 3}}));
   EXPECT_FALSE(leer_estado_qr(json{{"estado", "vinculado"}, {"nonce", kNonce}, {"pid", 1}}, kNonce, kPid));
   EXPECT_FALSE(leer_estado_qr(std::unexpected(FalloIntercambio::SinRespuesta), kNonce, kPid));
-  // ok false is not a refusal for the pairing reads.
-  ServidorFalso s(daemon_con([](const json&) { return json{{"ok", false}, {"estado", "vinculado"}}; }));
-  auto e = pedir_qr(s.puerto(), kNonce, kToken, kPid);
+  // ok false is not a refusal for the pairing reads (what `pedir_qr` does, on the
+  // test's clock).
+  ServidorFalso s(reloj_, daemon_con([](const json&) { return json{{"ok", false}, {"estado", "vinculado"}}; }));
+  auto e = leer_estado_qr(conectar_daemon_canal(s.puerto(), kToken, "qr", {}, reloj_), kNonce, kPid);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->tipo, T::Vinculado);
 }
