@@ -158,6 +158,10 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-listo']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
   EXPECT_EQ(s.invocar("lunvare_transporte_estado", Json::object()), Json::parse(R"({"vinculado":true})"));
+  // The frame's WhatsApp badge follows the link without the section being opened again.
+  EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"marco-insignia-whatsapp\"]')?.textContent === '✓';", 20s))
+      << s.texto("[data-testid='marco-insignia-whatsapp']");
+  CAPTURAR(s, "canal-03-insignia");
 
   // A customer writes: the conversation lands under the channel's owner, and the
   // inbox shows it with the owner on its card.
