@@ -6,10 +6,21 @@ import { defineConfig } from 'vitest/config';
 const INSTALADOR_MANUAL =
   process.env.TL_INSTALADOR_MANUAL ?? 'https://brenu.example/downloads/apps/linux/tovik_lunvare/Tovik_Lunvare_latest_amd64.deb';
 
+// The outside services' base addresses and the sign-in service's publishable key. The
+// defaults are the loopback doubles of the tests (CMake passes the program's own).
+const SERVICIOS = {
+  __TL_BASE_AUTENTICACION__: process.env.TL_BASE_AUTENTICACION ?? 'http://127.0.0.1:47801',
+  __TL_BASE_API__: process.env.TL_BASE_API ?? 'http://127.0.0.1:47802',
+  __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? 'http://127.0.0.1:47803',
+  __TL_CLAVE_PUBLICABLE__: process.env.TL_CLAVE_PUBLICABLE ?? 'sb_publishable_dobleLocalDeDesarrolloSinValor0',
+  __TL_SITIO__: process.env.TL_SITIO ?? 'https://brenu.example',
+};
+
 export default defineConfig({
   base: '/',
   define: {
     __TL_INSTALADOR_MANUAL__: JSON.stringify(INSTALADOR_MANUAL),
+    ...Object.fromEntries(Object.entries(SERVICIOS).map(([k, v]) => [k, JSON.stringify(v)])),
   },
   build: {
     outDir: 'dist',
@@ -19,7 +30,9 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'pruebas/**/*.test.ts'],
     globalSetup: ['pruebas/entorno_global.ts'],
+    // Every test fails that opens a connection to anything but this computer.
+    setupFiles: ['pruebas/guardia_red.ts'],
   },
 });

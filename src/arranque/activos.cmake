@@ -35,6 +35,7 @@ function(tl_tabla_activos objetivo carpeta funcion)
   target_link_libraries(${objetivo} PUBLIC tl_lib_activos)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/ajustes.cmake)
 set(TL_FRONTEND_DIST "" CACHE PATH "Front-end build folder to embed (empty: ui/ built by its bundler)")
 # The signed installer the update gate offers when an update fails (a front-end setting).
 set(TL_INSTALADOR_MANUAL "https://brenu.example/downloads/apps/linux/tovik_lunvare/Tovik_Lunvare_latest_amd64.deb"
@@ -54,6 +55,8 @@ else()
   add_custom_command(
     OUTPUT ${tl_ui_dist}/index.html
     COMMAND ${CMAKE_COMMAND} -E env TL_INSTALADOR_MANUAL=${TL_INSTALADOR_MANUAL}
+            TL_BASE_AUTENTICACION=${TL_BASE_AUTENTICACION} TL_BASE_API=${TL_BASE_API}
+            TL_BASE_CHAT=${TL_BASE_CHAT} TL_CLAVE_PUBLICABLE=${TL_CLAVE_PUBLICABLE} TL_SITIO=${TL_SITIO}
             ${tl_vite} build --outDir ${tl_ui_dist} --emptyOutDir --logLevel warn
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui
     # The guards module is the back end's own, imported by the page as it is.

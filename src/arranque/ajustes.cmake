@@ -1,8 +1,32 @@
-# Build settings of the shell context: the outside origins the page may reach, the
+# Build settings of the shell context: the outside services the page may reach, the
 # maker's sites, the update feed and its signature key, and the maker's name.
-set(TL_ORIGEN_AUTENTICACION "https://auth.brenu.example" CACHE STRING "Hosted sign-in and REST service (HTTPS origin)")
-set(TL_ORIGEN_API "https://api.brenu.example" CACHE STRING "The maker's API (HTTPS origin)")
-set(TL_ORIGEN_CHAT "https://chat.brenu.example" CACHE STRING "The chat-service host (HTTPS origin)")
+# (The front end's build, activos.cmake, reads the same settings: hence the guard.)
+include_guard(GLOBAL)
+
+# The three outside services, each a base address the page appends its paths to; the
+# Content-Security-Policy's connect-src lists their origins. The defaults are the
+# loopback doubles the tests run (tests/e2e, ui/pruebas/dobles): a release build sets
+# the real addresses.
+set(TL_BASE_AUTENTICACION "http://127.0.0.1:47801" CACHE STRING "Hosted sign-in and REST service (base address)")
+set(TL_BASE_API "http://127.0.0.1:47802" CACHE STRING "The maker's API (base address)")
+set(TL_BASE_CHAT "http://127.0.0.1:47803" CACHE STRING "The chat-service host (base address)")
+# The sign-in service's publishable client key, which the page sends with every call.
+# The default is no real key; only the publishable form is accepted, so a secret key
+# can never end up inside the page.
+set(TL_CLAVE_PUBLICABLE "sb_publishable_dobleLocalDeDesarrolloSinValor0" CACHE STRING
+    "Publishable key of the hosted sign-in service")
+string(LENGTH "${TL_CLAVE_PUBLICABLE}" tl_largo_clave)
+if(NOT TL_CLAVE_PUBLICABLE MATCHES "^sb_publishable_[A-Za-z0-9_-]+$" OR NOT tl_largo_clave EQUAL 46)
+  message(FATAL_ERROR "TL_CLAVE_PUBLICABLE is not a publishable key (sb_publishable_ and 31 characters): "
+                      "a secret key must never be built into the page")
+endif()
+foreach(servicio AUTENTICACION API CHAT)
+  if(NOT TL_BASE_${servicio} MATCHES "^(https?://[^/?#@]+)(/[^?#]*)?$")
+    message(FATAL_ERROR "TL_BASE_${servicio} is not an http(s) base address: ${TL_BASE_${servicio}}")
+  endif()
+  set(TL_ORIGEN_${servicio} "${CMAKE_MATCH_1}")
+endforeach()
+
 set(TL_SITIO "https://brenu.example" CACHE STRING "The maker's web site, bare domain (HTTPS origin)")
 set(TL_SITIO_WWW "https://www.brenu.example" CACHE STRING "The maker's home page on its www sub-domain")
 set(TL_FEED_ACTUALIZACIONES "https://brenu.example/downloads/apps/linux/tovik_lunvare/latest.json" CACHE STRING "Update feed")

@@ -64,6 +64,8 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
       "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
       "VALUES (?, 'Servicio al cliente', 'claude', 'Vendemos pan.', ?, ?)",
       {kAgente, kT0, kT0});
+  sql(s, "INSERT INTO lunvare_agente_config (agente_id, timezone, updated_at) VALUES (?, 'America/Costa_Rica', ?)",
+      {kAgente, kT0});
   conversacion(s, 1, "Ana Rojas", "2026-03-01T15:04:00.000Z", true);
   conversacion(s, 2, "", "2026-03-01T14:30:00.000Z", false);
   conversacion(s, 3, "Promo 50% Café", "2026-02-28T09:15:00.000Z", true);
@@ -71,6 +73,17 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
       "INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, content, orden, created_at, updated_at) "
       "VALUES ('msg_000000000000000000000001', 'cv_000000000000000000000002', ?, 'inbound', 'hola', 1, ?, ?)",
       {kAgente, kT0, kT0});
+  // Ana's last reply went out and its outcome is unknown: the operator must decide.
+  constexpr const char* kRespuesta = "msg_000000000000000000000002";
+  sql(s,
+      "INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, content, orden, created_at, updated_at) "
+      "VALUES (?, 'cv_000000000000000000000001', ?, 'outbound', 'Sí, mañana a las 8.', 1, ?, ?)",
+      {kRespuesta, kAgente, "2026-03-01T15:04:00.000Z", "2026-03-01T15:04:00.000Z"});
+  sql(s,
+      "INSERT INTO lunvare_outbox (id, conversacion_id, agente_id, mensaje_id, idempotency_key, estado, attempts, "
+      "last_error, attempt_started_at, created_at, updated_at) VALUES ('ob_000000000000000000000001', "
+      "'cv_000000000000000000000001', ?, ?, ?, 'ambiguous', 1, 'sin respuesta', ?, ?, ?)",
+      {kAgente, kRespuesta, kRespuesta, kT0, kT0, kT0});
 
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='lista-conversaciones']")) << s.ultimo_error();
@@ -78,7 +91,35 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 3;")) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='insignia-en_espera']"), "1");
   EXPECT_EQ(s.texto("[data-testid='lista-pie']"), "Mostrando 3 de 3 · no hay más");
+  // The rows give their times in the agent's zone (UTC−6), as the transcript does.
+  EXPECT_EQ(s.ejecutar("return [...document.querySelectorAll('.fila-conversacion-hora')].map((e) => e.textContent);")
+                .value_or(Json()),
+            Json::array({"2026-03-01 09:04", "2026-03-01 08:30", "2026-02-28 03:15"}));
   CAPTURAR(s, "bandeja-01-lista");
+
+  // The transcript's hour of Ana's reply is the list's; giving the send up is drawn
+  // as the destructive action it is, in the theme's error colour.
+  ASSERT_TRUE(s.pulsar("[data-testid='conversacion-cv_000000000000000000000001'] .fila-conversacion-abrir"))
+      << s.ultimo_error();
+  const std::string peligro = std::string("[data-testid='dar-por-no-enviado-") + kRespuesta + "']";
+  ASSERT_TRUE(s.esperar(peligro)) << s.ultimo_error();
+  EXPECT_EQ(s.texto(".transcripto .burbuja-pie"), "09:04");
+  const Json colores = s.ejecutar(
+                            "const b = document.querySelector(arguments[0]);"
+                            "const muestra = document.createElement('span');"
+                            "muestra.style.color = 'var(--color-error-dark)';"
+                            "document.body.append(muestra);"
+                            "const error = getComputedStyle(muestra).color;"
+                            "muestra.remove();"
+                            "return [getComputedStyle(b).color, error, getComputedStyle(document.querySelector("
+                            "'[data-testid=\"citar-" + std::string(kRespuesta) + "\"]')).color];",
+                            Json::array({peligro}))
+                           .value_or(Json());
+  ASSERT_TRUE(colores.is_array() && colores.size() == 3) << colores.dump() << s.ultimo_error();
+  EXPECT_EQ(colores[0], colores[1]) << "Dar por no enviado no lleva el color de error";
+  EXPECT_NE(colores[0], colores[2]) << "Dar por no enviado se ve como cualquier enlace";
+  CAPTURAR(s, "bandeja-01b-envio-incierto");
+  ASSERT_TRUE(s.pulsar("[data-testid='cerrar-conversacion']")) << s.ultimo_error();
 
   ASSERT_TRUE(s.teclear("[data-testid='buscar-conversaciones']", "50%")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 1;")) << s.ultimo_error();

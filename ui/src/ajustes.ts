@@ -1,5 +1,22 @@
-// Settings fixed when the front end is built (see vite.config.ts).
+// Settings fixed when the front end is built (see vite.config.ts; CMake passes the
+// program's own). Nothing here is read at run time.
 declare const __TL_INSTALADOR_MANUAL__: string;
+declare const __TL_BASE_AUTENTICACION__: string;
+declare const __TL_BASE_API__: string;
+declare const __TL_BASE_CHAT__: string;
+declare const __TL_CLAVE_PUBLICABLE__: string;
+declare const __TL_SITIO__: string;
 
 /** Address of the signed installer the update gate offers when an update fails. */
 export const INSTALADOR_MANUAL: string = __TL_INSTALADOR_MANUAL__;
+
+/** Base address of the hosted sign-in and REST service; paths are appended to it. */
+export const BASE_AUTENTICACION: string = __TL_BASE_AUTENTICACION__;
+/** Base address of the maker's API. */
+export const BASE_API: string = __TL_BASE_API__;
+/** Base address of the chat-service host. */
+export const BASE_CHAT: string = __TL_BASE_CHAT__;
+/** The sign-in service's publishable client key (public by design: it goes in the page). */
+export const CLAVE_PUBLICABLE: string = __TL_CLAVE_PUBLICABLE__;
+/** The maker's web site (opened in the system browser, never fetched by the page). */
+export const SITIO_FABRICANTE: string = __TL_SITIO__;

@@ -4,6 +4,7 @@ import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 
 import { a_avance, avance_activacion } from './activacion/avance';
+import { pantalla_activacion } from './activacion/pantalla';
 import { AreaAdministracion } from './agentes/AreaAdministracion';
 import { PANELES_AGENTE } from './agentes/paneles';
 import { Bandeja } from './bandeja/Bandeja';
@@ -25,6 +26,7 @@ const servicios: ServiciosAplicacion = {
   ui_ready: (argumentos) => invocar('ui_ready', { ...argumentos }),
   medir_avance: () => avance_activacion().then(a_avance, () => AVANCE_DESCONOCIDO),
   pantallas: {
+    activacion: pantalla_activacion,
     bandeja: () => <Bandeja {...puertosBandeja} />,
     administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
     probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,

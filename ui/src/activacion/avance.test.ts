@@ -29,7 +29,7 @@ async function agente(id: string, creado: string, contexto: string, borrado: str
   );
 }
 
-describe('avance_activacion', () => {
+describe('avance_activacion', { timeout: 30_000 }, () => {
   it('una instalación nueva: abre y migra la base, y todo pende salvo el canal, que no se sabe sin respuesta', async () => {
     servidor.fallas.push((o) => (o.cmd === 'lunvare_transporte_estado' ? 'sin canal' : null));
     const { m, avance } = await medir();

@@ -4,10 +4,12 @@
 //
 // The three reads run together and each may fail on its own, which leaves only its
 // own steps undetermined (null, shown as "no_se_sabe"); the measurement fails as a
-// whole only when the database does not open. The activation wizard's screens reuse
-// these reads through their own ports.
+// whole only when the database does not open.
 import { abrir_base, type ClienteDb } from '../datos';
-import { estado_transporte } from '../datos/comandos';
+import { leer_cuenta } from '../cuenta/cuenta';
+import { listar_documentos } from '../documentos/documentos';
+import { medir_canal } from './canales';
+import { agente_del_asistente } from './puerto_activacion';
 import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
 
 export interface MedidaActivacion {
@@ -18,41 +20,34 @@ export interface MedidaActivacion {
 }
 
 async function cuenta_verificada(db: ClienteDb): Promise<boolean> {
-  const filas = await db.select<{ verificado_en: string | null }>(
-    "SELECT verificado_en FROM lunvare_cuenta WHERE id = 'local'",
-  );
-  return filas.length > 0 && filas[0].verificado_en !== null;
+  const cuenta = await leer_cuenta(db);
+  return cuenta !== null && cuenta.verificadoEn !== null;
 }
 
-async function canal_vinculado(): Promise<boolean | null> {
-  const estado = await estado_transporte();
-  return estado === 'desconocido' ? null : estado === 'vinculado';
+// Only the local WhatsApp counts: a linked cloud page never makes this step done.
+async function canal_vinculado(db: ClienteDb): Promise<boolean | null> {
+  const { whatsapp } = await medir_canal(db);
+  return whatsapp === 'desconocido' ? null : whatsapp === 'vinculado';
 }
 
 async function agente(db: ClienteDb): Promise<Pick<MedidaActivacion, 'documentos' | 'agenteConfigurado'>> {
-  const agentes = await db.select<{ id: string; context: string | null }>(
-    'SELECT id, context FROM lunvare_agentes WHERE deleted_at IS NULL ORDER BY created_at, id LIMIT 1',
-  );
-  if (agentes.length === 0) return { documentos: 0, agenteConfigurado: false };
-  const { id, context } = agentes[0];
+  const primero = await agente_del_asistente(db);
+  if (!primero) return { documentos: 0, agenteConfigurado: false };
   let documentos: number | null = null;
   try {
-    const filas = await db.select<{ n: number }>(
-      'SELECT COUNT(*) AS n FROM lunvare_documentos WHERE agente_id = ? AND pending_delete = 0',
-      [id],
-    );
-    documentos = Number(filas[0]?.n ?? 0);
+    // Every document not being deleted counts, failed ones too.
+    documentos = (await listar_documentos(db, primero.id)).length;
   } catch {
     documentos = null;
   }
-  return { documentos, agenteConfigurado: (context ?? '').trim() !== '' };
+  return { documentos, agenteConfigurado: (primero.context ?? '').trim() !== '' };
 }
 
 const o_nulo = <T>(p: Promise<T>): Promise<T | null> => p.catch(() => null);
 
 export async function avance_activacion(): Promise<MedidaActivacion> {
   const db = await abrir_base();
-  const [cuenta, canal, ag] = await Promise.all([o_nulo(cuenta_verificada(db)), o_nulo(canal_vinculado()), o_nulo(agente(db))]);
+  const [cuenta, canal, ag] = await Promise.all([o_nulo(cuenta_verificada(db)), o_nulo(canal_vinculado(db)), o_nulo(agente(db))]);
   return {
     cuentaVerificada: cuenta,
     canalVinculado: canal,

@@ -170,7 +170,12 @@ export function Transcripto(props: PropsTranscripto) {
                       <button type="button" className="btn-enlace" onClick={() => props.resolverAmbiguo?.(m, 'reenviar')}>
                         {t('inbox.transcripto.reenviar')}
                       </button>
-                      <button type="button" className="btn-enlace" onClick={() => props.resolverAmbiguo?.(m, 'dar_por_no_enviado')}>
+                      <button
+                        type="button"
+                        className="btn-enlace btn-peligro"
+                        data-testid={`dar-por-no-enviado-${m.id}`}
+                        onClick={() => props.resolverAmbiguo?.(m, 'dar_por_no_enviado')}
+                      >
                         {t('inbox.transcripto.darPorNoEnviado')}
                       </button>
                     </>
@@ -210,7 +215,7 @@ export function Transcripto(props: PropsTranscripto) {
                     >
                       {t('inbox.transcripto.recuperarTexto')}
                     </button>
-                    <button type="button" className="btn-enlace" onClick={() => props.descartarOptimista?.(o)}>
+                    <button type="button" className="btn-enlace btn-peligro" onClick={() => props.descartarOptimista?.(o)}>
                       {t('inbox.transcripto.descartar')}
                     </button>
                   </div>

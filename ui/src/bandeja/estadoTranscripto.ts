@@ -10,6 +10,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
+import { zona_de } from './agrupar';
 import type { EnvioMensaje, MensajeHilo, PaginaMensajes } from './mensajes';
 
 export const MENSAJES_POR_PAGINA = 20;
@@ -151,7 +152,7 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
     fijarMostrados(aplicar);
   }, []);
 
-  const getAgentTimezone = useCallback((agenteId: string) => zonas[agenteId] || 'UTC', [zonas]);
+  const getAgentTimezone = useCallback((agenteId: string) => zona_de(zonas, agenteId), [zonas]);
 
   return {
     activeMessages: mostrados,

@@ -258,6 +258,269 @@ export const en: Catalogo = {
       revisar: 'Check again',
     },
   },
+  activacion: {
+    whatsapp: {
+      titulo: 'Connect WhatsApp',
+      cerrar: 'Close',
+      estado: {
+        cerrado: 'Getting ready…',
+        pidiendo: 'Opening the connection to WhatsApp…',
+        esperando: 'Generating the code…',
+        vigente: 'Scan this code with your phone',
+        expirado: 'The code expired',
+        vinculado: 'WhatsApp is linked',
+        rechazado: 'WhatsApp closed the connection',
+        noConecta: 'The connection could not be opened',
+        desconocido: 'The state of the connection could not be determined',
+        fallo: 'The code could not be requested',
+      },
+      pasos: {
+        abrir: 'Open WhatsApp on the business phone.',
+        menu: 'Go to Settings and then to “Linked devices”.',
+        vincular: 'Tap “Link a device” and point the camera at this code.',
+      },
+      qrEtiqueta: 'QR code to link WhatsApp',
+      renovacion: 'The code renews itself every few seconds while this window is open. You do not need to do anything.',
+      abriendo: 'We are opening the connection to WhatsApp. It takes a second or two.',
+      esperandoCodigo: 'The connection is open and WhatsApp has not sent the code yet. One moment.',
+      demorado: '{{segundos}} seconds went by and WhatsApp sent no code. There is no telling whether the problem is your connection or the service, so we do not say which: try asking for another code and, if it happens again, try later.',
+      expirado: {
+        sinRelevo: 'The code expired and no other one came in {{segundos}} seconds. Ask for a new one.',
+        esperandoRelevo: 'That code is no longer valid. We are waiting for the next one; if it does not appear, ask for a new one.',
+      },
+      vinculado: 'Done: WhatsApp accepted the link and the session is now on this computer. You can close this window.',
+      rechazado: 'WhatsApp closed the connection before the link was completed (code {{motivo}}). This usually happens when the code was scanned late or the phone cancelled. Ask for another code and scan again.',
+      noConecta: 'The connection to WhatsApp could not be opened. Check that this computer has internet access and try again. Waiting will not solve it.',
+      desconocido: 'The state of the connection could not be determined: the channel did not answer, or answered something that cannot be interpreted. We do not know whether there is a session or a code, so we show neither. Try again.',
+      fallo: 'The code could not be requested from this application: {{detalle}}',
+      pedirOtro: 'Ask for another code',
+      reintentar: 'Try again',
+      listoCerrar: 'Done, close',
+      cuandoListo: 'When you are ready, click “Generate code”. The code lasts one minute, so keep your phone on the scanning screen.',
+      generar: 'Generate code',
+    },
+    marca: 'Activate your agent',
+    mapa: { etiqueta: 'Activation steps' },
+    avance: { etiqueta: 'Activation progress' },
+    panel: { conteo: 'Step {{numero}} of {{total}}' },
+    estado: { hecho: 'Done', falta: 'To do', noSeSabe: 'Unknown' },
+    pie: { listo: 'Done, go to the inbox' },
+    bienvenida: {
+      titular: 'Ready to activate your AI customer service agent?',
+      promesa:
+        'Activating an agent takes 5 minutes and is free. When you finish you will have an agent that answers your customers right away, handles several conversations at once and helps you sell more.',
+      notaAvance:
+        'The percentage on the left counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
+      empezar: 'Start',
+    },
+    lecturaAgente: {
+      esperando: 'Checking which agent this installation has…',
+      fallo: "I couldn't read this computer's agent, so this step can't be done right now: {{detalle}}",
+      reintentar: 'Try again',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Install Tovik Lunvare',
+        detalle: "That's done: you are using Tovik Lunvare on this computer.",
+      },
+      cuenta: {
+        titulo: 'Create account',
+        detalleHecho: "Your business's account is verified on this computer.",
+        detallePendiente: 'Create the account with your e-mail and your company. It is free and takes a minute.',
+        detalleNoSeSabe: "I couldn't check whether the account is verified. Open the step to see what happened.",
+      },
+      canales: {
+        titulo: 'Activate channels',
+        detalleHecho: 'A WhatsApp is linked: what people write to it comes into the inbox.',
+        detallePendiente: 'Link the WhatsApp you answer from. You scan a code with your phone.',
+        detalleNoSeSabe:
+          "I couldn't ask the WhatsApp session whether it is linked, so I don't know. It is not a fault of your installation.",
+      },
+      documentos: {
+        titulo: 'Upload documents',
+        detalleHecho: 'There are documents loaded. You can add or remove any you like.',
+        detallePendiente:
+          'Upload the documents the agent will use to answer. It is optional: without documents it answers with the instructions only.',
+        detalleNoSeSabe: "I couldn't read this agent's documents. Open the step to see what happened.",
+      },
+      agente: {
+        titulo: 'Set up agent',
+        detalleHecho: 'The agent has its instructions written. Everything can still be edited.',
+        detallePendiente: 'Tell it what your business does and what it may answer. Two or three lines are enough to start.',
+        detalleNoSeSabe: "I couldn't read the agent's settings. Open the step to see what happened.",
+      },
+    },
+    canales: {
+      titulo: 'Connect at least one channel.',
+      leyendo: 'Checking which channels are connected on this computer…',
+      fallo: "The channels' state could not be checked, so it is not known whether any is connected: {{detalle}}",
+      listo: 'You already have a connected channel, so you can go on to the next step.',
+      revisar: 'Check again',
+      estado: {
+        activo: 'Active',
+        inactivo: 'Inactive',
+        noSeSabe: 'Unknown',
+        noDisponible: 'Not available yet',
+        noConectado: 'Not connected',
+      },
+      vias: {
+        api: {
+          titulo: 'API connection (free)',
+          detalle: 'Unofficial connection. Meta could block the number if you do not use it responsibly.',
+        },
+        meta: {
+          titulo: 'Connection through Meta',
+          antes: "Meta's fees apply. It is not required, but recommended for busier businesses. It can be arranged at",
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: 'These are the documents the agent will read to answer your customers. Everything you upload stays on this computer.',
+      ejemplos: {
+        catalogo: 'The catalogue with the products and the prices.',
+        horarios: 'Opening hours and the addresses of the branches.',
+        politicas: 'The shipping, returns and warranty policies.',
+        preguntas: 'The questions you are asked most, with the answer you would give.',
+      },
+      estado: {
+        indexado: 'Ready to search · {{fragmentos}} fragments',
+        fallo: 'Could not be read',
+        preparando: 'Preparing the search…',
+      },
+      leyendo: 'Reading what you already uploaded…',
+      vacio:
+        'You have not uploaded any yet. You can go on without documents: the agent will answer with the instructions you write in the next step only.',
+      quitar: {
+        titulo: 'Remove “{{nombre}}”. The app’s copy is deleted; your file is not touched.',
+        etiqueta: 'Remove {{nombre}}',
+      },
+      motivo: '“{{nombre}}”: {{detalle}}',
+      avisoIndexado:
+        'We are preparing the search inside the documents. You can go on to the next step: the agent can already answer, and it will use each document as soon as it is ready.',
+      continuarSinDocumentos: 'Continue without documents',
+      continuar: 'Continue',
+      nota: 'You can come back to this step and add or remove documents whenever you like.',
+    },
+    agente: {
+      leyendo: 'Reading the settings it already has…',
+      reintentar: 'Try again',
+      guardar: { boton: 'Save', guardando: 'Saving…' },
+      continuar: 'Continue',
+      guardado: 'Saved. The step is marked done when the app checks it again.',
+      sinNombre: 'Give the agent a name to be able to save.',
+      editable:
+        'Everything in this step can be changed whenever you like from Administration, in the General section of the agent. It does not have to be perfect now.',
+      nombre: {
+        etiqueta: 'What your agent is called',
+        ayuda: 'A name for you: it helps you recognise it in Administration.',
+      },
+      instrucciones: {
+        etiqueta: 'Instructions: what your business does and how it should answer',
+        placeholder: 'Write here, in your own words, what you sell and how you want it to speak to your customers.',
+        ayuda: 'If you leave it empty, the agent answers only with what the documents say.',
+      },
+      ejemplo: {
+        etiqueta: 'An example, to show what this is about',
+        copiar: 'Copy the example into the field and edit it',
+        texto:
+          'You answer the WhatsApp of “Muebles del Sur”, a furniture shop in San José.\nAnswer briefly, kindly and in the language you are written in.\nPrices, sizes and availability come ONLY from the uploaded documents.\nIf someone wants to buy, ask for their name, phone and address, and tell them a person from the team will confirm the order.\nIf you are asked something that is not in the documents, say you do not know and hand the conversation to a person.\nDo not promise discounts, delivery times or stock that are not written down.',
+      },
+      siPuede: {
+        titulo: 'What the agent can do',
+        documentos: 'Answer prices, hours, sizes and policies that are in the documents you uploaded.',
+        instrucciones: 'Follow these instructions in every conversation, without you repeating them.',
+        pedido: "Take an order's details and hand the conversation to a person from the team.",
+        varias: 'Handle several conversations at once, while the app is open.',
+      },
+      noPuede: {
+        titulo: 'What it cannot do',
+        cobrar: 'Charge or process payments.',
+        inventar:
+          'Make up what you did not give it: if something is neither in the documents nor here, it must say it does not know and hand the conversation to a person.',
+        prometer: 'Promise discounts, delivery times or stock that are not written down.',
+        sistemas: 'See your invoicing system or your inventory: it is connected to nothing but what you load into this app.',
+      },
+      mas: { mostrar: 'Show more options', ocultar: 'Hide more options' },
+      opciones: { nota: 'None of these three is needed to start, and all of them can be changed later.' },
+      pronombre: { etiqueta: 'How it addresses the customer' },
+      journey: {
+        etiqueta: 'The steps you want it to follow in a sale',
+        placeholder:
+          'Example: 1) greet and ask how you can help. 2) if they ask about a product, give the price and whether it is in stock. 3) if they want to buy, ask for name, phone and address. 4) say a person will confirm the order.',
+      },
+      traspaso: {
+        etiqueta: 'What it tells the customer when it hands the conversation to a person',
+        placeholder: 'Example: “I am passing you to someone from the team, they will write to you here shortly.”',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        "I couldn't read the account saved on this computer, so I'm not showing you the form: whatever you typed could not be saved. {{detalle}}",
+      reintentar: 'Try again',
+      leyendo: 'Reading the account saved on this computer…',
+      campos: {
+        nombre: { etiqueta: 'Your name' },
+        email: {
+          etiqueta: 'Your e-mail',
+          ayuda: "We'll send a {{digitos}}-digit code here to confirm the address is yours.",
+        },
+        empresa: { etiqueta: 'Company name' },
+        sitio: {
+          etiqueta: 'Website or social profile (optional)',
+          ayuda: 'Your page, your Instagram or your WhatsApp: whatever people use to find you.',
+        },
+      },
+      otroCorreo: {
+        antes: 'The code we sent went to',
+        despues:
+          ". If you want to use this other address, ask for a new code; if it was a typo, type the previous one again and we'll carry on where you were.",
+      },
+      pedir: {
+        enviando: 'Sending the code…',
+        primero: 'Send me the code',
+        otro: 'Send me another code',
+      },
+      espera: {
+        antes: 'We sent an e-mail to',
+        despues:
+          "with a {{digitos}}-digit number. Type it here to confirm the address is yours. If you don't see it within a few minutes, check your spam folder.",
+      },
+      codigo: { etiqueta: '{{digitos}}-digit code' },
+      contador: {
+        vencido: "The 10 minutes this code lasts are over, so we won't check it. Ask for a new one with the button above.",
+        vigente: {
+          antes: 'The code expires in',
+          despues: '. Those are the 10 minutes Tovik gives this step.',
+        },
+      },
+      verificar: { comprobando: 'Checking…' },
+      verificado: {
+        antes: 'Your e-mail',
+        despues:
+          "is confirmed and the account is saved on this computer: Tovik Lunvare won't ask for this code again and needs no internet to answer. The step is marked done when the app checks it again.",
+      },
+      nube: {
+        guardado: "Your business's details are registered with Tovik.",
+        sinToken:
+          'I saved the changes on this computer. The copy at Tovik is the one from the activation: updating it takes confirming the e-mail again.',
+        fallo:
+          "Your account is confirmed, but the business's details were not registered with Tovik. The product works just the same; you can retry below while this screen stays open.",
+      },
+      guardar: { guardando: 'Saving…', boton: 'Save the changes' },
+      reintentarNube: { registrando: 'Registering…', boton: 'Retry the registration with Tovik' },
+      confirmar: {
+        titulo: 'Confirm the code',
+        volver: 'Back to my details',
+        digito: 'Digit {{n}} of {{total}}',
+      },
+      sesion: {
+        falta:
+          "Your e-mail is confirmed, but this installation doesn't have its cloud session yet — Instagram, Facebook and the website chat need it. It is turned on once: ask for a code and confirm it.",
+        encender: 'Turn on the cloud session',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'To start using Tovik Lunvare you first need to',
@@ -617,47 +880,5 @@ export const en: Catalogo = {
     },
     derivaAviso:
       'The agent asked to hand this conversation over to a person. In a real conversation the automatic reply would be switched off here and it would reach your inbox. In the test nothing is switched off.',
-  },
-  activacion: {
-    whatsapp: {
-      titulo: 'Connect WhatsApp',
-      cerrar: 'Close',
-      estado: {
-        cerrado: 'Getting ready…',
-        pidiendo: 'Opening the connection to WhatsApp…',
-        esperando: 'Generating the code…',
-        vigente: 'Scan this code with your phone',
-        expirado: 'The code expired',
-        vinculado: 'WhatsApp is linked',
-        rechazado: 'WhatsApp closed the connection',
-        noConecta: 'The connection could not be opened',
-        desconocido: 'The state of the connection could not be determined',
-        fallo: 'The code could not be requested',
-      },
-      pasos: {
-        abrir: 'Open WhatsApp on the business phone.',
-        menu: 'Go to Settings and then to “Linked devices”.',
-        vincular: 'Tap “Link a device” and point the camera at this code.',
-      },
-      qrEtiqueta: 'QR code to link WhatsApp',
-      renovacion: 'The code renews itself every few seconds while this window is open. You do not need to do anything.',
-      abriendo: 'We are opening the connection to WhatsApp. It takes a second or two.',
-      esperandoCodigo: 'The connection is open and WhatsApp has not sent the code yet. One moment.',
-      demorado: '{{segundos}} seconds went by and WhatsApp sent no code. There is no telling whether the problem is your connection or the service, so we do not say which: try asking for another code and, if it happens again, try later.',
-      expirado: {
-        sinRelevo: 'The code expired and no other one came in {{segundos}} seconds. Ask for a new one.',
-        esperandoRelevo: 'That code is no longer valid. We are waiting for the next one; if it does not appear, ask for a new one.',
-      },
-      vinculado: 'Done: WhatsApp accepted the link and the session is now on this computer. You can close this window.',
-      rechazado: 'WhatsApp closed the connection before the link was completed (code {{motivo}}). This usually happens when the code was scanned late or the phone cancelled. Ask for another code and scan again.',
-      noConecta: 'The connection to WhatsApp could not be opened. Check that this computer has internet access and try again. Waiting will not solve it.',
-      desconocido: 'The state of the connection could not be determined: the channel did not answer, or answered something that cannot be interpreted. We do not know whether there is a session or a code, so we show neither. Try again.',
-      fallo: 'The code could not be requested from this application: {{detalle}}',
-      pedirOtro: 'Ask for another code',
-      reintentar: 'Try again',
-      listoCerrar: 'Done, close',
-      cuandoListo: 'When you are ready, click “Generate code”. The code lasts one minute, so keep your phone on the scanning screen.',
-      generar: 'Generate code',
-    },
   },
 };

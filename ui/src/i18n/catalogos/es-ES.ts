@@ -258,6 +258,269 @@ export const esES: Catalogo = {
       revisar: 'Volver a revisar',
     },
   },
+  activacion: {
+    whatsapp: {
+      titulo: 'Conectar WhatsApp',
+      cerrar: 'Cerrar',
+      estado: {
+        cerrado: 'Preparando…',
+        pidiendo: 'Abriendo la conexión con WhatsApp…',
+        esperando: 'Generando el código…',
+        vigente: 'Escanea este código con tu teléfono',
+        expirado: 'El código ha caducado',
+        vinculado: 'WhatsApp ha quedado vinculado',
+        rechazado: 'WhatsApp ha cortado la conexión',
+        noConecta: 'No se ha podido abrir la conexión',
+        desconocido: 'No se ha podido saber en qué estado está la conexión',
+        fallo: 'No se ha podido pedir el código',
+      },
+      pasos: {
+        abrir: 'Abre WhatsApp en el teléfono del negocio.',
+        menu: 'Entra en Ajustes y después en «Dispositivos vinculados».',
+        vincular: 'Toca «Vincular un dispositivo» y apunta la cámara a este código.',
+      },
+      qrEtiqueta: 'Código QR para vincular WhatsApp',
+      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
+      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
+      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no ha enviado el código. Un momento.',
+      demorado: 'Han pasado {{segundos}} segundos y WhatsApp no ha enviado ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: prueba a pedir otro código y, si vuelve a pasar, inténtalo más tarde.',
+      expirado: {
+        sinRelevo: 'El código ha caducado y no ha llegado otro en {{segundos}} segundos. Pide uno nuevo.',
+        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pide uno nuevo.',
+      },
+      vinculado: 'Listo: WhatsApp ha aceptado la vinculación y la sesión ha quedado en este ordenador. Ya puedes cerrar esta ventana.',
+      rechazado: 'WhatsApp ha cerrado la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escanea tarde o cuando el teléfono lo cancela. Pide otro código y vuelve a escanear.',
+      noConecta: 'No se ha podido abrir la conexión con WhatsApp. Comprueba que este ordenador tenga internet y vuelve a intentarlo. No es algo que se resuelva esperando.',
+      desconocido: 'No se ha podido saber en qué estado está la conexión: el canal no ha contestado, o ha contestado algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no mostramos ninguno de los dos. Vuelve a intentarlo.',
+      fallo: 'No se ha podido pedir el código a esta aplicación: {{detalle}}',
+      pedirOtro: 'Pedir otro código',
+      reintentar: 'Volver a intentarlo',
+      listoCerrar: 'Listo, cerrar',
+      cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
+      generar: 'Generar código',
+    },
+    marca: 'Activa tu agente',
+    mapa: { etiqueta: 'Pasos de la activación' },
+    avance: { etiqueta: 'Progreso de la activación' },
+    panel: { conteo: 'Paso {{numero}} de {{total}}' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    pie: { listo: 'Listo, entrar en la bandeja' },
+    bienvenida: {
+      titular: '¿Listo para activar tu agente de IA de atención al cliente?',
+      promesa:
+        'Activar un agente lleva 5 minutos y es gratis. Al terminar tendrás un agente que contesta a tus clientes al momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
+      notaAvance:
+        'El porcentaje de la izquierda cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
+      empezar: 'Empezar',
+    },
+    lecturaAgente: {
+      esperando: 'Comprobando qué agente tiene esta instalación…',
+      fallo: 'No he podido leer el agente de este ordenador, así que este paso no se puede hacer ahora: {{detalle}}',
+      reintentar: 'Volver a intentarlo',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Instalar Tovik Lunvare',
+        detalle: 'Ya está: estás usando Tovik Lunvare en este ordenador.',
+      },
+      cuenta: {
+        titulo: 'Crear cuenta',
+        detalleHecho: 'La cuenta de tu negocio ha quedado verificada en este ordenador.',
+        detallePendiente: 'Crea la cuenta con tu correo y tu empresa. Es gratis y lleva un minuto.',
+        detalleNoSeSabe: 'No he podido comprobar si la cuenta está verificada. Abre el paso para ver qué ha pasado.',
+      },
+      canales: {
+        titulo: 'Activar canales',
+        detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra en la bandeja.',
+        detallePendiente: 'Vincula el WhatsApp desde el que atiendes. Se escanea un código con el móvil.',
+        detalleNoSeSabe:
+          'No he podido preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
+      },
+      documentos: {
+        titulo: 'Subir documentos',
+        detalleHecho: 'Ya hay documentos cargados. Puedes añadir o quitar los que quieras.',
+        detallePendiente:
+          'Sube los documentos que el agente usará para contestar. Es opcional: sin documentos contesta solo con las instrucciones.',
+        detalleNoSeSabe: 'No he podido leer los documentos de este agente. Abre el paso para ver qué ha pasado.',
+      },
+      agente: {
+        titulo: 'Configurar agente',
+        detalleHecho: 'El agente ya tiene instrucciones escritas. Todo se puede seguir editando.',
+        detallePendiente: 'Escríbele qué hace tu negocio y qué puede contestar. Con dos o tres líneas ya arranca.',
+        detalleNoSeSabe: 'No he podido leer la configuración del agente. Abre el paso para ver qué ha pasado.',
+      },
+    },
+    canales: {
+      titulo: 'Conecta al menos un canal.',
+      leyendo: 'Comprobando qué canales están conectados en este ordenador…',
+      fallo: 'No se ha podido comprobar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
+      listo: 'Ya tienes un canal conectado, así que puedes seguir con el paso siguiente.',
+      revisar: 'Volver a comprobar',
+      estado: {
+        activo: 'Activo',
+        inactivo: 'Inactivo',
+        noSeSabe: 'No se sabe',
+        noDisponible: 'Todavía no disponible',
+        noConectado: 'No conectado',
+      },
+      vias: {
+        api: {
+          titulo: 'Conexión por API (gratis)',
+          detalle: 'Conexión no oficial. Meta podría bloquear el número si no lo usas con responsabilidad.',
+        },
+        meta: {
+          titulo: 'Conexión con Meta',
+          antes: 'Se aplican costes de Meta. No es necesaria, pero sí recomendable para negocios con más actividad. Se puede contratar en',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: 'Estos son los documentos que el agente leerá para contestar a tus clientes. Todo lo que subas se queda en este ordenador.',
+      ejemplos: {
+        catalogo: 'El catálogo con los productos y los precios.',
+        horarios: 'Los horarios de atención y las direcciones de las tiendas.',
+        politicas: 'Las políticas de envío, devolución y garantía.',
+        preguntas: 'Las preguntas que más te hacen, con la respuesta que tú darías.',
+      },
+      estado: {
+        indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        fallo: 'No se ha podido leer',
+        preparando: 'Preparando la búsqueda…',
+      },
+      leyendo: 'Leyendo lo que ya has subido…',
+      vacio:
+        'Todavía no has subido ninguno. Puedes seguir sin documentos: el agente contestará solo con las instrucciones que le escribas en el paso siguiente.',
+      quitar: {
+        titulo: 'Quitar «{{nombre}}». Se borra la copia que hizo la app; tu archivo no se toca.',
+        etiqueta: 'Quitar {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        'Estamos preparando la búsqueda dentro de los documentos. Puedes seguir con el paso siguiente: el agente ya puede atender y usará cada documento en cuanto esté listo.',
+      continuarSinDocumentos: 'Continuar sin documentos',
+      continuar: 'Continuar',
+      nota: 'Puedes volver a este paso y añadir o quitar documentos cuando quieras.',
+    },
+    agente: {
+      leyendo: 'Leyendo la configuración que ya tiene…',
+      reintentar: 'Volver a intentarlo',
+      guardar: { boton: 'Guardar', guardando: 'Guardando…' },
+      continuar: 'Continuar',
+      guardado: 'Guardado. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      sinNombre: 'Ponle un nombre al agente para poder guardar.',
+      editable:
+        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      nombre: {
+        etiqueta: 'Cómo se llama tu agente',
+        ayuda: 'Es un nombre para ti: te sirve para reconocerlo en Administración.',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
+        placeholder: 'Escribe aquí, con tus palabras, qué vendes y cómo quieres que hable a tus clientes.',
+        ayuda: 'Si lo dejas vacío, el agente contesta solo con lo que digan los documentos.',
+      },
+      ejemplo: {
+        etiqueta: 'Un ejemplo, para que se vea de qué se trata',
+        copiar: 'Copiar el ejemplo en el campo y editarlo',
+        texto:
+          'Atiendes el WhatsApp de «Muebles del Sur», una tienda de muebles en San José.\nContesta de forma breve, amable y en el mismo idioma en el que te escriban.\nLos precios, las medidas y la disponibilidad salen SOLO de los documentos cargados.\nSi alguien quiere comprar, pídele nombre, teléfono y dirección, y avísale de que una persona del equipo le confirmará el pedido.\nSi te preguntan algo que no está en los documentos, di que no lo sabes y pasa la conversación a una persona.\nNo prometas descuentos, plazos de entrega ni existencias que no estén escritos.',
+      },
+      siPuede: {
+        titulo: 'Lo que el agente sí puede hacer',
+        documentos: 'Contestar precios, horarios, medidas y políticas que estén en los documentos que has subido.',
+        instrucciones: 'Seguir estas instrucciones en cada conversación, sin que se las repitas.',
+        pedido: 'Tomar los datos de un pedido y dejar la conversación a una persona del equipo.',
+        varias: 'Atender varias conversaciones a la vez, mientras la app esté abierta.',
+      },
+      noPuede: {
+        titulo: 'Lo que no puede hacer',
+        cobrar: 'Cobrar ni procesar pagos.',
+        inventar:
+          'Inventarse lo que no le has dado: si algo no está en los documentos ni aquí, tiene que decir que no lo sabe y pasar la conversación a una persona.',
+        prometer: 'Prometer descuentos, plazos de entrega o existencias que no estén escritos.',
+        sistemas: 'Ver tu sistema de facturación ni tu inventario: no está conectado a nada más que a lo que cargas en esta app.',
+      },
+      mas: { mostrar: 'Mostrar más opciones', ocultar: 'Ocultar más opciones' },
+      opciones: { nota: 'Ninguna de estas tres hace falta para empezar, y todas se pueden cambiar después.' },
+      pronombre: { etiqueta: 'Cómo trata al cliente' },
+      journey: {
+        etiqueta: 'Los pasos que quieres que siga en una venta',
+        placeholder:
+          'Ejemplo: 1) saluda y pregunta en qué puedes ayudar. 2) si preguntan por un producto, da el precio y si hay existencias. 3) si quieren comprar, pide nombre, teléfono y dirección. 4) avisa de que una persona confirma el pedido.',
+      },
+      traspaso: {
+        etiqueta: 'Qué le dice al cliente cuando pasa la conversación a una persona',
+        placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por aquí.»',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        'No he podido leer la cuenta guardada en este ordenador, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
+      reintentar: 'Volver a intentarlo',
+      leyendo: 'Leyendo la cuenta guardada en este ordenador…',
+      campos: {
+        nombre: { etiqueta: 'Tu nombre' },
+        email: {
+          etiqueta: 'Tu correo electrónico',
+          ayuda: 'Aquí te enviaremos un código de {{digitos}} dígitos para confirmar que el correo es tuyo.',
+        },
+        empresa: { etiqueta: 'Nombre de la empresa' },
+        sitio: {
+          etiqueta: 'Sitio web o red social (opcional)',
+          ayuda: 'Puede ser tu página, tu Instagram o tu WhatsApp: lo que usas para que te encuentren.',
+        },
+      },
+      otroCorreo: {
+        antes: 'El código que enviamos salió a',
+        despues:
+          '. Si quieres usar este otro correo, pide uno nuevo; si ha sido un error al escribir, vuelve a poner el anterior y seguimos donde estabas.',
+      },
+      pedir: {
+        enviando: 'Enviando el código…',
+        primero: 'Enviarme el código',
+        otro: 'Enviarme otro código',
+      },
+      espera: {
+        antes: 'Te hemos enviado un correo a',
+        despues:
+          'con un número de {{digitos}} dígitos. Escríbelo aquí para confirmar que el correo es tuyo. Si no lo ves en unos minutos, revisa la carpeta de spam.',
+      },
+      codigo: { etiqueta: 'Código de {{digitos}} dígitos' },
+      contador: {
+        vencido: 'Han pasado los 10 minutos que dura este código, así que no lo vamos a comprobar. Pide uno nuevo con el botón de arriba.',
+        vigente: {
+          antes: 'El código caduca en',
+          despues: '. Son los 10 minutos que Tovik da a este paso.',
+        },
+      },
+      verificar: { comprobando: 'Comprobando…' },
+      verificado: {
+        antes: 'Tu correo',
+        despues:
+          'ha quedado confirmado y la cuenta está guardada en este ordenador: Tovik Lunvare no vuelve a pedirte este código ni necesita internet para atender. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      },
+      nube: {
+        guardado: 'Los datos de tu negocio han quedado registrados en Tovik.',
+        sinToken:
+          'He guardado los cambios en este ordenador. La copia que quedó en Tovik es la de la activación: para actualizarla hay que confirmar el correo de nuevo.',
+        fallo:
+          'Tu cuenta está confirmada, pero los datos del negocio no han quedado registrados en Tovik. El producto funciona igual; puedes reintentarlo aquí abajo mientras no cierres esta pantalla.',
+      },
+      guardar: { guardando: 'Guardando…', boton: 'Guardar los cambios' },
+      reintentarNube: { registrando: 'Registrando…', boton: 'Reintentar el registro en Tovik' },
+      confirmar: {
+        titulo: 'Confirmar código',
+        volver: 'Volver a mis datos',
+        digito: 'Dígito {{n}} de {{total}}',
+      },
+      sesion: {
+        falta:
+          'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión en la nube, que necesitan Instagram, Facebook y el chat del sitio. Se activa una sola vez: pide un código y confírmalo.',
+        encender: 'Activar la sesión en la nube',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'Para empezar a usar Tovik Lunvare primero tienes que',
@@ -624,47 +887,5 @@ export const esES: Catalogo = {
     },
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
-  },
-  activacion: {
-    whatsapp: {
-      titulo: 'Conectar WhatsApp',
-      cerrar: 'Cerrar',
-      estado: {
-        cerrado: 'Preparando…',
-        pidiendo: 'Abriendo la conexión con WhatsApp…',
-        esperando: 'Generando el código…',
-        vigente: 'Escanea este código con tu teléfono',
-        expirado: 'El código ha caducado',
-        vinculado: 'WhatsApp ha quedado vinculado',
-        rechazado: 'WhatsApp ha cortado la conexión',
-        noConecta: 'No se ha podido abrir la conexión',
-        desconocido: 'No se ha podido saber en qué estado está la conexión',
-        fallo: 'No se ha podido pedir el código',
-      },
-      pasos: {
-        abrir: 'Abre WhatsApp en el teléfono del negocio.',
-        menu: 'Entra en Ajustes y después en «Dispositivos vinculados».',
-        vincular: 'Toca «Vincular un dispositivo» y apunta la cámara a este código.',
-      },
-      qrEtiqueta: 'Código QR para vincular WhatsApp',
-      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
-      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
-      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no ha enviado el código. Un momento.',
-      demorado: 'Han pasado {{segundos}} segundos y WhatsApp no ha enviado ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: prueba a pedir otro código y, si vuelve a pasar, inténtalo más tarde.',
-      expirado: {
-        sinRelevo: 'El código ha caducado y no ha llegado otro en {{segundos}} segundos. Pide uno nuevo.',
-        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pide uno nuevo.',
-      },
-      vinculado: 'Listo: WhatsApp ha aceptado la vinculación y la sesión ha quedado en este ordenador. Ya puedes cerrar esta ventana.',
-      rechazado: 'WhatsApp ha cerrado la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escanea tarde o cuando el teléfono lo cancela. Pide otro código y vuelve a escanear.',
-      noConecta: 'No se ha podido abrir la conexión con WhatsApp. Comprueba que este ordenador tenga internet y vuelve a intentarlo. No es algo que se resuelva esperando.',
-      desconocido: 'No se ha podido saber en qué estado está la conexión: el canal no ha contestado, o ha contestado algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no mostramos ninguno de los dos. Vuelve a intentarlo.',
-      fallo: 'No se ha podido pedir el código a esta aplicación: {{detalle}}',
-      pedirOtro: 'Pedir otro código',
-      reintentar: 'Volver a intentarlo',
-      listoCerrar: 'Listo, cerrar',
-      cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
-      generar: 'Generar código',
-    },
   },
 };

@@ -257,6 +257,270 @@ export const es = {
       revisar: 'Volver a revisar',
     },
   },
+  activacion: {
+    whatsapp: {
+      titulo: 'Conectar WhatsApp',
+      cerrar: 'Cerrar',
+      estado: {
+        cerrado: 'Preparando…',
+        pidiendo: 'Abriendo la conexión con WhatsApp…',
+        esperando: 'Generando el código…',
+        vigente: 'Escaneá este código con tu teléfono',
+        expirado: 'El código venció',
+        vinculado: 'WhatsApp quedó vinculado',
+        rechazado: 'WhatsApp cortó la conexión',
+        noConecta: 'No se pudo abrir la conexión',
+        desconocido: 'No se pudo saber en qué estado está la conexión',
+        fallo: 'No se pudo pedir el código',
+      },
+      pasos: {
+        abrir: 'Abrí WhatsApp en el teléfono del negocio.',
+        menu: 'Entrá a Configuración y después a «Dispositivos vinculados».',
+        vincular: 'Tocá «Vincular un dispositivo» y apuntá la cámara a este código.',
+      },
+      qrEtiqueta: 'Código QR para vincular WhatsApp',
+      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
+      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
+      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no mandó el código. Un momento.',
+      demorado: 'Pasaron {{segundos}} segundos y WhatsApp no mandó ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: probá pedir otro código y, si vuelve a pasar, intentá más tarde.',
+      expirado: {
+        sinRelevo: 'El código venció y no llegó otro en {{segundos}} segundos. Pedí uno nuevo.',
+        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pedí uno nuevo.',
+      },
+      vinculado: 'Listo: WhatsApp aceptó la vinculación y la sesión quedó en esta computadora. Ya podés cerrar esta ventana.',
+      rechazado: 'WhatsApp cerró la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escaneó tarde o cuando el teléfono canceló. Pedí otro código y volvé a escanear.',
+      noConecta: 'No se pudo abrir la conexión con WhatsApp. Revisá que esta computadora tenga internet y volvé a intentar. No es algo que se resuelva esperando.',
+      desconocido: 'No se pudo saber en qué estado está la conexión: el canal no contestó, o contestó algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no pintamos ninguno de los dos. Volvé a intentar.',
+      fallo: 'No se pudo pedir el código a esta aplicación: {{detalle}}',
+      pedirOtro: 'Pedir otro código',
+      reintentar: 'Volver a intentar',
+      listoCerrar: 'Listo, cerrar',
+      cuandoListo: 'Una vez que estés listo, hacé click en «Generar código». El código dura un minuto, así que tené el teléfono en la pantalla de escanear.',
+      generar: 'Generar código',
+    },
+    marca: 'Activá tu agente',
+    mapa: { etiqueta: 'Pasos de la activación' },
+    avance: { etiqueta: 'Avance de la activación' },
+    panel: { conteo: 'Paso {{numero}} de {{total}}' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    pie: { listo: 'Listo, entrar a la bandeja' },
+    bienvenida: {
+      titular: '¿Listo para activar tu agente de IA para servicio al cliente?',
+      promesa:
+        'Activar un agente toma 5 minutos y es gratis. Al terminar vas a tener un agente que le contesta a tus clientes en el momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
+      notaAvance:
+        'El porcentaje de la izquierda cuenta sólo los pasos que la app pudo comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no vimos.',
+      empezar: 'Empezar',
+    },
+    lecturaAgente: {
+      esperando: 'Revisando qué agente tiene esta instalación…',
+      fallo: 'No pude leer el agente de esta computadora, así que este paso no se puede hacer ahora: {{detalle}}',
+      reintentar: 'Volver a intentar',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Instalar Tovik Lunvare',
+        detalle: 'Ya está: estás usando Tovik Lunvare en esta computadora.',
+      },
+      cuenta: {
+        titulo: 'Crear cuenta',
+        detalleHecho: 'La cuenta de tu negocio quedó verificada en esta computadora.',
+        detallePendiente: 'Creá la cuenta con tu correo y tu empresa. Es gratis y toma un minuto.',
+        detalleNoSeSabe: 'No pude comprobar si la cuenta está verificada. Abrí el paso para ver qué pasó.',
+      },
+      canales: {
+        titulo: 'Activar canales',
+        detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja.',
+        detallePendiente: 'Vinculá el WhatsApp desde el que atendés. Se escanea un código con el teléfono.',
+        detalleNoSeSabe:
+          'No le pude preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
+      },
+      documentos: {
+        titulo: 'Subir documento',
+        detalleHecho: 'Ya hay documentos cargados. Podés agregar o quitar los que quieras.',
+        detallePendiente:
+          'Subí los documentos que el agente va a usar para contestar. Es opcional: sin documentos contesta solo con las instrucciones.',
+        detalleNoSeSabe: 'No pude leer los documentos de este agente. Abrí el paso para ver qué pasó.',
+      },
+      agente: {
+        titulo: 'Configurar agente',
+        detalleHecho: 'El agente ya tiene instrucciones escritas. Todo se puede seguir editando.',
+        detallePendiente: 'Escribile qué hace tu negocio y qué puede contestar. Con dos o tres líneas ya arranca.',
+        detalleNoSeSabe: 'No pude leer la configuración del agente. Abrí el paso para ver qué pasó.',
+      },
+    },
+    canales: {
+      titulo: 'Conectá al menos un canal.',
+      leyendo: 'Revisando qué canales están conectados en esta computadora…',
+      fallo: 'No se pudo revisar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
+      listo: 'Ya tenés un canal conectado, así que podés seguir con el paso siguiente.',
+      revisar: 'Volver a revisar',
+      estado: {
+        activo: 'Activo',
+        inactivo: 'Inactivo',
+        noSeSabe: 'No se sabe',
+        noDisponible: 'Todavía no disponible',
+        noConectado: 'No conectado',
+      },
+      vias: {
+        api: {
+          titulo: 'Conexión por API (gratis)',
+          detalle: 'Conexión no oficial. Meta podría bloquear el número si no lo usás responsablemente.',
+        },
+        meta: {
+          titulo: 'Conexión con Meta',
+          antes: 'Aplican costos de Meta. No es necesaria, pero sí recomendada para negocios más activos. Puede ser contratada en',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro:
+        'Estos son los documentos que el agente va a leer para contestarle a tus clientes. Todo lo que subás queda en esta computadora.',
+      ejemplos: {
+        catalogo: 'El catálogo con los productos y los precios.',
+        horarios: 'Los horarios de atención y las direcciones de las sucursales.',
+        politicas: 'Las políticas de envío, devolución y garantía.',
+        preguntas: 'Las preguntas que más te hacen, con la respuesta que vos darías.',
+      },
+      estado: {
+        indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        fallo: 'No se pudo leer',
+        preparando: 'Preparando la búsqueda…',
+      },
+      leyendo: 'Leyendo lo que ya subiste…',
+      vacio:
+        'Todavía no subiste ninguno. Podés seguir sin documentos: el agente va a contestar sólo con las instrucciones que le escribas en el paso siguiente.',
+      quitar: {
+        titulo: 'Quitar «{{nombre}}». Se borra la copia que hizo la app; tu archivo no se toca.',
+        etiqueta: 'Quitar {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        'Estamos preparando la búsqueda dentro de los documentos. Podés seguir con el paso siguiente: el agente ya puede atender, y va a usar cada documento en cuanto esté listo.',
+      continuarSinDocumentos: 'Continuar sin documentos',
+      continuar: 'Continuar',
+      nota: 'Podés volver a este paso y agregar o quitar documentos cuando quieras.',
+    },
+    agente: {
+      leyendo: 'Leyendo la configuración que ya tiene…',
+      reintentar: 'Volver a intentar',
+      guardar: { boton: 'Guardar', guardando: 'Guardando…' },
+      continuar: 'Continuar',
+      guardado: 'Guardado. El paso se marca como listo cuando la app vuelve a comprobarlo.',
+      sinNombre: 'Ponele un nombre al agente para poder guardar.',
+      editable:
+        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      nombre: {
+        etiqueta: 'Cómo se llama tu agente',
+        ayuda: 'Es un nombre para vos: te sirve para reconocerlo en Administración.',
+      },
+      instrucciones: {
+        etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
+        placeholder: 'Escribí acá, en tus palabras, qué vendés y cómo querés que le hable a tus clientes.',
+        ayuda: 'Si lo dejás vacío, el agente contesta sólo con lo que diga en los documentos.',
+      },
+      ejemplo: {
+        etiqueta: 'Un ejemplo, para que se vea de qué se trata',
+        copiar: 'Copiar el ejemplo al campo y editarlo',
+        texto:
+          'Atendés el WhatsApp de «Muebles del Sur», una tienda de muebles en San José.\nContestá corto, amable y en el mismo idioma en el que te escriban.\nLos precios, las medidas y la disponibilidad salen SOLO de los documentos cargados.\nSi alguien quiere comprar, pedile nombre, teléfono y dirección, y avisale que una persona del equipo le confirma el pedido.\nSi te preguntan algo que no está en los documentos, decí que no lo sabés y pasá la conversación a una persona.\nNo prometas descuentos, plazos de entrega ni stock que no estén escritos.',
+      },
+      siPuede: {
+        titulo: 'Lo que el agente sí puede hacer',
+        documentos: 'Contestar precios, horarios, medidas y políticas que estén en los documentos que subiste.',
+        instrucciones: 'Seguir estas instrucciones en cada conversación, sin que se las repitas.',
+        pedido: 'Tomar los datos de un pedido y dejarle la conversación a una persona del equipo.',
+        varias: 'Atender varias conversaciones a la vez, mientras la app esté abierta.',
+      },
+      noPuede: {
+        titulo: 'Lo que no puede hacer',
+        cobrar: 'Cobrar ni procesar pagos.',
+        inventar:
+          'Inventar lo que no le diste: si algo no está en los documentos ni acá, tiene que decir que no lo sabe y pasar la conversación a una persona.',
+        prometer: 'Prometer descuentos, plazos de entrega o stock que no estén escritos.',
+        sistemas: 'Ver tu sistema de facturación ni tu inventario: no está conectado a nada más que a lo que cargás en esta app.',
+      },
+      mas: { mostrar: 'Mostrar más opciones', ocultar: 'Ocultar más opciones' },
+      opciones: { nota: 'Ninguna de estas tres hace falta para empezar, y todas se pueden cambiar después.' },
+      pronombre: { etiqueta: 'Cómo trata al cliente' },
+      journey: {
+        etiqueta: 'Los pasos que querés que siga en una venta',
+        placeholder:
+          'Ejemplo: 1) saludá y preguntá en qué podés ayudar. 2) si preguntan por un producto, dá el precio y si hay stock. 3) si quieren comprar, pedí nombre, teléfono y dirección. 4) avisá que una persona confirma el pedido.',
+      },
+      traspaso: {
+        etiqueta: 'Qué le dice al cliente cuando pasa la conversación a una persona',
+        placeholder: 'Ejemplo: «Te paso con alguien del equipo, en un rato te escribe por acá.»',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        'No pude leer la cuenta guardada en esta computadora, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
+      reintentar: 'Volver a intentar',
+      leyendo: 'Leyendo la cuenta guardada en esta computadora…',
+      campos: {
+        nombre: { etiqueta: 'Tu nombre' },
+        email: {
+          etiqueta: 'Tu correo electrónico',
+          ayuda: 'Acá te vamos a enviar un código de {{digitos}} dígitos para confirmar que el correo es tuyo.',
+        },
+        empresa: { etiqueta: 'Nombre de la empresa' },
+        sitio: {
+          etiqueta: 'Sitio web o red social (opcional)',
+          ayuda: 'Puede ser tu página, tu Instagram o tu WhatsApp: lo que usás para que te encuentren.',
+        },
+      },
+      otroCorreo: {
+        antes: 'El código que enviamos salió a',
+        despues:
+          '. Si querés usar este otro correo, pedí uno nuevo; si fue un error de tipeo, volvé a escribir el anterior y seguimos donde estabas.',
+      },
+      pedir: {
+        enviando: 'Enviando el código…',
+        primero: 'Enviarme el código',
+        otro: 'Enviarme otro código',
+      },
+      espera: {
+        antes: 'Te enviamos un correo a',
+        despues:
+          'con un número de {{digitos}} dígitos. Escribilo acá para confirmar que el correo es tuyo. Si no lo ves en unos minutos, revisá la carpeta de spam.',
+      },
+      codigo: { etiqueta: 'Código de {{digitos}} dígitos' },
+      contador: {
+        vencido: 'Pasaron los 10 minutos que este código dura, así que no lo vamos a comprobar. Pedí uno nuevo con el botón de arriba.',
+        vigente: {
+          antes: 'El código vence en',
+          despues: '. Son los 10 minutos que Tovik le da a este paso.',
+        },
+      },
+      verificar: { comprobando: 'Comprobando…' },
+      verificado: {
+        antes: 'Tu correo',
+        despues:
+          'quedó confirmado y la cuenta quedó guardada en esta computadora: Tovik Lunvare no vuelve a pedirte este código ni necesita internet para atender. El paso se marca como listo cuando la app lo vuelve a comprobar.',
+      },
+      nube: {
+        guardado: 'Los datos de tu negocio quedaron registrados en Tovik.',
+        sinToken:
+          'Guardé los cambios en esta computadora. La copia que quedó en Tovik es la de la activación: para actualizarla hay que confirmar el correo de nuevo.',
+        fallo:
+          'Tu cuenta está confirmada, pero los datos del negocio no quedaron registrados en Tovik. El producto funciona igual; podés reintentarlo acá abajo mientras no cierres esta pantalla.',
+      },
+      guardar: { guardando: 'Guardando…', boton: 'Guardar los cambios' },
+      reintentarNube: { registrando: 'Registrando…', boton: 'Reintentar el registro en Tovik' },
+      confirmar: {
+        titulo: 'Confirmar código',
+        volver: 'Volver a mis datos',
+        digito: 'Dígito {{n}} de {{total}}',
+      },
+      sesion: {
+        falta:
+          'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión de nube — la necesitan Instagram, Facebook y el chat del sitio. Se enciende una sola vez: pedí un código y confirmalo.',
+        encender: 'Encender la sesión de nube',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'Para comenzar a usar Tovik Lunvare primero tenés que',
@@ -623,48 +887,6 @@ export const es = {
     },
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, acá se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
-  },
-  activacion: {
-    whatsapp: {
-      titulo: 'Conectar WhatsApp',
-      cerrar: 'Cerrar',
-      estado: {
-        cerrado: 'Preparando…',
-        pidiendo: 'Abriendo la conexión con WhatsApp…',
-        esperando: 'Generando el código…',
-        vigente: 'Escaneá este código con tu teléfono',
-        expirado: 'El código venció',
-        vinculado: 'WhatsApp quedó vinculado',
-        rechazado: 'WhatsApp cortó la conexión',
-        noConecta: 'No se pudo abrir la conexión',
-        desconocido: 'No se pudo saber en qué estado está la conexión',
-        fallo: 'No se pudo pedir el código',
-      },
-      pasos: {
-        abrir: 'Abrí WhatsApp en el teléfono del negocio.',
-        menu: 'Entrá a Configuración y después a «Dispositivos vinculados».',
-        vincular: 'Tocá «Vincular un dispositivo» y apuntá la cámara a este código.',
-      },
-      qrEtiqueta: 'Código QR para vincular WhatsApp',
-      renovacion: 'El código se renueva solo cada pocos segundos mientras esta ventana esté abierta. No hace falta que hagas nada.',
-      abriendo: 'Estamos abriendo la conexión con WhatsApp. Tarda uno o dos segundos.',
-      esperandoCodigo: 'La conexión está abierta y WhatsApp todavía no mandó el código. Un momento.',
-      demorado: 'Pasaron {{segundos}} segundos y WhatsApp no mandó ningún código. No se sabe si el problema es tu conexión o el servicio, así que no te decimos cuál: probá pedir otro código y, si vuelve a pasar, intentá más tarde.',
-      expirado: {
-        sinRelevo: 'El código venció y no llegó otro en {{segundos}} segundos. Pedí uno nuevo.',
-        esperandoRelevo: 'Ese código ya no sirve. Estamos esperando el siguiente; si no aparece, pedí uno nuevo.',
-      },
-      vinculado: 'Listo: WhatsApp aceptó la vinculación y la sesión quedó en esta computadora. Ya podés cerrar esta ventana.',
-      rechazado: 'WhatsApp cerró la conexión antes de que se completara la vinculación (código {{motivo}}). Suele pasar cuando el código se escaneó tarde o cuando el teléfono canceló. Pedí otro código y volvé a escanear.',
-      noConecta: 'No se pudo abrir la conexión con WhatsApp. Revisá que esta computadora tenga internet y volvé a intentar. No es algo que se resuelva esperando.',
-      desconocido: 'No se pudo saber en qué estado está la conexión: el canal no contestó, o contestó algo que no se puede interpretar. No sabemos si hay sesión ni si hay código, y por eso no pintamos ninguno de los dos. Volvé a intentar.',
-      fallo: 'No se pudo pedir el código a esta aplicación: {{detalle}}',
-      pedirOtro: 'Pedir otro código',
-      reintentar: 'Volver a intentar',
-      listoCerrar: 'Listo, cerrar',
-      cuandoListo: 'Una vez que estés listo, hacé click en «Generar código». El código dura un minuto, así que tené el teléfono en la pantalla de escanear.',
-      generar: 'Generar código',
-    },
   },
 };
 

@@ -258,6 +258,269 @@ export const fr: Catalogo = {
       revisar: 'Vérifier à nouveau',
     },
   },
+  activacion: {
+    whatsapp: {
+      titulo: 'Connecter WhatsApp',
+      cerrar: 'Fermer',
+      estado: {
+        cerrado: 'Préparation…',
+        pidiendo: 'Ouverture de la connexion avec WhatsApp…',
+        esperando: 'Génération du code…',
+        vigente: 'Scannez ce code avec votre téléphone',
+        expirado: 'Le code a expiré',
+        vinculado: 'WhatsApp est lié',
+        rechazado: 'WhatsApp a coupé la connexion',
+        noConecta: 'Impossible d’ouvrir la connexion',
+        desconocido: 'Impossible de savoir où en est la connexion',
+        fallo: 'Impossible de demander le code',
+      },
+      pasos: {
+        abrir: 'Ouvrez WhatsApp sur le téléphone de l’entreprise.',
+        menu: 'Allez dans Paramètres, puis dans « Appareils connectés ».',
+        vincular: 'Touchez « Connecter un appareil » et pointez la caméra vers ce code.',
+      },
+      qrEtiqueta: 'Code QR pour lier WhatsApp',
+      renovacion: 'Le code se renouvelle tout seul toutes les quelques secondes tant que cette fenêtre est ouverte. Vous n’avez rien à faire.',
+      abriendo: 'Nous ouvrons la connexion avec WhatsApp. Cela prend une ou deux secondes.',
+      esperandoCodigo: 'La connexion est ouverte et WhatsApp n’a pas encore envoyé le code. Un instant.',
+      demorado: '{{segundos}} secondes se sont écoulées et WhatsApp n’a envoyé aucun code. On ne sait pas si le problème vient de votre connexion ou du service, donc nous ne disons pas lequel : demandez un autre code et, si cela se reproduit, réessayez plus tard.',
+      expirado: {
+        sinRelevo: 'Le code a expiré et aucun autre n’est arrivé en {{segundos}} secondes. Demandez-en un nouveau.',
+        esperandoRelevo: 'Ce code n’est plus valable. Nous attendons le suivant ; s’il n’apparaît pas, demandez-en un nouveau.',
+      },
+      vinculado: 'C’est fait : WhatsApp a accepté la liaison et la session est sur cet ordinateur. Vous pouvez fermer cette fenêtre.',
+      rechazado: 'WhatsApp a fermé la connexion avant la fin de la liaison (code {{motivo}}). Cela arrive souvent quand le code a été scanné trop tard ou que le téléphone a annulé. Demandez un autre code et scannez à nouveau.',
+      noConecta: 'Impossible d’ouvrir la connexion avec WhatsApp. Vérifiez que cet ordinateur a accès à internet et réessayez. Attendre ne résoudra rien.',
+      desconocido: 'Impossible de savoir où en est la connexion : le canal n’a pas répondu, ou a répondu quelque chose d’incompréhensible. Nous ne savons pas s’il y a une session ni un code, c’est pourquoi nous n’affichons ni l’un ni l’autre. Réessayez.',
+      fallo: 'Impossible de demander le code à cette application : {{detalle}}',
+      pedirOtro: 'Demander un autre code',
+      reintentar: 'Réessayer',
+      listoCerrar: 'Terminé, fermer',
+      cuandoListo: 'Quand vous êtes prêt, cliquez sur « Générer le code ». Le code dure une minute, gardez donc le téléphone sur l’écran de scan.',
+      generar: 'Générer le code',
+    },
+    marca: 'Active ton agent',
+    mapa: { etiqueta: "Étapes de l'activation" },
+    avance: { etiqueta: "Avancement de l'activation" },
+    panel: { conteo: 'Étape {{numero}} sur {{total}}' },
+    estado: { hecho: 'Fait', falta: 'À faire', noSeSabe: 'Inconnu' },
+    pie: { listo: 'Terminé, aller à la boîte de réception' },
+    bienvenida: {
+      titular: 'Prêt à activer ton agent IA de service client ?',
+      promesa:
+        "Activer un agent prend 5 minutes et c'est gratuit. À la fin, tu auras un agent qui répond tout de suite à tes clients, gère plusieurs conversations à la fois et t'aide à vendre plus.",
+      notaAvance:
+        "Le pourcentage à gauche ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
+      empezar: 'Commencer',
+    },
+    lecturaAgente: {
+      esperando: "Vérification de l'agent de cette installation…",
+      fallo: "Je n'ai pas pu lire l'agent de cet ordinateur, cette étape ne peut donc pas être faite maintenant : {{detalle}}",
+      reintentar: 'Réessayer',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Installer Tovik Lunvare',
+        detalle: "C'est fait : tu utilises Tovik Lunvare sur cet ordinateur.",
+      },
+      cuenta: {
+        titulo: 'Créer un compte',
+        detalleHecho: 'Le compte de ton entreprise est vérifié sur cet ordinateur.',
+        detallePendiente: "Crée le compte avec ton e-mail et ton entreprise. C'est gratuit et ça prend une minute.",
+        detalleNoSeSabe: "Je n'ai pas pu vérifier si le compte est confirmé. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+      canales: {
+        titulo: 'Activer les canaux',
+        detalleHecho: 'Un WhatsApp est lié : ce qu’on y écrit arrive dans la boîte de réception.',
+        detallePendiente: 'Lie le WhatsApp depuis lequel tu réponds. On scanne un code avec le téléphone.',
+        detalleNoSeSabe:
+          "Je n'ai pas pu demander à la session WhatsApp si elle est liée, je ne le sais donc pas. Ce n'est pas une erreur de ton installation.",
+      },
+      documentos: {
+        titulo: 'Importer des documents',
+        detalleHecho: 'Des documents sont déjà chargés. Tu peux en ajouter ou en retirer autant que tu veux.',
+        detallePendiente:
+          "Importe les documents que l'agent utilisera pour répondre. C'est facultatif : sans documents, il répond uniquement avec les instructions.",
+        detalleNoSeSabe: "Je n'ai pas pu lire les documents de cet agent. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+      agente: {
+        titulo: "Configurer l'agent",
+        detalleHecho: "L'agent a déjà ses instructions. Tout reste modifiable.",
+        detallePendiente: 'Écris-lui ce que fait ton entreprise et ce qu’il peut répondre. Deux ou trois lignes suffisent pour démarrer.',
+        detalleNoSeSabe: "Je n'ai pas pu lire la configuration de l'agent. Ouvre l'étape pour voir ce qui s'est passé.",
+      },
+    },
+    canales: {
+      titulo: 'Connecte au moins un canal.',
+      leyendo: 'Vérification des canaux connectés sur cet ordinateur…',
+      fallo: "L'état des canaux n'a pas pu être vérifié, on ne sait donc pas si l'un d'eux est connecté : {{detalle}}",
+      listo: "Tu as déjà un canal connecté, tu peux donc passer à l'étape suivante.",
+      revisar: 'Vérifier à nouveau',
+      estado: {
+        activo: 'Actif',
+        inactivo: 'Inactif',
+        noSeSabe: 'Inconnu',
+        noDisponible: 'Pas encore disponible',
+        noConectado: 'Non connecté',
+      },
+      vias: {
+        api: {
+          titulo: 'Connexion par API (gratuite)',
+          detalle: "Connexion non officielle. Meta pourrait bloquer le numéro si tu ne l'utilises pas de façon responsable.",
+        },
+        meta: {
+          titulo: 'Connexion avec Meta',
+          antes: "Les frais de Meta s'appliquent. Elle n'est pas nécessaire, mais recommandée pour les entreprises plus actives. Elle peut être souscrite sur",
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: "Voici les documents que l'agent lira pour répondre à tes clients. Tout ce que tu importes reste sur cet ordinateur.",
+      ejemplos: {
+        catalogo: 'Le catalogue avec les produits et les prix.',
+        horarios: "Les horaires d'ouverture et les adresses des magasins.",
+        politicas: "Les conditions d'expédition, de retour et de garantie.",
+        preguntas: 'Les questions qu’on te pose le plus, avec la réponse que tu donnerais.',
+      },
+      estado: {
+        indexado: 'Prêt à consulter · {{fragmentos}} fragments',
+        fallo: 'Illisible',
+        preparando: 'Préparation de la recherche…',
+      },
+      leyendo: 'Lecture de ce que tu as déjà importé…',
+      vacio:
+        "Tu n'en as encore importé aucun. Tu peux continuer sans documents : l'agent répondra uniquement avec les instructions que tu écriras à l'étape suivante.",
+      quitar: {
+        titulo: "Retirer « {{nombre}} ». La copie faite par l'application est supprimée ; ton fichier n'est pas touché.",
+        etiqueta: 'Retirer {{nombre}}',
+      },
+      motivo: '« {{nombre}} » : {{detalle}}',
+      avisoIndexado:
+        "Nous préparons la recherche dans les documents. Tu peux passer à l'étape suivante : l'agent peut déjà répondre et utilisera chaque document dès qu'il sera prêt.",
+      continuarSinDocumentos: 'Continuer sans documents',
+      continuar: 'Continuer',
+      nota: 'Tu peux revenir à cette étape et ajouter ou retirer des documents quand tu veux.',
+    },
+    agente: {
+      leyendo: 'Lecture de la configuration existante…',
+      reintentar: 'Réessayer',
+      guardar: { boton: 'Enregistrer', guardando: 'Enregistrement…' },
+      continuar: 'Continuer',
+      guardado: "Enregistré. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
+      sinNombre: "Donne un nom à l'agent pour pouvoir enregistrer.",
+      editable:
+        "Tout ce qui se trouve dans cette étape peut être modifié quand tu veux depuis Administration, dans la section Général de l'agent. Ce n'est pas grave si ce n'est pas parfait maintenant.",
+      nombre: {
+        etiqueta: "Comment s'appelle ton agent",
+        ayuda: "C'est un nom pour toi : il te sert à le reconnaître dans Administration.",
+      },
+      instrucciones: {
+        etiqueta: 'Instructions : ce que fait ton entreprise et comment il doit répondre',
+        placeholder: "Écris ici, avec tes mots, ce que tu vends et comment tu veux qu'il parle à tes clients.",
+        ayuda: "Si tu laisses vide, l'agent répond uniquement avec ce que disent les documents.",
+      },
+      ejemplo: {
+        etiqueta: 'Un exemple, pour voir de quoi il s’agit',
+        copiar: "Copier l'exemple dans le champ et le modifier",
+        texto:
+          'Tu réponds au WhatsApp de « Muebles del Sur », un magasin de meubles à San José.\nRéponds brièvement, aimablement et dans la langue dans laquelle on t’écrit.\nLes prix, les dimensions et la disponibilité viennent UNIQUEMENT des documents chargés.\nSi quelqu’un veut acheter, demande-lui son nom, son téléphone et son adresse, et préviens-le qu’une personne de l’équipe confirmera la commande.\nSi on te demande quelque chose qui n’est pas dans les documents, dis que tu ne sais pas et passe la conversation à une personne.\nNe promets pas de remises, de délais de livraison ni de stock qui ne sont pas écrits.',
+      },
+      siPuede: {
+        titulo: "Ce que l'agent peut faire",
+        documentos: 'Répondre sur les prix, horaires, dimensions et conditions présents dans les documents importés.',
+        instrucciones: 'Suivre ces instructions dans chaque conversation, sans que tu aies à les répéter.',
+        pedido: "Prendre les informations d'une commande et laisser la conversation à une personne de l'équipe.",
+        varias: "Gérer plusieurs conversations à la fois, tant que l'application est ouverte.",
+      },
+      noPuede: {
+        titulo: "Ce qu'il ne peut pas faire",
+        cobrar: 'Encaisser ou traiter des paiements.',
+        inventar:
+          "Inventer ce que tu ne lui as pas donné : si quelque chose n'est ni dans les documents ni ici, il doit dire qu'il ne sait pas et passer la conversation à une personne.",
+        prometer: 'Promettre des remises, des délais de livraison ou du stock qui ne sont pas écrits.',
+        sistemas: "Voir ton logiciel de facturation ou ton inventaire : il n'est relié qu'à ce que tu charges dans cette application.",
+      },
+      mas: { mostrar: "Afficher plus d'options", ocultar: "Masquer les options" },
+      opciones: { nota: "Aucune de ces trois options n'est nécessaire pour commencer, et toutes peuvent être modifiées plus tard." },
+      pronombre: { etiqueta: "Comment il s'adresse au client" },
+      journey: {
+        etiqueta: 'Les étapes que tu veux qu’il suive lors d’une vente',
+        placeholder:
+          "Exemple : 1) salue et demande comment tu peux aider. 2) si on demande un produit, donne le prix et s'il est en stock. 3) si on veut acheter, demande le nom, le téléphone et l'adresse. 4) préviens qu'une personne confirme la commande.",
+      },
+      traspaso: {
+        etiqueta: 'Ce qu’il dit au client quand il passe la conversation à une personne',
+        placeholder: "Exemple : « Je te passe quelqu'un de l'équipe, il t'écrit ici dans un instant. »",
+      },
+    },
+    cuenta: {
+      falloLectura:
+        "Je n'ai pas pu lire le compte enregistré sur cet ordinateur, je ne t'affiche donc pas le formulaire : ce que tu écrirais ne pourrait pas être enregistré. {{detalle}}",
+      reintentar: 'Réessayer',
+      leyendo: 'Lecture du compte enregistré sur cet ordinateur…',
+      campos: {
+        nombre: { etiqueta: 'Ton nom' },
+        email: {
+          etiqueta: 'Ton adresse e-mail',
+          ayuda: "Nous t'enverrons ici un code à {{digitos}} chiffres pour confirmer que l'adresse est bien la tienne.",
+        },
+        empresa: { etiqueta: "Nom de l'entreprise" },
+        sitio: {
+          etiqueta: 'Site web ou réseau social (facultatif)',
+          ayuda: "Ta page, ton Instagram ou ton WhatsApp : ce que tu utilises pour qu'on te trouve.",
+        },
+      },
+      otroCorreo: {
+        antes: 'Le code envoyé est parti à',
+        despues:
+          ". Si tu veux utiliser cette autre adresse, demande un nouveau code ; si c'était une faute de frappe, retape l'ancienne et on reprend là où tu en étais.",
+      },
+      pedir: {
+        enviando: 'Envoi du code…',
+        primero: 'Envoyez-moi le code',
+        otro: 'Envoyez-moi un autre code',
+      },
+      espera: {
+        antes: 'Nous avons envoyé un e-mail à',
+        despues:
+          "avec un nombre à {{digitos}} chiffres. Saisis-le ici pour confirmer que l'adresse est la tienne. Si tu ne le vois pas d'ici quelques minutes, regarde dans les indésirables.",
+      },
+      codigo: { etiqueta: 'Code à {{digitos}} chiffres' },
+      contador: {
+        vencido: 'Les 10 minutes de validité de ce code sont écoulées, nous ne le vérifierons donc pas. Demande-en un nouveau avec le bouton ci-dessus.',
+        vigente: {
+          antes: 'Le code expire dans',
+          despues: '. Ce sont les 10 minutes que Tovik accorde à cette étape.',
+        },
+      },
+      verificar: { comprobando: 'Vérification…' },
+      verificado: {
+        antes: 'Ton adresse e-mail',
+        despues:
+          "est confirmée et le compte est enregistré sur cet ordinateur : Tovik Lunvare ne te redemandera pas ce code et n'a pas besoin d'internet pour répondre. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
+      },
+      nube: {
+        guardado: 'Les informations de ton entreprise sont enregistrées chez Tovik.',
+        sinToken:
+          "J'ai enregistré les modifications sur cet ordinateur. La copie chez Tovik est celle de l'activation : pour la mettre à jour, il faut confirmer l'e-mail à nouveau.",
+        fallo:
+          "Ton compte est confirmé, mais les informations de l'entreprise n'ont pas été enregistrées chez Tovik. Le produit fonctionne quand même ; tu peux réessayer ci-dessous tant que cet écran reste ouvert.",
+      },
+      guardar: { guardando: 'Enregistrement…', boton: 'Enregistrer les modifications' },
+      reintentarNube: { registrando: 'Inscription…', boton: "Réessayer l'inscription chez Tovik" },
+      confirmar: {
+        titulo: 'Confirmer le code',
+        volver: 'Revenir à mes informations',
+        digito: 'Chiffre {{n}} sur {{total}}',
+      },
+      sesion: {
+        falta:
+          "Ton adresse e-mail est confirmée, mais cette installation n'a pas encore sa session cloud — Instagram, Facebook et le chat du site en ont besoin. Elle s'active une seule fois : demande un code et confirme-le.",
+        encender: 'Activer la session cloud',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: "Pour commencer à utiliser Tovik Lunvare, vous devez d'abord",
@@ -622,47 +885,5 @@ export const fr: Catalogo = {
     },
     derivaAviso:
       "L'agent a demandé de transmettre cette conversation à une personne. Dans une vraie conversation, la réponse automatique serait coupée ici et la conversation arriverait dans votre boîte. Dans le test rien n'est coupé.",
-  },
-  activacion: {
-    whatsapp: {
-      titulo: 'Connecter WhatsApp',
-      cerrar: 'Fermer',
-      estado: {
-        cerrado: 'Préparation…',
-        pidiendo: 'Ouverture de la connexion avec WhatsApp…',
-        esperando: 'Génération du code…',
-        vigente: 'Scannez ce code avec votre téléphone',
-        expirado: 'Le code a expiré',
-        vinculado: 'WhatsApp est lié',
-        rechazado: 'WhatsApp a coupé la connexion',
-        noConecta: 'Impossible d’ouvrir la connexion',
-        desconocido: 'Impossible de savoir où en est la connexion',
-        fallo: 'Impossible de demander le code',
-      },
-      pasos: {
-        abrir: 'Ouvrez WhatsApp sur le téléphone de l’entreprise.',
-        menu: 'Allez dans Paramètres, puis dans « Appareils connectés ».',
-        vincular: 'Touchez « Connecter un appareil » et pointez la caméra vers ce code.',
-      },
-      qrEtiqueta: 'Code QR pour lier WhatsApp',
-      renovacion: 'Le code se renouvelle tout seul toutes les quelques secondes tant que cette fenêtre est ouverte. Vous n’avez rien à faire.',
-      abriendo: 'Nous ouvrons la connexion avec WhatsApp. Cela prend une ou deux secondes.',
-      esperandoCodigo: 'La connexion est ouverte et WhatsApp n’a pas encore envoyé le code. Un instant.',
-      demorado: '{{segundos}} secondes se sont écoulées et WhatsApp n’a envoyé aucun code. On ne sait pas si le problème vient de votre connexion ou du service, donc nous ne disons pas lequel : demandez un autre code et, si cela se reproduit, réessayez plus tard.',
-      expirado: {
-        sinRelevo: 'Le code a expiré et aucun autre n’est arrivé en {{segundos}} secondes. Demandez-en un nouveau.',
-        esperandoRelevo: 'Ce code n’est plus valable. Nous attendons le suivant ; s’il n’apparaît pas, demandez-en un nouveau.',
-      },
-      vinculado: 'C’est fait : WhatsApp a accepté la liaison et la session est sur cet ordinateur. Vous pouvez fermer cette fenêtre.',
-      rechazado: 'WhatsApp a fermé la connexion avant la fin de la liaison (code {{motivo}}). Cela arrive souvent quand le code a été scanné trop tard ou que le téléphone a annulé. Demandez un autre code et scannez à nouveau.',
-      noConecta: 'Impossible d’ouvrir la connexion avec WhatsApp. Vérifiez que cet ordinateur a accès à internet et réessayez. Attendre ne résoudra rien.',
-      desconocido: 'Impossible de savoir où en est la connexion : le canal n’a pas répondu, ou a répondu quelque chose d’incompréhensible. Nous ne savons pas s’il y a une session ni un code, c’est pourquoi nous n’affichons ni l’un ni l’autre. Réessayez.',
-      fallo: 'Impossible de demander le code à cette application : {{detalle}}',
-      pedirOtro: 'Demander un autre code',
-      reintentar: 'Réessayer',
-      listoCerrar: 'Terminé, fermer',
-      cuandoListo: 'Quand vous êtes prêt, cliquez sur « Générer le code ». Le code dure une minute, gardez donc le téléphone sur l’écran de scan.',
-      generar: 'Générer le code',
-    },
   },
 };

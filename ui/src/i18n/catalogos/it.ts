@@ -258,6 +258,269 @@ export const it: Catalogo = {
       revisar: 'Controlla di nuovo',
     },
   },
+  activacion: {
+    whatsapp: {
+      titulo: 'Connetti WhatsApp',
+      cerrar: 'Chiudi',
+      estado: {
+        cerrado: 'Preparazione…',
+        pidiendo: 'Apertura della connessione con WhatsApp…',
+        esperando: 'Generazione del codice…',
+        vigente: 'Scansiona questo codice con il telefono',
+        expirado: 'Il codice è scaduto',
+        vinculado: 'WhatsApp è collegato',
+        rechazado: 'WhatsApp ha interrotto la connessione',
+        noConecta: 'Impossibile aprire la connessione',
+        desconocido: 'Impossibile sapere in che stato è la connessione',
+        fallo: 'Impossibile richiedere il codice',
+      },
+      pasos: {
+        abrir: 'Apri WhatsApp sul telefono dell’attività.',
+        menu: 'Vai in Impostazioni e poi in «Dispositivi collegati».',
+        vincular: 'Tocca «Collega un dispositivo» e punta la fotocamera su questo codice.',
+      },
+      qrEtiqueta: 'Codice QR per collegare WhatsApp',
+      renovacion: 'Il codice si rinnova da solo ogni pochi secondi finché questa finestra è aperta. Non devi fare nulla.',
+      abriendo: 'Stiamo aprendo la connessione con WhatsApp. Ci vogliono uno o due secondi.',
+      esperandoCodigo: 'La connessione è aperta e WhatsApp non ha ancora inviato il codice. Un momento.',
+      demorado: 'Sono passati {{segundos}} secondi e WhatsApp non ha inviato alcun codice. Non si sa se il problema sia la tua connessione o il servizio, quindi non diciamo quale: prova a chiedere un altro codice e, se succede di nuovo, riprova più tardi.',
+      expirado: {
+        sinRelevo: 'Il codice è scaduto e non ne è arrivato un altro in {{segundos}} secondi. Chiedine uno nuovo.',
+        esperandoRelevo: 'Quel codice non vale più. Stiamo aspettando il prossimo; se non compare, chiedine uno nuovo.',
+      },
+      vinculado: 'Fatto: WhatsApp ha accettato il collegamento e la sessione è su questo computer. Ora puoi chiudere questa finestra.',
+      rechazado: 'WhatsApp ha chiuso la connessione prima che il collegamento fosse completato (codice {{motivo}}). Succede spesso quando il codice è stato scansionato tardi o il telefono ha annullato. Chiedi un altro codice e scansiona di nuovo.',
+      noConecta: 'Impossibile aprire la connessione con WhatsApp. Controlla che questo computer abbia internet e riprova. Aspettare non risolve.',
+      desconocido: 'Impossibile sapere in che stato è la connessione: il canale non ha risposto, o ha risposto qualcosa che non si può interpretare. Non sappiamo se c’è una sessione né se c’è un codice, quindi non mostriamo né l’una né l’altro. Riprova.',
+      fallo: 'Impossibile richiedere il codice a questa applicazione: {{detalle}}',
+      pedirOtro: 'Chiedi un altro codice',
+      reintentar: 'Riprova',
+      listoCerrar: 'Fatto, chiudi',
+      cuandoListo: 'Quando sei pronto, fai clic su «Genera codice». Il codice dura un minuto, quindi tieni il telefono sulla schermata di scansione.',
+      generar: 'Genera codice',
+    },
+    marca: 'Attiva il tuo agente',
+    mapa: { etiqueta: "Passi dell'attivazione" },
+    avance: { etiqueta: "Avanzamento dell'attivazione" },
+    panel: { conteo: 'Passo {{numero}} di {{total}}' },
+    estado: { hecho: 'Fatto', falta: 'Da fare', noSeSabe: 'Non si sa' },
+    pie: { listo: 'Fatto, vai alla posta in arrivo' },
+    bienvenida: {
+      titular: 'Pronto ad attivare il tuo agente IA per il servizio clienti?',
+      promesa:
+        "Attivare un agente richiede 5 minuti ed è gratis. Alla fine avrai un agente che risponde subito ai tuoi clienti, segue più conversazioni contemporaneamente e ti aiuta a vendere di più.",
+      notaAvance:
+        "La percentuale a sinistra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
+      empezar: 'Inizia',
+    },
+    lecturaAgente: {
+      esperando: 'Verifica di quale agente ha questa installazione…',
+      fallo: "Non sono riuscito a leggere l'agente di questo computer, quindi ora questo passo non si può fare: {{detalle}}",
+      reintentar: 'Riprova',
+    },
+    pasos: {
+      instalacion: {
+        titulo: 'Installare Tovik Lunvare',
+        detalle: 'Fatto: stai usando Tovik Lunvare su questo computer.',
+      },
+      cuenta: {
+        titulo: 'Creare un account',
+        detalleHecho: "L'account della tua attività è verificato su questo computer.",
+        detallePendiente: "Crea l'account con la tua e-mail e la tua azienda. È gratis e richiede un minuto.",
+        detalleNoSeSabe: "Non sono riuscito a verificare se l'account è confermato. Apri il passo per vedere cosa è successo.",
+      },
+      canales: {
+        titulo: 'Attivare i canali',
+        detalleHecho: 'Un WhatsApp è collegato: quello che ti scrivono arriva nella posta in arrivo.',
+        detallePendiente: 'Collega il WhatsApp da cui rispondi. Si inquadra un codice con il telefono.',
+        detalleNoSeSabe:
+          'Non sono riuscito a chiedere alla sessione di WhatsApp se è collegata, quindi non lo so. Non è un errore della tua installazione.',
+      },
+      documentos: {
+        titulo: 'Caricare documenti',
+        detalleHecho: 'Ci sono già documenti caricati. Puoi aggiungerne o toglierne quanti vuoi.',
+        detallePendiente:
+          "Carica i documenti che l'agente userà per rispondere. È facoltativo: senza documenti risponde solo con le istruzioni.",
+        detalleNoSeSabe: 'Non sono riuscito a leggere i documenti di questo agente. Apri il passo per vedere cosa è successo.',
+      },
+      agente: {
+        titulo: "Configurare l'agente",
+        detalleHecho: "L'agente ha già le sue istruzioni. Tutto si può ancora modificare.",
+        detallePendiente: 'Scrivigli cosa fa la tua attività e cosa può rispondere. Bastano due o tre righe per iniziare.',
+        detalleNoSeSabe: "Non sono riuscito a leggere la configurazione dell'agente. Apri il passo per vedere cosa è successo.",
+      },
+    },
+    canales: {
+      titulo: 'Collega almeno un canale.',
+      leyendo: 'Verifica dei canali collegati su questo computer…',
+      fallo: 'Non è stato possibile verificare lo stato dei canali, quindi non si sa se ce ne sia uno collegato: {{detalle}}',
+      listo: 'Hai già un canale collegato, quindi puoi passare al passo successivo.',
+      revisar: 'Controlla di nuovo',
+      estado: {
+        activo: 'Attivo',
+        inactivo: 'Inattivo',
+        noSeSabe: 'Non si sa',
+        noDisponible: 'Non ancora disponibile',
+        noConectado: 'Non collegato',
+      },
+      vias: {
+        api: {
+          titulo: 'Collegamento via API (gratis)',
+          detalle: 'Collegamento non ufficiale. Meta potrebbe bloccare il numero se non lo usi in modo responsabile.',
+        },
+        meta: {
+          titulo: 'Collegamento con Meta',
+          antes: 'Si applicano i costi di Meta. Non è necessario, ma è consigliato per le attività più intense. Si può attivare su',
+          despues: '.',
+        },
+      },
+    },
+    documentos: {
+      intro: "Questi sono i documenti che l'agente leggerà per rispondere ai tuoi clienti. Tutto quello che carichi resta su questo computer.",
+      ejemplos: {
+        catalogo: 'Il catalogo con i prodotti e i prezzi.',
+        horarios: 'Gli orari di apertura e gli indirizzi delle sedi.',
+        politicas: 'Le condizioni di spedizione, reso e garanzia.',
+        preguntas: 'Le domande che ti fanno più spesso, con la risposta che daresti tu.',
+      },
+      estado: {
+        indexado: 'Pronto per la ricerca · {{fragmentos}} frammenti',
+        fallo: 'Non è stato possibile leggerlo',
+        preparando: 'Preparazione della ricerca…',
+      },
+      leyendo: 'Lettura di quanto hai già caricato…',
+      vacio:
+        "Non ne hai ancora caricato nessuno. Puoi proseguire senza documenti: l'agente risponderà solo con le istruzioni che scriverai nel passo successivo.",
+      quitar: {
+        titulo: "Togli «{{nombre}}». Si cancella la copia fatta dall'app; il tuo file non viene toccato.",
+        etiqueta: 'Togli {{nombre}}',
+      },
+      motivo: '«{{nombre}}»: {{detalle}}',
+      avisoIndexado:
+        "Stiamo preparando la ricerca nei documenti. Puoi passare al passo successivo: l'agente può già rispondere e userà ogni documento appena è pronto.",
+      continuarSinDocumentos: 'Continua senza documenti',
+      continuar: 'Continua',
+      nota: 'Puoi tornare a questo passo e aggiungere o togliere documenti quando vuoi.',
+    },
+    agente: {
+      leyendo: 'Lettura della configurazione che ha già…',
+      reintentar: 'Riprova',
+      guardar: { boton: 'Salva', guardando: 'Salvataggio…' },
+      continuar: 'Continua',
+      guardado: "Salvato. Il passo risulta completato quando l'app lo ricontrolla.",
+      sinNombre: "Dai un nome all'agente per poter salvare.",
+      editable:
+        "Tutto quello che c'è in questo passo si può cambiare quando vuoi da Amministrazione, nella sezione Generale dell'agente. Non serve che sia perfetto adesso.",
+      nombre: {
+        etiqueta: 'Come si chiama il tuo agente',
+        ayuda: 'È un nome per te: ti serve a riconoscerlo in Amministrazione.',
+      },
+      instrucciones: {
+        etiqueta: 'Istruzioni: cosa fa la tua attività e come deve rispondere',
+        placeholder: 'Scrivi qui, con parole tue, cosa vendi e come vuoi che parli ai tuoi clienti.',
+        ayuda: "Se lo lasci vuoto, l'agente risponde solo con quello che dicono i documenti.",
+      },
+      ejemplo: {
+        etiqueta: 'Un esempio, per capire di cosa si tratta',
+        copiar: "Copia l'esempio nel campo e modificalo",
+        texto:
+          'Rispondi al WhatsApp di «Muebles del Sur», un negozio di mobili a San José.\nRispondi in modo breve, gentile e nella stessa lingua in cui ti scrivono.\nPrezzi, misure e disponibilità vengono SOLO dai documenti caricati.\nSe qualcuno vuole comprare, chiedigli nome, telefono e indirizzo, e avvisalo che una persona del team gli confermerà l\'ordine.\nSe ti chiedono qualcosa che non è nei documenti, di\' che non lo sai e passa la conversazione a una persona.\nNon promettere sconti, tempi di consegna o disponibilità che non siano scritti.',
+      },
+      siPuede: {
+        titulo: "Quello che l'agente può fare",
+        documentos: 'Rispondere su prezzi, orari, misure e condizioni presenti nei documenti che hai caricato.',
+        instrucciones: 'Seguire queste istruzioni in ogni conversazione, senza che tu debba ripeterle.',
+        pedido: "Raccogliere i dati di un ordine e lasciare la conversazione a una persona del team.",
+        varias: "Seguire più conversazioni contemporaneamente, finché l'app è aperta.",
+      },
+      noPuede: {
+        titulo: 'Quello che non può fare',
+        cobrar: 'Incassare o elaborare pagamenti.',
+        inventar:
+          'Inventare quello che non gli hai dato: se qualcosa non è nei documenti né qui, deve dire che non lo sa e passare la conversazione a una persona.',
+        prometer: 'Promettere sconti, tempi di consegna o disponibilità che non siano scritti.',
+        sistemas: "Vedere il tuo gestionale di fatturazione o il tuo magazzino: è collegato solo a ciò che carichi in questa app.",
+      },
+      mas: { mostrar: 'Mostra altre opzioni', ocultar: 'Nascondi altre opzioni' },
+      opciones: { nota: 'Nessuna di queste tre serve per iniziare, e si possono cambiare tutte in seguito.' },
+      pronombre: { etiqueta: 'Come si rivolge al cliente' },
+      journey: {
+        etiqueta: 'I passi che vuoi che segua in una vendita',
+        placeholder:
+          "Esempio: 1) saluta e chiedi come puoi aiutare. 2) se chiedono di un prodotto, dai il prezzo e se è disponibile. 3) se vogliono comprare, chiedi nome, telefono e indirizzo. 4) avvisa che una persona conferma l'ordine.",
+      },
+      traspaso: {
+        etiqueta: 'Cosa dice al cliente quando passa la conversazione a una persona',
+        placeholder: 'Esempio: «Ti passo a qualcuno del team, tra poco ti scrive qui.»',
+      },
+    },
+    cuenta: {
+      falloLectura:
+        "Non sono riuscito a leggere l'account salvato su questo computer, quindi non ti mostro il modulo: quello che scriveresti non si potrebbe salvare. {{detalle}}",
+      reintentar: 'Riprova',
+      leyendo: "Lettura dell'account salvato su questo computer…",
+      campos: {
+        nombre: { etiqueta: 'Il tuo nome' },
+        email: {
+          etiqueta: 'La tua e-mail',
+          ayuda: "Qui ti invieremo un codice di {{digitos}} cifre per confermare che l'indirizzo è tuo.",
+        },
+        empresa: { etiqueta: "Nome dell'azienda" },
+        sitio: {
+          etiqueta: 'Sito web o profilo social (facoltativo)',
+          ayuda: 'Può essere la tua pagina, il tuo Instagram o il tuo WhatsApp: quello che usi per farti trovare.',
+        },
+      },
+      otroCorreo: {
+        antes: 'Il codice che abbiamo inviato è andato a',
+        despues:
+          ". Se vuoi usare quest'altro indirizzo, chiedine uno nuovo; se era un errore di battitura, riscrivi quello di prima e riprendiamo da dove eri.",
+      },
+      pedir: {
+        enviando: 'Invio del codice…',
+        primero: 'Inviami il codice',
+        otro: 'Inviami un altro codice',
+      },
+      espera: {
+        antes: "Abbiamo inviato un'e-mail a",
+        despues:
+          "con un numero di {{digitos}} cifre. Scrivilo qui per confermare che l'indirizzo è tuo. Se non lo vedi entro qualche minuto, controlla la cartella dello spam.",
+      },
+      codigo: { etiqueta: 'Codice di {{digitos}} cifre' },
+      contador: {
+        vencido: 'Sono passati i 10 minuti di validità di questo codice, quindi non lo verificheremo. Chiedine uno nuovo con il pulsante qui sopra.',
+        vigente: {
+          antes: 'Il codice scade tra',
+          despues: '. Sono i 10 minuti che Tovik concede a questo passo.',
+        },
+      },
+      verificar: { comprobando: 'Verifica in corso…' },
+      verificado: {
+        antes: 'La tua e-mail',
+        despues:
+          "è confermata e l'account è salvato su questo computer: Tovik Lunvare non ti chiederà più questo codice e non ha bisogno di internet per rispondere. Il passo risulta completato quando l'app lo ricontrolla.",
+      },
+      nube: {
+        guardado: 'I dati della tua attività sono registrati presso Tovik.',
+        sinToken:
+          "Ho salvato le modifiche su questo computer. La copia presso Tovik è quella dell'attivazione: per aggiornarla bisogna confermare di nuovo l'e-mail.",
+        fallo:
+          "Il tuo account è confermato, ma i dati dell'attività non sono stati registrati presso Tovik. Il prodotto funziona lo stesso; puoi riprovare qui sotto finché non chiudi questa schermata.",
+      },
+      guardar: { guardando: 'Salvataggio…', boton: 'Salva le modifiche' },
+      reintentarNube: { registrando: 'Registrazione…', boton: 'Riprova la registrazione presso Tovik' },
+      confirmar: {
+        titulo: 'Conferma il codice',
+        volver: 'Torna ai miei dati',
+        digito: 'Cifra {{n}} di {{total}}',
+      },
+      sesion: {
+        falta:
+          "La tua e-mail è confermata, ma questa installazione non ha ancora la sessione cloud: serve a Instagram, Facebook e alla chat del sito. Si attiva una sola volta: chiedi un codice e confermalo.",
+        encender: 'Attiva la sessione cloud',
+      },
+    },
+  },
   areaCerrada: {
     rotulo: {
       antes: 'Per iniziare a usare Tovik Lunvare devi prima',
@@ -621,47 +884,5 @@ export const it: Catalogo = {
     },
     derivaAviso:
       'L’agente ha chiesto di passare questa conversazione a una persona. In una conversazione reale qui si spegnerebbe la risposta automatica e ti arriverebbe nella casella. Nella prova non si spegne niente.',
-  },
-  activacion: {
-    whatsapp: {
-      titulo: 'Connetti WhatsApp',
-      cerrar: 'Chiudi',
-      estado: {
-        cerrado: 'Preparazione…',
-        pidiendo: 'Apertura della connessione con WhatsApp…',
-        esperando: 'Generazione del codice…',
-        vigente: 'Scansiona questo codice con il telefono',
-        expirado: 'Il codice è scaduto',
-        vinculado: 'WhatsApp è collegato',
-        rechazado: 'WhatsApp ha interrotto la connessione',
-        noConecta: 'Impossibile aprire la connessione',
-        desconocido: 'Impossibile sapere in che stato è la connessione',
-        fallo: 'Impossibile richiedere il codice',
-      },
-      pasos: {
-        abrir: 'Apri WhatsApp sul telefono dell’attività.',
-        menu: 'Vai in Impostazioni e poi in «Dispositivi collegati».',
-        vincular: 'Tocca «Collega un dispositivo» e punta la fotocamera su questo codice.',
-      },
-      qrEtiqueta: 'Codice QR per collegare WhatsApp',
-      renovacion: 'Il codice si rinnova da solo ogni pochi secondi finché questa finestra è aperta. Non devi fare nulla.',
-      abriendo: 'Stiamo aprendo la connessione con WhatsApp. Ci vogliono uno o due secondi.',
-      esperandoCodigo: 'La connessione è aperta e WhatsApp non ha ancora inviato il codice. Un momento.',
-      demorado: 'Sono passati {{segundos}} secondi e WhatsApp non ha inviato alcun codice. Non si sa se il problema sia la tua connessione o il servizio, quindi non diciamo quale: prova a chiedere un altro codice e, se succede di nuovo, riprova più tardi.',
-      expirado: {
-        sinRelevo: 'Il codice è scaduto e non ne è arrivato un altro in {{segundos}} secondi. Chiedine uno nuovo.',
-        esperandoRelevo: 'Quel codice non vale più. Stiamo aspettando il prossimo; se non compare, chiedine uno nuovo.',
-      },
-      vinculado: 'Fatto: WhatsApp ha accettato il collegamento e la sessione è su questo computer. Ora puoi chiudere questa finestra.',
-      rechazado: 'WhatsApp ha chiuso la connessione prima che il collegamento fosse completato (codice {{motivo}}). Succede spesso quando il codice è stato scansionato tardi o il telefono ha annullato. Chiedi un altro codice e scansiona di nuovo.',
-      noConecta: 'Impossibile aprire la connessione con WhatsApp. Controlla che questo computer abbia internet e riprova. Aspettare non risolve.',
-      desconocido: 'Impossibile sapere in che stato è la connessione: il canale non ha risposto, o ha risposto qualcosa che non si può interpretare. Non sappiamo se c’è una sessione né se c’è un codice, quindi non mostriamo né l’una né l’altro. Riprova.',
-      fallo: 'Impossibile richiedere il codice a questa applicazione: {{detalle}}',
-      pedirOtro: 'Chiedi un altro codice',
-      reintentar: 'Riprova',
-      listoCerrar: 'Fatto, chiudi',
-      cuandoListo: 'Quando sei pronto, fai clic su «Genera codice». Il codice dura un minuto, quindi tieni il telefono sulla schermata di scansione.',
-      generar: 'Genera codice',
-    },
   },
 };

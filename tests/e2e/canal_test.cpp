@@ -1,0 +1,178 @@
+// The local WhatsApp channel in the real window, over the simulated daemon: the
+// program runs from a tree of its own whose channel script is the simulator, so the
+// pump starts it exactly as it starts the real daemon. An agent takes the channel in
+// its frame's WhatsApp section; the pairing dialog draws the code the daemon offers;
+// the simulated scan links the number and the dialog closes; a customer's message
+// then comes in and the inbox shows it as a conversation of the channel's owner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "canal/qr.h"
+#include "herramientas/requisitos.h"
+#include "webdriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Json;
+using namespace std::chrono_literals;
+
+#define CAPTURAR(s, nombre) \
+  ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
+
+constexpr const char* kAgente = "7c3e9a10-5b2d-4f8e-a1c6-2d9b0e4f6a83";
+constexpr const char* kNombre = "Atención al cliente";
+constexpr const char* kTextoQr = "2@c2ltdWxhZG8gZGUgcHJ1ZWJh,bm9pc2Uta2V5LXB1YmxpY2E=,aWRlbnRpZGFkLWRlbC1lcXVpcG8=,YWR2LXNlY3JldG8=";
+constexpr const char* kCliente = "5491155550123@s.whatsapp.net";
+
+// The run of dark modules of each row as the dialog draws them, from the matrix the
+// back end renders for the same text.
+std::string trazo_esperado(const qr::MatrizQr& m) {
+  std::string t;
+  for (std::size_t y = 0; y < m.lado; ++y) {
+    for (std::size_t x = 0; x < m.lado;) {
+      if (!m.modulos[y * m.lado + x]) {
+        ++x;
+        continue;
+      }
+      std::size_t w = 0;
+      while (x + w < m.lado && m.modulos[y * m.lado + x + w]) ++w;
+      t += "M" + std::to_string(x) + " " + std::to_string(y) + "h" + std::to_string(w) + "v1h-" + std::to_string(w) + "z";
+      x += w;
+    }
+  }
+  return t;
+}
+
+// A copy of the program's layout with the simulator as its channel script: the
+// program finds ../../sidecar/canal.mjs beside itself, and a Node beside itself first.
+class ArbolConSimulador {
+ public:
+  ArbolConSimulador() {
+    std::string plantilla = (fs::temp_directory_path() / "tl-e2e-canal-XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) return;
+    raiz_ = plantilla;
+    const fs::path bin = raiz_ / "bin" / "programa";
+    fs::create_directories(bin);
+    fs::create_directories(raiz_ / "sidecar");
+    std::error_code ec;
+    fs::create_hard_link(TL_PROGRAMA, bin / "tovik-lunvare", ec);
+    if (ec) fs::copy_file(TL_PROGRAMA, bin / "tovik-lunvare", ec);
+    if (const char* node = std::getenv("TL_NODE")) fs::create_symlink(node, bin / "node", ec);
+    const fs::path sidecar = std::getenv("TL_SIDECAR") ? std::getenv("TL_SIDECAR") : "";
+    fs::copy_file(sidecar / "canal-sim.mjs", raiz_ / "sidecar" / "canal.mjs", ec);
+    for (const char* m : {"canal-protocolo.mjs", "canal-mapeo.mjs"}) fs::copy_file(sidecar / m, raiz_ / "sidecar" / m, ec);
+    std::ofstream(raiz_ / "guion.json") << Json{
+        {"qr", Json::array({{{"estado", "vigente"}, {"qr", kTextoQr}, {"vence_en_ms", 60000}, {"qr_n", 1}}})},
+        {"vincular", {{"estado", "ninguno"}}}}.dump();
+  }
+  ~ArbolConSimulador() {
+    std::error_code ec;
+    if (!raiz_.empty()) fs::remove_all(raiz_, ec);
+  }
+  fs::path programa() const { return raiz_ / "bin" / "programa" / "tovik-lunvare"; }
+  fs::path guion() const { return raiz_ / "guion.json"; }
+
+ private:
+  fs::path raiz_;
+};
+
+std::string texto_de(e2e::Sesion& s, const std::string& guion) {
+  auto r = s.ejecutar(guion);
+  return r && r->is_string() ? r->get<std::string>() : "";
+}
+
+TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDueno) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  ArbolConSimulador arbol;
+  ASSERT_TRUE(fs::exists(arbol.programa()));
+  ::setenv("TL_SIM_GUION", arbol.guion().c_str(), 1);
+  std::string error;
+  auto programa = e2e::Programa::arrancar(arbol.programa().string(), TL_ARTEFACTOS, error);
+  ::unsetenv("TL_SIM_GUION");
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error() << programa->registro();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('main')?.dataset.area === 'activacion';", 30s))
+      << s.ultimo_error();
+
+  // An agent with instructions opens the areas; it takes the channel in its frame.
+  Json hecho = s.invocar("lunvare_db_execute",
+                         {{"sql",
+                           "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
+                           "VALUES (?, ?, 'claude', 'Vendemos pan y facturas.', ?, ?)"},
+                          {"params", Json::array({kAgente, kNombre, "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
+  ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');", 20s)) << s.ultimo_error();
+  // Nothing has come in yet: the inbox shows its first-run guide, the agent's step done.
+  ASSERT_TRUE(s.esperar("[data-testid='onboarding-bandeja'][data-estado='listo']", 20s)) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='onboarding-marca-agente']"), "Listo");
+  EXPECT_EQ(s.texto("[data-testid='onboarding-marca-conversaciones']"), "Falta");
+  EXPECT_EQ(s.texto("[data-testid='bandeja-ficha']"), "Sin conversación abierta.");
+  CAPTURAR(s, "canal-00-guia");
+  ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='seccion-whatsapp-cabecera']", 20s)) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='vinculo-canal-estado']"), "Todavía no hay ningún agente vinculado a este canal.");
+  ASSERT_TRUE(s.pulsar("[data-testid='vinculo-canal-vincular']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-estado\"]')?.textContent === "
+                            "'Vinculado a Atención al cliente.';", 20s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='vinculo-canal-vincular']"), "Vinculado a Atención al cliente");
+  EXPECT_EQ(s.invocar("lunvare_db_select", {{"sql", "SELECT agente_id, estado FROM lunvare_canal_epoca"}, {"params", Json::array()}}),
+            Json::array({{{"agente_id", kAgente}, {"estado", "abierta"}}}));
+  CAPTURAR(s, "canal-01-dueno");
+
+  // The pairing dialog: nothing is asked until «Generar código»; then the code the
+  // daemon offers, drawn from the matrix the back end renders.
+  ASSERT_TRUE(s.pulsar("[data-testid='abrir-modal-whatsapp']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='whatsapp-estado']"), "Preparando…");
+  ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='whatsapp-qr'] path", 30s)) << s.ultimo_error();
+  auto matriz = qr::generar_qr(kTextoQr);
+  ASSERT_TRUE(matriz);
+  EXPECT_EQ(texto_de(s, "return document.querySelector('[data-testid=\"whatsapp-qr\"]').getAttribute('viewBox');"),
+            "0 0 " + std::to_string(matriz->lado) + " " + std::to_string(matriz->lado));
+  EXPECT_EQ(texto_de(s, "return document.querySelector('[data-testid=\"whatsapp-qr\"] path').getAttribute('d');"),
+            trazo_esperado(*matriz));
+  EXPECT_EQ(s.texto("[data-testid='whatsapp-estado']"), "Escaneá este código con tu teléfono");
+  CAPTURAR(s, "canal-02-codigo");
+
+  // The phone scans: the next poll finds the number linked; «Listo, cerrar» closes.
+  const fs::path carpeta = programa->datos() / "canal";
+  ASSERT_TRUE(fs::exists(carpeta / "canal.hs.json")) << carpeta;
+  std::ofstream(carpeta / "sim-escaneado") << "";
+  ASSERT_TRUE(s.esperar("[data-testid='whatsapp-vinculado']", 20s)) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='whatsapp-estado']"), "WhatsApp quedó vinculado");
+  CAPTURAR(s, "canal-03-vinculado");
+  ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-listo']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
+  EXPECT_EQ(s.invocar("lunvare_transporte_estado", Json::object()), Json::parse(R"({"vinculado":true})"));
+
+  // A customer writes: the conversation lands under the channel's owner, and the
+  // inbox shows it with the owner on its card.
+  fs::create_directories(carpeta / "sim-entrada");
+  std::ofstream(carpeta / "sim-entrada" / "001.json")
+      << Json{{"tipo", "notify"},
+              {"record",
+               {{"key", {{"remoteJid", kCliente}, {"fromMe", false}, {"id", "3EB0C0FFEE1234567890ABCD"}}},
+                {"message", {{"conversation", "Hola, ¿tienen medialunas hoy?"}}},
+                {"messageTimestamp", 1767225600},
+                {"pushName", "Lucía"}}}}
+             .dump();
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !!document.querySelector('[data-testid^=\"conversacion-\"]');", 30s)) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid^='conversacion-']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='ficha-agente']", 20s)) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='ficha-agente']"), kNombre);
+  EXPECT_EQ(s.texto("[data-testid='alternar-ficha']"), "Ocultar ficha");
+  CAPTURAR(s, "canal-04-bandeja");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { escribir, esperar } from '../../pruebas/formularios';
+import { ServidorComandos } from '../../pruebas/servidor_comandos';
+
+const T = '2026-01-01T00:00:00.000Z';
+
+let servidor: ServidorComandos;
+let d: Dibujo;
+/** What the transport-state command answers: a reply, or never ("silencio"). */
+let transporte: { vinculado: boolean | null } | 'silencio';
+
+beforeEach(async () => {
+  servidor = await ServidorComandos.arrancar();
+  servidor.instalar();
+  transporte = { vinculado: false };
+  Object.defineProperty(globalThis, '__TL__', {
+    configurable: true,
+    value: {
+      invocar: (cmd: string, args: Record<string, unknown>) => {
+        if (cmd !== 'lunvare_transporte_estado') return servidor.invocar(cmd, args);
+        return transporte === 'silencio' ? new Promise(() => {}) : Promise.resolve(transporte);
+      },
+      escuchar: () => Promise.reject('sin eventos en las pruebas'),
+    },
+  });
+  vi.resetModules();
+});
+
+afterEach(async () => {
+  await d?.cerrar();
+  await servidor.cerrar();
+});
+
+
+async function abrir_shell() {
+  const { Aplicacion } = await import('../shell/Aplicacion');
+  const { pantalla_activacion } = await import('./pantalla');
+  const { a_avance, avance_activacion } = await import('./avance');
+  d = await dibujar(
+    <Aplicacion
+      servicios={{
+        runtime_info: () => new Promise(() => {}),
+        ui_ready: async () => null,
+        medir_avance: () => avance_activacion().then(a_avance),
+        pantallas: { activacion: pantalla_activacion },
+      }}
+    />,
+  );
+}
+
+async function base() {
+  await (await import('../datos')).abrir_base();
+}
+
+async function agente(id: string, creado: string, contexto: string, activo = 1) {
+  await servidor.sql(
+    "INSERT INTO lunvare_agentes (id, name, cli, context, is_active, created_at, updated_at) VALUES (?, ?, 'claude', ?, ?, ?, ?)",
+    [id, `Agente ${id}`, contexto, activo, creado, creado],
+  );
+}
+
+const porcentaje = () => d.por('activacion-porcentaje')?.textContent;
+const insignia = (paso: string) => d.por(`paso-${paso}`)?.querySelector('.activacion-insignia')?.textContent;
+
+describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
+  it('una base nueva: 20 %, las áreas de trabajo cerradas y el paso de la cuenta abierto solo', async () => {
+    await abrir_shell();
+    await esperar(() => d.por('paso-cuenta-form') !== null || d.por('cuenta-form-datos') !== null);
+    expect(porcentaje()).toBe('20%');
+    expect(d.por('area-activacion')?.getAttribute('aria-current')).toBe('page');
+    for (const area of ['operacion', 'administracion', 'probar']) {
+      expect(d.por(`area-${area}`)?.getAttribute('data-cerrada')).toBe('si');
+    }
+    expect(d.por('paso-cuenta')?.getAttribute('aria-current')).toBe('step');
+    expect(d.por('panel-cuenta')?.textContent).toContain('Paso 2 de 5');
+    expect(['✓', '2', '3', '4', '5'].map((_, i) => insignia(['instalacion', 'cuenta', 'canales', 'documentos', 'agente'][i]))).toEqual([
+      '✓',
+      '2',
+      '3',
+      '4',
+      '5',
+    ]);
+  });
+
+  it('un estado del transporte que no llega en 1500 ms da «?» y no cierra nada', async () => {
+    transporte = 'silencio';
+    await base();
+    await agente('a1', T, 'Vendemos muebles.');
+    await abrir_shell();
+    // A configured agent: the page stays where it starts.
+    await esperar(() => d.por('area-operacion')?.getAttribute('aria-current') === 'page');
+    await pulsar(d.por('area-activacion'));
+    await esperar(() => insignia('agente') === '✓');
+    await new Promise((r) => setTimeout(r, 1600));
+    await asentar();
+    expect(insignia('canales')).toBe('?');
+    expect(porcentaje()).toBe('40%');
+    expect(d.por('paso-canales')?.getAttribute('title')).toBe('No se sabe');
+    for (const area of ['operacion', 'administracion', 'probar']) {
+      expect(d.por(`area-${area}`)?.getAttribute('data-cerrada')).toBeNull();
+    }
+  });
+
+  it('un primer agente pausado es el agente del asistente; el arranque no lo cuenta', async () => {
+    await base();
+    await agente('pausado', T, '', 0);
+    await agente('activo', '2026-02-01T00:00:00.000Z', 'Otro agente con instrucciones.');
+    await abrir_shell();
+    await esperar(() => d.por('paso-agente') !== null);
+    expect(insignia('agente')).toBe('5');
+    await pulsar(d.por('paso-agente'));
+    await esperar(() => d.por('agente-nombre') !== null);
+    expect((d.por('agente-nombre') as HTMLInputElement).value).toBe('Agente pausado');
+    const { conteos_arranque } = await import('../bandeja/onboarding');
+    const { abrir_base } = await import('../datos');
+    expect(await conteos_arranque(await abrir_base())).toEqual({ agentes: 1, conversaciones: 0 });
+  });
+
+  it('guardar instrucciones en blanco deja el agente pendiente y las áreas cerradas; con texto se abren', async () => {
+    await abrir_shell();
+    await esperar(() => d.por('cuenta-form-datos') !== null);
+    await pulsar(d.por('paso-agente'));
+    await esperar(() => d.por('agente-guardar') !== null);
+    expect((d.por('agente-nombre') as HTMLInputElement).value).toBe('Servicio al cliente');
+    await escribir(d.por('agente-instrucciones'), '   \n ');
+    await pulsar(d.por('agente-guardar'));
+    await esperar(() => d.por('agente-continuar') !== null);
+    await asentar();
+    expect(await servidor.sql('SELECT name, context FROM lunvare_agentes')).toEqual([{ name: 'Servicio al cliente', context: '   \n ' }]);
+    expect(insignia('agente')).toBe('5');
+    expect(d.por('area-operacion')?.getAttribute('data-cerrada')).toBe('si');
+
+    await escribir(d.por('agente-instrucciones'), 'Vendemos muebles en San José.');
+    await pulsar(d.por('agente-guardar'));
+    await esperar(() => insignia('agente') === '✓');
+    expect(d.por('area-operacion')?.getAttribute('data-cerrada')).toBeNull();
+    expect(await servidor.sql('SELECT COUNT(*) AS n FROM lunvare_agentes')).toEqual([{ n: 1 }]);
+  });
+
+  it('con el nombre sin cambios guarda igual las instrucciones, los pasos de venta, el trato y el mensaje de traspaso', async () => {
+    await base();
+    await agente('a1', T, '');
+    await servidor.sql(
+      "INSERT INTO lunvare_agente_config (agente_id, customer_journey, pronoun_type, send_to_human_message, updated_at) VALUES ('a1', 'Saludá.', 'vos', 'Ya te paso.', ?)",
+      [T],
+    );
+    await abrir_shell();
+    await esperar(() => d.por('cuenta-form-datos') !== null);
+    await pulsar(d.por('paso-agente'));
+    await esperar(() => d.por('agente-mas') !== null);
+    await pulsar(d.por('agente-mas'));
+    expect((d.por('agente-journey') as HTMLTextAreaElement).value).toBe('Saludá.');
+    expect((d.por('agente-pronombre-vos') as HTMLInputElement).checked).toBe(true);
+    await pulsar(d.por('agente-pronombre-usted'));
+    await escribir(d.por('agente-traspaso'), 'Le paso con una persona.');
+    await escribir(d.por('agente-instrucciones'), 'Vendemos muebles.');
+    await pulsar(d.por('agente-guardar'));
+    await esperar(() => d.por('agente-continuar') !== null);
+    expect(await servidor.sql("SELECT name, context FROM lunvare_agentes WHERE id = 'a1'")).toEqual([
+      { name: 'Agente a1', context: 'Vendemos muebles.' },
+    ]);
+    expect(
+      await servidor.sql("SELECT customer_journey, pronoun_type, send_to_human_message FROM lunvare_agente_config WHERE agente_id = 'a1'"),
+    ).toEqual([{ customer_journey: 'Saludá.', pronoun_type: 'usted', send_to_human_message: 'Le paso con una persona.' }]);
+  });
+
+  it('dos subidas sin agente dejan exactamente un agente, «Servicio al cliente», con los dos documentos', async () => {
+    await abrir_shell();
+    await esperar(() => d.por('cuenta-form-datos') !== null);
+    await pulsar(d.por('paso-documentos'));
+    await esperar(() => d.por('zona-carga') !== null);
+    const zona = d.por('zona-carga')!;
+    const soltar = (nombre: string, texto: string) => {
+      const evento = new Event('drop', { bubbles: true, cancelable: true });
+      Object.defineProperty(evento, 'dataTransfer', { value: { files: [new File([texto], nombre, { type: 'text/plain' })] } });
+      zona.dispatchEvent(evento);
+    };
+    soltar('precios.txt', 'Mesa: 100');
+    soltar('horarios.txt', 'Lunes a viernes');
+    await esperar(() => d.por('documentos-lista')?.querySelectorAll('li').length === 2);
+    expect(await servidor.sql('SELECT name FROM lunvare_agentes')).toEqual([{ name: 'Servicio al cliente' }]);
+    expect(await servidor.sql('SELECT name FROM lunvare_documentos ORDER BY name')).toEqual([{ name: 'horarios.txt' }, { name: 'precios.txt' }]);
+    await esperar(() => insignia('documentos') === '✓');
+    expect(porcentaje()).toBe('40%');
+  });
+});

@@ -1,0 +1,227 @@
+// The activation wizard: the five steps with their map, the progress bar and the
+// panel of the open step. Progress comes measured from the shell (`avance`); the
+// wizard only decides which step is open:
+// - the first time something is measured, and only if the person has not opened,
+//   closed or advanced a step yet, it opens the first step not done;
+// - a click on a step toggles it; "next" opens the first step not done after the
+//   open one (undetermined steps are visited too), or none, which shows the welcome.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import logo from '../shell/icono_servicio_al_cliente.svg';
+import type { AvanceActivacion } from '../shell/areas';
+import { agente_activacion } from './agente_activacion';
+import { algo_medido, cifras, lista_pasos, paso_automatico, siguiente, TOTAL_PASOS, type ClavePaso, type Paso } from './pasos';
+import { PasoAgente } from './PasoAgente';
+import { PasoDocumentos } from './PasoDocumentos';
+import type { PuertoActivacion } from './puerto';
+import './activacion.css';
+
+export interface AccionesPaso {
+  /** The wizard's "next". */
+  continuar(): void;
+  /** Toggles the account step, as a click on its map item does. */
+  irACuenta(): void;
+}
+
+export interface PropsActivacion {
+  pasoCuenta(acciones: AccionesPaso): ReactNode;
+  pasoCanales(acciones: AccionesPaso): ReactNode;
+  puerto: PuertoActivacion;
+  avance: AvanceActivacion;
+  onListo(): void;
+  onRevalidar(): void;
+}
+
+const INSIGNIA = (p: Paso, posicion: number) => (p.estado === 'hecho' ? '✓' : p.estado === 'no_se_sabe' ? '?' : String(posicion));
+const ESTADO: Record<Paso['estado'], string> = {
+  hecho: 'activacion.estado.hecho',
+  pendiente: 'activacion.estado.falta',
+  no_se_sabe: 'activacion.estado.noSeSabe',
+};
+
+export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, onRevalidar }: PropsActivacion) {
+  const { t } = useTranslation();
+  const pasos = lista_pasos(avance);
+  const { porcentaje, terminado } = cifras(pasos);
+  const [abierto, fijarAbierto] = useState<ClavePaso | null>(null);
+  const tocado = useRef(false);
+  const eleccionGastada = useRef(false);
+  const arriba = useRef<HTMLDivElement>(null);
+  const agente = agente_activacion(puerto);
+
+  useEffect(() => {
+    if (eleccionGastada.current || !algo_medido(avance)) return;
+    eleccionGastada.current = true;
+    if (!tocado.current) fijarAbierto(paso_automatico(lista_pasos(avance)));
+  }, [avance]);
+
+  const primera = useRef(true);
+  useEffect(() => {
+    if (primera.current) {
+      primera.current = false;
+      return;
+    }
+    arriba.current?.scrollIntoView?.({ block: 'start', behavior: 'instant' });
+  }, [abierto]);
+
+  const pasosActuales = useRef(pasos);
+  pasosActuales.current = pasos;
+  const alternar = useCallback((clave: ClavePaso) => {
+    tocado.current = true;
+    fijarAbierto((a) => (a === clave ? null : clave));
+  }, []);
+  const continuar = useCallback(() => {
+    tocado.current = true;
+    fijarAbierto((a) => siguiente(pasosActuales.current, a));
+  }, []);
+  const acciones: AccionesPaso = { continuar, irACuenta: () => alternar('cuenta') };
+
+  const { refrescar } = agente;
+  const huboCambio = useCallback(() => {
+    refrescar();
+    onRevalidar();
+  }, [refrescar, onRevalidar]);
+
+  const mostrado = pasos.find((p) => p.clave === (abierto ?? 'instalacion'))!;
+  const posicion = pasos.indexOf(mostrado) + 1;
+
+  let cuerpo: ReactNode;
+  if (mostrado.clave === 'instalacion') {
+    cuerpo = (
+      <div className="paso-columna">
+        <p className="paso-nota">{t('activacion.bienvenida.notaAvance')}</p>
+        <div>
+          <button type="button" className="btn btn-primary btn-grande" data-testid="activacion-empezar" onClick={continuar}>
+            {t('activacion.bienvenida.empezar')}
+          </button>
+        </div>
+      </div>
+    );
+  } else if (mostrado.clave === 'cuenta') {
+    cuerpo = pasoCuenta(acciones);
+  } else if (mostrado.clave === 'canales') {
+    cuerpo = pasoCanales(acciones);
+  } else if (agente.fase === 'leyendo') {
+    cuerpo = <p className="paso-nota">{t('activacion.lecturaAgente.esperando')}</p>;
+  } else if (agente.fase === 'fallo') {
+    cuerpo = (
+      <div className="paso-columna">
+        <p className="notice notice-warning" role="alert">
+          {t('activacion.lecturaAgente.fallo', { detalle: agente.detalle ?? '' })}
+        </p>
+        <div>
+          <button type="button" className="btn" data-testid="activacion-agente-reintentar" onClick={agente.refrescar}>
+            {t('activacion.lecturaAgente.reintentar')}
+          </button>
+        </div>
+      </div>
+    );
+  } else if (mostrado.clave === 'documentos') {
+    cuerpo = (
+      <PasoDocumentos
+        puerto={puerto}
+        agenteId={agente.agente?.id ?? null}
+        asegurar={agente.asegurar}
+        continuar={continuar}
+        alCambiar={huboCambio}
+      />
+    );
+  } else {
+    cuerpo = (
+      <PasoAgente
+        puerto={puerto}
+        agente={agente.agente}
+        asegurar={agente.asegurar}
+        continuar={continuar}
+        alCambiar={huboCambio}
+      />
+    );
+  }
+
+  return (
+    <div className="activacion" ref={arriba} data-testid="activacion">
+      <header className="activacion-cabecera card">
+        <div className="activacion-marca">
+          <img src={logo} width={40} height={40} alt="" />
+          <h2>{t('activacion.marca')}</h2>
+        </div>
+        <nav aria-label={t('activacion.mapa.etiqueta')}>
+          <ol className="activacion-mapa">
+            {pasos.map((p, i) => {
+              const estado = t(ESTADO[p.estado]);
+              const contenido = (
+                <>
+                  <span className="activacion-insignia" aria-hidden="true">
+                    {INSIGNIA(p, i + 1)}
+                  </span>
+                  <span className="activacion-paso-titulo">{t(p.titulo)}</span>
+                  <span className="solo-lector">{estado}</span>
+                </>
+              );
+              return (
+                <li
+                  key={p.clave}
+                  className="activacion-item"
+                  data-estado={p.estado}
+                  data-previo-hecho={i > 0 && pasos[i - 1].estado === 'hecho' ? 'si' : undefined}
+                >
+                  {p.abrible ? (
+                    <button
+                      type="button"
+                      className="activacion-paso"
+                      data-testid={`paso-${p.clave}`}
+                      data-estado={p.estado}
+                      title={estado}
+                      aria-current={abierto === p.clave ? 'step' : undefined}
+                      onClick={() => alternar(p.clave)}
+                    >
+                      {contenido}
+                    </button>
+                  ) : (
+                    <span className="activacion-paso" data-testid={`paso-${p.clave}`} data-estado={p.estado} title={estado}>
+                      {contenido}
+                    </span>
+                  )}
+                </li>
+              );
+            })}
+          </ol>
+        </nav>
+        <div className="activacion-avance">
+          <progress
+            max={100}
+            value={porcentaje}
+            aria-label={t('activacion.avance.etiqueta')}
+            data-testid="activacion-barra"
+          />
+          <span className="activacion-porcentaje" data-testid="activacion-porcentaje">
+            {porcentaje}%
+          </span>
+        </div>
+      </header>
+      <section className="card activacion-panel" data-testid={`panel-${mostrado.clave}`}>
+        <p className="activacion-conteo">{t('activacion.panel.conteo', { numero: posicion, total: TOTAL_PASOS })}</p>
+        {mostrado.clave === 'instalacion' ? (
+          <>
+            <h3 className="activacion-titulo">{t('activacion.bienvenida.titular')}</h3>
+            <p>{t('activacion.bienvenida.promesa')}</p>
+          </>
+        ) : (
+          <>
+            <h3 className="activacion-titulo">{t(mostrado.titulo)}</h3>
+            <p>{t(mostrado.detalle)}</p>
+          </>
+        )}
+        {cuerpo}
+      </section>
+      {terminado && (
+        <div>
+          <button type="button" className="btn btn-primary btn-grande" data-testid="activacion-listo" onClick={onListo}>
+            {t('activacion.pie.listo')}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,106 @@
+// The channels step's facts and tiles: the local WhatsApp link with its owner, the
+// cloud pages when they are known, the four tiles built from them, the owner warning
+// and what blocks the step. Only WhatsApp's link counts for the wizard's progress;
+// the step itself is ready with any active tile.
+import { leer_canal, type DuenoCanal } from '../canal/puerto_canal';
+import { estado_transporte, pedir_estado_transporte, type ClienteDb, type EstadoTransporte } from '../datos';
+
+export interface MedidaCanal {
+  whatsapp: EstadoTransporte;
+  dueno: DuenoCanal | null;
+}
+
+export interface PaginaMeta {
+  pageId: string;
+  pageName: string;
+  plataforma: 'facebook' | 'instagram' | null;
+  activa: boolean;
+  reconectar: boolean;
+}
+
+export type ClaveCanal = 'whatsapp' | 'instagram' | 'facebook' | 'web';
+export type EstadoBaldosa = 'activo' | 'inactivo' | 'no_se_sabe' | 'no_disponible';
+
+export interface BaldosaCanal {
+  clave: ClaveCanal;
+  nombre: string;
+  estado: EstadoBaldosa;
+  abre: boolean;
+  advertencia: string | null;
+}
+
+/** The transport state (never failing, within 1,500 ms) and the owner, read together. */
+export async function medir_canal(db: ClienteDb): Promise<MedidaCanal> {
+  const [whatsapp, dueno] = await Promise.all([estado_transporte(pedir_estado_transporte), leer_canal(db)]);
+  return { whatsapp, dueno };
+}
+
+export function aviso_dueno(m: MedidaCanal): string | null {
+  if (m.whatsapp !== 'vinculado') return null;
+  if (m.dueno === null) {
+    return 'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.';
+  }
+  if (m.dueno.nombre === null) {
+    return `El canal apunta a un agente que ya no existe (${m.dueno.agenteId}). Elegí otro en el paso del agente, o los mensajes que entren no se guardan.`;
+  }
+  if (!m.dueno.disponible) {
+    return `El canal es de ${m.dueno.nombre}, que está pausado o en la papelera: el transporte está detenido hasta que lo actives o elijas otro agente.`;
+  }
+  return null;
+}
+
+const ESTADO_WHATSAPP: Record<EstadoTransporte, EstadoBaldosa> = {
+  vinculado: 'activo',
+  desvinculado: 'inactivo',
+  desconocido: 'no_se_sabe',
+};
+
+function baldosa_meta(clave: 'instagram' | 'facebook', nombre: string, paginas: PaginaMeta[] | null, abre: boolean): BaldosaCanal {
+  if (paginas === null) return { clave, nombre, estado: 'no_disponible', abre, advertencia: null };
+  const activa = paginas.find((p) => p.activa && p.plataforma === clave);
+  if (!activa) return { clave, nombre, estado: 'inactivo', abre, advertencia: null };
+  const pagina = activa.pageName !== '' ? activa.pageName : activa.pageId;
+  return {
+    clave,
+    nombre,
+    estado: 'activo',
+    abre,
+    advertencia: activa.reconectar
+      ? `La página «${pagina}» necesita reconectarse con Meta: abrí la ventana de ${nombre} y volvé a autorizarla, o los mensajes van a dejar de entrar.`
+      : null,
+  };
+}
+
+/** The four tiles, in order. `abre` says which tiles have a dialog to open here. */
+export function baldosas_canales(
+  m: MedidaCanal,
+  paginas: PaginaMeta[] | null,
+  abre: Record<ClaveCanal, boolean> = { whatsapp: true, instagram: true, facebook: true, web: true },
+): BaldosaCanal[] {
+  return [
+    { clave: 'whatsapp', nombre: 'WhatsApp', estado: ESTADO_WHATSAPP[m.whatsapp], abre: abre.whatsapp, advertencia: aviso_dueno(m) },
+    baldosa_meta('instagram', 'Instagram', paginas, abre.instagram),
+    baldosa_meta('facebook', 'Facebook', paginas, abre.facebook),
+    { clave: 'web', nombre: 'Sitio web', estado: 'no_disponible', abre: abre.web, advertencia: null },
+  ];
+}
+
+export function bloqueo_canales(m: MedidaCanal, baldosas: BaldosaCanal[]): string | null {
+  if (baldosas.some((b) => b.estado === 'activo')) return null;
+  if (m.whatsapp === 'desconocido') {
+    return 'Todavía no se pudo comprobar el estado de WhatsApp, así que no se sabe si hay un canal activo. Abrí la ventana de WhatsApp o volvé a revisar.';
+  }
+  return 'Para seguir hace falta al menos un canal activo: vinculá WhatsApp escaneando el código, o conectá Instagram o Facebook con Meta desde su baldosa.';
+}
+
+/** The account's site address, or empty without an account row. */
+export async function leer_sitio(db: ClienteDb): Promise<string> {
+  const filas = await db.select<{ sitio: string }>("SELECT sitio FROM lunvare_cuenta WHERE id = 'local'");
+  return filas[0]?.sitio ?? '';
+}
+
+/** Stores the trimmed address on the account row; false when there is no row. */
+export async function guardar_sitio(db: ClienteDb, sitio: string, ts: string): Promise<boolean> {
+  const r = await db.execute("UPDATE lunvare_cuenta SET sitio = ?, updated_at = ? WHERE id = 'local'", [sitio.trim(), ts]);
+  return r.rowsAffected > 0;
+}

@@ -1,0 +1,47 @@
+// The activation area as the shell shows it: the wizard with its account and
+// channels steps and its port, bound to the shell's progress and callbacks.
+import { SITIO_FABRICANTE } from '../ajustes';
+import { puerto_vinculacion } from '../canal/comandos_canal';
+import { crear_puerto_cuenta } from '../cuenta/puerto';
+import { PasoCuenta } from '../cuenta/PasoCuenta';
+import { abrir_base, ahora } from '../datos';
+import type { ContextoArea } from '../shell/Aplicacion';
+import { abrir } from '../shell/complementos/abrir';
+import { Activacion } from './Activacion';
+import { guardar_sitio, leer_sitio, medir_canal } from './canales';
+import { PasoCanales, type PuertoCanales } from './PasoCanales';
+import { puerto_activacion } from './puerto_activacion';
+
+const puertoCuenta = crear_puerto_cuenta();
+const puertoActivacion = puerto_activacion();
+const puertoCanales: PuertoCanales = {
+  ...puerto_vinculacion,
+  medir: async () => medir_canal(await abrir_base()),
+  sitio: async () => leer_sitio(await abrir_base()),
+  guardarSitio: async (sitio) => guardar_sitio(await abrir_base(), sitio, ahora()),
+};
+const sitio = { url: SITIO_FABRICANTE, nombre: new URL(SITIO_FABRICANTE).host };
+
+export function pantalla_activacion(contexto: ContextoArea) {
+  return (
+    <Activacion
+      avance={contexto.avance}
+      puerto={puertoActivacion}
+      onRevalidar={contexto.medirDeNuevo}
+      onListo={() => {
+        contexto.avisarCambio();
+        contexto.irA('operacion');
+      }}
+      pasoCuenta={({ continuar }) => <PasoCuenta puerto={puertoCuenta} onCambio={contexto.medirDeNuevo} onContinuar={continuar} />}
+      pasoCanales={({ irACuenta }) => (
+        <PasoCanales
+          puerto={puertoCanales}
+          irACuenta={irACuenta}
+          avisarListo={(listo) => listo && contexto.medirDeNuevo()}
+          abrirEnNavegador={abrir}
+          sitio={sitio}
+        />
+      )}
+    />
+  );
+}

@@ -1,0 +1,87 @@
+// The wizard's five steps and its figures, from the measured progress: which steps
+// are done, the percentage (the installation step always counts), whether all is
+// done, and which step "next" opens. An undetermined step never counts as done and is
+// visited like a pending one.
+import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
+
+export type ClavePaso = 'instalacion' | 'cuenta' | 'canales' | 'documentos' | 'agente';
+
+export interface Paso {
+  clave: ClavePaso;
+  /** translation key of the title */
+  titulo: string;
+  estado: EstadoPaso;
+  /** translation key of the text for this state */
+  detalle: string;
+  abrible: boolean;
+}
+
+export const TOTAL_PASOS = 5;
+
+const DETALLE: Record<EstadoPaso, string> = {
+  hecho: 'detalleHecho',
+  pendiente: 'detallePendiente',
+  no_se_sabe: 'detalleNoSeSabe',
+};
+
+export function lista_pasos(avance: AvanceActivacion): Paso[] {
+  const medido = (clave: Exclude<ClavePaso, 'instalacion'>): Paso => ({
+    clave,
+    titulo: `activacion.pasos.${clave}.titulo`,
+    estado: avance[clave],
+    detalle: `activacion.pasos.${clave}.${DETALLE[avance[clave]]}`,
+    abrible: true,
+  });
+  return [
+    {
+      clave: 'instalacion',
+      titulo: 'activacion.pasos.instalacion.titulo',
+      estado: 'hecho',
+      detalle: 'activacion.pasos.instalacion.detalle',
+      abrible: false,
+    },
+    medido('cuenta'),
+    medido('canales'),
+    medido('documentos'),
+    medido('agente'),
+  ];
+}
+
+export interface Cifras {
+  hechos: number;
+  porcentaje: number;
+  terminado: boolean;
+}
+
+export function cifras(pasos: Paso[]): Cifras {
+  const hechos = pasos.filter((p) => p.estado === 'hecho').length;
+  return {
+    hechos,
+    porcentaje: Math.floor((hechos * 100) / TOTAL_PASOS),
+    terminado: pasos.every((p) => p.estado === 'hecho'),
+  };
+}
+
+/** The first openable step not done, from position `desde` on; null when there is none. */
+function primero_pendiente(pasos: Paso[], desde: number): ClavePaso | null {
+  for (let i = desde; i < pasos.length; i++) {
+    if (pasos[i].abrible && pasos[i].estado !== 'hecho') return pasos[i].clave;
+  }
+  return null;
+}
+
+/** The step the wizard opens by itself, the first time something is known. */
+export function paso_automatico(pasos: Paso[]): ClavePaso | null {
+  return primero_pendiente(pasos, 0);
+}
+
+/** "Next": the first openable step not done after the open one (from the first when none is). */
+export function siguiente(pasos: Paso[], abierto: ClavePaso | null): ClavePaso | null {
+  const i = abierto === null ? -1 : pasos.findIndex((p) => p.clave === abierto);
+  return primero_pendiente(pasos, i + 1);
+}
+
+/** Whether the progress carries at least one measured state. */
+export function algo_medido(avance: AvanceActivacion): boolean {
+  return Object.values(avance).some((e) => e !== 'no_se_sabe');
+}
