@@ -14,6 +14,8 @@ const SERVICIOS = {
   __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? 'http://127.0.0.1:47803',
   __TL_CLAVE_PUBLICABLE__: process.env.TL_CLAVE_PUBLICABLE ?? 'sb_publishable_dobleLocalDeDesarrolloSinValor0',
   __TL_SITIO__: process.env.TL_SITIO ?? 'https://brenu.example',
+  // The chat-service host's API key: no real key by default.
+  __TL_CLAVE_API_CHAT__: process.env.TL_CLAVE_API_CHAT ?? 'd0b1e000000000000000000000000000',
 };
 
 export default defineConfig({

@@ -57,6 +57,7 @@ else()
     COMMAND ${CMAKE_COMMAND} -E env TL_INSTALADOR_MANUAL=${TL_INSTALADOR_MANUAL}
             TL_BASE_AUTENTICACION=${TL_BASE_AUTENTICACION} TL_BASE_API=${TL_BASE_API}
             TL_BASE_CHAT=${TL_BASE_CHAT} TL_CLAVE_PUBLICABLE=${TL_CLAVE_PUBLICABLE} TL_SITIO=${TL_SITIO}
+            TL_CLAVE_API_CHAT=${TL_CLAVE_API_CHAT}
             ${tl_vite} build --outDir ${tl_ui_dist} --emptyOutDir --logLevel warn
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui
     # The guards module is the back end's own, imported by the page as it is.

@@ -20,6 +20,16 @@ if(NOT TL_CLAVE_PUBLICABLE MATCHES "^sb_publishable_[A-Za-z0-9_-]+$" OR NOT tl_l
   message(FATAL_ERROR "TL_CLAVE_PUBLICABLE is not a publishable key (sb_publishable_ and 31 characters): "
                       "a secret key must never be built into the page")
 endif()
+# The chat-service host's API key (32 lowercase hex digits), sent by the cloud inbox
+# with every request. The default is no real key; a release build sets the real one.
+set(TL_CLAVE_API_CHAT "d0b1e000000000000000000000000000" CACHE STRING "API key of the chat-service host")
+if(NOT TL_CLAVE_API_CHAT MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "TL_CLAVE_API_CHAT is not 32 lowercase hexadecimal digits")
+endif()
+string(LENGTH "${TL_CLAVE_API_CHAT}" tl_largo_clave)
+if(NOT tl_largo_clave EQUAL 32)
+  message(FATAL_ERROR "TL_CLAVE_API_CHAT is not 32 lowercase hexadecimal digits")
+endif()
 foreach(servicio AUTENTICACION API CHAT)
   if(NOT TL_BASE_${servicio} MATCHES "^(https?://[^/?#@]+)(/[^?#]*)?$")
     message(FATAL_ERROR "TL_BASE_${servicio} is not an http(s) base address: ${TL_BASE_${servicio}}")

@@ -4,97 +4,22 @@
 // Policy at them), WhatsApp linked through the pairing dialog (the channel daemon is
 // the simulator, laid out beside a link of the program), a document dropped on the
 // documents step and the agent's instructions saved. A screenshot of every step.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "dobles.h"
 #include "herramientas/requisitos.h"
 #include "webdriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Dobles;
 using e2e::Json;
 using namespace std::chrono_literals;
 
 #define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 const std::string kCorreo = "ana@example.com";
-
-std::string leer(const fs::path& p) {
-  std::ifstream f(p);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-// The three doubles in one Node process, on the addresses the build settings name.
-class Dobles {
- public:
-  bool arrancar(const fs::path& carpeta, std::string& error) {
-    // One run at a time on these fixed ports, whichever checkout runs it.
-    const std::string candado = "/tmp/tovik-lunvare-dobles-" + std::string(TL_PUERTO_AUTENTICACION) + ".lock";
-    candado_ = ::open(candado.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (candado_ < 0 || ::flock(candado_, LOCK_EX) != 0) {
-      error = "no se pudo tomar " + candado;
-      return false;
-    }
-    registro_ = carpeta / "dobles.log";
-    int tubo[2];
-    if (::pipe2(tubo, O_CLOEXEC) != 0) return false;
-    const std::string orden = "exec node " + e2e::comillas(TL_DOBLES) + " --autenticacion " + e2e::comillas(TL_BASE_AUTENTICACION) +
-                              " --api " + e2e::comillas(TL_BASE_API) + " --chat " + e2e::comillas(TL_BASE_CHAT) +
-                              " --origen-pagina tovik://localhost >" + e2e::comillas(registro_.string()) + " 2>&1";
-    const char* argv[] = {"/bin/sh", "-c", orden.c_str(), nullptr};
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, tubo[0], 0);
-    int rc = posix_spawn(&pid_, "/bin/sh", &acciones, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&acciones);
-    ::close(tubo[0]);
-    entrada_ = tubo[1];
-    if (rc != 0) {
-      error = "no se pudo lanzar node";
-      return false;
-    }
-    for (int i = 0; i < 200; ++i) {
-      if (leer(registro_).find("listo") != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    error = "los dobles no arrancaron: " + leer(registro_);
-    return false;
-  }
-
-  // The code the sign-in double "e-mailed" to `correo`.
-  std::string codigo(const std::string& correo) {
-    Json r = e2e::pedir("GET", std::string(TL_BASE_AUTENTICACION) + "/__doble/buzon?email=" + correo, nullptr, 5);
-    return r.is_object() && r["codigo"].is_string() ? r["codigo"].get<std::string>() : "";
-  }
-
-  // Every request the sign-in double received.
-  Json registro() { return e2e::pedir("GET", std::string(TL_BASE_AUTENTICACION) + "/__doble/registro", nullptr, 5); }
-
-  ~Dobles() {
-    if (entrada_ >= 0) ::close(entrada_);  // the doubles end when their input closes
-    if (pid_ > 0) {
-      int estado = 0;
-      for (int i = 0; i < 100 && ::waitpid(pid_, &estado, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-      if (::waitpid(pid_, &estado, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &estado, 0);
-      }
-    }
-    if (candado_ >= 0) ::close(candado_);
-  }
-
- private:
-  pid_t pid_ = 0;
-  int entrada_ = -1;
-  int candado_ = -1;
-  fs::path registro_;
-};
 
 // The program as a link in a folder of its own, with the channel-daemon simulator as
 // the "canal.mjs" it finds beside itself (../../sidecar from its folder).
@@ -167,8 +92,8 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   // The code, asked of the sign-in double through the page (CSP and CORS included).
   ASSERT_TRUE(s.pulsar("[data-testid='cuenta-pedir']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='cuenta-form-codigo']", 20s)) << s.texto("[data-testid='paso-cuenta']");
-  const std::string codigo = dobles.codigo(kCorreo);
-  ASSERT_EQ(codigo.size(), 6u) << dobles.registro().dump();
+  const std::string codigo = Dobles::codigo(kCorreo);
+  ASSERT_EQ(codigo.size(), 6u) << Dobles::registro(TL_BASE_AUTENTICACION).dump();
   CAPTURAR(s, "activacion-02-codigo");
   ASSERT_TRUE(s.teclear("[data-testid='caja-codigo-0']", codigo));
 
@@ -182,7 +107,7 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   EXPECT_EQ(s.invocar("lunvare_db_select", {{"sql", "SELECT COUNT(*) AS n FROM lunvare_sesion"}, {"params", Json::array()}}),
             Json::parse(R"([{"n":1}])"));
   Json rutas = Json::array();
-  for (const auto& p : dobles.registro()) {
+  for (const auto& p : Dobles::registro(TL_BASE_AUTENTICACION)) {
     if (p.value("metodo", "") == "POST") rutas.push_back(p.value("ruta", ""));
   }
   EXPECT_EQ(rutas, Json::parse(R"(["/auth/v1/otp","/auth/v1/verify","/rest/v1/tovik_lunvare_cuentas"])"));

@@ -6,6 +6,7 @@ declare const __TL_BASE_API__: string;
 declare const __TL_BASE_CHAT__: string;
 declare const __TL_CLAVE_PUBLICABLE__: string;
 declare const __TL_SITIO__: string;
+declare const __TL_CLAVE_API_CHAT__: string;
 
 /** Address of the signed installer the update gate offers when an update fails. */
 export const INSTALADOR_MANUAL: string = __TL_INSTALADOR_MANUAL__;
@@ -20,3 +21,5 @@ export const BASE_CHAT: string = __TL_BASE_CHAT__;
 export const CLAVE_PUBLICABLE: string = __TL_CLAVE_PUBLICABLE__;
 /** The maker's web site (opened in the system browser, never fetched by the page). */
 export const SITIO_FABRICANTE: string = __TL_SITIO__;
+/** The chat-service host's API key (32 lowercase hex digits), sent by the cloud inbox. */
+export const CLAVE_API_CHAT: string = __TL_CLAVE_API_CHAT__;

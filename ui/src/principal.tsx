@@ -10,8 +10,12 @@ import { PANELES_AGENTE } from './agentes/paneles';
 import { Bandeja } from './bandeja/Bandeja';
 import { puertosBandeja } from './bandeja/puertos';
 import { invocar } from './datos';
+import { Feedback } from './feedback/Feedback';
+import { crear_puerto_feedback } from './feedback/puerto';
 import { idioma_inicial, idiomas_del_navegador, leer_idioma } from './i18n/idiomas';
 import { crear_traducciones } from './i18n/traducciones';
+import { BandejaNube } from './nube/BandejaNube';
+import { crear_puerto_nube } from './nube/puerto_nube';
 import { Probar } from './probar/Probar';
 import { puerto_probar } from './probar/puerto';
 import { Aplicacion, type ServiciosAplicacion } from './shell/Aplicacion';
@@ -21,6 +25,9 @@ import type { RuntimeInfo } from './shell/TarjetaDiagnostico';
 import { aplicar_tema, leer_tema } from './shell/tema';
 import './shell/estilos.css';
 
+const puertoFeedback = crear_puerto_feedback();
+const puertoNube = crear_puerto_nube();
+
 const servicios: ServiciosAplicacion = {
   runtime_info: () => invocar<RuntimeInfo>('runtime_info', {}),
   ui_ready: (argumentos) => invocar('ui_ready', { ...argumentos }),
@@ -28,8 +35,10 @@ const servicios: ServiciosAplicacion = {
   pantallas: {
     activacion: pantalla_activacion,
     bandeja: () => <Bandeja {...puertosBandeja} />,
+    bandejaNube: () => <BandejaNube puerto={puertoNube} />,
     administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
     probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,
+    feedback: () => <Feedback puerto={puertoFeedback} />,
   },
 };
 

@@ -27,10 +27,23 @@ export type Respuesta =
   | typeof SILENCIO
   | ((p: PeticionRecibida) => RespuestaDoble | typeof SILENCIO | Promise<RespuestaDoble | typeof SILENCIO>);
 
+export interface FlujoDoble {
+  /** Sends one event (`datos` as JSON unless it is text; `evento` names it) to every open stream. */
+  emitir(datos: unknown, evento?: string): void;
+  /** Drops every open stream, as a lost connection does. */
+  cortar(): void;
+  /** From now on new requests get `estado` instead of a stream (null: streams again). */
+  rechazar(estado: number | null): void;
+  abiertos(): number;
+  /** Resolves when the next stream opens. */
+  conexion(): Promise<void>;
+}
+
 export interface Doble {
   readonly origen: string;
   readonly registro: PeticionRecibida[];
   responder(metodo: string, camino: string, respuesta: Respuesta): void;
+  flujo(camino: string): FlujoDoble;
   controlar(nombre: string, fn: (url: URL, texto: string) => RespuestaDoble | null): void;
   peticiones(metodo?: string, camino?: string): PeticionRecibida[];
   llegada(): Promise<PeticionRecibida>;

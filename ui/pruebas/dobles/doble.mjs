@@ -44,6 +44,53 @@ function json_o_nulo(texto) {
   }
 }
 
+// One event stream of a double: the open answers, what is sent to them, and whether
+// new requests are refused (with a status) instead of opened.
+function crear_flujo() {
+  const abiertas = new Set();
+  const esperas = [];
+  let rechazo = null;
+  const cortar = () => {
+    for (const res of abiertas) res.destroy();
+    abiertas.clear();
+  };
+  const controles = {
+    /** Sends one event (`datos` as JSON unless it is text; `evento` names it) to every open stream. */
+    emitir(datos, evento) {
+      const texto = typeof datos === 'string' ? datos : JSON.stringify(datos);
+      const bloque = (evento ? `event: ${evento}\n` : '') + texto.split('\n').map((l) => `data: ${l}\n`).join('') + '\n';
+      for (const res of abiertas) res.write(bloque);
+    },
+    /** Drops every open stream, as a lost connection does. */
+    cortar,
+    /** From now on new requests get `estado` instead of a stream (null: streams again). */
+    rechazar(estado) {
+      rechazo = estado;
+    },
+    abiertos: () => abiertas.size,
+    /** Resolves when the next stream opens. */
+    conexion: () => new Promise((ok) => esperas.push(ok)),
+  };
+  return {
+    controles,
+    cortar,
+    emitir: controles.emitir,
+    rechazar: controles.rechazar,
+    abiertos: controles.abiertos,
+    atender(res, cors) {
+      if (rechazo !== null) {
+        res.writeHead(rechazo, { 'content-type': 'text/plain; charset=utf-8', ...cors });
+        return res.end('el doble rechaza el flujo');
+      }
+      res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-cache', connection: 'keep-alive', ...cors });
+      res.write(': abierto\n\n');
+      abiertas.add(res);
+      res.on('close', () => abiertas.delete(res));
+      for (const e of esperas.splice(0)) e(undefined);
+    },
+  };
+}
+
 /**
  * Starts one double. `opciones`: `puerto` (0), `host` ("127.0.0.1"), `origenPagina`
  * (only that origin gets CORS headers).
@@ -51,10 +98,26 @@ function json_o_nulo(texto) {
 export async function arrancar_doble(opciones = {}) {
   const { puerto = 0, host = '127.0.0.1', origenPagina = null } = opciones;
   const rutas = new Map();
-  const controles = new Map([['registro', () => ({ cuerpo: registro })]]);
+  const controles = new Map([
+    ['registro', () => ({ cuerpo: registro })],
+    // POST /__doble/responder?metodo=M&camino=/p with the answer {estado, cuerpo} as JSON:
+    // the route, set from outside the test's process (the window's end-to-end run).
+    [
+      'responder',
+      (url, texto) => {
+        const metodo = url.searchParams.get('metodo');
+        const camino = url.searchParams.get('camino');
+        const r = json_o_nulo(texto);
+        if (!metodo || !camino || r === null || typeof r !== 'object') return { estado: 400, cuerpo: 'falta metodo, camino o la respuesta' };
+        rutas.set(`${metodo} ${camino}`, r);
+        return { cuerpo: { ok: true } };
+      },
+    ],
+  ]);
   const registro = [];
   const esperas = [];
   const sockets = new Set();
+  const flujos = new Map();
 
   const enviar = (res, origen, r) => {
     const cuerpo = r.cuerpo === undefined || r.cuerpo === null ? '' : typeof r.cuerpo === 'string' ? r.cuerpo : JSON.stringify(r.cuerpo);
@@ -63,11 +126,27 @@ export async function arrancar_doble(opciones = {}) {
     res.end(cuerpo);
   };
 
+  const consulta_cors = (req, res, origen) => {
+    const cors = cabeceras_cors(origenPagina, origen);
+    res.writeHead(204, {
+      ...cors,
+      ...(cors['access-control-allow-origin']
+        ? {
+            'access-control-allow-methods': req.headers['access-control-request-method'] ?? 'GET, POST, PATCH, DELETE',
+            'access-control-allow-headers': req.headers['access-control-request-headers'] ?? '',
+            'access-control-max-age': '600',
+          }
+        : {}),
+    });
+    res.end();
+  };
+
   const servidor = createServer(async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://doble');
     const origen = req.headers.origin;
     const texto = await leer_cuerpo(req);
     if (url.pathname.startsWith(PREFIJO_CONTROL)) {
+      if (req.method === 'OPTIONS') return consulta_cors(req, res, origen);
       const nombre = url.pathname.slice(PREFIJO_CONTROL.length);
       const r = controles.get(nombre)?.(url, texto) ?? null;
       return enviar(res, origen, r ?? { estado: 404, cuerpo: `control desconocido: ${url.pathname}` });
@@ -82,21 +161,10 @@ export async function arrancar_doble(opciones = {}) {
       en: Date.now(),
     };
     registro.push(peticion);
-    if (peticion.metodo === 'OPTIONS') {
-      const cors = cabeceras_cors(origenPagina, origen);
-      res.writeHead(204, {
-        ...cors,
-        ...(cors['access-control-allow-origin']
-          ? {
-              'access-control-allow-methods': req.headers['access-control-request-method'] ?? 'GET, POST, PATCH, DELETE',
-              'access-control-allow-headers': req.headers['access-control-request-headers'] ?? '',
-              'access-control-max-age': '600',
-            }
-          : {}),
-      });
-      return res.end();
-    }
+    if (peticion.metodo === 'OPTIONS') return consulta_cors(req, res, origen);
     for (const e of esperas.splice(0)) e(peticion);
+    const flujo = peticion.metodo === 'GET' ? flujos.get(peticion.camino) : undefined;
+    if (flujo) return flujo.atender(res, cabeceras_cors(origenPagina, origen));
     const ruta = rutas.get(`${peticion.metodo} ${peticion.camino}`);
     if (!ruta) return enviar(res, origen, { estado: 404, cuerpo: `el doble no simula ${peticion.metodo} ${peticion.camino}` });
     let r;
@@ -126,6 +194,23 @@ export async function arrancar_doble(opciones = {}) {
     responder(metodo, camino, respuesta) {
       rutas.set(`${metodo} ${camino}`, respuesta);
     },
+    /**
+     * Serves an event stream (text/event-stream) on GET `camino`: each request stays
+     * open until the stream is cut or the double closes. Returns its controls.
+     */
+    flujo(camino) {
+      const f = crear_flujo();
+      flujos.set(camino, f);
+      controles.set(`flujo${camino}`, (url) => {
+        const accion = url.searchParams.get('accion');
+        if (accion === 'cortar') f.cortar();
+        else if (accion === 'rechazar') f.rechazar(Number(url.searchParams.get('estado') ?? 503));
+        else if (accion === 'aceptar') f.rechazar(null);
+        else if (url.searchParams.has('datos')) f.emitir(url.searchParams.get('datos'));
+        return { cuerpo: { abiertos: f.abiertos() } };
+      });
+      return f.controles;
+    },
     /** Adds a control path under PREFIJO_CONTROL: `fn(url, texto)` yields its answer. */
     controlar(nombre, fn) {
       controles.set(nombre, fn);
@@ -141,6 +226,7 @@ export async function arrancar_doble(opciones = {}) {
       return new Promise((ok) => esperas.push(ok));
     },
     async cerrar() {
+      for (const f of flujos.values()) f.cortar();
       for (const s of sockets) s.destroy();
       await new Promise((ok) => servidor.close(() => ok(undefined)));
     },

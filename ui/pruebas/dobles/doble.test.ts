@@ -50,4 +50,33 @@ describe('un doble de servicio', () => {
     expect(await pedido).toBe('abortado');
     await doble.cerrar();
   });
+
+  it('toma rutas y eventos de su flujo desde afuera, por sus controles, sin anotarlos', async () => {
+    const doble = await arrancar_doble();
+    const flujo = doble.flujo('/sse');
+    try {
+      const puesta = await fetch(`${doble.origen}/__doble/responder?metodo=GET&camino=/agents/messages/c1`, {
+        method: 'POST',
+        body: JSON.stringify({ estado: 200, cuerpo: { messages: [] } }),
+      });
+      expect(puesta.status).toBe(200);
+      expect(await (await fetch(`${doble.origen}/agents/messages/c1?limit=20`)).json()).toEqual({ messages: [] });
+
+      const conexion = flujo.conexion();
+      const r = await fetch(`${doble.origen}/sse?institutionId=i1`);
+      await conexion;
+      expect([r.status, r.headers.get('content-type')]).toEqual([200, 'text/event-stream']);
+      const lector = r.body!.getReader();
+      const control = await fetch(`${doble.origen}/__doble/flujo/sse?datos=${encodeURIComponent('{"type":"t"}')}`);
+      expect(await control.json()).toEqual({ abiertos: 1 });
+      let texto = '';
+      while (!texto.includes('data: {"type":"t"}\n\n')) texto += new TextDecoder().decode((await lector.read()).value);
+      expect(doble.peticiones().map((p) => p.ruta)).toEqual(['/agents/messages/c1?limit=20', '/sse?institutionId=i1']);
+      flujo.rechazar(503);
+      expect((await fetch(`${doble.origen}/sse`)).status).toBe(503);
+      await lector.cancel();
+    } finally {
+      await doble.cerrar();
+    }
+  });
 });

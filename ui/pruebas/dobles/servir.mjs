@@ -2,7 +2,9 @@
 //   node servir.mjs --autenticacion <base> --api <base> --chat <base> [--origen-pagina <origin>]
 // listens on each base address's loopback host and port (they come from the build
 // settings, which the end-to-end build points here), plays a working sign-in service
-// on the first, and records every request on all three (GET <base>/__doble/registro).
+// on the first and an event stream on the chat host's "/sse", records every request on
+// all three (GET <base>/__doble/registro) and takes routes set from outside
+// (POST <base>/__doble/responder).
 // Prints one line "listo" when all three listen; ends when its standard input closes.
 import { arrancar_doble } from './doble.mjs';
 import { simular_sesion } from './sesion.mjs';
@@ -22,6 +24,8 @@ for (const servicio of ['autenticacion', 'api', 'chat']) {
   }
   const doble = await arrancar_doble({ host: url.hostname, puerto: Number(url.port), origenPagina });
   if (servicio === 'autenticacion') simular_sesion(doble);
+  // The chat-service host's event stream: GET <base>/__doble/flujo/sse?datos=<text> sends one event.
+  if (servicio === 'chat') doble.flujo('/sse');
   dobles.push(doble);
 }
 console.log('listo');

@@ -8,7 +8,9 @@ const COLOR: Record<ClaveCanal, string> = {
   web: '#64748B',
 };
 
-export function LogoCanal({ canal, lado = 32 }: { canal: ClaveCanal; lado?: number }) {
+/** `canal` null (a channel outside the four) draws an empty mark of the same size. */
+export function LogoCanal({ canal, lado = 32 }: { canal: ClaveCanal | null; lado?: number }) {
+  if (canal === null) return <svg className="logo-canal" data-canal="" viewBox="0 0 32 32" width={lado} height={lado} aria-hidden="true" focusable="false" />;
   const color = COLOR[canal];
   return (
     <svg className="logo-canal" data-canal={canal} viewBox="0 0 32 32" width={lado} height={lado} aria-hidden="true">

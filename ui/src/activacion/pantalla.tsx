@@ -1,10 +1,15 @@
 // The activation area as the shell shows it: the wizard with its account and
 // channels steps and its port, bound to the shell's progress and callbacks.
+import type { ComponentProps } from 'react';
+
 import { SITIO_FABRICANTE } from '../ajustes';
 import { puerto_vinculacion } from '../canal/comandos_canal';
 import { crear_puerto_cuenta } from '../cuenta/puerto';
 import { PasoCuenta } from '../cuenta/PasoCuenta';
 import { abrir_base, ahora } from '../datos';
+import { ModalMeta } from '../nube/ModalMeta';
+import { ModalWeb } from '../nube/ModalWeb';
+import { crear_puerto_meta } from '../nube/puertos';
 import type { ContextoArea } from '../shell/Aplicacion';
 import { abrir } from '../shell/complementos/abrir';
 import { Activacion } from './Activacion';
@@ -19,6 +24,16 @@ const puertoCanales: PuertoCanales = {
   medir: async () => medir_canal(await abrir_base()),
   sitio: async () => leer_sitio(await abrir_base()),
   guardarSitio: async (sitio) => guardar_sitio(await abrir_base(), sitio, ahora()),
+};
+const puertoMeta = crear_puerto_meta();
+const dialogos: ComponentProps<typeof PasoCanales>['dialogos'] = {
+  web: ({ cerrar, irACuenta }) => <ModalWeb puerto={puertoCanales} cerrar={cerrar} irACuenta={irACuenta} />,
+  instagram: ({ cerrar, alVincular, irACuenta }) => (
+    <ModalMeta puerto={puertoMeta} plataforma="instagram" cerrar={cerrar} alVincular={alVincular} irACuenta={irACuenta} />
+  ),
+  facebook: ({ cerrar, alVincular, irACuenta }) => (
+    <ModalMeta puerto={puertoMeta} plataforma="facebook" cerrar={cerrar} alVincular={alVincular} irACuenta={irACuenta} />
+  ),
 };
 const sitio = { url: SITIO_FABRICANTE, nombre: new URL(SITIO_FABRICANTE).host };
 
@@ -39,6 +54,8 @@ export function pantalla_activacion(contexto: ContextoArea) {
           irACuenta={irACuenta}
           avisarListo={(listo) => listo && contexto.medirDeNuevo()}
           abrirEnNavegador={abrir}
+          meta={puertoMeta}
+          dialogos={dialogos}
           sitio={sitio}
         />
       )}

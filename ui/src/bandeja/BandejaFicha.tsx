@@ -5,7 +5,7 @@
 // conversation) whenever another one opens, so nothing of one card reaches the next.
 import { useTranslation } from 'react-i18next';
 
-import { PanelFicha } from '../contacto/PanelFicha';
+import { PanelFicha, type PropsPanelFicha } from '../contacto/PanelFicha';
 import type { CancelarMotor, PuertoAutomatico, PuertoFicha, PuertoTags } from '../contacto/puertos';
 import './bandeja_ficha.css';
 
@@ -16,32 +16,21 @@ export interface PuertosFicha {
   cancelarMotor: CancelarMotor;
 }
 
-export interface PropsPanelLateral extends PuertosFicha {
+export interface PropsPanelLateral extends Omit<PropsPanelFicha, 'conversacionId'> {
   /** The conversation shown in the thread pane, or null. */
   conversacionId: string | null;
   mostrar: boolean;
-  refrescarLista(): void;
-  refrescarActiva(): void;
 }
 
-export function PanelLateralFicha(p: PropsPanelLateral) {
+export function PanelLateralFicha({ conversacionId, mostrar, ...ficha }: PropsPanelLateral) {
   const { t } = useTranslation();
   return (
-    <aside className="bandeja-ficha" data-testid="bandeja-ficha" data-visible={p.mostrar ? 'si' : 'no'}>
-      {p.mostrar &&
-        (p.conversacionId === null ? (
+    <aside className="bandeja-ficha" data-testid="bandeja-ficha" data-visible={mostrar ? 'si' : 'no'}>
+      {mostrar &&
+        (conversacionId === null ? (
           <p className="bandeja-ficha-vacia">{t('inbox.shell.fichaVacia')}</p>
         ) : (
-          <PanelFicha
-            key={p.conversacionId}
-            conversacionId={p.conversacionId}
-            puertoFicha={p.puertoFicha}
-            puertoTags={p.puertoTags}
-            puertoAutomatico={p.puertoAutomatico}
-            cancelarMotor={p.cancelarMotor}
-            refrescarLista={p.refrescarLista}
-            refrescarActiva={p.refrescarActiva}
-          />
+          <PanelFicha key={conversacionId} conversacionId={conversacionId} {...ficha} />
         ))}
     </aside>
   );

@@ -40,16 +40,17 @@ export const RUTAS = {
 
 export type ClaseFallo = 'sin_red' | 'demasiados_intentos' | 'servidor' | 'rechazado' | 'codigo_invalido' | 'inesperado';
 
-export type ResultadoNube<T extends object = object> = ({ ok: true } & T) | { ok: false; clase: ClaseFallo; motivo: string };
+export type ResultadoNube<T extends object = object, C extends string = ClaseFallo> = ({ ok: true } & T) | { ok: false; clase: C; motivo: string };
 
 /** An answer of the service, or the detail of why there was none. */
 export type Llamada = { estado: number; texto: string; cuerpo: unknown } | { detalle: string };
 
-function sin_barra_final(base: string): string {
+export function sin_barra_final(base: string): string {
   return base.replace(/\/+$/u, '');
 }
 
-function analizar(texto: string): unknown {
+/** The body parsed as JSON; null when it is empty or not JSON. */
+export function analizar(texto: string): unknown {
   if (texto === '') return null;
   try {
     return JSON.parse(texto);
@@ -94,7 +95,7 @@ export async function llamar_autenticacion(
   }
 }
 
-function es_objeto(v: unknown): v is Record<string, unknown> {
+export function es_objeto(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 

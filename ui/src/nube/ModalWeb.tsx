@@ -1,0 +1,250 @@
+// The web-chat dialog of the channels step: the business's site address (kept with
+// the local account), the one-time preparation of the widget in the maker's cloud,
+// the two lines to paste into the site, and the widget's appearance. With a cached
+// provisioning it opens straight on the lines, without any request.
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import type { PuertoCanales } from '../activacion/PasoCanales';
+import { texto_de_fallo } from '../datos';
+import { snippet_de, type Provision } from './api';
+import { normalizar_sitio, sitio_valido } from './apariencia';
+import { Dialogo } from './Dialogo';
+import { EditorApariencia } from './EditorApariencia';
+import { crear_puerto_widget, type PuertoWidget } from './puertos';
+import type { ClaseNube } from './servicio';
+
+type GuardadoSitio = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'sin_cuenta' } | { fase: 'fallo'; detalle: string };
+type EstadoProvision =
+  | { fase: 'sin' }
+  | { fase: 'preparando' }
+  | { fase: 'lista'; configurationId: string; snippet: string }
+  | { fase: 'fallo'; clase: ClaseNube; motivo: string };
+
+const lista = (p: Provision): EstadoProvision => ({ fase: 'lista', configurationId: p.configurationId, snippet: snippet_de(p) });
+
+const PUERTO_WIDGET = crear_puerto_widget();
+
+export function ModalWeb({
+  puerto,
+  cerrar,
+  nube = PUERTO_WIDGET,
+  irACuenta,
+}: {
+  puerto: Pick<PuertoCanales, 'sitio' | 'guardarSitio'>;
+  cerrar: () => void;
+  nube?: PuertoWidget;
+  irACuenta?: () => void;
+}) {
+  const { t } = useTranslation();
+  const [sitio, fijarSitio] = useState('');
+  const [leyendoSitio, fijarLeyendoSitio] = useState(true);
+  const [errorLectura, fijarErrorLectura] = useState<string | null>(null);
+  const [guardado, fijarGuardado] = useState<GuardadoSitio>({ fase: 'nada' });
+  const [copia, fijarCopia] = useState<'nada' | 'copiado' | 'fallo'>('nada');
+  const [provision, fijarProvision] = useState<EstadoProvision>(() => {
+    const p = nube.provisionLocal();
+    return p ? lista(p) : { fase: 'sin' };
+  });
+  const abierto = useRef(true);
+
+  useEffect(() => {
+    abierto.current = true;
+    puerto.sitio().then(
+      (s) => {
+        if (!abierto.current) return;
+        if (s !== '') fijarSitio(s);
+        fijarLeyendoSitio(false);
+      },
+      (e: unknown) => {
+        if (!abierto.current) return;
+        fijarErrorLectura(texto_de_fallo(e));
+        fijarLeyendoSitio(false);
+      },
+    );
+    return () => {
+      abierto.current = false;
+    };
+  }, [puerto]);
+
+  const valido = sitio.trim() !== '' && sitio_valido(sitio);
+
+  const guardarSitio = async () => {
+    if (!valido || guardado.fase === 'guardando') return;
+    fijarGuardado({ fase: 'guardando' });
+    try {
+      const ok = await puerto.guardarSitio(normalizar_sitio(sitio));
+      if (abierto.current) fijarGuardado(ok ? { fase: 'guardado' } : { fase: 'sin_cuenta' });
+    } catch (e) {
+      if (abierto.current) fijarGuardado({ fase: 'fallo', detalle: texto_de_fallo(e) });
+    }
+  };
+
+  const preparar = async () => {
+    if (provision.fase === 'preparando') return;
+    fijarProvision({ fase: 'preparando' });
+    try {
+      const r = await nube.provisionar();
+      if (!abierto.current) return;
+      fijarProvision(r.ok ? lista(r) : { fase: 'fallo', clase: r.clase, motivo: r.motivo });
+    } catch (e) {
+      if (abierto.current) fijarProvision({ fase: 'fallo', clase: 'inesperado', motivo: texto_de_fallo(e) });
+    }
+  };
+
+  const copiar = async () => {
+    if (provision.fase !== 'lista') return;
+    try {
+      await navigator.clipboard.writeText(provision.snippet);
+      if (abierto.current) fijarCopia('copiado');
+    } catch {
+      if (abierto.current) fijarCopia('fallo');
+    }
+  };
+
+  return (
+    <Dialogo
+      testid="activacion-modal-web"
+      titulo={t('activacion.web.titulo')}
+      cerrarTexto={t('activacion.web.cerrar')}
+      cerrar={cerrar}
+      datos={{ guardado: guardado.fase, provision: provision.fase }}
+      ancho
+      pie={
+        <>
+          <button
+            type="button"
+            className="btn"
+            data-testid="activacion-web-guardar"
+            disabled={!valido || guardado.fase === 'guardando'}
+            onClick={() => void guardarSitio()}
+          >
+            {t(guardado.fase === 'guardando' ? 'activacion.web.guardar.guardando' : 'activacion.web.guardar.boton')}
+          </button>
+          <button
+            type="button"
+            className="btn btn-primary"
+            data-testid="activacion-web-copiar"
+            disabled={provision.fase !== 'lista'}
+            onClick={() => void copiar()}
+          >
+            {t('activacion.web.copiar')}
+          </button>
+        </>
+      }
+    >
+      <label className="nube-campo">
+        <span>{t('activacion.web.sitio.etiqueta')}</span>
+        <input
+          type="url"
+          data-testid="activacion-web-sitio"
+          spellCheck={false}
+          autoComplete="off"
+          placeholder={t('activacion.web.sitio.placeholder')}
+          value={sitio}
+          disabled={leyendoSitio}
+          onChange={(e) => {
+            fijarSitio(e.target.value);
+            fijarGuardado({ fase: 'nada' });
+          }}
+        />
+        <span className="paso-nota">{t(leyendoSitio ? 'activacion.web.sitio.leyendo' : 'activacion.web.sitio.ayuda')}</span>
+      </label>
+      {sitio.trim() !== '' && !valido && (
+        <p className="notice notice-warning" data-testid="activacion-web-sitio-invalido">
+          {t('activacion.web.sitio.invalido')}
+        </p>
+      )}
+      {errorLectura !== null && (
+        <p className="notice notice-warning" data-testid="activacion-web-lectura-fallo">
+          {t('activacion.web.sitio.lecturaFallo', { detalle: errorLectura })}
+        </p>
+      )}
+      {guardado.fase === 'guardado' && (
+        <p className="notice notice-info" data-testid="activacion-web-guardado">
+          {t('activacion.web.guardado')}
+        </p>
+      )}
+      {guardado.fase === 'sin_cuenta' && (
+        <p className="notice notice-warning" data-testid="activacion-web-sin-cuenta">
+          {t('activacion.web.sinCuenta')}
+        </p>
+      )}
+      {guardado.fase === 'fallo' && (
+        <p className="notice notice-warning" data-testid="activacion-web-guardado-fallo">
+          {t('activacion.web.guardadoFallo', { detalle: guardado.detalle })}
+        </p>
+      )}
+
+      {provision.fase !== 'lista' ? (
+        <section className="nube-bloque">
+          <strong>{t('activacion.web.preparar.etiqueta')}</strong>
+          <p className="paso-nota">{t('activacion.web.preparar.explica')}</p>
+          {provision.fase === 'fallo' &&
+            (provision.clase === 'sin_sesion' ? (
+              <div className="notice notice-info" data-testid="activacion-web-preparar-fallo">
+                <p>{t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })}</p>
+                {irACuenta && (
+                  <button
+                    type="button"
+                    className="btn"
+                    data-testid="activacion-web-ir-cuenta"
+                    onClick={() => {
+                      cerrar();
+                      irACuenta();
+                    }}
+                  >
+                    {t('activacion.meta.irCuenta')}
+                  </button>
+                )}
+              </div>
+            ) : (
+              <p className="notice notice-warning" data-testid="activacion-web-preparar-fallo">
+                {t('activacion.web.preparar.fallo', { detalle: provision.motivo })}
+              </p>
+            ))}
+          <div>
+            <button
+              type="button"
+              className="btn btn-primary"
+              data-testid="activacion-web-preparar"
+              disabled={provision.fase === 'preparando'}
+              onClick={() => void preparar()}
+            >
+              {t(provision.fase === 'preparando' ? 'activacion.web.preparar.preparando' : 'activacion.web.preparar.boton')}
+            </button>
+          </div>
+        </section>
+      ) : (
+        <section className="nube-bloque">
+          <label className="nube-campo">
+            <span>{t('activacion.web.snippet.etiqueta')}</span>
+            <textarea
+              className="nube-snippet"
+              data-testid="activacion-web-snippet"
+              rows={3}
+              readOnly
+              spellCheck={false}
+              value={provision.snippet}
+              onFocus={(e) => e.currentTarget.select()}
+            />
+          </label>
+          <p className="paso-nota">
+            {t('activacion.web.snippet.ayudaAntes')} <code>{'</body>'}</code> {t('activacion.web.snippet.ayudaDespues')}
+          </p>
+        </section>
+      )}
+      {copia === 'copiado' && (
+        <p className="notice notice-info" data-testid="activacion-web-copiado">
+          {t('activacion.web.copiado')}
+        </p>
+      )}
+      {copia === 'fallo' && (
+        <p className="notice notice-warning" data-testid="activacion-web-copia-fallo">
+          {t('activacion.web.copiaFallo')}
+        </p>
+      )}
+      {provision.fase === 'lista' && <EditorApariencia configurationId={provision.configurationId} nube={nube} />}
+    </Dialogo>
+  );
+}
