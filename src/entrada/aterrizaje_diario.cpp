@@ -80,7 +80,10 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
         const std::string motivo = m != nullptr && m->is_string() ? m->get<std::string>() : "sin motivo";
         auto tardio = salida::marcar_fallo_tardio(db, agente, *a.id, motivo, ahora);
         if (!tardio) return fallo(tardio.error());
-        if (*tardio) return actualizacion::SinMensaje::Atendida;
+        if (*tardio) {
+          avisador.avisar_actualizado((*tardio)->conversacion_id, (*tardio)->mensaje_id);
+          return actualizacion::SinMensaje::Atendida;
+        }
       }
       return destino_de(db, agente, *a.id, siguientes, ahora);
     };
@@ -122,7 +125,10 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
   if (eco && !clave.starts_with("h_")) {
     auto enviado = salida::marcar_enviado(db, agente, clave, ahora);
     if (!enviado) return fallo(paso("eco", r.seq, enviado.error()));
-    if (*enviado) ++resumen.ecos_confirmados;
+    if (*enviado) {
+      avisador.avisar_actualizado((*enviado)->conversacion_id, (*enviado)->mensaje_id);
+      ++resumen.ecos_confirmados;
+    }
   }
   return {};
 }

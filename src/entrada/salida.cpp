@@ -35,6 +35,15 @@ std::optional<std::string> texto_de(const Json& fila, const char* clave) {
   return v->get<std::string>();
 }
 
+// The message of the one row a guarded UPDATE … RETURNING changed, if it changed one.
+std::optional<MensajeDelEnvio> mensaje_cambiado(const Json& filas) {
+  if (filas.size() != 1) return std::nullopt;
+  auto conversacion = texto_de(filas[0], "conversacion_id");
+  auto mensaje = texto_de(filas[0], "mensaje_id");
+  if (!conversacion || !mensaje) return std::nullopt;
+  return MensajeDelEnvio{*conversacion, *mensaje};
+}
+
 }  // namespace
 
 std::string clave_idempotencia(std::string_view proveedor, std::string_view conversacion_id,
@@ -248,16 +257,17 @@ Resultado<Reintento> reintentar_o_fallar(tl_db::Db& db, std::string_view fila_id
   return r;
 }
 
-Resultado<bool> marcar_enviado(tl_db::Db& db, std::string_view agente_id, std::string_view id_proveedor,
-                               std::string_view ahora) {
+Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& db, std::string_view agente_id,
+                                                         std::string_view id_proveedor, std::string_view ahora) {
   const std::string id = recortado(id_proveedor);
-  if (id.empty()) return false;
-  auto r = db.ejecutar(
+  if (id.empty()) return std::optional<MensajeDelEnvio>();
+  auto r = db.consultar(
       "UPDATE lunvare_outbox SET estado = 'sent', sent_at = ?, last_error = NULL, next_attempt_at = NULL, "
-      "updated_at = ? WHERE agente_id = ? AND provider_message_id = ? AND estado IN ('sending', 'ambiguous')",
+      "updated_at = ? WHERE agente_id = ? AND provider_message_id = ? AND estado IN ('sending', 'ambiguous') "
+      "RETURNING conversacion_id, mensaje_id",
       Json::array({ahora, ahora, agente_id, id}));
   if (!r) return fallo("confirmar_eco " + id + ": " + r.error());
-  return r->cambios == 1;
+  return mensaje_cambiado(*r);
 }
 
 Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de, std::string_view ahora,
@@ -284,16 +294,18 @@ std::int64_t limite_envio_ms(const char* valor) {
 
 std::int64_t segundos_para_vencer(std::int64_t limite_ms) { return (limite_ms + 999) / 1000 + kMargenVencidoS; }
 
-Resultado<bool> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id, std::string_view id_proveedor,
-                                    std::string_view motivo, std::string_view ahora) {
+Resultado<std::optional<MensajeDelEnvio>> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id,
+                                                              std::string_view id_proveedor, std::string_view motivo,
+                                                              std::string_view ahora) {
   const std::string id = recortado(id_proveedor);
-  if (id.empty()) return false;
-  auto r = db.ejecutar(
+  if (id.empty()) return std::optional<MensajeDelEnvio>();
+  auto r = db.consultar(
       "UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = ?, next_attempt_at = NULL, updated_at = ? "
-      "WHERE agente_id = ? AND provider_message_id = ? AND estado = 'sending'",
+      "WHERE agente_id = ? AND provider_message_id = ? AND estado = 'sending' "
+      "RETURNING conversacion_id, mensaje_id",
       Json::array({cortar(std::string(kPrefijoFalloTardio) + std::string(motivo)), ahora, agente_id, id}));
   if (!r) return fallo("fallo tardío " + id + ": " + r.error());
-  return r->cambios == 1;
+  return mensaje_cambiado(*r);
 }
 
 }  // namespace salida

@@ -118,11 +118,19 @@ struct Reintento {
 plataforma::Resultado<Reintento> reintentar_o_fallar(tl_db::Db& db, std::string_view fila_id,
                                                      std::string_view motivo, std::string_view ahora);
 
+// The stored message of an outbox row whose state the journal changed, for the notice
+// to the front end.
+struct MensajeDelEnvio {
+  std::string conversacion_id;
+  std::string mensaje_id;
+};
+
 // The journal's echo of a send: 'sending' or 'ambiguous' → 'sent' for the agent's row
-// with that send id; true when exactly one row changed. A blank id changes nothing.
-// Text: "confirmar_eco {}: {}".
-plataforma::Resultado<bool> marcar_enviado(tl_db::Db& db, std::string_view agente_id,
-                                           std::string_view id_proveedor, std::string_view ahora);
+// with that send id; the row's message when it changed, nothing otherwise. A blank id
+// changes nothing. Text: "confirmar_eco {}: {}".
+plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& db, std::string_view agente_id,
+                                                                     std::string_view id_proveedor,
+                                                                     std::string_view ahora);
 
 // Start-up: rows left 'sending' by an earlier process whose attempt started at or
 // before `antes_de` become 'ambiguous' (the process that sent them cannot learn the
@@ -155,11 +163,12 @@ std::int64_t segundos_para_vencer(std::int64_t limite_ms);
 // The daemon's journal reported that a send it had answered in flight failed after
 // all (an update of status error for the send id): the agent's row with that send id
 // goes 'sending' → 'ambiguous', since the send may have reached WhatsApp before it
-// failed; the operator resolves it, a late echo still confirms it. True when the row
-// changed. Text: "fallo tardío {}: {}".
+// failed; the operator resolves it, a late echo still confirms it. The row's message
+// when the row changed. Text: "fallo tardío {}: {}".
 inline constexpr std::string_view kPrefijoFalloTardio = "el canal avisó tarde de que el envío falló: ";
-plataforma::Resultado<bool> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id,
-                                                std::string_view id_proveedor, std::string_view motivo,
-                                                std::string_view ahora);
+plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id,
+                                                                          std::string_view id_proveedor,
+                                                                          std::string_view motivo,
+                                                                          std::string_view ahora);
 
 }  // namespace salida

@@ -238,9 +238,11 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
   EXPECT_EQ(s.ejecutar("return document.querySelector('.fila-conversacion-titulo').textContent;").value_or(Json()),
             "Lucía Méndez");
-  // A conversation new to the database is counted at the list's next read; its row
-  // already says it waits.
+  // The new conversation is counted at once, and it waits.
   EXPECT_TRUE(s.buscar(".fila-conversacion .marca-espera"));
+  EXPECT_EQ(s.texto("[data-testid='lista-pie']"), "Mostrando 1 de 1 · no hay más");
+  EXPECT_EQ(s.texto("[data-testid='insignia-todas']"), "1");
+  EXPECT_EQ(s.texto("[data-testid='insignia-en_espera']"), "1");
   CAPTURAR(s, "bandeja-03-mensaje-en-vivo");
 
   // Opened, it shows the message; the next one comes into the open transcript.
@@ -254,7 +256,7 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   CAPTURAR(s, "bandeja-04-hilo-en-vivo");
 
   // The operator answers; the dispatcher sends it through the daemon, whose echo
-  // confirms it, and the next read of the conversation shows it sent.
+  // confirms it, and the open transcript shows it sent without being read again.
   ASSERT_TRUE(s.teclear("[data-testid='composer-texto']", "Sí, hay. Abrimos hasta las 6 pm.\xEE\x80\x87"))  // Enter
       << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.burbuja-outbound:not(.burbuja-optimista)')]"
@@ -282,11 +284,20 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
     if (!salio) std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(salio) << filas(s, "SELECT * FROM lunvare_outbox").dump();
-  ASSERT_TRUE(s.pulsar("[data-testid='cerrar-conversacion']")) << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.burbuja-envio')]"
-                            "  .some((e) => e.textContent === 'Entregado a WhatsApp');"))
+                            "  .some((e) => e.textContent === 'Entregado a WhatsApp');",
+                            5s))
       << s.ultimo_error();
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
+  // One bubble for the reply: the stored one took the place of the one being saved.
+  EXPECT_EQ(s.ejecutar("return document.querySelectorAll('.transcripto .burbuja-outbound').length;").value_or(Json()),
+            1);
+  // With the card pane beside it, the thread header still shows its buttons whole.
+  EXPECT_EQ(s.ejecutar("const c = document.querySelector('[data-testid=\"hilo-cabecera\"]').getBoundingClientRect();"
+                       "const b = document.querySelector('[data-testid=\"cerrar-conversacion\"]').getBoundingClientRect();"
+                       "return b.right <= c.right && b.left >= c.left;")
+                .value_or(Json()),
+            true);
   // The reply took the conversation out of waiting.
   EXPECT_FALSE(s.buscar(".fila-conversacion .marca-espera"));
   EXPECT_FALSE(s.buscar("[data-testid='insignia-en_espera']"));

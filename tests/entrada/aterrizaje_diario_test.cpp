@@ -254,8 +254,14 @@ TEST_F(Diario, UnaActualizacionNoEsperaSinFin) {
   EXPECT_EQ(diario.confirmados.back(), 4u);
 }
 
+// The notice an open transcript gets when a send's row moves: its message, updated.
+Json aviso_de_envio(const std::string& agente, const std::string& envio) {
+  return {{"clase", "actualizado"}, {"conversacionId", "cv_" + agente + envio}, {"mensajeId", "msg_" + agente + envio}};
+}
+
 // The daemon's late failure of a send it had answered in flight: the row goes
-// 'ambiguous' with the reason, and an echo that still comes confirms it.
+// 'ambiguous' with the reason, and an echo that still comes confirms it. Each change
+// of the row is announced as an update of its message, once.
 TEST_F(Diario, ElFalloTardioDeUnEnvioLoDejaAmbiguoYUnEcoTardioLoConfirma) {
   const std::string envio = "3EB0A8C2F1D94E7B6C5A0D12FF";
   base_prueba::crear_envio(*db, "A", envio);
@@ -270,11 +276,17 @@ TEST_F(Diario, ElFalloTardioDeUnEnvioLoDejaAmbiguoYUnEcoTardioLoConfirma) {
   EXPECT_EQ(filas("SELECT estado, last_error FROM lunvare_outbox")[0],
             (Json{{"estado", "ambiguous"},
                   {"last_error", "el canal avisó tarde de que el envío falló: Connection Closed"}}));
+  ASSERT_EQ(emisor->emisiones.size(), 1u);
+  EXPECT_EQ(emisor->emisiones[0].evento, "lunvare://transporte");
+  EXPECT_EQ(emisor->emisiones[0].carga, aviso_de_envio("A", envio));
   diario.registros.push_back(reg(2, mensaje(envio, true)));
   r = pasada();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->ecos_confirmados, 1u);
   EXPECT_EQ(filas("SELECT estado FROM lunvare_outbox")[0]["estado"], "sent");
+  // The failure read again moves nothing and says nothing; the echo is announced.
+  ASSERT_EQ(emisor->emisiones.size(), 2u);
+  EXPECT_EQ(emisor->emisiones[1].carga, aviso_de_envio("A", envio));
 }
 
 TEST_F(Diario, UnLoteDeEcoConfirmaLaFilaYReleidoNoCambiaNada) {
@@ -287,11 +299,14 @@ TEST_F(Diario, UnLoteDeEcoConfirmaLaFilaYReleidoNoCambiaNada) {
   EXPECT_EQ(r->ecos_confirmados, 1u);
   EXPECT_EQ(filas("SELECT estado, sent_at FROM lunvare_outbox")[0],
             (Json{{"estado", "sent"}, {"sent_at", kAhora}}));
+  ASSERT_EQ(emisor->emisiones.size(), 1u);
+  EXPECT_EQ(emisor->emisiones[0].carga, aviso_de_envio("A", "ENV1"));
   diario.confirmados.clear();  // the daemon hands the record out again
   r = pasada();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->duplicadas, 1u);
   EXPECT_EQ(r->ecos_confirmados, 0u);
+  EXPECT_EQ(emisor->emisiones.size(), 1u);
 }
 
 TEST_F(Diario, LosRegistrosDeUnAgenteBorradoVanALaCuarentena) {

@@ -1,8 +1,11 @@
 // Rows of the local inbox for its tests, written straight to the back end on a
 // migrated database: agents, contacts with their conversations, messages and outbox
-// rows, with ids and JIDs as long as the back end's own.
-import { act } from 'react';
+// rows, with ids and JIDs as long as the back end's own; and the whole inbox drawn
+// over its real ports.
+import { act, createElement } from 'react';
+import { afterEach, onTestFinished, vi } from 'vitest';
 
+import { dibujar, type Dibujo } from './dibujar';
 import type { ServidorComandos } from './servidor_comandos';
 
 export const T0 = '2026-03-01T12:00:00.000Z';
@@ -119,4 +122,59 @@ export async function hasta(condicion: () => void | Promise<void>, limite_ms = 1
       await new Promise((r) => setTimeout(r, 10));
     });
   }
+}
+
+/**
+ * The whole inbox over its real ports, for a file whose tests each get their own back
+ * end (`servidor_por_prueba`, called first, so that what is drawn closes before the
+ * back end does). The function returned draws it, opening the database first; the
+ * drawing is closed after each test.
+ */
+export function bandeja_por_prueba(): () => Promise<Dibujo> {
+  let dibujo: Dibujo | null = null;
+  afterEach(async () => {
+    await dibujo?.cerrar();
+    dibujo = null;
+  });
+  return async () => {
+    const { Bandeja } = await import('../src/bandeja/Bandeja');
+    const { puertosBandeja } = await import('../src/bandeja/puertos');
+    dibujo = await dibujar(createElement(Bandeja, puertosBandeja));
+    return dibujo;
+  };
+}
+
+/**
+ * A stand-in for the page's IntersectionObserver (jsdom has none), installed for the
+ * test that calls it: `mostrar(el)` tells every observer watching `el` that it came into
+ * view inside its root, as scrolling would.
+ */
+export function observador_falso(): { mostrar(el: Element | null): void } {
+  const vivos = new Set<{ raiz: Element | null; vigilados: Set<Element>; avisar: IntersectionObserverCallback }>();
+  class Observador {
+    private readonly yo;
+    constructor(avisar: IntersectionObserverCallback, opciones?: IntersectionObserverInit) {
+      this.yo = { raiz: (opciones?.root as Element | null) ?? null, vigilados: new Set<Element>(), avisar };
+      vivos.add(this.yo);
+    }
+    observe(el: Element) {
+      this.yo.vigilados.add(el);
+    }
+    disconnect() {
+      vivos.delete(this.yo);
+    }
+  }
+  vi.stubGlobal('IntersectionObserver', Observador);
+  onTestFinished(() => {
+    vi.unstubAllGlobals();
+  });
+  return {
+    mostrar(el) {
+      for (const o of [...vivos]) {
+        if (el && o.vigilados.has(el) && o.raiz?.contains(el)) {
+          o.avisar([{ target: el, isIntersecting: true } as IntersectionObserverEntry], o as unknown as IntersectionObserver);
+        }
+      }
+    },
+  };
 }

@@ -1,36 +1,21 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
-import { agente, contar, conversacion, en, hasta, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
-import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente, bandeja_por_prueba, contar, conversacion, en, hasta, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
+import { asentar, pulsar } from '../../pruebas/dibujar';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import { EVENTO_TRANSPORTE } from './entrada';
 
-// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
+const servidor_actual = servidor_por_prueba();
+const montar = bandeja_por_prueba();
 
 let servidor: ServidorComandos;
-let d: Dibujo | null = null;
 const AG = id_de('ag_', 1);
 const [ANA, BETO] = [id_de('cv_', 1), id_de('cv_', 2)];
 
-beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+beforeEach(() => {
+  servidor = servidor_actual();
 });
-
-afterEach(async () => {
-  await d?.cerrar();
-  d = null;
-  await servidor.cerrar();
-});
-
-async function montar() {
-  const { Bandeja } = await import('./Bandeja');
-  const { puertosBandeja } = await import('./puertos');
-  d = await dibujar(<Bandeja {...puertosBandeja} />);
-  return d;
-}
 
 async function con_dos_conversaciones() {
   const { abrir_base } = await import('../datos/abrir_base');
@@ -61,6 +46,31 @@ describe('Bandeja', () => {
     expect(v.por(`conversacion-${BETO}`)?.textContent).toContain('en espera');
     expect(v.por('insignia-en_espera')?.textContent).toBe('1');
     expect(servidor.sentencias().filter((s) => s.includes('ORDER BY')).length).toBe(lecturas);
+  });
+
+  it('el primer mensaje de una conversación nueva la cuenta enseguida', async () => {
+    const { abrir_base } = await import('../datos/abrir_base');
+    await abrir_base();
+    await agente(servidor, AG, 'Ventas');
+    const v = await montar();
+    await hasta(() => expect(v.por('lista-vacia')?.textContent).toBe('Todavía no hay conversaciones.'));
+    await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
+
+    // What the landing writes for a new customer, in one go, then its notice.
+    await conversacion(servidor, { id: ANA, agente: AG, jid: jid_de(1), nombre: 'Ana', ultima: en(5) });
+    await mensaje(servidor, { id: id_de('msg_', 1), conversacion: ANA, agente: AG, orden: 1, creado: en(5), content: 'hola' });
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: id_de('msg_', 1) });
+    await hasta(() => expect(titulos(v.raiz)).toEqual(['Ana']));
+    expect(v.por('lista-pie')?.textContent).toBe('Mostrando 1 de 1 · no hay más');
+    expect([v.por('insignia-todas')?.textContent, v.por('insignia-en_espera')?.textContent]).toEqual(['1', '1']);
+
+    // Its second message is no new conversation.
+    await mensaje(servidor, { id: id_de('msg_', 2), conversacion: ANA, agente: AG, orden: 2, creado: en(120), content: '¿hay alguien?' });
+    await servidor.sql('UPDATE lunvare_conversaciones SET last_interaction_at = ? WHERE id = ?', [en(120), ANA]);
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: id_de('msg_', 2) });
+    await hasta(() => expect(v.raiz.querySelector('.fila-conversacion-hora')?.textContent).toBe('2026-03-01 12:02'));
+    expect(v.por('lista-pie')?.textContent).toBe('Mostrando 1 de 1 · no hay más');
+    expect([v.por('insignia-todas')?.textContent, v.por('insignia-en_espera')?.textContent]).toEqual(['1', '1']);
   });
 
   it('abrir una conversación la marca vista; si se elige A y enseguida B, queda abierta B', async () => {
@@ -100,7 +110,6 @@ describe('Bandeja', () => {
   it('desmontada antes de que abra la base, no deja ningún oyente', async () => {
     const v = await montar();
     await v.cerrar();
-    d = null;
     const { abrir_base } = await import('../datos/abrir_base');
     await abrir_base();
     await new Promise((r) => setTimeout(r, 50));

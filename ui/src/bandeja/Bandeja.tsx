@@ -62,7 +62,8 @@ export function Bandeja(puertos: PuertosBandeja) {
   const alEnviar = useCallback<AlEnviar>(
     (fila, mensaje, transicion) => {
       if (transicion === undefined) selectNewConversation(fila);
-      else aplicarNovedad(fila, transicion);
+      // A conversation is stored with its first message (`orden` 1): that notice brings it new.
+      else aplicarNovedad(fila, transicion, mensaje.orden === 1);
       buzon.entregar(fila.id, { clase: 'nuevo', mensaje });
       revalidar();
     },

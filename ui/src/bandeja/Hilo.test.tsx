@@ -2,26 +2,24 @@
 // the transcript, live messages and updates through the mailboxes, send decisions,
 // images, and replies from the composer.
 import { act } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { agente, contar, conversacion, en, hasta, id_de, jid_de, mensaje, T0 } from '../../pruebas/bandeja';
-import { dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { agente, bandeja_por_prueba, contar, conversacion, en, hasta, id_de, jid_de, mensaje, observador_falso, T0 } from '../../pruebas/bandeja';
+import { pulsar, type Dibujo } from '../../pruebas/dibujar';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import { EVENTO_TRANSPORTE } from './entrada';
 
-// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
+const servidor_actual = servidor_por_prueba();
+const dibujar_bandeja = bandeja_por_prueba();
 
 let servidor: ServidorComandos;
-let d: Dibujo | null = null;
 const AG = id_de('ag_', 1);
 const [ANA, BETO] = [id_de('cv_', 1), id_de('cv_', 2)];
 const msg = (n: number) => id_de('msg_', n);
 
 beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+  servidor = servidor_actual();
   const { abrir_base } = await import('../datos/abrir_base');
   await abrir_base();
   await agente(servidor, AG, 'Ventas', T0, 'America/Costa_Rica');
@@ -29,17 +27,9 @@ beforeEach(async () => {
   await conversacion(servidor, { id: BETO, agente: AG, jid: jid_de(2), nombre: 'Beto', ultima: en(50) });
 });
 
-afterEach(async () => {
-  await d?.cerrar();
-  d = null;
-  await servidor.cerrar();
-});
-
 async function montar() {
-  const { Bandeja } = await import('./Bandeja');
-  const { puertosBandeja } = await import('./puertos');
-  d = await dibujar(<Bandeja {...puertosBandeja} />);
-  await hasta(() => expect(d!.por(`conversacion-${ANA}`)).not.toBeNull());
+  const d = await dibujar_bandeja();
+  await hasta(() => expect(d.por(`conversacion-${ANA}`)).not.toBeNull());
   await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
   return d;
 }
@@ -77,13 +67,15 @@ async function llega(id: string, conversacionId: string, orden: number, content:
 describe('HiloConversacion', () => {
   it('45 mensajes: los 20 últimos primero, "Ver mensajes anteriores" trae 20 y luego 5, y el botón se va', async () => {
     for (let i = 1; i <= 45; i++) await mensaje(servidor, { id: msg(i), conversacion: ANA, agente: AG, orden: i, content: `m${i}`, creado: en(i) });
+    const vista = observador_falso();
     const v = await montar();
     await abrir(v, ANA);
     const rango = (a: number, b: number) => Array.from({ length: b - a + 1 }, (_, i) => `m${a + i}`);
     expect(textos(v)).toEqual(rango(26, 45));
     await pulsar(v.por('ver-anteriores'));
     await hasta(() => expect(textos(v)).toEqual(rango(6, 45)));
-    await pulsar(v.por('ver-anteriores'));
+    // Scrolled into view, the button's item loads the oldest page by itself.
+    await act(async () => vista.mostrar(v.por('ver-anteriores')!.parentElement));
     await hasta(() => expect(textos(v)).toEqual(rango(1, 45)));
     expect(v.por('ver-anteriores')).toBeNull();
     // One day separator in the agent's zone, before the first message.
@@ -207,7 +199,7 @@ describe('HiloConversacion', () => {
     expect(v.por(`mensaje-${msg(2)}`)?.querySelector('.burbuja-texto')).toBeNull();
   });
 
-  it('una respuesta escrita en el compositor se guarda, llega al hilo y sube la conversación sin espera', async () => {
+  it('una respuesta escrita en el compositor se guarda, llega al hilo, sube la conversación sin espera y su eco la muestra enviada', async () => {
     await mensaje(servidor, { id: msg(1), conversacion: BETO, agente: AG, orden: 1, content: 'hola?', creado: en(60) });
     const v = await montar();
     await hasta(() => expect(v.por('insignia-en_espera')?.textContent).toBe('1'));
@@ -224,6 +216,20 @@ describe('HiloConversacion', () => {
     expect(caja.value).toBe('');
     expect(await contar(servidor, "SELECT COUNT(*) AS n FROM lunvare_outbox WHERE estado = 'pending'")).toBe(1);
     expect(await servidor.sql('SELECT automatic FROM lunvare_conversaciones WHERE id = ?', [BETO])).toEqual([{ automatic: 1 }]);
+
+    // What the dispatcher and the journal's echo write, then the back end's notice: the
+    // open transcript shows the reply sent without reading the conversation again.
+    const [{ id: respuesta }] = (await servidor.sql("SELECT id FROM lunvare_mensajes WHERE direction = 'outbound'")) as { id: string }[];
+    await servidor.sql(
+      "UPDATE lunvare_outbox SET estado = 'sent', attempts = 1, provider_message_id = '3EB0A1B2C3D4E5F6A7B8C9D0', " +
+        'attempt_started_at = ?1, sent_at = ?1, updated_at = ?1 WHERE mensaje_id = ?2',
+      [en(70), respuesta],
+    );
+    const lecturas = servidor.sentencias().filter((x) => x.includes('m.orden DESC')).length;
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: BETO, mensajeId: respuesta, clase: 'actualizado' });
+    await hasta(() => expect(v.por(`envio-${respuesta}`)?.textContent).toBe('Entregado a WhatsApp'));
+    expect(servidor.sentencias().filter((x) => x.includes('m.orden DESC')).length).toBe(lecturas);
+    expect(textos(v)).toEqual(['hola?', 'Buen día, Beto']);
   });
 
   it('si guardar falla, la burbuja queda con el error; con texto en la caja no se recupera, vacía sí, con su cita', async () => {

@@ -6,6 +6,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { fecha_hora } from './agrupar';
+import { useCargarAlVer } from './cargarAlVer';
 import type { EstadoLista } from './estadoLista';
 import { FILAS_POR_PAGINA } from './estadoLista';
 import type { FilaBandeja, Pestana } from './lista';
@@ -76,27 +77,13 @@ export function ListaConversaciones({
   const { t } = useTranslation();
   const desplazable = useRef<HTMLUListElement>(null);
   const masRef = useRef<HTMLLIElement>(null);
-  const cargarMas = useRef(estado.loadMoreConversations);
-  cargarMas.current = estado.loadMoreConversations;
+  useCargarAlVer(desplazable, masRef, estado.hasMoreConversations, estado.loadMoreConversations);
 
   // A new tab, search or filter starts at the top of the list.
   const filtroClave = JSON.stringify([estado.activeTab, estado.searchTerm, estado.selectedAgentIds, estado.selectedTagIds]);
   useEffect(() => {
     if (desplazable.current) desplazable.current.scrollTop = 0;
   }, [filtroClave]);
-
-  useEffect(() => {
-    const item = masRef.current;
-    if (!item || typeof IntersectionObserver === 'undefined') return;
-    const observador = new IntersectionObserver(
-      (entradas) => {
-        if (entradas.some((e) => e.isIntersecting)) cargarMas.current();
-      },
-      { root: desplazable.current },
-    );
-    observador.observe(item);
-    return () => observador.disconnect();
-  }, [estado.hasMoreConversations]);
 
   const c = estado.inboxCounters;
   const pestanas: { clave: Pestana; texto: string; cuenta: number }[] = [

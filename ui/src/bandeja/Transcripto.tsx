@@ -4,12 +4,13 @@
 // the operator's decisions on a failed or uncertain send; then the optimistic
 // bubbles of replies being stored. Older pages load from the button at the top (also
 // when it scrolls into view) and keep the view where it was.
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
 
 import { agrupar_mensajes, hora } from './agrupar';
 import { AdjuntoBurbuja, type PuertoAdjuntos } from './AdjuntoBurbuja';
+import { useCargarAlVer } from './cargarAlVer';
 import type { EstadoTranscripto } from './estadoTranscripto';
 import type { DecisionAmbiguo, MensajeHilo } from './mensajes';
 import type { MensajeOptimista } from './optimistas';
@@ -52,8 +53,6 @@ export function Transcripto(props: PropsTranscripto) {
   const anteriores = useRef<HTMLDivElement>(null);
   const ultimo = useRef<string | null>(null);
   const altura = useRef(0);
-  const cargarAntes = useRef(estado.loadMoreMessages);
-  cargarAntes.current = estado.loadMoreMessages;
 
   const clave_ultimo = optimistas.at(-1)?.localId ?? mensajes.at(-1)?.id ?? null;
   useLayoutEffect(() => {
@@ -69,18 +68,7 @@ export function Transcripto(props: PropsTranscripto) {
     altura.current = el.scrollHeight;
   }, [mensajes, optimistas, clave_ultimo]);
 
-  useEffect(() => {
-    const item = anteriores.current;
-    if (!item || typeof IntersectionObserver === 'undefined') return;
-    const observador = new IntersectionObserver(
-      (entradas) => {
-        if (entradas.some((e) => e.isIntersecting)) cargarAntes.current();
-      },
-      { root: hilo.current },
-    );
-    observador.observe(item);
-    return () => observador.disconnect();
-  }, [estado.hasMoreMessages]);
+  useCargarAlVer(hilo, anteriores, estado.hasMoreMessages, estado.loadMoreMessages);
 
   const leyendo = estado.loadingMessages || estado.loadingMoreMessages;
 

@@ -1,7 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { agente, conversacion, en, hasta, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { ClienteDb } from '../datos/cliente_db';
 import {
   BusEntrada,
@@ -13,9 +14,6 @@ import {
   type EntregaBuzon,
 } from './entrada';
 import type { MensajeHilo } from './mensajes';
-
-// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 describe('leer_carga', () => {
   it.each([
@@ -139,22 +137,17 @@ describe('BuzonConversaciones', () => {
 });
 
 describe('avisos contra el programa', () => {
+  const servidor_actual = servidor_por_prueba();
   let servidor: ServidorComandos;
   let cliente: ClienteDb;
   const AG = id_de('ag_', 1);
   const CV = id_de('cv_', 1);
 
   beforeEach(async () => {
-    servidor = await ServidorComandos.arrancar();
-    servidor.instalar();
-    vi.resetModules();
+    servidor = servidor_actual();
     cliente = await (await import('../datos/abrir_base')).abrir_base();
     await agente(servidor, AG);
     await conversacion(servidor, { id: CV, agente: AG, jid: jid_de(1), nombre: 'Ana', ultima: en(2) });
-  });
-
-  afterEach(async () => {
-    await servidor.cerrar();
   });
 
   it('un mensaje nuevo publica el mensaje, la fila y su transición; lo que no está en la base no publica nada', async () => {

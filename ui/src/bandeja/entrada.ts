@@ -150,36 +150,39 @@ export class BuzonConversaciones {
 // ---------------------------------------------------------------------------
 // Notices
 
-export async function avisar_mensaje_nuevo(
+/**
+ * Reads the message of an event and publishes the notice `armar` makes of it: true when
+ * a notice went out; a message or row that is gone, or any failure, is false.
+ */
+async function avisar(
   cliente: ClienteDb,
   { conversacionId, mensajeId }: NuevoMensaje,
-  bus: BusEntrada = bus_entrada,
+  bus: BusEntrada,
+  armar: (mensaje: MensajeHilo) => Promise<AvisoEntrada | null>,
 ): Promise<boolean> {
   try {
     const mensaje = await leer_mensaje(cliente, conversacionId, mensajeId);
     if (!mensaje) return false;
-    const leida = await leer_fila_bandeja(cliente, conversacionId, mensaje.orden);
-    if (!leida) return false;
-    bus.publicar({ tipo: 'mensaje_nuevo', conversacionId, mensaje, fila: leida.fila, transicion: leida.transicion });
+    const aviso = await armar(mensaje);
+    if (!aviso) return false;
+    bus.publicar(aviso);
     return true;
   } catch {
     return false;
   }
 }
 
-export async function avisar_actualizado(
-  cliente: ClienteDb,
-  { conversacionId, mensajeId }: NuevoMensaje,
-  bus: BusEntrada = bus_entrada,
-): Promise<boolean> {
-  try {
-    const mensaje = await leer_mensaje(cliente, conversacionId, mensajeId);
-    if (!mensaje) return false;
-    bus.publicar({ tipo: 'delivery_status_update', conversacionId, mensaje });
-    return true;
-  } catch {
-    return false;
-  }
+export function avisar_mensaje_nuevo(cliente: ClienteDb, evento: NuevoMensaje, bus: BusEntrada = bus_entrada): Promise<boolean> {
+  const { conversacionId } = evento;
+  return avisar(cliente, evento, bus, async (mensaje) => {
+    const leida = await leer_fila_bandeja(cliente, conversacionId, mensaje.orden);
+    return leida && { tipo: 'mensaje_nuevo', conversacionId, mensaje, fila: leida.fila, transicion: leida.transicion };
+  });
+}
+
+export function avisar_actualizado(cliente: ClienteDb, evento: NuevoMensaje, bus: BusEntrada = bus_entrada): Promise<boolean> {
+  const { conversacionId } = evento;
+  return avisar(cliente, evento, bus, async (mensaje) => ({ tipo: 'delivery_status_update', conversacionId, mensaje }));
 }
 
 /**

@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { observador_falso } from '../../pruebas/bandeja';
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { aplicar_novedad, useEstadoLista, type EstadoLista, type PuertoLista } from './estadoLista';
 import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja } from './lista';
@@ -41,6 +42,21 @@ describe('aplicar_novedad', () => {
     const r = aplicar_novedad({ filas, contadores: { todas: 5, enEspera: antes } }, { ...FILTRO, ...filtro }, nueva, transicion);
     expect(r.filas.map((f) => f.id)).toEqual(esperadas);
     expect(r.contadores).toEqual({ todas: 5, enEspera: despues });
+  });
+
+  // The first message of a conversation: it is new to the database, so it is counted
+  // wherever the filter surely takes it in. [case, filter, counters after]
+  const primeras: [string, Partial<FiltroBandeja>, { todas: number; enEspera: number }][] = [
+    ['todas: cuenta la conversación y su espera', {}, { todas: 1, enEspera: 1 }],
+    ['en espera: también', { pestana: 'en_espera' }, { todas: 1, enEspera: 1 }],
+    ['del agente filtrado: también', { agenteIds: ['ag1'] }, { todas: 1, enEspera: 1 }],
+    ['de otro agente: no', { agenteIds: ['ag2'] }, { todas: 0, enEspera: 0 }],
+    ['con búsqueda no se sabe: se cuenta en la próxima lectura', { texto: 'ana' }, { todas: 0, enEspera: 0 }],
+  ];
+  it.each(primeras)('primer mensaje, %s', (_caso, filtro, despues) => {
+    const vacia = { filas: [], contadores: { todas: 0, enEspera: 0 } };
+    const r = aplicar_novedad(vacia, { ...FILTRO, ...filtro }, fila('c', { enEspera: true }), 1, true);
+    expect(r.contadores).toEqual(despues);
   });
 
   it('sin contadores conocidos no los inventa', () => {
@@ -108,6 +124,7 @@ describe('EstadoLista con su panel', () => {
   }
 
   it('al actualizar relee tantas filas como se ven (47), y "cargar más" agrega solo las que faltan', async () => {
+    const vista = observador_falso();
     const m = puerto_manual();
     const ref = await montar(m.puerto);
     expect(d!.raiz.textContent).toContain('Leyendo la bandeja…');
@@ -122,7 +139,9 @@ describe('EstadoLista con su panel', () => {
     expect(m.pedidos[1].pagina).toEqual({ cursor: { actividad: '2026-03-01T12:00:00.000Z', id: 'cv019' }, limite: 20 });
     // The next page repeats one row already shown: it is not shown twice.
     await act(async () => m.pedidos[1].responder(pagina(serie(19, 21), true)));
-    await pulsar(d!.por('cargar-mas'));
+    // Scrolled into view, its item loads the next page by itself.
+    await act(async () => vista.mostrar(d!.por('cargar-mas')!.parentElement));
+    expect(m.pedidos).toHaveLength(3);
     await act(async () => m.pedidos[2].responder(pagina(serie(40, 7), false)));
     expect(ref.estado!.conversations).toHaveLength(47);
     expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 47 de 60 · no hay más');

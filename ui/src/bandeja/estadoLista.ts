@@ -42,7 +42,18 @@ export interface VistaLista {
   contadores: ContadoresBandeja | null;
 }
 
-export function aplicar_novedad(vista: VistaLista, filtro: FiltroBandeja, fila: FilaBandeja, transicion: number): VistaLista {
+/**
+ * `nueva`: the novelty is the first message of its conversation, so the conversation
+ * is new to the database and not yet counted. It is counted wherever the filter
+ * surely takes it in (not excluded, not uncertain).
+ */
+export function aplicar_novedad(
+  vista: VistaLista,
+  filtro: FiltroBandeja,
+  fila: FilaBandeja,
+  transicion: number,
+  nueva = false,
+): VistaLista {
   const excluida = filtro.agenteIds !== null && !filtro.agenteIds.includes(fila.agenteId);
   const incierta = filtro.texto.trim() !== '' || filtro.tagIds !== null;
   const presente = vista.filas.some((f) => f.id === fila.id);
@@ -59,6 +70,7 @@ export function aplicar_novedad(vista: VistaLista, filtro: FiltroBandeja, fila: 
   }
 
   let contadores = vista.contadores;
+  if (contadores && nueva && !excluida && !incierta) contadores = { ...contadores, todas: contadores.todas + 1 };
   if (contadores && !excluida && transicion !== 0 && !(incierta && !presente)) {
     const enEspera =
       transicion > 0 ? Math.min(contadores.enEspera + 1, contadores.todas) : Math.max(contadores.enEspera - 1, 0);
@@ -91,7 +103,7 @@ export interface EstadoLista {
   refreshConversations(): void;
   refreshInboxCounters(): void;
   markAsUnread(id: string): void;
-  aplicarNovedad(fila: FilaBandeja, transicion: number): void;
+  aplicarNovedad(fila: FilaBandeja, transicion: number, nueva?: boolean): void;
   selectNewConversation(fila: FilaBandeja): void;
   conversationCursor: CursorBandeja | null;
   /** How many full reads have completed; the inbox re-checks its guide after each but the first. */
@@ -223,8 +235,8 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
     [puerto, refreshConversations],
   );
 
-  const aplicarNovedad = useCallback((fila: FilaBandeja, transicion: number) => {
-    fijarDatos((d) => ({ ...d, ...aplicar_novedad(d, filtroActual.current, fila, transicion) }));
+  const aplicarNovedad = useCallback((fila: FilaBandeja, transicion: number, nueva = false) => {
+    fijarDatos((d) => ({ ...d, ...aplicar_novedad(d, filtroActual.current, fila, transicion, nueva) }));
   }, []);
 
   const selectNewConversation = useCallback((fila: FilaBandeja) => {

@@ -3,10 +3,12 @@
 //
 // Live messages are kept apart (the live list) until the first page comes and are
 // then shown after it, without the ones the page already holds. Every live update
-// is remembered as a patch {content, editedAt, deliveryStatus} by message id and
-// applied wherever that message shows up: already shown, in a page read later, or
-// arriving live after its update did. Each read takes a generation number; a
-// stale answer is dropped.
+// is remembered as a patch {content, editedAt, deliveryStatus, envio} by message id
+// and applied wherever that message shows up: already shown, in a page read later,
+// or arriving live after its update did. The update is the message read afresh, so
+// its send state (a reply confirmed by its echo, or left uncertain) is as current as
+// its text; a decision of the operator's on the send replaces the remembered one.
+// Each read takes a generation number; a stale answer is dropped.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
@@ -20,7 +22,7 @@ export interface PuertoTranscripto {
   zonas(): Promise<Record<string, string>>;
 }
 
-type Parche = Pick<MensajeHilo, 'content' | 'editedAt' | 'deliveryStatus'>;
+type Parche = Pick<MensajeHilo, 'content' | 'editedAt' | 'deliveryStatus' | 'envio'>;
 
 export interface EstadoTranscripto {
   activeMessages: MensajeHilo[];
@@ -139,7 +141,7 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
   );
 
   const actualizarMensaje = useCallback((m: MensajeHilo) => {
-    const parche: Parche = { content: m.content, editedAt: m.editedAt, deliveryStatus: m.deliveryStatus };
+    const parche: Parche = { content: m.content, editedAt: m.editedAt, deliveryStatus: m.deliveryStatus, envio: m.envio };
     parches.current.set(m.id, parche);
     const aplicar = (lista: MensajeHilo[]) => lista.map((x) => (x.id === m.id ? { ...x, ...parche } : x));
     vivos.current = aplicar(vivos.current);
@@ -147,6 +149,8 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
   }, []);
 
   const actualizarEnvio = useCallback((mensajeId: string, envio: EnvioMensaje) => {
+    const recordado = parches.current.get(mensajeId);
+    if (recordado) parches.current.set(mensajeId, { ...recordado, envio });
     const aplicar = (lista: MensajeHilo[]) => lista.map((x) => (x.id === mensajeId ? { ...x, envio } : x));
     vivos.current = aplicar(vivos.current);
     fijarMostrados(aplicar);

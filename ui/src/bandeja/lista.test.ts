@@ -1,12 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
 import { agente, contar, conversacion, en, id_de, jid_de, mensaje, T0 } from '../../pruebas/bandeja';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { ClienteDb } from '../datos/cliente_db';
 import type { FiltroBandeja } from './lista';
 
-// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
+const servidor_actual = servidor_por_prueba();
 
 let servidor: ServidorComandos;
 let cliente: ClienteDb;
@@ -17,17 +17,11 @@ const AG2 = id_de('ag_', 2);
 const TODAS: FiltroBandeja = { pestana: 'todas', texto: '', agenteIds: null, tagIds: null };
 
 beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+  servidor = servidor_actual();
   cliente = await (await import('../datos/abrir_base')).abrir_base();
   lista = await import('./lista');
   await agente(servidor, AG, 'Ventas', T0);
   await agente(servidor, AG2, 'Soporte', en(1));
-});
-
-afterEach(async () => {
-  await servidor.cerrar();
 });
 
 const ids = (r: { filas: { id: string }[] }) => r.filas.map((f) => f.id);

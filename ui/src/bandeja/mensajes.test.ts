@@ -1,12 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
 import { agente, conversacion, en, id_de, jid_de, mensaje, T0 } from '../../pruebas/bandeja';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { ClienteDb } from '../datos/cliente_db';
 import { a_envio, type MensajeHilo } from './mensajes';
 
-// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
+const servidor_actual = servidor_por_prueba();
 
 let servidor: ServidorComandos;
 let cliente: ClienteDb;
@@ -16,17 +16,11 @@ const CV = id_de('cv_', 1);
 const msg = (n: number) => id_de('msg_', n);
 
 beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+  servidor = servidor_actual();
   cliente = await (await import('../datos/abrir_base')).abrir_base();
   m = await import('./mensajes');
   await agente(servidor, AG, 'Ventas', T0, 'America/Costa_Rica');
   await conversacion(servidor, { id: CV, agente: AG, jid: jid_de(1), ultima: en(100) });
-});
-
-afterEach(async () => {
-  await servidor.cerrar();
 });
 
 /** An outbox row of message `mensajeId` in `estado`, with what that state requires. */

@@ -1,13 +1,13 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
 import { agente, contar, conversacion, en, id_de, jid_de, mensaje } from '../../pruebas/bandeja';
-import { ServidorComandos } from '../../pruebas/servidor_comandos';
+import type { ServidorComandos } from '../../pruebas/servidor_comandos';
+import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
 import type { ClienteDb } from '../datos/cliente_db';
 import type { ClienteContenedor } from '../datos/contenedores';
 import { validar_imagen } from './respuesta';
 
-// Each test starts the real back end and migrates a fresh database: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
+const servidor_actual = servidor_por_prueba();
 
 let servidor: ServidorComandos;
 let cliente: ClienteDb;
@@ -19,18 +19,12 @@ const IDS = { mensajeId: 'b3a1c9e4-5f2d-4a7b-9c8e-1d2f3a4b5c6d', outboxId: '0e9d
 const PNG = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3]);
 
 beforeEach(async () => {
-  servidor = await ServidorComandos.arrancar();
-  servidor.instalar();
-  vi.resetModules();
+  servidor = servidor_actual();
   cliente = await (await import('../datos/abrir_base')).abrir_base();
   medios = (await import('../datos/contenedores')).contenedor_medios();
   r = await import('./respuesta');
   await agente(servidor, AG);
   await conversacion(servidor, { id: CV, agente: AG, jid: jid_de(1), ultima: en(10) });
-});
-
-afterEach(async () => {
-  await servidor.cerrar();
 });
 
 const solicitud = (cambios: Partial<import('./respuesta').SolicitudRespuesta> = {}) => ({
