@@ -1,7 +1,12 @@
 // The nearest-chunk search at library size: top-8 over N stored vectors of 1,024
-// floats (default 100,000, about 400 MB of blobs) in the encrypted database, read and
-// scored on every query as a turn does, beside a plain scan of the same vectors held
-// in memory (dot products in the same order, the same best 8). Median of the queries.
+// floats (default 100,000, about 400 MB of blobs) in the encrypted database, as a turn
+// runs it (inside a transaction, through the process's table of resident vectors),
+// beside a plain single-threaded scan of the same vectors held in memory (the same
+// scores, the same best 8). Medians of the queries after the first; the first one
+// reads every vector from the database and fills the table; so does the first query
+// after a change to the agent's chunks, timed apart, which refills the memory the
+// stale vectors held. A few queries without the table show what reading the database
+// on every query costs.
 //
 //   build/bench/bench_rag [vectores] [consultas] [plana]
 //
@@ -9,8 +14,8 @@
 // time from the engine's.
 //
 // The database is made in a temporary folder (TMPDIR) and removed at the end; its
-// page cache is the application's (a few MB), so every query reads and decrypts the
-// pages again.
+// page cache is the application's (a few MB), so a query that reads the database reads
+// and decrypts the pages again.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -23,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "documentos/rag_cache.h"
 #include "documentos/rag_consulta.h"
 #include "herramientas/base_migrada.h"
 
@@ -56,9 +62,7 @@ std::vector<float> al_azar(std::mt19937& g) {
 std::vector<std::size_t> mejores_en_memoria(const std::vector<float>& todos, std::size_t n, const std::vector<float>& q) {
   std::vector<std::pair<float, std::size_t>> mejores;
   for (std::size_t i = 0; i < n; ++i) {
-    const float* v = todos.data() + i * kDim;
-    float suma = 0.0f;
-    for (std::size_t k = 0; k < kDim; ++k) suma += v[k] * q[k];
+    const float suma = rag::puntos(todos.data() + i * kDim, q.data(), kDim);
     if (mejores.size() == 8 && !(suma > mejores.back().first)) continue;
     auto sitio = std::upper_bound(mejores.begin(), mejores.end(), suma,
                                   [](float p, const std::pair<float, std::size_t>& c) { return p > c.first; });
@@ -156,27 +160,70 @@ int main(int argc, char** argv) {
   const double carga = std::chrono::duration<double>(Reloj::now() - antes_carga).count();
   exigir(bool(db.consultar("PRAGMA wal_checkpoint(TRUNCATE)")), "checkpoint");
 
-  std::vector<double> en_base, en_memoria;
+  // The chunk position a fragment's text names, as written at the load.
+  const auto posicion = [](const rag::Fragmento& f) { return std::strtoull(f.texto.c_str() + 6, nullptr, 10); };
   int distintos = 0;
-  for (int k = 0; k < consultas; ++k) {
+  const auto comparar = [&](const std::vector<rag::Fragmento>& r, const std::vector<std::size_t>& ref) {
+    for (std::size_t i = 0; i < 8; ++i)
+      if (posicion(r[i]) != ref[i]) ++distintos;
+  };
+  const auto buscar = [&](const std::vector<float>& q, rag::CacheVectores* cache) {
+    auto r = db.transaccion(tl_db::dueno_del_hilo(),
+                            [&](sqlite3* c) { return rag::consultar_vectores(c, agente, q, cache); });
+    exigir(r && *r && (*r)->size() == 8, r ? "menos de 8 fragmentos" : r.error());
+    return std::move(**r);
+  };
+  const auto ms = [](Reloj::time_point desde, Reloj::time_point hasta) {
+    return std::chrono::duration<double, std::milli>(hasta - desde).count();
+  };
+
+  rag::CacheVectores& cache = rag::cache_del_programa();
+  std::vector<double> en_base, en_memoria, sin_cache;
+  double primera = 0.0;
+  for (int k = 0; k <= consultas; ++k) {
     const std::vector<float> q = al_azar(g);
     const auto t0 = Reloj::now();
-    auto r = db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) { return rag::consultar_vectores(c, agente, q); });
+    const auto r = buscar(q, &cache);
     const auto t1 = Reloj::now();
-    exigir(r && *r && (*r)->size() == 8, r ? "menos de 8 fragmentos" : r.error());
     const std::vector<std::size_t> ref = mejores_en_memoria(todos, n, q);
     const auto t2 = Reloj::now();
-    en_base.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    en_memoria.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    for (std::size_t i = 0; i < 8; ++i)
-      if ((**r)[i].texto.rfind("Trozo " + std::to_string(ref[i]) + " ", 0) != 0) ++distintos;
+    comparar(r, ref);
+    if (k == 0) {
+      primera = ms(t0, t1);
+      continue;
+    }
+    en_base.push_back(ms(t0, t1));
+    en_memoria.push_back(ms(t1, t2));
+  }
+  // A change to the agent's chunks (one chunk's text edited): the next query reads the
+  // database again, into the memory the stale vectors held.
+  exigir(bool(db.ejecutar("UPDATE lunvare_documento_chunks SET chunk_text = chunk_text || '' WHERE id = 1")), "cambio");
+  double tras_cambio = 0.0;
+  {
+    const std::vector<float> q = al_azar(g);
+    const auto t0 = Reloj::now();
+    const auto r = buscar(q, &cache);
+    tras_cambio = ms(t0, Reloj::now());
+    comparar(r, mejores_en_memoria(todos, n, q));
+  }
+  for (int k = 0; k < std::min(consultas, 3); ++k) {
+    const std::vector<float> q = al_azar(g);
+    const auto t0 = Reloj::now();
+    const auto r = buscar(q, nullptr);
+    sin_cache.push_back(ms(t0, Reloj::now()));
+    comparar(r, mejores_en_memoria(todos, n, q));
   }
   const double base_ms = mediana(en_base), memoria_ms = mediana(en_memoria);
   std::printf("%zu vectores de %zu floats (%.0f MB de blobs) en la base %s, cargados en %.1f s; %d consultas\n", n,
               kDim, static_cast<double>(n) * kDim * 4 / 1e6, plana ? "en claro" : "cifrada", carga, consultas);
-  std::printf("top-8 en la base: mediana %.1f ms (objetivo <= 30 ms)\n", base_ms);
-  std::printf("barrido en memoria: mediana %.1f ms\n", memoria_ms);
-  std::printf("cociente base/memoria %.2f (objetivo <= 2.00)\n", base_ms / memoria_ms);
+  std::printf("primera consulta (lee la base y llena la tabla residente): %.1f ms\n", primera);
+  std::printf("top-8 con los vectores residentes: mediana %.1f ms (objetivo <= 30 ms)\n", base_ms);
+  std::printf("barrido en memoria, un hilo: mediana %.1f ms\n", memoria_ms);
+  std::printf("cociente residente/memoria %.2f (objetivo <= 2.00)\n", base_ms / memoria_ms);
+  std::printf("memoria de la tabla residente: %.1f MiB (tope %.0f MiB)\n",
+              static_cast<double>(cache.bytes_en_uso()) / (1 << 20), static_cast<double>(cache.bytes_maximos()) / (1 << 20));
+  std::printf("primera consulta tras un cambio de los trozos: %.1f ms\n", tras_cambio);
+  std::printf("sin la tabla (cada consulta lee la base): mediana %.1f ms\n", mediana(sin_cache));
   if (distintos > 0) std::printf("ATENCIÓN: %d puestos distintos de la referencia\n", distintos);
   return distintos == 0 ? 0 : 1;
 }

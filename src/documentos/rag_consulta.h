@@ -6,7 +6,9 @@
 // `lunvare_documentos`; writes nothing.
 //
 // Threads: `consultar_vectores` runs on the handle of a write transaction the caller
-// holds (the context read), never through the gate. `vector_de_consulta` runs outside
+// holds (the context read), never through the gate. It keeps the decoded vectors of an
+// agent in the process's table of rag_cache.h between searches and scores them there
+// while no chunk table changed; a large set is scored on up to 4 short-lived threads. `vector_de_consulta` runs outside
 // any transaction: it may start the embeddings sidecar and wait for its answer.
 //
 // Failures: "vectores del agente: {}" with the database's text. A failure of the
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "documentos/embeddings.h"
+#include "documentos/rag_cache.h"
 #include "plataforma/resultado.h"
 
 namespace rag {
@@ -72,9 +75,19 @@ std::optional<std::vector<float>> vector_de_consulta(const embeddings::ServicioE
 // little-endian, in order.
 std::vector<std::uint8_t> vector_a_blob(const std::vector<float>& vector);
 
-// The at most 8 chunks of the agent's indexed documents whose vectors have the highest
-// dot product with `consulta` (equal scores keep the rows' order); none when no stored
-// vector has the query's length.
+// The at most 8 chunks of the agent's indexed documents whose vectors score highest
+// against `consulta` (`puntos` of rag_cache.h; equal scores keep the rows' order, a
+// NaN score comes last); none when no stored vector has the query's length.
+//
+// Inside a transaction the vectors come from `cache` when it holds them under the
+// current change mark, and are put there otherwise (while they fit its budget). With
+// no cache, or on a handle outside any transaction, every vector is read from the
+// database. The answer is the same either way.
+plataforma::Resultado<std::optional<std::vector<Fragmento>>> consultar_vectores(sqlite3* conn,
+                                                                               std::string_view agente_id,
+                                                                               const std::vector<float>& consulta,
+                                                                               CacheVectores* cache);
+// The same through the process's table (`cache_del_programa`).
 plataforma::Resultado<std::optional<std::vector<Fragmento>>> consultar_vectores(sqlite3* conn,
                                                                                std::string_view agente_id,
                                                                                const std::vector<float>& consulta);

@@ -91,14 +91,15 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 3;")) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='insignia-en_espera']"), "1");
   EXPECT_EQ(s.texto("[data-testid='lista-pie']"), "Mostrando 3 de 3 · no hay más");
-  // The rows give their times in the agent's zone (UTC−6), as the transcript does.
+  // The rows give the stored UTC date and hour:minute as they are; the transcript
+  // gives its hours in the agent's zone (UTC−6).
   EXPECT_EQ(s.ejecutar("return [...document.querySelectorAll('.fila-conversacion-hora')].map((e) => e.textContent);")
                 .value_or(Json()),
-            Json::array({"2026-03-01 09:04", "2026-03-01 08:30", "2026-02-28 03:15"}));
+            Json::array({"2026-03-01 15:04", "2026-03-01 14:30", "2026-02-28 09:15"}));
   CAPTURAR(s, "bandeja-01-lista");
 
-  // The transcript's hour of Ana's reply is the list's; giving the send up is drawn
-  // as the destructive action it is, in the theme's error colour.
+  // The transcript gives Ana's reply at its hour in the agent's zone; giving the send
+  // up is drawn as the destructive action it is, in the theme's error colour.
   ASSERT_TRUE(s.pulsar("[data-testid='conversacion-cv_000000000000000000000001'] .fila-conversacion-abrir"))
       << s.ultimo_error();
   const std::string peligro = std::string("[data-testid='dar-por-no-enviado-") + kRespuesta + "']";

@@ -93,20 +93,6 @@ describe('Bandeja', () => {
     expect(v.por('hilo-cabecera')).toBeNull();
   });
 
-  it('la lista y el hilo dan la misma hora, la de la zona del agente', async () => {
-    const { abrir_base } = await import('../datos/abrir_base');
-    await abrir_base();
-    // 03:30 UTC of 2 March is 21:30 of 1 March in Costa Rica.
-    const momento = '2026-03-02T03:30:00.000Z';
-    await agente(servidor, AG, 'Ventas', undefined, 'America/Costa_Rica');
-    await conversacion(servidor, { id: ANA, agente: AG, jid: jid_de(1), nombre: 'Ana', ultima: momento });
-    await mensaje(servidor, { id: id_de('msg_', 1), conversacion: ANA, agente: AG, orden: 1, creado: momento });
-    const v = await montar();
-    await hasta(() => expect(v.raiz.querySelector('.fila-conversacion-hora')?.textContent).toBe('2026-03-01 21:30'));
-    await pulsar(v.por(`conversacion-${ANA}`)!.querySelector('button'));
-    await hasta(() => expect(v.raiz.querySelector('.burbuja-pie')?.textContent).toBe('21:30'));
-  });
-
   it('desmontada antes de que abra la base, no deja ningún oyente', async () => {
     const v = await montar();
     await v.cerrar();

@@ -5,7 +5,6 @@
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { fecha_hora } from './agrupar';
 import { useCargarAlVer } from './cargarAlVer';
 import type { EstadoLista } from './estadoLista';
 import { FILAS_POR_PAGINA } from './estadoLista';
@@ -17,17 +16,20 @@ export function insignia(n: number): string | null {
   return n > 99 ? '99+' : String(n);
 }
 
+/** The stored UTC date and hour:minute of the last activity, unconverted. */
+export function hora_fila(ultimaInteraccion: string): string {
+  return `${ultimaInteraccion.slice(0, 10)} ${ultimaInteraccion.slice(11, 16)}`;
+}
+
 export const titulo_contacto = (nombre: string | null, jid: string) => nombre?.trim() || jid;
 
 function FilaConversacion({
   fila,
-  zona,
   actual,
   alElegir,
   alMarcar,
 }: {
   fila: FilaBandeja;
-  zona: string;
   actual: boolean;
   alElegir(): void;
   alMarcar(): void;
@@ -44,7 +46,7 @@ function FilaConversacion({
         <span className="fila-conversacion-cabeza">
           <span className="fila-conversacion-titulo">{titulo_contacto(fila.nombre, fila.jid)}</span>
           <span className="fila-conversacion-hora">
-            {fila.ultimaInteraccion === null ? t('inbox.lista.fila.sinActividad') : fecha_hora(fila.ultimaInteraccion, zona)}
+            {fila.ultimaInteraccion === null ? t('inbox.lista.fila.sinActividad') : hora_fila(fila.ultimaInteraccion)}
           </span>
         </span>
         <span className="fila-conversacion-jid">{fila.jid}</span>
@@ -184,7 +186,6 @@ export function ListaConversaciones({
           <FilaConversacion
             key={f.id}
             fila={f}
-            zona={estado.zonaDe(f.agenteId)}
             actual={f.id === activaId}
             alElegir={() => alElegir(f.id)}
             alMarcar={() => estado.markAsUnread(f.id)}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { agrupar_mensajes, etiqueta_dia, fecha_hora, hora } from './agrupar';
+import { agrupar_mensajes, etiqueta_dia, hora } from './agrupar';
 import type { MensajeHilo } from './mensajes';
 
 const m = (id: string, createdAt: string, cambios: Partial<MensajeHilo> = {}): MensajeHilo => ({
@@ -35,21 +35,6 @@ describe('día y hora en la zona del agente', () => {
     ['ayer', 'UTC', 'sin fecha', 'sin hora'],
   ])('%s en %s: %s, %s', (texto, zona, dia, a_la_hora) => {
     expect([etiqueta_dia(texto, zona), hora(texto, zona)]).toEqual([dia, a_la_hora]);
-  });
-});
-
-describe('fecha y hora de la lista en la zona del agente', () => {
-  it.each([
-    ['2026-12-16T09:56:00.000Z', 'America/Costa_Rica', '2026-12-16 03:56'],
-    // The day moves back with the zone, across a month and a year.
-    ['2027-01-01T03:30:00.000Z', 'America/Costa_Rica', '2026-12-31 21:30'],
-    ['2026-03-01T23:30:00.000Z', 'Asia/Tokyo', '2026-03-02 08:30'],
-    ['2026-03-01T00:05:00.000Z', 'UTC', '2026-03-01 00:05'],
-    ['2026-03-01T23:30:00.000Z', 'Marte/Olimpo', '2026-03-01 23:30'],
-    // Not a time: the stored date and hour:minute as they are.
-    ['2026-13-45 99:99', 'America/Costa_Rica', '2026-13-45 99:99'],
-  ])('%s en %s: %s', (texto, zona, esperada) => {
-    expect(fecha_hora(texto, zona)).toBe(esperada);
   });
 });
 

@@ -1,5 +1,4 @@
-// Time and grouping of the transcript's bubbles, in the agent's time zone, and the
-// time of a conversation's last activity in the list, in the same zone.
+// Time and grouping of the transcript's bubbles, in the agent's time zone.
 //
 // A message's time is its provider time stamp when it has one (decimal Unix seconds,
 // as the intake stores it, or ISO text), else its stored creation time. Day labels and hours are formatted with locale "es-CR" in the
@@ -14,14 +13,13 @@ export const SIN_FECHA = 'sin fecha';
 export const SIN_HORA = 'sin hora';
 export const AGRUPAR_MS = 10_000;
 
-type Tipo = 'dia' | 'hora' | 'fila';
+type Tipo = 'dia' | 'hora';
 const formatos = new Map<string, Intl.DateTimeFormat>();
 
 function opciones(tipo: Tipo, zona: string): Intl.DateTimeFormatOptions {
-  const hora_minuto = { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' } as const;
-  if (tipo === 'dia') return { timeZone: zona, weekday: 'long', day: 'numeric', month: 'long' };
-  if (tipo === 'hora') return { timeZone: zona, ...hora_minuto };
-  return { timeZone: zona, year: 'numeric', month: '2-digit', day: '2-digit', ...hora_minuto };
+  return tipo === 'dia'
+    ? { timeZone: zona, weekday: 'long', day: 'numeric', month: 'long' }
+    : { timeZone: zona, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' };
 }
 
 function formato(tipo: Tipo, zona: string): Intl.DateTimeFormat {
@@ -46,23 +44,6 @@ function formato(tipo: Tipo, zona: string): Intl.DateTimeFormat {
 function instante(texto: string | null): number {
   if (texto === null) return NaN;
   return /^\d+$/.test(texto) ? Number(texto) * 1000 : Date.parse(texto);
-}
-
-/** An agent's zone from the map of `zonas_horarias`; "UTC" when it has none. */
-export function zona_de(zonas: Record<string, string>, agenteId: string): string {
-  return zonas[agenteId] || 'UTC';
-}
-
-/**
- * The list's time of a stored activity: "YYYY-MM-DD HH:MM" in the agent's zone, so the
- * list and the transcript give one moment the same clock time. A text that is not a
- * time keeps its stored date and hour:minute.
- */
-export function fecha_hora(texto: string, zona: string): string {
-  const t = instante(texto);
-  if (Number.isNaN(t)) return `${texto.slice(0, 10)} ${texto.slice(11, 16)}`;
-  const partes = Object.fromEntries(formato('fila', zona).formatToParts(t).map((p) => [p.type, p.value]));
-  return `${partes.year}-${partes.month}-${partes.day} ${partes.hour}:${partes.minute}`;
 }
 
 export function momento(m: MensajeHilo): string {

@@ -91,7 +91,6 @@ function puerto_manual() {
       return true;
     },
     etiquetas: async () => etiquetas,
-    zonas: async () => ({}),
   };
   return { puerto, pedidos, marcadas, fijarEtiquetas: (e: typeof etiquetas) => (etiquetas = e) };
 }

@@ -12,7 +12,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
-import { zona_de } from './agrupar';
 import type {
   AgenteBandeja,
   ContadoresBandeja,
@@ -32,8 +31,6 @@ export interface PuertoLista {
   agentes(): Promise<AgenteBandeja[]>;
   marcarNoLeida(id: string): Promise<boolean>;
   etiquetas(): Promise<EtiquetaCatalogo[]>;
-  /** The agents' time zones, by agent id (`zonas_horarias`). */
-  zonas(): Promise<Record<string, string>>;
 }
 
 /** What a novelty acts on: the rows shown, the counters when known, and the filter. */
@@ -91,8 +88,6 @@ export interface EstadoLista {
   filtrarPorTag(tagIds: string[] | null): void;
   agents: AgenteBandeja[];
   tags: EtiquetaCatalogo[];
-  /** The agent's time zone, "UTC" when it has none: the rows give their times in it. */
-  zonaDe(agenteId: string): string;
   inboxCounters: ContadoresBandeja | null;
   totalConversations: number | null;
   hasMoreConversations: boolean;
@@ -122,7 +117,6 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
   const [selectedTagIds, fijarTags] = useState<string[] | null>(null);
   const [agents, fijarAgentes] = useState<AgenteBandeja[]>([]);
   const [tags, fijarEtiquetas] = useState<EtiquetaCatalogo[]>([]);
-  const [zonas, fijarZonas] = useState<Record<string, string>>({});
   const [datos, fijarDatos] = useState<Datos>({ filas: [], contadores: null, hayMas: false, cursor: null });
   const [loadingConversations, fijarLeyendo] = useState(true);
   const [loadingMoreConversations, fijarLeyendoMas] = useState(false);
@@ -141,7 +135,6 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
 
   useEffect(() => {
     puerto.agentes().then(fijarAgentes, () => fijarAgentes([]));
-    puerto.zonas().then(fijarZonas, () => fijarZonas({}));
   }, [puerto]);
 
   useEffect(() => {
@@ -246,8 +239,6 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
     });
   }, []);
 
-  const zonaDe = useCallback((agenteId: string) => zona_de(zonas, agenteId), [zonas]);
-
   const c = datos.contadores;
   return {
     conversations: datos.filas,
@@ -261,7 +252,6 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
     filtrarPorTag: fijarTags,
     agents,
     tags,
-    zonaDe,
     inboxCounters: c,
     totalConversations: c === null ? null : activeTab === 'en_espera' ? c.enEspera : c.todas,
     hasMoreConversations: datos.hayMas,

@@ -12,7 +12,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
-import { zona_de } from './agrupar';
 import type { EnvioMensaje, MensajeHilo, PaginaMensajes } from './mensajes';
 
 export const MENSAJES_POR_PAGINA = 20;
@@ -156,7 +155,7 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
     fijarMostrados(aplicar);
   }, []);
 
-  const getAgentTimezone = useCallback((agenteId: string) => zona_de(zonas, agenteId), [zonas]);
+  const getAgentTimezone = useCallback((agenteId: string) => zonas[agenteId] || 'UTC', [zonas]);
 
   return {
     activeMessages: mostrados,

@@ -30,7 +30,6 @@ export const puertoLista: PuertoLista = {
   agentes: async () => agentes_bandeja(await abrir_base()),
   marcarNoLeida: async (id) => marcar_no_leida(await abrir_base(), id, ahora()),
   etiquetas: async () => catalogo_etiquetas(await abrir_base()),
-  zonas: async () => zonas_horarias(await abrir_base()),
 };
 
 export const puertoInbox: PuertoInbox = {
@@ -40,7 +39,7 @@ export const puertoInbox: PuertoInbox = {
 
 export const puertoTranscripto: PuertoTranscripto = {
   leer: async (id, ancla, limite) => leer_mensajes(await abrir_base(), id, ancla, limite),
-  zonas: puertoLista.zonas,
+  zonas: async () => zonas_horarias(await abrir_base()),
 };
 
 export const puertoEnvio: PuertoEnvio = {
