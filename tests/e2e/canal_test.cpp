@@ -150,6 +150,10 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   std::ofstream(carpeta / "sim-escaneado") << "";
   ASSERT_TRUE(s.esperar("[data-testid='whatsapp-vinculado']", 20s)) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='whatsapp-estado']"), "WhatsApp quedó vinculado");
+  // Linked, the dialog no longer asks to scan, and it no longer draws the code.
+  EXPECT_EQ(texto_de(s, "return String(document.querySelectorAll("
+                        "'[data-testid=\"whatsapp-pasos\"], [data-testid=\"whatsapp-qr\"]').length);"),
+            "0");
   CAPTURAR(s, "canal-03-vinculado");
   ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-listo']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();

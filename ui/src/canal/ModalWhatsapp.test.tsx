@@ -73,15 +73,35 @@ describe('ModalWhatsapp', () => {
     expect(d.por('whatsapp-qr')).not.toBeNull();
   });
 
-  it('al vincular avisa una vez y ofrece «Listo, cerrar»', async () => {
+  it('al vincular avisa una vez, deja de pedir que se escanee y ofrece «Listo, cerrar»', async () => {
     const cerrar = vi.fn();
     const alVincular = vi.fn();
-    dibujo = await dibujar(<ModalWhatsapp puerto={puerto([{ estado: 'vinculado' }])} cerrar={cerrar} alVincular={alVincular} />);
+    dibujo = await dibujar(
+      <ModalWhatsapp puerto={puerto([FILA_LLENA, { estado: 'vinculado' }])} cerrar={cerrar} alVincular={alVincular} />,
+    );
     const d = dibujo;
+    const dialogo = d.por('modal-whatsapp')!;
+    const ESCANEAR = 'apuntá la cámara a este código';
+    // Before and while the code is up, the three steps guide the scan.
+    expect(d.por('whatsapp-pasos')?.querySelectorAll('li')).toHaveLength(3);
+    vi.useFakeTimers();
     await pulsar(d.por('whatsapp-generar'));
     await asentar();
+    expect(d.por('whatsapp-qr')).not.toBeNull();
+    expect(dialogo.textContent).toContain(ESCANEAR);
+
+    await act(async () => vi.advanceTimersByTimeAsync(2000));
+    await asentar();
     expect(alVincular).toHaveBeenCalledTimes(1);
-    expect(d.por('whatsapp-vinculado')).not.toBeNull();
+    expect(d.por('whatsapp-estado')?.textContent).toBe('WhatsApp quedó vinculado');
+    expect(d.por('whatsapp-vinculado')?.textContent).toContain('Ya podés cerrar esta ventana.');
+    // Linked: no code and nothing left to scan.
+    expect(d.por('whatsapp-pasos')).toBeNull();
+    expect(d.por('whatsapp-qr')).toBeNull();
+    expect(dialogo.textContent).not.toContain(ESCANEAR);
+    expect(dialogo.textContent).not.toContain('Dispositivos vinculados');
+    expect(d.por('whatsapp-reintentar')).toBeNull();
+    vi.useRealTimers();
     await pulsar(d.por('whatsapp-listo'));
     expect(cerrar).toHaveBeenCalledTimes(1);
   });

@@ -162,11 +162,14 @@ export function ModalWhatsapp({ puerto, alVincular, cerrar }: PropsModalWhatsapp
           <p className="modal-subtitulo" data-testid="whatsapp-estado">
             {t(`activacion.whatsapp.estado.${CLAVE_ESTADO[estado.tipo]}`)}
           </p>
-          <ol className="whatsapp-pasos">
-            <li>{t('activacion.whatsapp.pasos.abrir')}</li>
-            <li>{t('activacion.whatsapp.pasos.menu')}</li>
-            <li>{t('activacion.whatsapp.pasos.vincular')}</li>
-          </ol>
+          {/* The steps guide the scan; once linked there is no code left to point at. */}
+          {estado.tipo !== 'vinculado' && (
+            <ol className="whatsapp-pasos" data-testid="whatsapp-pasos">
+              <li>{t('activacion.whatsapp.pasos.abrir')}</li>
+              <li>{t('activacion.whatsapp.pasos.menu')}</li>
+              <li>{t('activacion.whatsapp.pasos.vincular')}</li>
+            </ol>
+          )}
           {cuerpo}
         </div>
         {(reintenta || estado.tipo === 'vinculado') && (

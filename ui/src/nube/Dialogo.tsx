@@ -58,3 +58,39 @@ export function Dialogo({
     </div>
   );
 }
+
+/** The notice that the cloud session is missing, with the way to the account step when there is one. */
+export function AvisoSinSesion({
+  testid,
+  testidBoton,
+  texto,
+  etiqueta,
+  cerrar,
+  irACuenta,
+}: {
+  testid: string;
+  testidBoton: string;
+  texto: string;
+  etiqueta: string;
+  cerrar: () => void;
+  irACuenta?: () => void;
+}) {
+  return (
+    <div className="notice notice-info" data-testid={testid}>
+      <p>{texto}</p>
+      {irACuenta && (
+        <button
+          type="button"
+          className="btn"
+          data-testid={testidBoton}
+          onClick={() => {
+            cerrar();
+            irACuenta();
+          }}
+        >
+          {etiqueta}
+        </button>
+      )}
+    </div>
+  );
+}

@@ -11,7 +11,7 @@ import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
 import { direccion_login_meta, type PaginaMeta, type Plataforma } from './api';
-import { Dialogo } from './Dialogo';
+import { AvisoSinSesion, Dialogo } from './Dialogo';
 import type { PuertoMeta } from './puertos';
 
 export const INTERVALO_SONDEO_MS = 3000;
@@ -229,22 +229,14 @@ export function ModalMeta({
         </p>
       )}
       {estado.tipo === 'sin_sesion' && (
-        <div className="notice notice-info" data-testid="activacion-meta-sin-sesion">
-          <p>{t('activacion.meta.sinSesion')}</p>
-          {irACuenta && (
-            <button
-              type="button"
-              className="btn"
-              data-testid="activacion-meta-ir-cuenta"
-              onClick={() => {
-                cerrar();
-                irACuenta();
-              }}
-            >
-              {t('activacion.meta.irCuenta')}
-            </button>
-          )}
-        </div>
+        <AvisoSinSesion
+          testid="activacion-meta-sin-sesion"
+          testidBoton="activacion-meta-ir-cuenta"
+          texto={t('activacion.meta.sinSesion')}
+          etiqueta={t('activacion.meta.irCuenta')}
+          cerrar={cerrar}
+          irACuenta={irACuenta}
+        />
       )}
       {estado.tipo === 'fallo' && (
         <p className="notice notice-warning" data-testid="activacion-meta-fallo">

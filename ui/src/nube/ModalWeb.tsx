@@ -9,7 +9,7 @@ import type { PuertoCanales } from '../activacion/PasoCanales';
 import { texto_de_fallo } from '../datos';
 import { snippet_de, type Provision } from './api';
 import { normalizar_sitio, sitio_valido } from './apariencia';
-import { Dialogo } from './Dialogo';
+import { AvisoSinSesion, Dialogo } from './Dialogo';
 import { EditorApariencia } from './EditorApariencia';
 import { crear_puerto_widget, type PuertoWidget } from './puertos';
 import type { ClaseNube } from './servicio';
@@ -182,22 +182,14 @@ export function ModalWeb({
           <p className="paso-nota">{t('activacion.web.preparar.explica')}</p>
           {provision.fase === 'fallo' &&
             (provision.clase === 'sin_sesion' ? (
-              <div className="notice notice-info" data-testid="activacion-web-preparar-fallo">
-                <p>{t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })}</p>
-                {irACuenta && (
-                  <button
-                    type="button"
-                    className="btn"
-                    data-testid="activacion-web-ir-cuenta"
-                    onClick={() => {
-                      cerrar();
-                      irACuenta();
-                    }}
-                  >
-                    {t('activacion.meta.irCuenta')}
-                  </button>
-                )}
-              </div>
+              <AvisoSinSesion
+                testid="activacion-web-preparar-fallo"
+                testidBoton="activacion-web-ir-cuenta"
+                texto={t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })}
+                etiqueta={t('activacion.meta.irCuenta')}
+                cerrar={cerrar}
+                irACuenta={irACuenta}
+              />
             ) : (
               <p className="notice notice-warning" data-testid="activacion-web-preparar-fallo">
                 {t('activacion.web.preparar.fallo', { detalle: provision.motivo })}
