@@ -13,19 +13,33 @@ import { ETIQUETA_CLIENTE, ETIQUETA_SERVIDOR, firmar } from '../canal-protocolo.
 
 export const SIDECAR = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 
+// Every folder a test file makes goes when its tests are done, once the daemons that
+// wrote in it have exited.
+const carpetas = new Set();
 export function carpetaTemporal() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'tl-canal-'));
+  const c = fs.mkdtempSync(path.join(os.tmpdir(), 'tl-canal-'));
+  carpetas.add(c);
+  return c;
+}
+function borrarCarpetas() {
+  for (const c of carpetas) fs.rmSync(c, { recursive: true, force: true });
+  carpetas.clear();
 }
 
 const hex = (n) => crypto.randomBytes(n).toString('hex');
 
-// Every daemon a test starts is killed when the test process ends, whatever failed.
-const vivos = new Set();
+// Every daemon a test starts is killed when the test process ends, whatever failed;
+// each maps to the promise of its exit.
+const vivos = new Map();
 function matarVivos() {
-  for (const h of vivos) if (h.exitCode === null) h.kill('SIGKILL');
+  for (const h of vivos.keys()) if (h.exitCode === null) h.kill('SIGKILL');
 }
-process.on('exit', matarVivos);
-after(matarVivos);
+process.on('exit', () => { matarVivos(); borrarCarpetas(); });
+after(async () => {
+  matarVivos();
+  await Promise.all(vivos.values());
+  borrarCarpetas();
+});
 
 // Starts `script` with the five variables and the stdin line; resolves with the
 // child, its exit promise and the published port (or null when none came).
@@ -46,10 +60,10 @@ export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 1
     },
     stdio: ['pipe', 'ignore', 'pipe'],
   });
-  vivos.add(hijo);
   let stderr = '';
   hijo.stderr.on('data', (t) => { stderr += t; });
   const fin = new Promise((r) => hijo.on('exit', (code, signal) => { vivos.delete(hijo); r({ code, signal }); }));
+  vivos.set(hijo, fin);
   hijo.stdin.end(linea ?? `{"token":"${token}","clave_sesion":"${clave}"}\n`);
   const inicio = Date.now();
   let hs = null;

@@ -416,36 +416,36 @@ Vacio anexar_linea(const fs::path& carpeta, std::string_view linea) {
   const fs::path actual = carpeta / kArchivo;
 
   std::lock_guard<std::mutex> l(g_anexo_mutex);
-  struct stat st {};
-  auto archivo = abrir_actual_bloqueado(actual, st);
-  if (!archivo) return fallo(archivo.error());
-  // Whoever holds the old file's lock through the rotation keeps it until the line is
-  // written; the lock is released when its descriptor closes.
-  std::optional<plataforma::Descriptor> rotado;
-  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) + linea.size() >= kTopeBytes) {
-    // Oldest first; a missing older copy is no error.
-    ::unlink((carpeta / nombre_rotado(3)).c_str());
-    ::rename((carpeta / nombre_rotado(2)).c_str(), (carpeta / nombre_rotado(3)).c_str());
-    ::rename((carpeta / nombre_rotado(1)).c_str(), (carpeta / nombre_rotado(2)).c_str());
-    if (::rename(actual.c_str(), (carpeta / nombre_rotado(1)).c_str()) != 0)
-      return fallo("no se pudo rotar la bitácora: " + plataforma::texto_errno(errno));
-    rotado.emplace(std::move(*archivo));
-    archivo = abrir_actual(actual);
+  for (;;) {
+    struct stat st {};
+    auto archivo = abrir_actual_bloqueado(actual, st);
     if (!archivo) return fallo(archivo.error());
-  }
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) + linea.size() >= kTopeBytes) {
+      // Oldest first; a missing older copy is no error.
+      ::unlink((carpeta / nombre_rotado(3)).c_str());
+      ::rename((carpeta / nombre_rotado(2)).c_str(), (carpeta / nombre_rotado(3)).c_str());
+      ::rename((carpeta / nombre_rotado(1)).c_str(), (carpeta / nombre_rotado(2)).c_str());
+      if (::rename(actual.c_str(), (carpeta / nombre_rotado(1)).c_str()) != 0)
+        return fallo("no se pudo rotar la bitácora: " + plataforma::texto_errno(errno));
+      // The line goes to the new file under its own lock, as any writer's does: written
+      // without it, it could land after other processes had filled and rotated the new
+      // file, past the limit. The old file's lock goes with its descriptor.
+      continue;
+    }
 
-  // The whole line and its line feed go to the kernel in one write when it can.
-  std::string todo(linea);
-  todo += '\n';
-  std::string_view resto(todo);
-  while (!resto.empty()) {
-    ssize_t n = ::write(archivo->fd(), resto.data(), resto.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fallo("no se pudo escribir la bitácora: " + plataforma::texto_errno(errno));
-    if (n == 0) return fallo("no se pudo escribir la bitácora: la escritura no aceptó bytes");
-    resto.remove_prefix(static_cast<std::size_t>(n));
+    // The whole line and its line feed go to the kernel in one write when it can.
+    std::string todo(linea);
+    todo += '\n';
+    std::string_view resto(todo);
+    while (!resto.empty()) {
+      ssize_t n = ::write(archivo->fd(), resto.data(), resto.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fallo("no se pudo escribir la bitácora: " + plataforma::texto_errno(errno));
+      if (n == 0) return fallo("no se pudo escribir la bitácora: la escritura no aceptó bytes");
+      resto.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
   }
-  return {};
 }
 
 void registrar_evento(Nivel nivel, std::string_view evento, const Campos& campos) {

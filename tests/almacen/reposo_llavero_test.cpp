@@ -200,7 +200,8 @@ TEST(Llavero, FallosAlGuardarYAlReleer) {
 }
 
 // A session's keyring and whatever else left its process group under the session's
-// HOME end with it; a process of another HOME is left alone.
+// HOME end with it, one that ignores SIGTERM and keeps starting children too; a
+// process of another HOME is left alone.
 TEST(SesionPrivada, AlTerminarNoQuedaNadaDeSuHome) {
   namespace fs = std::filesystem;
   using llavero_aislado::comillas;
@@ -209,8 +210,13 @@ TEST(SesionPrivada, AlTerminarNoQuedaNadaDeSuHome) {
   for (const auto& d : {home, otro, rt}) fs::create_directories(d);
   fs::permissions(rt, fs::perms::owner_all);
   const std::string desligado = " setsid sleep 300 </dev/null >/dev/null 2>&1 & ";
+  // Up with its trap set before the session ends.
+  const std::string listo = "\"" + (carpeta / "listo").string() + "\"";
+  const std::string terco = " setsid bash -c 'trap \"\" TERM; : >" + listo +
+                            "; while :; do sleep 0.05; done' </dev/null >/dev/null 2>&1 & while [ ! -e " + listo +
+                            " ]; do sleep 0.01; done; ";
   const std::string guion = std::string(herramientas::kArrancarLlavero) +
-                            " && printf v | secret-tool store --label=x prueba sesion && " + desligado +
+                            " && printf v | secret-tool store --label=x prueba sesion && " + desligado + terco +
                             "HOME=" + comillas(otro.string()) + desligado + "echo $! >" +
                             comillas((carpeta / "otro.pid").string());
   const std::string orden = "env -u GNOME_KEYRING_CONTROL HOME=" + comillas(home.string()) +
@@ -220,7 +226,7 @@ TEST(SesionPrivada, AlTerminarNoQuedaNadaDeSuHome) {
   const pid_t ajeno = std::stoi(herramientas::leer_todo(carpeta / "otro.pid"));
 
   // The detached sleep outlives the bus, and the keyring may (it ends on its own time).
-  EXPECT_GE(herramientas::terminar_procesos_con_home(home), 1u);
+  EXPECT_GE(herramientas::terminar_procesos_con_home(home, std::chrono::milliseconds(300)), 1u);
   EXPECT_TRUE(herramientas::procesos_con_home(home).empty());
   EXPECT_EQ(::kill(ajeno, 0), 0) << "another HOME's process is not touched";
   ::kill(ajeno, SIGKILL);

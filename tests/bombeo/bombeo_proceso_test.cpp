@@ -11,6 +11,7 @@ TEST_F(BombeoProceso, UnMensajeLlegaEnTresSegundosYLosSiguientesSiguenElOrden) {
   agente_vinculado();
   guion(Json::array({texto("WA1")}));
   arrancar();
+  ASSERT_TRUE(en_marcha()) << estado_bombeo();
   EXPECT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") == 1 && avisos() == 1 &&
                                    estado_bombeo().value("estado", "") == "bombeando"; },
                       3000ms))
@@ -41,6 +42,7 @@ TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCic
       "updated_at) VALUES ('roto', ?, 'ev-roto', 'j@s.whatsapp.net', '{roto', ?, ?, ?)",
       {kAgente, kAhora, kAhora, kAhora}));
   arrancar();
+  ASSERT_TRUE(en_marcha()) << estado_bombeo();
   ASSERT_TRUE(esperar([&] { return estado_bombeo().value("vueltas", 0) >= 1; }, 3000ms)) << estado_bombeo();
   std::this_thread::sleep_for(20 * kPausa);  // many more cycles
   EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
@@ -53,8 +55,7 @@ TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCic
 TEST_F(BombeoProceso, SinVinculoNoArrancaElCanal) {
   guion(Json::array({texto("WA1")}));
   arrancar();
-  ASSERT_TRUE(esperar([&] { return estado_bombeo().value("estado", "") == "sin canal vinculado"; }, 3000ms))
-      << estado_bombeo();
+  ASSERT_TRUE(en_marcha("sin canal vinculado")) << estado_bombeo();
   EXPECT_EQ(estado_bombeo()["vueltas"], 0);
   EXPECT_FALSE(fs::exists(datos_ / "canal" / "canal.pid"));
   EXPECT_FALSE(fs::exists(datos_ / "canal" / "canal.hs.json"));
@@ -63,6 +64,7 @@ TEST_F(BombeoProceso, SinVinculoNoArrancaElCanal) {
 TEST_F(BombeoProceso, SinGuionDelCanalQuedaSinSidecar) {
   agente_vinculado();
   arrancar(false);
+  ASSERT_TRUE(en_marcha("sin sidecar")) << estado_bombeo();
   ASSERT_TRUE(esperar([&] { return proceso_->sondear().value_or(std::nullopt).has_value(); }, 3000ms));
   const Json e = estado_bombeo();
   EXPECT_EQ(e["estado"], "sin sidecar");
@@ -85,6 +87,7 @@ TEST_F(BombeoProceso, TreintaRecibosEnUnEventoDanTreintaEstados) {
   }
   guion(mensajes);
   arrancar();
+  ASSERT_TRUE(en_marcha()) << estado_bombeo();
   ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_mensajes") == 30; }, 10000ms));
   soltar("001", Json{{"biblioteca", "messages.update"}, {"datos", recibos}});
   EXPECT_TRUE(esperar(
@@ -122,7 +125,8 @@ TEST_F(BombeoProceso, UnEnvioQueFallaTardeQuedaAmbiguoYSuEcoTardioLoConfirma) {
     auto r = db_->consultar("SELECT estado, last_error FROM lunvare_outbox WHERE id = 'ob_1'");
     return r && !r->empty() ? (*r)[0] : Json::object();
   };
-  ASSERT_TRUE(esperar([&] { return estado().value("estado", "") == "sending"; }, 5000ms)) << estado();
+  // The first cycle dispatches it.
+  ASSERT_TRUE(esperar([&] { return estado().value("estado", "") == "sending"; }, kArranque)) << estado();
   const auto enviado = std::chrono::steady_clock::now();
   ASSERT_TRUE(esperar([&] { return estado().value("estado", "") == "ambiguous"; }, limite + 15s)) << estado();
   EXPECT_LT(std::chrono::steady_clock::now() - enviado, limite + 15s);

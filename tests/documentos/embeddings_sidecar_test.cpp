@@ -45,6 +45,19 @@ class Sidecar : public ::testing::Test {
     return r;
   }
 
+  // The pids once `n` children have put theirs down (or what there is after 30 s). A
+  // child given up on before it ran its first line, as a loaded machine's Node may
+  // be, still reads the configuration line the slot wrote and records itself.
+  std::vector<pid_t> pids_cuando(std::size_t n) {
+    const auto fin = std::chrono::steady_clock::now() + 30s;
+    auto r = pids();
+    while (r.size() < n && std::chrono::steady_clock::now() < fin) {
+      std::this_thread::sleep_for(20ms);
+      r = pids();
+    }
+    return r;
+  }
+
   // True once the process is gone or a zombie with no thread left (its leader turns
   // zombie before Node's other threads are done, and its pipes close only then).
   static bool acabado(pid_t pid) {
@@ -140,8 +153,10 @@ TEST_F(Sidecar, FallosDeArranqueConSuTextoYElHijoMuertoODejado) {
       EXPECT_EQ(v.error(), caso.texto);
     }
     EXPECT_FALSE(r.pid_vivo());
-    ASSERT_EQ(pids().size(), 1u);
-    const pid_t hijo = pids()[0];
+    // The silent one's short limit may end before it started.
+    const auto hijos = pids_cuando(1);
+    ASSERT_EQ(hijos.size(), 1u);
+    const pid_t hijo = hijos[0];
     if (caso.hijo == Hijo::muerto) {
       EXPECT_FALSE(plataforma::proceso_vivo(hijo)) << "killed and reaped before the answer";
     } else {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -404,14 +405,39 @@ int hilos_llamados(const std::string& nombre) {
   return n;
 }
 
+// Where the indexer thread of the test below waits between its passes. Once the test
+// has seen what it checks, the thread is parked here for good, so it touches nothing
+// the test then frees (its database, its folders, the log) nor anything the process
+// tears down at exit. Never freed itself: the parked thread waits on it until the end.
+struct Aparcadero {
+  std::mutex mutex;  // guards parar and parado
+  std::condition_variable cambio;
+  bool parar = false;
+  bool parado = false;
+
+  void esperar(std::chrono::milliseconds pausa) {
+    std::unique_lock<std::mutex> l(mutex);
+    if (!cambio.wait_for(l, pausa, [this] { return parar; })) return;
+    parado = true;
+    cambio.notify_all();
+    cambio.wait(l, [] { return false; });
+  }
+  // Answers once the thread is parked, after the pass it may be in.
+  void aparcar() {
+    std::unique_lock<std::mutex> l(mutex);
+    parar = true;
+    cambio.notify_all();
+    cambio.wait(l, [this] { return parado; });
+  }
+};
+
 // The thread: started once whatever the later calls, it indexes on its own. The
-// thread is never stopped, so what it uses is never freed: a static would be destroyed
-// at exit under the running thread.
+// product never stops it; the test parks it before its database goes.
 TEST_F(Indexador, UnSoloHiloQueIndexaPorSuCuenta) {
-  auto b = base_migrada::base_completa(filas_prueba::migraciones());
-  ASSERT_TRUE(b) << b.error();
-  static auto* propia = new base_migrada::BaseTemporal(std::move(*b));
-  static auto& falsos = *new EmbeddingsFalsos;
+  static Aparcadero* const aparcadero = new Aparcadero;
+  auto propia = base_migrada::base_completa(filas_prueba::migraciones());
+  ASSERT_TRUE(propia) << propia.error();
+  EmbeddingsFalsos falsos;
   std::shared_ptr<tl_db::Db> compartida(&propia->db(), [](tl_db::Db*) {});
   ok(*compartida, "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
      Json::array({kAgente, kAntes}));
@@ -425,7 +451,7 @@ TEST_F(Indexador, UnSoloHiloQueIndexaPorSuCuenta) {
   s.extraer = [](plataforma::VistaBytes, std::string_view, std::string_view) {
     return plataforma::Resultado<std::string>(std::string("Abrimos todos los días."));
   };
-  s.esperar = [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  s.esperar = [](std::chrono::milliseconds) { aparcadero->esperar(std::chrono::milliseconds(20)); };
   EXPECT_TRUE(rag::arrancar_indexador(compartida, s));
   EXPECT_FALSE(rag::arrancar_indexador(compartida, s));
   rag::paso_del_indexador(s)(compartida);
@@ -437,6 +463,7 @@ TEST_F(Indexador, UnSoloHiloQueIndexaPorSuCuenta) {
   EXPECT_EQ(filas(*compartida, "SELECT embedding_status, embedding_attempt_count FROM lunvare_documentos")[0],
             (Json{{"embedding_status", "failed"}, {"embedding_attempt_count", 5}}));
   EXPECT_EQ(hilos_llamados("tl-indexador"), 1);
+  aparcadero->aparcar();
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ constexpr const char* kAgente = "ag_uno";
 constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
 // The pump's pause between cycles in these tests (the program's is a second).
 constexpr std::chrono::milliseconds kPausa{100};
+// The bound of a wait that spans the process's start: it opens the encrypted database
+// (a key derivation) and has Node start the channel daemon, which on a loaded machine
+// can take longer than any step a test times. The bound only ends a run that never
+// comes up.
+constexpr std::chrono::milliseconds kArranque{120000};
 
 inline fs::path sidecar() {
   const char* s = std::getenv("TL_SIDECAR");
@@ -131,6 +136,11 @@ class BombeoProceso : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     }
     return condicion();
+  }
+  // Waits for the process to be up: its status file shows `estado`. A test waits for
+  // this first, so its own limits count only what it checks.
+  bool en_marcha(const std::string& estado = "bombeando") {
+    return esperar([&] { return estado_bombeo().value("estado", "") == estado; }, kArranque);
   }
   Json estado_bombeo() {
     Json j = Json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);

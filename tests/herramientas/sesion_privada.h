@@ -6,8 +6,9 @@
 // session's process group, and one the bus starts on demand (`--start --foreground`)
 // outlives the bus. Every such process carries the test's private HOME, so once the
 // session is over `terminar_procesos_con_home` ends every process of this user whose
-// environment names that HOME: a polite SIGTERM, then SIGKILL after `gracia`. A test
-// that still wants to check what its session left (a heartbeat, say) checks first.
+// environment names that HOME: a polite SIGTERM, then SIGKILL after `gracia`, and it
+// returns once they are gone. A test that still wants to check what its session left
+// (a heartbeat, say) checks first.
 #pragma once
 
 #include <signal.h>
@@ -63,8 +64,15 @@ inline std::size_t terminar_procesos_con_home(const std::filesystem::path& home,
   const auto limite = std::chrono::steady_clock::now() + gracia;
   while (!procesos_con_home(home).empty() && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  // Found again by its HOME, so a pid that went and was reused is left alone.
-  for (pid_t p : procesos_con_home(home)) ::kill(p, SIGKILL);
+  // Found again by its HOME, so a pid that went and was reused is left alone. A killed
+  // process keeps its environment until it has exited, a moment after the signal, so
+  // the call waits for that too.
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (auto quedan = procesos_con_home(home); !quedan.empty() && std::chrono::steady_clock::now() < fin;
+       quedan = procesos_con_home(home)) {
+    for (pid_t p : quedan) ::kill(p, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return al_principio.size();
 }
 
