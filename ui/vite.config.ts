@@ -9,9 +9,9 @@ const INSTALADOR_MANUAL =
 // The outside services' base addresses and the sign-in service's publishable key. The
 // defaults are the loopback doubles of the tests (CMake passes the program's own).
 const SERVICIOS = {
-  __TL_BASE_AUTENTICACION__: process.env.TL_BASE_AUTENTICACION ?? 'http://127.0.0.1:47801',
-  __TL_BASE_API__: process.env.TL_BASE_API ?? 'http://127.0.0.1:47802',
-  __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? 'http://127.0.0.1:47803',
+  __TL_BASE_AUTENTICACION__: process.env.TL_BASE_AUTENTICACION ?? 'http://127.0.0.1:27801',
+  __TL_BASE_API__: process.env.TL_BASE_API ?? 'http://127.0.0.1:27802',
+  __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? 'http://127.0.0.1:27803',
   __TL_CLAVE_PUBLICABLE__: process.env.TL_CLAVE_PUBLICABLE ?? 'sb_publishable_dobleLocalDeDesarrolloSinValor0',
   __TL_SITIO__: process.env.TL_SITIO ?? 'https://brenu.example',
   // The chat-service host's API key: no real key by default.

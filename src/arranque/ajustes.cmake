@@ -6,10 +6,11 @@ include_guard(GLOBAL)
 # The three outside services, each a base address the page appends its paths to; the
 # Content-Security-Policy's connect-src lists their origins. The defaults are the
 # loopback doubles the tests run (tests/e2e, ui/pruebas/dobles): a release build sets
-# the real addresses.
-set(TL_BASE_AUTENTICACION "http://127.0.0.1:47801" CACHE STRING "Hosted sign-in and REST service (base address)")
-set(TL_BASE_API "http://127.0.0.1:47802" CACHE STRING "The maker's API (base address)")
-set(TL_BASE_CHAT "http://127.0.0.1:47803" CACHE STRING "The chat-service host (base address)")
+# the real addresses. The doubles' ports lie below the kernel's ephemeral range
+# (32768-60999), so no outgoing connection of a test running beside them can hold one.
+set(TL_BASE_AUTENTICACION "http://127.0.0.1:27801" CACHE STRING "Hosted sign-in and REST service (base address)")
+set(TL_BASE_API "http://127.0.0.1:27802" CACHE STRING "The maker's API (base address)")
+set(TL_BASE_CHAT "http://127.0.0.1:27803" CACHE STRING "The chat-service host (base address)")
 # The sign-in service's publishable client key, which the page sends with every call.
 # The default is no real key; only the publishable form is accepted, so a secret key
 # can never end up inside the page.
