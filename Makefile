@@ -27,6 +27,8 @@ npm-deps:
 configure: deps npm-deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
+# The program, its tools and the benchmarks; the test binaries (target `pruebas`)
+# are built only by `make test` and `make build-asan`.
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
@@ -37,9 +39,10 @@ ASAN_BUILD ?= $(BUILD)-asan
 
 build-asan: configure
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_SANITIZADORES=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all pruebas
 
 test: build $(if $(filter 1,$(ASAN)),build-asan)
+	@cmake --build $(BUILD) -j $(JOBS) --target pruebas
 	@JOBS=$(JOBS) TL_ASAN_BUILD=$(if $(filter 1,$(ASAN)),$(ASAN_BUILD)) bash scripts/probar.sh $(BUILD)
 
 # Only the program: the Node scripts beside it are linked when configuring.

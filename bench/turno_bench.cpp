@@ -18,6 +18,7 @@
 #include "canal/canal.h"
 #include "herramientas/base_migrada.h"
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/reloj_instantaneo.h"
 #include "motor/aislado.h"
 #include "tl_db/abrir.h"
 #include "turnos/obreros.h"
@@ -25,21 +26,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using herramientas::RelojInstantaneo;
 using tl_db::Json;
 using Reloj = std::chrono::steady_clock;
 
 constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
 
 double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
-
-class RelojInstantaneo final : public cola::Reloj {
- public:
-  std::uint64_t ahora_ms() override { return t_; }
-  void dormir_ms(std::uint64_t ms) override { t_ += ms; }
-
- private:
-  std::uint64_t t_ = 0;
-};
 
 int fallar(const std::string& texto) {
   std::fprintf(stderr, "%s\n", texto.c_str());

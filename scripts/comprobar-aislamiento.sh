@@ -5,6 +5,7 @@
 # it and a HOME whose data folder holds files of its own, then compares both with
 # what they held before. Exits non-zero when either changed.
 #   scripts/comprobar-aislamiento.sh [build folder] [command...]
+# The build folder's suites must be built (`make test` builds them; `make build` does not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

@@ -158,6 +158,10 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-listo']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
   EXPECT_EQ(s.invocar("lunvare_transporte_estado", Json::object()), Json::parse(R"({"vinculado":true})"));
+  // The frame's WhatsApp badge follows the link without the section being opened again.
+  EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"marco-insignia-whatsapp\"]')?.textContent === '✓';", 20s))
+      << s.texto("[data-testid='marco-insignia-whatsapp']");
+  CAPTURAR(s, "canal-03-insignia");
 
   // A customer writes: the conversation lands under the channel's owner, and the
   // inbox shows it with the owner on its card.
@@ -176,7 +180,21 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   ASSERT_TRUE(s.esperar("[data-testid='ficha-agente']", 20s)) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='ficha-agente']"), kNombre);
   EXPECT_EQ(s.texto("[data-testid='alternar-ficha']"), "Ocultar ficha");
+  EXPECT_EQ(s.texto("[data-testid='ficha-mensajes']"), "1");
   CAPTURAR(s, "canal-04-bandeja");
+
+  // She writes again while her card is open: the card counts it without being reopened.
+  std::ofstream(carpeta / "sim-entrada" / "002.json")
+      << Json{{"tipo", "notify"},
+              {"record",
+               {{"key", {{"remoteJid", kCliente}, {"fromMe", false}, {"id", "3EB0C0FFEE1234567890ABCE"}}},
+                {"message", {{"conversation", "¿Y de dulce de leche?"}}},
+                {"messageTimestamp", 1767225660},
+                {"pushName", "Lucía"}}}}
+             .dump();
+  EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"ficha-mensajes\"]')?.textContent === '2';", 30s))
+      << s.texto("[data-testid='ficha-mensajes']");
+  CAPTURAR(s, "canal-05-ficha-en-vivo");
 }
 
 }  // namespace

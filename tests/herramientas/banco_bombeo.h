@@ -142,9 +142,15 @@ class BombeoProceso : public ::testing::Test {
   bool en_marcha(const std::string& estado = "bombeando") {
     return esperar([&] { return estado_bombeo().value("estado", "") == estado; }, kArranque);
   }
+  // The program rewrites its status file in place, so a read can meet it half
+  // written: a torn read is read again, for a moment, before it counts as no status.
   Json estado_bombeo() {
-    Json j = Json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);
-    return j.is_discarded() ? Json::object() : j;
+    for (int i = 0; i < 50; ++i) {
+      Json j = Json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);
+      if (!j.is_discarded()) return j;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Json::object();
   }
   std::size_t avisos() {
     std::ifstream f(home_ / "avisos.jsonl");

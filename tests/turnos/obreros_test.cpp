@@ -9,22 +9,15 @@
 
 #include "herramientas/cli_falso.h"
 #include "herramientas/banco_turnos.h"
+#include "herramientas/reloj_instantaneo.h"
 
 namespace {
 
 using banco_turnos::Banco;
 using banco_turnos::id_de;
 using banco_turnos::jid_de;
+using herramientas::RelojInstantaneo;
 using tl_db::Json;
-
-class RelojInstantaneo final : public cola::Reloj {
- public:
-  std::uint64_t ahora_ms() override { return t_; }
-  void dormir_ms(std::uint64_t ms) override { t_ += ms; }
-
- private:
-  std::uint64_t t_ = 0;
-};
 
 struct Escena {
   Banco b;

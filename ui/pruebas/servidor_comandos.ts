@@ -72,7 +72,8 @@ export class ServidorComandos {
       throw new Error(`falta ${RUTA_HERRAMIENTA}: compilá el programa con "make build" antes de estas pruebas`);
     }
     // In memory where the machine has it: each migration's commit waits on the disk.
-    const base = existsSync('/dev/shm') ? '/dev/shm' : tmpdir();
+    // Inside the run's folder when the run made one (entorno_global.ts).
+    const base = process.env.TL_UI_SERVIDORES ?? (existsSync('/dev/shm') ? '/dev/shm' : tmpdir());
     const home = await mkdtemp(join(base, 'tl-ui-'));
     if (datos) await cp(datos, join(home, CARPETA_DATOS), { recursive: true });
     const proceso = spawn(RUTA_HERRAMIENTA, [], { env: { ...process.env, ...entorno, HOME: home }, stdio: 'pipe' });
@@ -153,11 +154,16 @@ export class ServidorComandos {
 
   async cerrar(): Promise<void> {
     Reflect.deleteProperty(globalThis, '__TL__');
-    if (this.proceso.exitCode === null) {
-      const fin = new Promise((r) => this.proceso.once('exit', r));
-      this.proceso.stdin.end();
-      await fin;
+    try {
+      // A tool ended by a signal has no exit code but has already exited: waiting for
+      // its exit would never end.
+      if (this.proceso.exitCode === null && this.proceso.signalCode === null) {
+        const fin = new Promise((r) => this.proceso.once('exit', r));
+        this.proceso.stdin.end();
+        await fin;
+      }
+    } finally {
+      await rm(this.home, { recursive: true, force: true });
     }
-    await rm(this.home, { recursive: true, force: true });
   }
 }

@@ -14,6 +14,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import type { MensajeVisto } from '../contacto/FichaContacto';
 import type { PuertoAdjuntos } from './AdjuntoBurbuja';
 import { BotonFicha, PanelLateralFicha, type PuertosFicha } from './BandejaFicha';
 import { useConversacionActiva, type PuertoInbox } from './conversacionActiva';
@@ -54,6 +55,7 @@ export function Bandeja(puertos: PuertosBandeja) {
   const lista = useEstadoLista(puertoLista);
   const [buzon] = useState(() => new BuzonConversaciones());
   const [optimistas] = useState(() => new ListaOptimista());
+  const [ultimoMensaje, fijarUltimoMensaje] = useState<MensajeVisto | null>(null);
   const activa = useConversacionActiva(puertoInbox, lista.conversations);
   const guia = usar_estado_onboarding(puertos.puertoOnboarding);
   const { aplicarNovedad, selectNewConversation, lecturasCompletas } = lista;
@@ -65,6 +67,7 @@ export function Bandeja(puertos: PuertosBandeja) {
       // A conversation is stored with its first message (`orden` 1): that notice brings it new.
       else aplicarNovedad(fila, transicion, mensaje.orden === 1);
       buzon.entregar(fila.id, { clase: 'nuevo', mensaje });
+      fijarUltimoMensaje({ conversacionId: fila.id });
       revalidar();
     },
     [aplicarNovedad, selectNewConversation, buzon, revalidar],
@@ -152,6 +155,7 @@ export function Bandeja(puertos: PuertosBandeja) {
         cancelarMotor={puertos.cancelarMotor}
         refrescarLista={lista.refreshConversations}
         refrescarActiva={activa.refrescarActiva}
+        ultimoMensaje={ultimoMensaje}
       />
     </div>
   );

@@ -102,6 +102,37 @@ describe('la bandeja con su ficha y su guía', () => {
     await hasta(() => expect(nombre_en_ficha(d)).toBe('Beto'));
   });
 
+  it('la ficha abierta cuenta los mensajes que entran en su conversación y no pierde lo que se está escribiendo', async () => {
+    const m = await montar();
+    await agente(servidor, AG, 'Ventas');
+    await conversacion(servidor, { id: ANA, agente: AG, jid: jid_de(71), nombre: 'Ana', ultima: en(20) });
+    await conversacion(servidor, { id: BETO, agente: AG, jid: jid_de(72), nombre: 'Beto', ultima: en(10) });
+    await mensaje(servidor, { id: id_de('msg_', 71), conversacion: ANA, agente: AG, orden: 1, creado: en(20) });
+    const d = await m.montar();
+    await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
+    await hasta(() => expect(d.por(`conversacion-${ANA}`)).not.toBeNull());
+    await pulsar(d.por(`conversacion-${ANA}`)!.querySelector('button'));
+    await hasta(() => expect(d.por('ficha-mensajes')?.textContent).toBe('1'));
+    const ficha = () => d.por('ficha-contacto')!.textContent;
+    expect(ficha()).toContain(en(20));
+    await pulsar(d.por('ficha-observar'));
+    await escribir(d.por('ficha-campo-observacion'), 'pide factura');
+
+    // What the landing writes for each message, then its notice: one for the open conversation, one for another.
+    const llega = async (n: number, conv: string, orden: number, segundos: number) => {
+      await mensaje(servidor, { id: id_de('msg_', n), conversacion: conv, agente: AG, orden, creado: en(segundos) });
+      await servidor.sql('UPDATE lunvare_conversaciones SET last_interaction_at = ? WHERE id = ?', [en(segundos), conv]);
+      servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: conv, mensajeId: id_de('msg_', n) });
+    };
+    await llega(73, BETO, 1, 40);
+    await llega(72, ANA, 2, 60);
+    await hasta(() => expect(d.por('ficha-mensajes')?.textContent).toBe('2'));
+    expect(ficha()).toContain(en(60));
+    expect((d.por('ficha-campo-observacion') as HTMLTextAreaElement).value).toBe('pide factura');
+    await asentar();
+    expect(nombre_en_ficha(d)).toBe('Ana');
+  });
+
   it('la guía se ve con la base vacía y deja su lugar cuando entra la primera conversación', async () => {
     const m = await montar();
     const d = await m.montar();

@@ -1,8 +1,10 @@
 // FichaContacto: the contact card of the open conversation, with a rename and a
 // free-text observation. The card is read when the pane opens; each save takes a new
 // generation, and only the latest one's answer is shown. A saved change refreshes the
-// conversation list and re-reads the open conversation.
-import { useState, type ReactNode } from 'react';
+// conversation list and re-reads the open conversation. A message the inbox sees come
+// in or go out in this conversation has the card read again quietly, so its message
+// count and last interaction stay those of the conversation beside it.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
@@ -13,11 +15,17 @@ import type { PuertoFicha } from './puertos';
 export const LARGO_MAXIMO_NOMBRE = 120;
 const SIN_DETALLE = 'sin detalle';
 
+/** A message the inbox just showed (a new one is a new object). */
+export interface MensajeVisto {
+  conversacionId: string;
+}
+
 export interface PropsFicha {
   conversacionId: string;
   puerto: PuertoFicha;
   refrescarLista(): void;
   refrescarActiva(): void;
+  ultimoMensaje?: MensajeVisto | null;
 }
 
 /** The first character of the trimmed name (the JID without one), upper-cased; "?" when there is none. */
@@ -29,9 +37,15 @@ export function inicial(nombre: string | null, jid: string): string {
 
 const detalle_de = (e: unknown) => texto_de_fallo(e) || SIN_DETALLE;
 
-export function FichaContacto({ conversacionId, puerto, refrescarLista, refrescarActiva }: PropsFicha) {
+export function FichaContacto({ conversacionId, puerto, refrescarLista, refrescarActiva, ultimoMensaje = null }: PropsFicha) {
   const { t } = useTranslation();
-  const { lectura, fijarLectura, generacion } = usar_lectura<DatosFicha>(conversacionId, puerto.leer, detalle_de);
+  const { lectura, fijarLectura, generacion, releer } = usar_lectura<DatosFicha>(conversacionId, puerto.leer, detalle_de);
+  const visto = useRef(ultimoMensaje);
+  useEffect(() => {
+    if (ultimoMensaje === visto.current) return;
+    visto.current = ultimoMensaje;
+    if (ultimoMensaje?.conversacionId === conversacionId) releer();
+  }, [ultimoMensaje, conversacionId, releer]);
   const [guardando, fijarGuardando] = useState<CampoFicha | null>(null);
   const [errorGuardar, fijarErrorGuardar] = useState<string | null>(null);
   const [editando, fijarEditando] = useState<CampoFicha | null>(null);

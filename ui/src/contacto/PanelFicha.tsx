@@ -2,7 +2,7 @@
 // contact card, the tags and the automatic switch, each on its own port. Made anew
 // for each conversation, so nothing of one conversation's blocks reaches another.
 import { EditorEtiquetas } from './EditorEtiquetas';
-import { FichaContacto } from './FichaContacto';
+import { FichaContacto, type MensajeVisto } from './FichaContacto';
 import { InterruptorAutomatico } from './InterruptorAutomatico';
 import type { CancelarMotor, PuertoAutomatico, PuertoFicha, PuertoTags } from './puertos';
 import './contacto.css';
@@ -17,6 +17,8 @@ export interface PropsPanelFicha {
   refrescarLista(): void;
   /** Re-reads the open conversation's record (its title after a rename). */
   refrescarActiva(): void;
+  /** The last message the inbox saw come in or go out: the card reads its counts again. */
+  ultimoMensaje?: MensajeVisto | null;
 }
 
 export function PanelFicha(p: PropsPanelFicha) {
@@ -27,6 +29,7 @@ export function PanelFicha(p: PropsPanelFicha) {
         puerto={p.puertoFicha}
         refrescarLista={p.refrescarLista}
         refrescarActiva={p.refrescarActiva}
+        ultimoMensaje={p.ultimoMensaje ?? null}
       />
       <EditorEtiquetas conversacionId={p.conversacionId} puerto={p.puertoTags} refrescarLista={p.refrescarLista} />
       <InterruptorAutomatico

@@ -1,8 +1,10 @@
 // The read of one block of the card pane, shared by its three blocks: read when the
 // pane opens (and again when its conversation changes), with the generation that
 // every later write of the block also takes, so an answer that a newer request has
-// overtaken changes nothing.
-import { useEffect, useRef, useState } from 'react';
+// overtaken changes nothing. `releer` reads again without showing the loading state
+// and without a generation of its own: a write or read started after it wins, and a
+// failure keeps what is shown.
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos';
 
@@ -30,5 +32,13 @@ export function usar_lectura<T>(
     );
   }, [conversacionId, leer]);
 
-  return { lectura, fijarLectura, generacion };
+  const releer = useCallback(() => {
+    const g = generacion.current;
+    leer(conversacionId).then(
+      (v) => g === generacion.current && fijarLectura(v === null ? { tipo: 'ausente' } : { tipo: 'lista', valor: v }),
+      () => {},
+    );
+  }, [conversacionId, leer]);
+
+  return { lectura, fijarLectura, generacion, releer };
 }
