@@ -22,7 +22,7 @@ async function hacer(): Promise<string> {
     await migrar(new ClienteDb(), MIGRACIONES);
     // Everything in the database file itself, nothing left in its write-ahead log.
     await servidor.enviar('lunvare_db_select', { sql: 'PRAGMA wal_checkpoint(TRUNCATE)', params: [] });
-    const copia = await mkdtemp(join(tmpdir(), 'tl-ui-migrada-'));
+    const copia = await mkdtemp(join(process.env.TL_UI_SERVIDORES ?? tmpdir(), 'tl-ui-migrada-'));
     await cp(servidor.carpeta, copia, { recursive: true, filter: (f) => !/-(wal|shm)$/.test(f) });
     return copia;
   } finally {
@@ -41,7 +41,8 @@ export function base_migrada(): () => Promise<string> {
   afterAll(async () => {
     const p = plantilla;
     plantilla = null;
-    if (p) await rm(await p, { recursive: true, force: true });
+    const ruta = await p?.catch(() => null);
+    if (ruta) await rm(ruta, { recursive: true, force: true });
   });
   return obtener;
 }
