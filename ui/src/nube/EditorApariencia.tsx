@@ -25,6 +25,7 @@ import {
   type Ediciones,
 } from './apariencia';
 import type { PuertoWidget } from './puertos';
+import '../shell/campo_rotulado.css';
 
 type Lectura = { fase: 'leyendo' } | { fase: 'lista'; base: BaseApariencia } | { fase: 'fallo'; motivo: string };
 type Guardado = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'fallo'; motivo: string };
@@ -34,7 +35,7 @@ const SIN_EDICIONES: Ediciones = { colores: {} };
 /** One labelled control, with its help line under it when it has one. */
 function Campo({ etiqueta, ayuda, corto = false, children }: { etiqueta: string; ayuda?: string; corto?: boolean; children: ReactNode }) {
   return (
-    <label className={corto ? 'nube-campo nube-campo-corto' : 'nube-campo'}>
+    <label className={corto ? 'campo-rotulado nube-campo-corto' : 'campo-rotulado'}>
       <span>{etiqueta}</span>
       {children}
       {ayuda !== undefined && <span className="paso-nota">{ayuda}</span>}
