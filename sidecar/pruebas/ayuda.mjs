@@ -7,7 +7,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { ETIQUETA_CLIENTE, ETIQUETA_SERVIDOR, firmar } from '../canal-protocolo.mjs';
 
@@ -41,14 +41,16 @@ after(async () => {
   borrarCarpetas();
 });
 
-// Starts `script` with the five variables and the stdin line; resolves with the
-// child, its exit promise and the published port (or null when none came).
-export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 10000, linea } = {}) {
+// Starts `script` with the five variables and the stdin line (and, given `importar`,
+// with that module loaded first); resolves with the child, its exit promise and the
+// published port (or null when none came within `espera` ms).
+export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 10000, linea, importar } = {}) {
   const token = hex(32);
   const clave = hex(32);
   const nonce = `g1-p${process.pid}-t${Date.now()}`;
   const canal = path.join(carpeta ?? carpetaTemporal(), 'canal');
-  const hijo = spawn(process.execPath, [path.join(SIDECAR, script), canal], {
+  const previos = importar ? [`--import=${pathToFileURL(importar).href}`] : [];
+  const hijo = spawn(process.execPath, [...previos, path.join(SIDECAR, script), canal], {
     env: {
       ...process.env,
       TL_CANAL_GEN: '1',
@@ -83,15 +85,16 @@ export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 1
   };
 }
 
-// One exchange. Resolves {respuesta, pruebaValida, bytes} or {error}.
-export function pedir(puerto, token, op, parametros = {}, { pruebaCliente } = {}) {
+// One exchange. Resolves {respuesta, pruebaValida, bytes} or {error}; 'tiempo' when
+// no reply came within `espera` ms (only so a silent daemon fails instead of hanging).
+export function pedir(puerto, token, op, parametros = {}, { pruebaCliente, espera = 3000 } = {}) {
   return new Promise((resolver) => {
     const s = net.connect({ host: '127.0.0.1', port: puerto });
     let buffer = Buffer.alloc(0);
     let retoDaemon = null;
     const retoBackend = hex(16);
     let total = 0;
-    const temporizador = setTimeout(() => { s.destroy(); resolver({ error: 'tiempo' }); }, 3000);
+    const temporizador = setTimeout(() => { s.destroy(); resolver({ error: 'tiempo' }); }, espera);
     s.on('data', (t) => {
       total += t.length;
       buffer = Buffer.concat([buffer, t]);

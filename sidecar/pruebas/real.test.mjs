@@ -8,16 +8,29 @@ import { abrirSobre } from '../canal-protocolo.mjs';
 import { crearAparcador, estadoSellado, nuevoIdEnvio } from '../canal.mjs';
 import { Diario } from '../canal-protocolo.mjs';
 import { aJson, mapearActualizaciones, mapearMensaje, medioDe } from '../canal-mapeo.mjs';
-import { carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
+import { SIDECAR, carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 
-test('real daemon: starts without a network, handshake within 4 s, answers qr', { timeout: 30000 }, async () => {
+// The back end gives a daemon 4 s to publish its handshake. What the daemon controls
+// is the work it does before that; the wall time also counts how much of a processor
+// the machine gives it.
+const CPU_AL_HANDSHAKE = path.join(SIDECAR, 'pruebas', 'cpu-al-handshake.mjs');
+
+test('real daemon: starts without a network, handshake after little work, answers qr', { timeout: 60000 }, async () => {
   // Kept offline by its switch, whatever network this machine has.
-  const d = await lanzar('canal.mjs', { espera: 4000, env: { TL_CANAL_SIN_RED: '1' } });
+  const d = await lanzar('canal.mjs', { espera: 20000, importar: CPU_AL_HANDSHAKE, env: { TL_CANAL_SIN_RED: '1' } });
   try {
-    assert.ok(d.puerto, `no handshake within 4 s: ${d.stderr}`);
-    assert.ok(d.ms < 4000);
+    assert.ok(d.puerto, `no handshake: ${d.stderr}`);
+    // Node's own start is about 0.3 s of it and the library (about 1 s more) loads
+    // after the handshake. Under a quarter of the 4 s, a machine that gives the daemon
+    // a quarter of one processor still sees it in time.
+    const cpu = Number(fs.readFileSync(path.join(d.canal, 'canal.hs.cpu'), 'utf8'));
+    assert.ok(cpu > 0 && cpu < 1000, `${cpu} ms of processor time before the handshake`);
+    // Right after the handshake the daemon evaluates the library, and its loop answers
+    // nothing until that is done: on a busy machine, seconds. The exchanges are
+    // checked for what they carry; how fast the journal answers is diario-carga's.
+    const pedirReal = (op, parametros) => pedir(d.puerto, d.token, op, parametros, { espera: 15000 });
     for (const op of ['qr', 'id_envio', 'eventos']) {
-      const r = await pedir(d.puerto, d.token, op);
+      const r = await pedirReal(op);
       assert.ok(r.pruebaValida, op);
       assert.equal(r.respuesta.nonce, d.nonce);
       assert.equal(r.respuesta.pid, d.hijo.pid);
@@ -25,15 +38,15 @@ test('real daemon: starts without a network, handshake within 4 s, answers qr', 
       if (op === 'id_envio') assert.match(r.respuesta.id, /^\S+$/);
       if (op === 'eventos') assert.deepEqual(r.respuesta.eventos, []);
     }
-    const envio = await pedir(d.puerto, d.token, 'enviar', { id: 'ABC', jid: '1@s.whatsapp.net', texto: 'x' });
+    const envio = await pedirReal('enviar', { id: 'ABC', jid: '1@s.whatsapp.net', texto: 'x' });
     assert.equal(envio.respuesta.resultado, 'rechazado', 'not linked: a send it knows it did not make');
     assert.ok(!fs.existsSync(path.join(d.canal, 'sesion', 'creds.json')));
     // Asked to pair with no network, it answers at once and then reports it cannot connect.
-    assert.equal((await pedir(d.puerto, d.token, 'vincular')).respuesta.estado, 'ninguno');
+    assert.equal((await pedirReal('vincular')).respuesta.estado, 'ninguno');
     let estado;
-    for (let i = 0; i < 40 && estado !== 'no_conecta'; i++) {
+    for (const hasta = Date.now() + 15000; estado !== 'no_conecta' && Date.now() < hasta;) {
       await new Promise((r) => setTimeout(r, 100));
-      estado = (await pedir(d.puerto, d.token, 'qr')).respuesta?.estado;
+      estado = (await pedirReal('qr')).respuesta?.estado;
     }
     assert.equal(estado, 'no_conecta');
     assert.equal(d.hijo.exitCode, null);

@@ -8,7 +8,7 @@
 // names (`make test BUILD=x` sets it to the folder it tested), else under ../build.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { cp, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -20,6 +20,9 @@ const RUTA_HERRAMIENTA =
     process.env.TL_BUILD ?? resolve(dirname(fileURLToPath(import.meta.url)), '../../build'),
     'herramientas/servidor_comandos',
   );
+
+/** The application data folder, under HOME. */
+const CARPETA_DATOS = 'Library/Application Support/com.brenu.tovikLunvare';
 
 export interface Orden {
   cmd: string;
@@ -60,8 +63,11 @@ export class ServidorComandos {
     });
   }
 
-  /** `entorno` adds to (or replaces in) the tool's environment, e.g. a PATH with fake CLIs. */
-  static async arrancar(entorno: Record<string, string> = {}): Promise<ServidorComandos> {
+  /**
+   * `entorno` adds to (or replaces in) the tool's environment, e.g. a PATH with fake CLIs;
+   * `datos`, a data folder copied in as the application's before the tool starts.
+   */
+  static async arrancar(entorno: Record<string, string> = {}, { datos }: { datos?: string } = {}): Promise<ServidorComandos> {
     if (!existsSync(RUTA_HERRAMIENTA)) {
       throw new Error(`falta ${RUTA_HERRAMIENTA}: compilá el programa con "make build" antes de estas pruebas`);
     }
@@ -69,6 +75,7 @@ export class ServidorComandos {
     // Inside the run's folder when the run made one (entorno_global.ts).
     const base = process.env.TL_UI_SERVIDORES ?? (existsSync('/dev/shm') ? '/dev/shm' : tmpdir());
     const home = await mkdtemp(join(base, 'tl-ui-'));
+    if (datos) await cp(datos, join(home, CARPETA_DATOS), { recursive: true });
     const proceso = spawn(RUTA_HERRAMIENTA, [], { env: { ...process.env, ...entorno, HOME: home }, stdio: 'pipe' });
     proceso.stderr.resume();
     return new ServidorComandos(home, proceso);
@@ -76,7 +83,7 @@ export class ServidorComandos {
 
   /** The application data folder under the temporary HOME. */
   get carpeta(): string {
-    return join(this.home, 'Library/Application Support/com.brenu.tovikLunvare');
+    return join(this.home, CARPETA_DATOS);
   }
 
   /** One command over the wire: JSON text out, JSON text back, a failure as its text. */

@@ -1,8 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { base_migrada } from '../../pruebas/base_migrada';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 
 let servidor: ServidorComandos;
+const migrada = base_migrada();
+
+/** For a test whose subject is not the migration: its back end starts on a migrated copy. */
+async function sobre_base_migrada() {
+  await servidor.cerrar();
+  servidor = await ServidorComandos.arrancar({}, { datos: await migrada() });
+  servidor.instalar();
+}
 
 beforeEach(async () => {
   servidor = await ServidorComandos.arrancar();
@@ -29,6 +38,8 @@ async function agente(id: string, creado: string, contexto: string, borrado: str
   );
 }
 
+// A fresh installation's test sends all 34 migrations to the real back end, which on a
+// busy machine takes more than the default 5 s.
 describe('avance_activacion', { timeout: 30_000 }, () => {
   it('una instalación nueva: abre y migra la base, y todo pende salvo el canal, que no se sabe sin respuesta', async () => {
     servidor.fallas.push((o) => (o.cmd === 'lunvare_transporte_estado' ? 'sin canal' : null));
@@ -39,6 +50,7 @@ describe('avance_activacion', { timeout: 30_000 }, () => {
   });
 
   it('mide el primer agente vivo por creación: sus documentos sin borrar y si sus instrucciones no están en blanco', async () => {
+    await sobre_base_migrada();
     const { abrir_base } = await import('../datos');
     await abrir_base();
     await agente('b-borrado', '2025-01-01T00:00:00.000Z', 'tiene contexto', T);
@@ -61,6 +73,7 @@ describe('avance_activacion', { timeout: 30_000 }, () => {
   });
 
   it('cada lectura falla por su cuenta y solo deja sin saber sus propios pasos', async () => {
+    await sobre_base_migrada();
     const { abrir_base } = await import('../datos');
     await abrir_base();
     servidor.fallas.push((o) => (/FROM lunvare_agentes/.test(String(o.args.sql)) ? 'database is locked' : null));

@@ -1,9 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { base_migrada } from '../../pruebas/base_migrada';
 import { agente_con_conversacion, documento, entrada_con_medio } from '../../pruebas/filas';
 import { ServidorComandos } from '../../pruebas/servidor_comandos';
 
 let servidor: ServidorComandos;
+const migrada = base_migrada();
+
+/** For a test whose subject is not the migration: its back end starts on a migrated copy. */
+async function sobre_base_migrada() {
+  await servidor.cerrar();
+  servidor = await ServidorComandos.arrancar({}, { datos: await migrada() });
+  servidor.instalar();
+}
 
 /** A fresh life of the page: every module loaded anew, as after a reload. */
 async function pagina() {
@@ -31,7 +40,9 @@ const contar = (predicado: (o: { cmd: string; args: Record<string, unknown> }) =
 const lecturas_de_version = () => contar((o) => o.args.sql === 'PRAGMA user_version');
 const listados = (c: string) => contar((o) => o.cmd === 'lunvare_fs_listar' && o.args.contenedor === c);
 
-describe('abrir_base', () => {
+// The first two tests' subject is the start that migrates: they send all 34 migrations
+// to the real back end, which on a busy machine takes more than the default 5 s.
+describe('abrir_base', { timeout: 30_000 }, () => {
   it('veinte pedidos juntos comparten un solo arranque y el mismo cliente', async () => {
     const p = await pagina();
     const clientes = await Promise.all(Array.from({ length: 20 }, () => p.abrir_base()));
@@ -82,6 +93,7 @@ describe('abrir_base', () => {
   });
 
   it('deshace al arrancar la transacción que dejó abierta la vida anterior, aunque no haya migraciones', async () => {
+    await sobre_base_migrada();
     const primera = await pagina();
     const db = await primera.abrir_base();
     await agente_con_conversacion(servidor);
@@ -99,8 +111,8 @@ describe('abrir_base', () => {
   });
 
   it('barre los dos contenedores en el arranque: lápidas, huérfanos y medios nombrados solo por la bandeja', async () => {
+    await sobre_base_migrada();
     const p = await pagina();
-    await p.migrar(p.cliente_db(), (await import('../migraciones')).MIGRACIONES);
     await agente_con_conversacion(servidor);
     const docs = p.contenedor_documentos();
     const medios = p.contenedor_medios();
@@ -129,9 +141,9 @@ describe('el repaso de los medios', () => {
   });
 
   it('un medio sin nombrar se borra en un repaso diez minutos después del arranque', async () => {
+    await sobre_base_migrada();
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
     const p = await pagina();
-    await p.migrar(p.cliente_db(), (await import('../migraciones')).MIGRACIONES);
     await p.contenedor_medios().guardar('entrada-7.jpg', Uint8Array.of(1));
     await p.abrir_base();
     expect(await p.contenedor_medios().listar()).toHaveLength(1);

@@ -7,6 +7,7 @@ import { SITIO_FABRICANTE } from '../ajustes';
 import { texto_de_fallo } from '../datos';
 import { LIMITE_ASUNTO, LIMITE_DETALLE } from './feedback';
 import type { PuertoFeedback } from './puerto';
+import '../shell/campo_rotulado.css';
 import './feedback.css';
 
 type Fase = 'formulario' | 'enviando' | 'enviado' | 'error';
@@ -64,7 +65,7 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
     <section className="card feedback" data-testid="feedback" data-fase={fase}>
       <h2>{t('feedback.titulo')}</h2>
       <p className="feedback-intro">{t('feedback.intro')}</p>
-      <label className="feedback-campo">
+      <label className="campo-rotulado">
         <span>{t('feedback.asunto.etiqueta')}</span>
         <input
           type="text"
@@ -76,7 +77,7 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
           onChange={(e) => fijarAsunto(e.target.value)}
         />
       </label>
-      <label className="feedback-campo">
+      <label className="campo-rotulado">
         <span>{t('feedback.detalle.etiqueta')}</span>
         <textarea
           data-testid="feedback-detalle"

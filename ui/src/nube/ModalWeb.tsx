@@ -13,6 +13,7 @@ import { AvisoSinSesion, Dialogo } from './Dialogo';
 import { EditorApariencia } from './EditorApariencia';
 import { crear_puerto_widget, type PuertoWidget } from './puertos';
 import type { ClaseNube } from './servicio';
+import '../shell/campo_rotulado.css';
 
 type GuardadoSitio = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'sin_cuenta' } | { fase: 'fallo'; detalle: string };
 type EstadoProvision =
@@ -133,7 +134,7 @@ export function ModalWeb({
         </>
       }
     >
-      <label className="nube-campo">
+      <label className="campo-rotulado">
         <span>{t('activacion.web.sitio.etiqueta')}</span>
         <input
           type="url"
@@ -209,7 +210,7 @@ export function ModalWeb({
         </section>
       ) : (
         <section className="nube-bloque">
-          <label className="nube-campo">
+          <label className="campo-rotulado">
             <span>{t('activacion.web.snippet.etiqueta')}</span>
             <textarea
               className="nube-snippet"
