@@ -84,6 +84,19 @@ std::string texto_de(e2e::Sesion& s, const std::string& guion) {
   return r && r->is_string() ? r->get<std::string>() : "";
 }
 
+// The customer writes: one record in the simulated daemon's inbound folder.
+void escribe_el_cliente(const fs::path& canal, const char* archivo, const char* id, const char* texto, std::int64_t cuando) {
+  fs::create_directories(canal / "sim-entrada");
+  std::ofstream(canal / "sim-entrada" / archivo)
+      << Json{{"tipo", "notify"},
+              {"record",
+               {{"key", {{"remoteJid", kCliente}, {"fromMe", false}, {"id", id}}},
+                {"message", {{"conversation", texto}}},
+                {"messageTimestamp", cuando},
+                {"pushName", "Lucía"}}}}
+             .dump();
+}
+
 TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDueno) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   ArbolConSimulador arbol;
@@ -165,15 +178,7 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
 
   // A customer writes: the conversation lands under the channel's owner, and the
   // inbox shows it with the owner on its card.
-  fs::create_directories(carpeta / "sim-entrada");
-  std::ofstream(carpeta / "sim-entrada" / "001.json")
-      << Json{{"tipo", "notify"},
-              {"record",
-               {{"key", {{"remoteJid", kCliente}, {"fromMe", false}, {"id", "3EB0C0FFEE1234567890ABCD"}}},
-                {"message", {{"conversation", "Hola, ¿tienen medialunas hoy?"}}},
-                {"messageTimestamp", 1767225600},
-                {"pushName", "Lucía"}}}}
-             .dump();
+  escribe_el_cliente(carpeta, "001.json", "3EB0C0FFEE1234567890ABCD", "Hola, ¿tienen medialunas hoy?", 1767225600);
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return !!document.querySelector('[data-testid^=\"conversacion-\"]');", 30s)) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid^='conversacion-']")) << s.ultimo_error();
@@ -184,14 +189,7 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   CAPTURAR(s, "canal-04-bandeja");
 
   // She writes again while her card is open: the card counts it without being reopened.
-  std::ofstream(carpeta / "sim-entrada" / "002.json")
-      << Json{{"tipo", "notify"},
-              {"record",
-               {{"key", {{"remoteJid", kCliente}, {"fromMe", false}, {"id", "3EB0C0FFEE1234567890ABCE"}}},
-                {"message", {{"conversation", "¿Y de dulce de leche?"}}},
-                {"messageTimestamp", 1767225660},
-                {"pushName", "Lucía"}}}}
-             .dump();
+  escribe_el_cliente(carpeta, "002.json", "3EB0C0FFEE1234567890ABCE", "¿Y de dulce de leche?", 1767225660);
   EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"ficha-mensajes\"]')?.textContent === '2';", 30s))
       << s.texto("[data-testid='ficha-mensajes']");
   CAPTURAR(s, "canal-05-ficha-en-vivo");

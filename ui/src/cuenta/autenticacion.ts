@@ -10,8 +10,8 @@
 // The base address and the key are build settings (src/ajustes.ts); tests pass the
 // address of a loopback double instead.
 import { BASE_AUTENTICACION, CLAVE_PUBLICABLE } from '../ajustes';
-import { texto_de_fallo } from '../datos';
 import { digitos_codigo, normalizar_cuenta, normalizar_email, type DatosCuenta } from './cuenta';
+import { pedir_con_limite, type Contestacion } from './llamada_limitada';
 
 export interface AjustesAutenticacion {
   /** Base address; the paths below are appended to it. */
@@ -42,57 +42,23 @@ export type ClaseFallo = 'sin_red' | 'demasiados_intentos' | 'servidor' | 'recha
 
 export type ResultadoNube<T extends object = object, C extends string = ClaseFallo> = ({ ok: true } & T) | { ok: false; clase: C; motivo: string };
 
-/** An answer of the service, or the detail of why there was none. */
-export type Llamada = { estado: number; texto: string; cuerpo: unknown } | { detalle: string };
-
 export function sin_barra_final(base: string): string {
   return base.replace(/\/+$/u, '');
 }
 
-/** The body parsed as JSON; null when it is empty or not JSON. */
-export function analizar(texto: string): unknown {
-  if (texto === '') return null;
-  try {
-    return JSON.parse(texto);
-  } catch {
-    return null;
-  }
-}
-
 /** One POST to the service under its time limit; never fails. */
-export async function llamar_autenticacion(
+export function llamar_autenticacion(
   ajustes: AjustesAutenticacion,
   ruta: string,
   cabeceras: Record<string, string>,
   cuerpo: unknown,
-): Promise<Llamada> {
-  const control = new AbortController();
-  let reloj: ReturnType<typeof setTimeout> | undefined;
-  const vencida = new Promise<Llamada>((ok) => {
-    reloj = setTimeout(() => {
-      control.abort();
-      ok({ detalle: `la llamada pasó los ${ajustes.limiteMs} ms de espera` });
-    }, ajustes.limiteMs);
-  });
-  const pedido = (async (): Promise<Llamada> => {
-    try {
-      const r = await fetch(sin_barra_final(ajustes.base) + ruta, {
-        method: 'POST',
-        headers: { apikey: ajustes.clave, 'Content-Type': 'application/json', ...cabeceras },
-        body: JSON.stringify(cuerpo),
-        signal: control.signal,
-      });
-      const texto = await r.text();
-      return { estado: r.status, texto, cuerpo: analizar(texto) };
-    } catch (e) {
-      return { detalle: texto_de_fallo(e) };
-    }
-  })();
-  try {
-    return await Promise.race([pedido, vencida]);
-  } finally {
-    clearTimeout(reloj);
-  }
+): Promise<Contestacion> {
+  return pedir_con_limite(
+    (url, opciones) => fetch(url, opciones),
+    sin_barra_final(ajustes.base) + ruta,
+    { metodo: 'POST', cabeceras: { apikey: ajustes.clave, 'Content-Type': 'application/json', ...cabeceras }, cuerpo },
+    ajustes.limiteMs,
+  );
 }
 
 export function es_objeto(v: unknown): v is Record<string, unknown> {

@@ -2,9 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import type { ServidorComandos } from '../../pruebas/servidor_comandos';
-import { agente } from '../../pruebas/filas';
-import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
 import type { Documento } from './documentos';
 import type { PuertoDocumentos } from './puerto';
 
@@ -12,17 +10,7 @@ const T = '2026-01-01T00:00:00.000Z';
 const AGENTE = '5e4d3c2b-1a09-4f8e-b7d6-c5b4a3928170';
 
 describe('PanelDocumentos contra el programa', { timeout: 30_000 }, () => {
-  let servidor: ServidorComandos;
-
-  const servidor_actual = servidor_por_prueba();
-
-  beforeEach(async () => {
-    servidor = servidor_actual();
-    const { abrir_base } = await import('../datos');
-    await abrir_base();
-    await agente(servidor, AGENTE);
-  });
-
+  const servidor = servidor_con_agente(AGENTE);
 
   async function panel(): Promise<Dibujo> {
     const { PanelDocumentos } = await import('./PanelDocumentos');
@@ -35,7 +23,7 @@ describe('PanelDocumentos contra el programa', { timeout: 30_000 }, () => {
   it('un fallido muestra su texto y sus intentos, se reintenta, y eliminar pide confirmación', async () => {
     const { puerto_documentos } = await import('./puerto');
     await puerto_documentos.subir(AGENTE, { name: 'planilla.xlsx', mimeType: '', bytes: new Uint8Array([0x50, 0x4b, 3, 4]) });
-    await servidor.sql(
+    await servidor().sql(
       "UPDATE lunvare_documentos SET embedding_status = 'failed', embedding_error = 'Este tipo de archivo no se puede leer.', embedding_attempt_count = 5",
     );
     const [{ id }] = await puerto_documentos.listar(AGENTE);
@@ -60,7 +48,7 @@ describe('PanelDocumentos contra el programa', { timeout: 30_000 }, () => {
     await pulsar(d.por(`documento-eliminar-${id}`));
     await pulsar(d.por('documento-confirmacion-si'));
     await esperar_que(() => d.por('documentos-vacio') !== null, 15_000);
-    expect(await servidor.sql('SELECT COUNT(*) AS n FROM lunvare_documentos')).toEqual([{ n: 0 }]);
+    expect(await servidor().sql('SELECT COUNT(*) AS n FROM lunvare_documentos')).toEqual([{ n: 0 }]);
     await d.cerrar();
   });
 
@@ -69,7 +57,7 @@ describe('PanelDocumentos contra el programa', { timeout: 30_000 }, () => {
     await puerto_documentos.subir(AGENTE, { name: 'a.txt', mimeType: 'text/plain', bytes: new Uint8Array([65]) });
     const [{ id }] = await puerto_documentos.listar(AGENTE);
     const d = await panel();
-    servidor.fallas.push((o) => (String(o.args.sql).startsWith('UPDATE lunvare_documentos SET pending_delete') ? 'execute: database is locked' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).startsWith('UPDATE lunvare_documentos SET pending_delete') ? 'execute: database is locked' : null));
     await pulsar(d.por(`documento-eliminar-${id}`));
     await pulsar(d.por('documento-confirmacion-si'));
     await esperar_que(() => d.por('documentos-aviso') !== null, 15_000);

@@ -1,10 +1,8 @@
 import { act } from 'react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { dibujar, esperar_que, type Dibujo } from '../../pruebas/dibujar';
-import type { ServidorComandos } from '../../pruebas/servidor_comandos';
-import { agente } from '../../pruebas/filas';
-import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
 import { LIMITE_BYTES, type ArchivoSubido, type ResultadoSubida } from './documentos';
 
 const AGENTE = '5e4d3c2b-1a09-4f8e-b7d6-c5b4a3928170';
@@ -21,17 +19,7 @@ async function elegir(d: Dibujo, archivos: File[]): Promise<void> {
 const avisos = (d: Dibujo) => [...(d.por('zona-carga-avisos')?.querySelectorAll('li') ?? [])].map((li) => li.textContent);
 
 describe('ZonaCarga', { timeout: 30_000 }, () => {
-  let servidor: ServidorComandos;
-
-  const servidor_actual = servidor_por_prueba();
-
-  beforeEach(async () => {
-    servidor = servidor_actual();
-    const { abrir_base } = await import('../datos');
-    await abrir_base();
-    await agente(servidor, AGENTE);
-  });
-
+  const servidor = servidor_con_agente(AGENTE);
 
   it('un lote sube en orden y deja un aviso por archivo; lo rechazado por nombre o tamaño no se lee', async () => {
     const { ZonaCarga } = await import('./ZonaCarga');
@@ -66,7 +54,7 @@ describe('ZonaCarga', { timeout: 30_000 }, () => {
     expect((d.por('zona-carga-archivos') as HTMLInputElement).value).toBe('');
 
     // The next batch's notices replace these; a failure carries the back end's text.
-    servidor.fallas.push((o) => (o.cmd === 'lunvare_fs_guardar' ? 'no queda espacio en el disco' : null));
+    servidor().fallas.push((o) => (o.cmd === 'lunvare_fs_guardar' ? 'no queda espacio en el disco' : null));
     await elegir(d, [new File(['otra cosa'], 'notas.txt')]);
     await esperar_que(() => avisos(d).length === 1, 15_000);
     expect(avisos(d)).toEqual(['«notas.txt»: no queda espacio en el disco']);

@@ -1,30 +1,18 @@
 import { execFileSync } from 'node:child_process';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir as escribir_en } from '../../pruebas/formularios';
-import type { ServidorComandos } from '../../pruebas/servidor_comandos';
-import { agente } from '../../pruebas/filas';
-import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
 
 const VALIDAR = resolve(dirname(fileURLToPath(import.meta.url)), '../../../sidecar/validar.mjs');
 const T = '2026-01-01T00:00:00.000Z';
 const ID = '3c9d0e7a-5b1f-4a28-8d6e-7f0a1b2c3d4e';
 const EJEMPLO = '¡Hola, Zodaz! Escribinos por WhatsApp a https://wa.me/5491123456789 y te aviso cuando llegue.';
 
-let servidor: ServidorComandos;
-
-const servidor_actual = servidor_por_prueba();
-
-beforeEach(async () => {
-  servidor = servidor_actual();
-  const { abrir_base } = await import('../datos');
-  await abrir_base();
-  await agente(servidor, ID);
-});
-
+const servidor = servidor_con_agente(ID);
 
 async function panel(): Promise<Dibujo> {
   const { PanelValidadores } = await import('./PanelValidadores');
@@ -67,7 +55,7 @@ describe('PanelValidadores', { timeout: 30_000 }, () => {
   });
 
   it('lee los cuatro en orden, sin fila encendido, y guarda cada cambio conservando su creación', async () => {
-    await servidor.sql(
+    await servidor().sql(
       "INSERT INTO lunvare_agente_guards (agente_id, guard_key, enabled, config, created_at, updated_at) VALUES (?, 'areas_internas', 0, '{}', ?, ?), (?, 'otro_guard', 0, '{}', ?, ?)",
       [ID, T, T, ID, T, T],
     );
@@ -79,7 +67,7 @@ describe('PanelValidadores', { timeout: 30_000 }, () => {
     await esperar(d, 'listo');
     await pulsar(d.por('guard-interruptor-areas_internas'));
     await esperar(d, 'listo');
-    const filas = (await servidor.sql(
+    const filas = (await servidor().sql(
       'SELECT guard_key, enabled, config, created_at, updated_at FROM lunvare_agente_guards WHERE agente_id = ? ORDER BY guard_key',
       [ID],
     )) as { guard_key: string; enabled: number; config: string; created_at: string; updated_at: string }[];
@@ -130,18 +118,18 @@ describe('PanelValidadores', { timeout: 30_000 }, () => {
 
   it('un guardado que falla vuelve el interruptor atrás y muestra el texto de la base', async () => {
     const d = await panel();
-    servidor.fallas.push((o) => (String(o.args.sql).includes('INSERT INTO lunvare_agente_guards') ? 'execute: disk I/O error' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).includes('INSERT INTO lunvare_agente_guards') ? 'execute: disk I/O error' : null));
     await pulsar(d.por('guard-interruptor-canal_propio'));
     await esperar(d, 'error');
     expect(d.por('validadores-aviso')?.textContent).toBe('execute: disk I/O error');
     expect(estados(d)).toEqual(['activo', 'activo', 'activo', 'activo']);
     expect((d.por('guard-interruptor-canal_propio') as HTMLInputElement).checked).toBe(true);
-    expect(await servidor.sql('SELECT COUNT(*) AS n FROM lunvare_agente_guards')).toEqual([{ n: 0 }]);
+    expect(await servidor().sql('SELECT COUNT(*) AS n FROM lunvare_agente_guards')).toEqual([{ n: 0 }]);
     await d.cerrar();
   });
 
   it('una lectura que falla deja el aviso y ningún validador', async () => {
-    servidor.fallas.push((o) => (String(o.args.sql).includes('FROM lunvare_agente_guards') ? 'prepare: no such table' : null));
+    servidor().fallas.push((o) => (String(o.args.sql).includes('FROM lunvare_agente_guards') ? 'prepare: no such table' : null));
     const { PanelValidadores } = await import('./PanelValidadores');
     const { puerto_validadores } = await import('./puerto');
     const d = await dibujar(<PanelValidadores agenteId={ID} puerto={puerto_validadores} />);

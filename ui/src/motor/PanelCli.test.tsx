@@ -2,29 +2,17 @@ import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { CliFalso } from '../../pruebas/cli_falso';
 import { asentar, dibujar, esperar_que as esperar, pulsar } from '../../pruebas/dibujar';
-import type { ServidorComandos } from '../../pruebas/servidor_comandos';
-import { agente } from '../../pruebas/filas';
-import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
 import type { PuertoCli } from './puerto';
 import type { RespuestaSondeo } from './sondeo';
 
 const ID = '0b7e5f0c-3a52-4d0e-9f63-2b1c7a9d4e18';
 
 describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
-  let servidor: ServidorComandos;
-
   const falso = new CliFalso(['claude']);
   afterAll(() => falso.borrar());
-  const servidor_actual = servidor_por_prueba({ PATH: falso.carpeta });
-
-  beforeEach(async () => {
-    falso.fijar({});
-    servidor = servidor_actual();
-    const { abrir_base } = await import('../datos');
-    await abrir_base();
-    await agente(servidor, ID);
-  });
-
+  beforeEach(() => falso.fijar({}));
+  const servidor = servidor_con_agente(ID, { entorno: { PATH: falso.carpeta } });
 
   it('abre con el sondeo de sesión, lo repite de la caché al volver, y «Probar conexión» siempre mide', async () => {
     falso.fijar({ SALIDA: '{"loggedIn":true,"authMethod":"claude.ai"}' });
@@ -42,14 +30,14 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     const otra = await dibujar(<PanelCli agenteId={ID} puerto={puerto_cli} />);
     await esperar(() => otra.por('panel-cli')?.dataset.estado === 'listo', 15_000);
     expect(otra.por('cli-cache')?.textContent).toBe('Estado guardado del último sondeo. «Probar conexión» lo vuelve a medir.');
-    expect(servidor.ordenes.filter((o) => o.cmd === 'lunvare_cli_ejecutar')).toHaveLength(1);
+    expect(servidor().ordenes.filter((o) => o.cmd === 'lunvare_cli_ejecutar')).toHaveLength(1);
 
     falso.fijar({ SALIDA: 'ok' });
     await pulsar(otra.por('cli-probar'));
     expect(otra.por('cli-probar')?.textContent).toBe('Probando…');
     expect((otra.por('cli-probar') as HTMLButtonElement).disabled).toBe(true);
     await esperar(() => otra.por('panel-cli')?.dataset.estado === 'listo', 15_000);
-    expect(servidor.ordenes.filter((o) => o.cmd === 'lunvare_motor_generar')).toHaveLength(1);
+    expect(servidor().ordenes.filter((o) => o.cmd === 'lunvare_motor_generar')).toHaveLength(1);
     expect(otra.por('cli-detalle')?.textContent).toBe('respondió con exit=0 y salida: ok');
     expect(otra.por('cli-cache')).toBeNull();
     await otra.cerrar();
@@ -64,7 +52,7 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     await esperar(() => d.por('cli-resultado')?.dataset.estado === 'ausente', 15_000);
     expect(d.por('cli-estado')?.textContent).toBe('No instalado');
     expect(d.por('cli-ruta')).toBeNull();
-    expect(await servidor.sql('SELECT cli FROM lunvare_agentes')).toEqual([{ cli: 'codex' }]);
+    expect(await servidor().sql('SELECT cli FROM lunvare_agentes')).toEqual([{ cli: 'codex' }]);
     await d.cerrar();
   });
 
@@ -75,7 +63,7 @@ describe('PanelCli contra el programa', { timeout: 30_000 }, () => {
     await esperar(() => d.por('panel-cli')?.dataset.estado === 'error', 15_000);
     expect(d.por('cli-aviso')?.textContent).toBe('el agente otro no existe o está en la papelera');
     expect((d.por('cli-probar') as HTMLButtonElement).disabled).toBe(true);
-    expect(servidor.ordenes.some((o) => o.cmd.startsWith('lunvare_cli_'))).toBe(false);
+    expect(servidor().ordenes.some((o) => o.cmd.startsWith('lunvare_cli_'))).toBe(false);
     await d.cerrar();
   });
 });

@@ -2,7 +2,7 @@
 // read from the chat-service host and saved through the maker's API. Each control
 // shows its edit when touched, else what the cloud has stored; only what was touched
 // and differs is sent. A save reads the widget again and starts without edits.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
@@ -30,6 +30,17 @@ type Lectura = { fase: 'leyendo' } | { fase: 'lista'; base: BaseApariencia } | {
 type Guardado = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'fallo'; motivo: string };
 
 const SIN_EDICIONES: Ediciones = { colores: {} };
+
+/** One labelled control, with its help line under it when it has one. */
+function Campo({ etiqueta, ayuda, corto = false, children }: { etiqueta: string; ayuda?: string; corto?: boolean; children: ReactNode }) {
+  return (
+    <label className={corto ? 'nube-campo nube-campo-corto' : 'nube-campo'}>
+      <span>{etiqueta}</span>
+      {children}
+      {ayuda !== undefined && <span className="paso-nota">{ayuda}</span>}
+    </label>
+  );
+}
 
 export function EditorApariencia({ configurationId, nube }: { configurationId: string; nube: PuertoWidget }) {
   const { t } = useTranslation();
@@ -109,6 +120,15 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
   const cambios = cambios_apariencia(base, ediciones);
   const hayCambios = Object.keys(cambios).length > 0;
 
+  /** A text control's value, its edit when touched, else what is stored; and its change. */
+  const texto = (clave: 'saludo' | 'nombre') => ({
+    value: ediciones[clave] ?? base[clave],
+    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+      const valor = e.target.value;
+      editar((x) => ({ ...x, [clave]: valor }));
+    },
+  });
+
   const guardar = async () => {
     if (!hayCambios || guardando) return;
     fijarGuardado({ fase: 'guardando' });
@@ -129,36 +149,19 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
   return (
     <section className="nube-apariencia" data-testid="activacion-web-apariencia" data-guardado={guardado.fase}>
       <h3>{t('activacion.web.apariencia.titulo')}</h3>
-      <label className="nube-campo">
-        <span>{t('activacion.web.apariencia.saludo.etiqueta')}</span>
-        <textarea
-          data-testid="activacion-web-apariencia-saludo"
-          rows={2}
-          maxLength={LIMITE_SALUDO}
-          value={ediciones.saludo ?? base.saludo}
-          onChange={(e) => {
-            const saludo = e.target.value;
-            editar((x) => ({ ...x, saludo }));
-          }}
-        />
-        <span className="paso-nota">{t('activacion.web.apariencia.saludo.ayuda')}</span>
-      </label>
-      <label className="nube-campo">
-        <span>{t('activacion.web.apariencia.nombre.etiqueta')}</span>
+      <Campo etiqueta={t('activacion.web.apariencia.saludo.etiqueta')} ayuda={t('activacion.web.apariencia.saludo.ayuda')}>
+        <textarea data-testid="activacion-web-apariencia-saludo" rows={2} maxLength={LIMITE_SALUDO} {...texto('saludo')} />
+      </Campo>
+      <Campo etiqueta={t('activacion.web.apariencia.nombre.etiqueta')} ayuda={t('activacion.web.apariencia.nombre.ayuda')}>
         <input
           type="text"
           data-testid="activacion-web-apariencia-nombre"
           maxLength={LIMITE_NOMBRE_CHAT}
           spellCheck={false}
           autoComplete="off"
-          value={ediciones.nombre ?? base.nombre}
-          onChange={(e) => {
-            const nombre = e.target.value;
-            editar((x) => ({ ...x, nombre }));
-          }}
+          {...texto('nombre')}
         />
-        <span className="paso-nota">{t('activacion.web.apariencia.nombre.ayuda')}</span>
-      </label>
+      </Campo>
       <fieldset className="nube-grupo">
         <legend>{t('activacion.web.apariencia.colores.etiqueta')}</legend>
         <div className="nube-colores">
@@ -197,8 +200,7 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
           ))}
         </div>
       </div>
-      <label className="nube-campo nube-campo-corto">
-        <span>{t('activacion.web.apariencia.fuente.etiqueta')}</span>
+      <Campo etiqueta={t('activacion.web.apariencia.fuente.etiqueta')} corto>
         <input
           type="number"
           data-testid="activacion-web-apariencia-fuente"
@@ -216,7 +218,7 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
             });
           }}
         />
-      </label>
+      </Campo>
       {guardado.fase === 'guardado' && (
         <p className="notice notice-info" data-testid="activacion-web-apariencia-guardado">
           {t('activacion.web.apariencia.guardado')}

@@ -7,9 +7,10 @@
 // (from `refrescar_token`, never a stored copy) and turns every answer outside 2xx
 // into a failure record with its class and a Spanish sentence for the person.
 import { BASE_API, BASE_CHAT } from '../ajustes';
-import { analizar, es_objeto, sin_barra_final, type ResultadoNube } from '../cuenta/autenticacion';
+import { es_objeto, sin_barra_final, type ResultadoNube } from '../cuenta/autenticacion';
+import { pedir_con_limite, type Respuesta } from '../cuenta/llamada_limitada';
 import { refrescar_token } from '../cuenta/sesion';
-import { abrir_base, texto_de_fallo } from '../datos';
+import { abrir_base } from '../datos';
 
 export interface AjustesServicio {
   /** Base address; paths are appended to it. */
@@ -44,12 +45,6 @@ export type ClaseNube = 'sin_sesion' | 'sin_red' | 'servidor' | 'rechazado' | 'i
 export type Fallo = { ok: false; clase: ClaseNube; motivo: string };
 export type Resultado<T extends object = object> = ResultadoNube<T, ClaseNube>;
 
-export interface Respuesta {
-  estado: number;
-  texto: string;
-  cuerpo: unknown;
-}
-
 export type Llamada = { respuesta: Respuesta } | { detalle: string };
 
 export type Metodo = 'GET' | 'POST' | 'PUT' | 'PATCH';
@@ -58,7 +53,7 @@ export const fallo = (clase: ClaseNube, motivo: string): Fallo => ({ ok: false, 
 
 export const es_exito = (estado: number) => estado >= 200 && estado <= 299;
 
-export { es_objeto, sin_barra_final };
+export { es_objeto, sin_barra_final, type Respuesta };
 
 /**
  * One request to `ajustes.url` + `ruta`. `Authorization` goes when a token is given;
@@ -71,36 +66,11 @@ export async function llamar_servicio(
   token: string | null,
   cuerpo?: unknown,
 ): Promise<Llamada> {
-  const control = new AbortController();
-  let reloj: ReturnType<typeof setTimeout> | undefined;
-  const vencida = new Promise<Llamada>((ok) => {
-    reloj = setTimeout(() => {
-      control.abort();
-      ok({ detalle: `la llamada pasó los ${ajustes.timeoutMs} ms de espera` });
-    }, ajustes.timeoutMs);
-  });
-  const pedido = (async (): Promise<Llamada> => {
-    try {
-      const cabeceras: Record<string, string> = {};
-      if (token !== null) cabeceras.Authorization = `Bearer ${token}`;
-      if (cuerpo !== undefined) cabeceras['Content-Type'] = 'application/json';
-      const r = await ajustes.red(sin_barra_final(ajustes.url) + ruta, {
-        method: metodo,
-        headers: cabeceras,
-        body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
-        signal: control.signal,
-      });
-      const texto = await r.text();
-      return { respuesta: { estado: r.status, texto, cuerpo: analizar(texto) } };
-    } catch (e) {
-      return { detalle: texto_de_fallo(e) };
-    }
-  })();
-  try {
-    return await Promise.race([pedido, vencida]);
-  } finally {
-    clearTimeout(reloj);
-  }
+  const cabeceras: Record<string, string> = {};
+  if (token !== null) cabeceras.Authorization = `Bearer ${token}`;
+  if (cuerpo !== undefined) cabeceras['Content-Type'] = 'application/json';
+  const r = await pedir_con_limite(ajustes.red, sin_barra_final(ajustes.url) + ruta, { metodo, cabeceras, cuerpo }, ajustes.timeoutMs);
+  return 'detalle' in r ? r : { respuesta: r };
 }
 
 /** The detail quoted in failure texts: a named member of the JSON body, else its first 200 characters. */

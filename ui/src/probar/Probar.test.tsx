@@ -4,8 +4,7 @@ import { afterAll, beforeEach, describe, expect, it } from 'vitest';
 import { CliFalso } from '../../pruebas/cli_falso';
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir as escribir_en } from '../../pruebas/formularios';
-import type { ServidorComandos } from '../../pruebas/servidor_comandos';
-import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
 import type { PedidoPrueba, PuertoProbar, ResultadoPrueba } from './puerto';
 
 const AGENTE = '7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d';
@@ -227,24 +226,10 @@ describe('Probar', () => {
 });
 
 describe('Probar contra el programa, con claude de mentira', () => {
-  let servidor: ServidorComandos;
-
   const falso = new CliFalso(['claude']);
   afterAll(() => falso.borrar());
-  const servidor_actual = servidor_por_prueba({ PATH: falso.carpeta });
-
-  beforeEach(async () => {
-    falso.fijar({});
-    servidor = servidor_actual();
-    const { abrir_base } = await import('../datos');
-    await abrir_base();
-    const T = '2026-01-01T00:00:00.000Z';
-    await servidor.sql(
-      "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) VALUES (?, 'Ana', 'claude', 'Panadería de barrio.', ?, ?)",
-      [AGENTE, T, T],
-    );
-  });
-
+  beforeEach(() => falso.fijar({}));
+  const servidor = servidor_con_agente(AGENTE, { contexto: 'Panadería de barrio.', entorno: { PATH: falso.carpeta } });
 
   it('la respuesta del motor y sus medidas; sin sesión, el texto del programa', async () => {
     falso.guion(`if [ "$1" = auth ]; then SALIDA='{"loggedIn":true}'; else SALIDA='¡Hola, Marta! Abrimos a las siete.'; fi`);
@@ -258,7 +243,7 @@ describe('Probar contra el programa, con claude de mentira', () => {
     expect(d.raiz.querySelectorAll('[data-testid="probar-recorte-nombre_no_confirmado"]')).toHaveLength(1);
     expect(d.por('probar-peldano')?.dataset.estado).toBe('completo');
     expect(Number(d.por('probar-prompt-chars')?.textContent?.split(' ')[0])).toBeGreaterThan(0);
-    expect(servidor.ordenes.filter((o) => o.cmd === 'lunvare_probar_agente').map((o) => o.args)).toEqual([
+    expect(servidor().ordenes.filter((o) => o.cmd === 'lunvare_probar_agente').map((o) => o.args)).toEqual([
       { agenteId: AGENTE, mensaje: 'Hola', historial: [] },
     ]);
     await d.cerrar();
