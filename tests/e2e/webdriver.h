@@ -156,7 +156,10 @@ class Sesion {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (true) {
       if (auto id = buscar(css)) return id;
-      if (std::chrono::steady_clock::now() > fin) return std::nullopt;
+      if (std::chrono::steady_clock::now() > fin) {
+        error_ = "no apareció en " + std::to_string(limite.count()) + " ms: " + css;
+        return std::nullopt;
+      }
       std::this_thread::sleep_for(100ms);
     }
   }
