@@ -8,7 +8,7 @@
 
 #include "dobles.h"
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 using e2e::Dobles;
 using e2e::Json;
 using namespace std::chrono_literals;
-
-#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 const std::string kCorreo = "ana@example.com";
 
@@ -75,13 +73,12 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   ASSERT_TRUE(dobles.arrancar(raiz, error)) << error;
   auto binario = programa_con_simulador(raiz, error);
   ASSERT_TRUE(binario) << error;
-  auto programa = e2e::Programa::arrancar(binario->string(), TL_ARTEFACTOS, error);
+  auto programa = e2e::abrir_instalacion_nueva(error, binario->string());
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
 
   // Fresh installation: the wizard, 20 %, the working areas closed, the account step open.
-  ASSERT_TRUE(s.esperar("[data-testid='cuenta-form-datos']", 40s)) << s.ultimo_error() << programa->registro();
-  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s));
+  ASSERT_TRUE(s.esperar("[data-testid='cuenta-form-datos']", 20s)) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='activacion-porcentaje']"), "20%");
   EXPECT_EQ(pestanas_cerradas(s), Json::parse(R"(["area-operacion","area-administracion","area-probar"])"));
   ASSERT_TRUE(s.teclear("[data-testid='cuenta-campo-nombre']", "Ana Pérez"));

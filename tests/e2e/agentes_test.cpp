@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
 using e2e::Json;
 using namespace std::chrono_literals;
-
-#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 Json consultar(e2e::Sesion& s, const std::string& sql, Json params = Json::array()) {
   return s.invocar("lunvare_db_select", {{"sql", sql}, {"params", std::move(params)}});
@@ -26,36 +24,21 @@ std::string fila_de(e2e::Sesion& s, const std::string& nombre) {
   return r && r->is_string() ? r->get<std::string>() : "";
 }
 
-// The administration area open, with the seeded agent that lets the areas open.
-void abrir_administracion(e2e::Sesion& s) {
-  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s))
-      << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"marco-agente\"]')?.dataset.carga === 'listo';", 20s))
-      << s.ultimo_error();
-}
-
 TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasReiniciar) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   std::string error;
-  auto programa = e2e::Programa::arrancar(TL_PROGRAMA, TL_ARTEFACTOS, error);
+  auto programa = e2e::abrir_instalacion_nueva(error);
   ASSERT_TRUE(programa) << error;
   {
     auto& s = programa->sesion();
-    ASSERT_TRUE(s.esperar_que("return document.querySelector('main')?.dataset.area === 'activacion';", 30s))
-        << s.ultimo_error() << programa->registro();
     // An agent with instructions, as the activation leaves it: the working areas open.
-    Json hecho = s.invocar(
-        "lunvare_db_execute",
-        {{"sql",
-          "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-          "VALUES ('2f1c0d8e-4b7a-4e21-9a3f-8c5d6e7f8091', 'Servicio al cliente', 'claude', 'Vendemos pan.', ?, ?)"},
-         {"params", Json::array({"2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
-    ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+    ASSERT_TRUE(e2e::crear_agente(
+        s, {.id = "2f1c0d8e-4b7a-4e21-9a3f-8c5d6e7f8091", .nombre = "Servicio al cliente", .instrucciones = "Vendemos pan."},
+        error))
+        << error;
     ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');")) << s.ultimo_error();
-    abrir_administracion(s);
+    ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
     EXPECT_EQ(s.texto("[data-testid='marco-agente-nombre']"), "Servicio al cliente");
     EXPECT_EQ(s.texto("[data-testid='agentes-papelera']"), "Papelera (0)");
     CAPTURAR(s, "agentes-01-lista-y-marco");
@@ -155,7 +138,7 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
   // Closed and opened again: everything done in the window is stored.
   ASSERT_TRUE(programa->reiniciar(error)) << error;
   auto& s = programa->sesion();
-  abrir_administracion(s);
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
   EXPECT_EQ(s.texto("[data-testid='marco-agente-nombre']"), "Atención y ventas");
   EXPECT_EQ(consultar(s, "SELECT name, context, cli, is_active, deleted_at IS NOT NULL AS en_papelera FROM lunvare_agentes ORDER BY name"),
             Json::parse(R"j([

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kAgente = "ag_000000000000000000000001";
 constexpr const char* kT0 = "2026-03-01T12:00:00.000Z";
-
-#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 // One statement through the page's own bridge; fails the test when the back end refuses it.
 void sql(e2e::Sesion& s, const std::string& texto, const Json& params = Json::array()) {
@@ -38,32 +36,16 @@ void conversacion(e2e::Sesion& s, int n, const std::string& nombre, const std::s
       {"cv_" + sufijo, "ct_" + sufijo, kAgente, vista ? 1 : 0, ultima, kT0, kT0});
 }
 
-std::unique_ptr<e2e::Programa> abrir_bandeja(std::string& error, const std::string& binario = TL_PROGRAMA) {
-  auto programa = e2e::Programa::arrancar(binario, TL_ARTEFACTOS, error);
-  if (!programa) return nullptr;
-  auto& s = programa->sesion();
-  if (!s.esperar("[data-testid='app-version']", 30s) ||
-      !s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s) ||
-      // A fresh installation first moves to the activation; only then is the operation
-      // area ours to choose.
-      !s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s)) {
-    error = s.ultimo_error();
-    return nullptr;
-  }
-  return programa;
-}
-
 TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   std::string error;
-  auto programa = abrir_bandeja(error);
+  auto programa = e2e::abrir_instalacion_nueva(error);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
 
-  sql(s,
-      "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-      "VALUES (?, 'Servicio al cliente', 'claude', 'Vendemos pan.', ?, ?)",
-      {kAgente, kT0, kT0});
+  ASSERT_TRUE(e2e::crear_agente(
+      s, {.id = kAgente, .nombre = "Servicio al cliente", .instrucciones = "Vendemos pan.", .creado = kT0}, error))
+      << error;
   sql(s, "INSERT INTO lunvare_agente_config (agente_id, timezone, updated_at) VALUES (?, 'America/Costa_Rica', ?)",
       {kAgente, kT0});
   conversacion(s, 1, "Ana Rojas", "2026-03-01T15:04:00.000Z", true);
@@ -225,15 +207,14 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   std::string error;
   auto binario = programa_con_canal_simulado(error);
   ASSERT_TRUE(binario) << error;
-  auto programa = abrir_bandeja(error, binario->string());
+  auto programa = e2e::abrir_instalacion_nueva(error, binario->string());
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
 
   // An agent with instructions that owns the local channel: the pump starts the daemon.
-  sql(s,
-      "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-      "VALUES (?, 'Panadería', 'claude', 'Vendemos pan.', ?, ?)",
-      {kAgente, kT0, kT0});
+  ASSERT_TRUE(e2e::crear_agente(
+      s, {.id = kAgente, .nombre = "Panadería", .instrucciones = "Vendemos pan.", .creado = kT0}, error))
+      << error;
   sql(s, "INSERT INTO lunvare_agente_config (agente_id, timezone, updated_at) VALUES (?, 'America/Costa_Rica', ?)",
       {kAgente, kT0});
   sql(s, "INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",

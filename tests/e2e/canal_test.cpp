@@ -11,16 +11,13 @@
 
 #include "canal/qr.h"
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Json;
 using namespace std::chrono_literals;
-
-#define CAPTURAR(s, nombre) \
-  ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 constexpr const char* kAgente = "7c3e9a10-5b2d-4f8e-a1c6-2d9b0e4f6a83";
 constexpr const char* kNombre = "Atención al cliente";
@@ -101,23 +98,15 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   ArbolConSimulador arbol;
   ASSERT_TRUE(fs::exists(arbol.programa()));
-  ::setenv("TL_SIM_GUION", arbol.guion().c_str(), 1);
   std::string error;
-  auto programa = e2e::Programa::arrancar(arbol.programa().string(), TL_ARTEFACTOS, error);
-  ::unsetenv("TL_SIM_GUION");
+  auto programa = e2e::abrir_instalacion_nueva(error, arbol.programa().string(),
+                                               "TL_SIM_GUION=" + e2e::comillas(arbol.guion().string()));
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
-  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error() << programa->registro();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('main')?.dataset.area === 'activacion';", 30s))
-      << s.ultimo_error();
 
   // An agent with instructions opens the areas; it takes the channel in its frame.
-  Json hecho = s.invocar("lunvare_db_execute",
-                         {{"sql",
-                           "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-                           "VALUES (?, ?, 'claude', 'Vendemos pan y facturas.', ?, ?)"},
-                          {"params", Json::array({kAgente, kNombre, "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
-  ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+  ASSERT_TRUE(e2e::crear_agente(s, {.id = kAgente, .nombre = kNombre, .instrucciones = "Vendemos pan y facturas."}, error))
+      << error;
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');", 20s)) << s.ultimo_error();
   // Nothing has come in yet: the inbox shows its first-run guide, the agent's step done.
@@ -126,8 +115,7 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   EXPECT_EQ(s.texto("[data-testid='onboarding-marca-conversaciones']"), "Falta");
   EXPECT_EQ(s.texto("[data-testid='bandeja-ficha']"), "Sin conversación abierta.");
   CAPTURAR(s, "canal-00-guia");
-  ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar("[data-testid='seccion-whatsapp-cabecera']", 20s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
   ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s))
       << s.ultimo_error();

@@ -7,7 +7,7 @@
 
 #include "dobles.h"
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 using e2e::Dobles;
 using e2e::Json;
 using namespace std::chrono_literals;
-
-#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 constexpr const char* kInstitucion = "inst_7f3a9c2e5b1d4f6a8c0e2b4d6f8a0c1e";
 constexpr const char* kConfiguracion = "cfg_0a1b2c3d4e5f60718293a4b5c6d7e8f9";
@@ -50,16 +48,16 @@ void arrancar(Entorno& e) {
   e.raiz = plantilla;
   std::string error;
   ASSERT_TRUE(e.dobles.arrancar(e.raiz, error)) << error;
-  e.programa = e2e::Programa::arrancar(TL_PROGRAMA, TL_ARTEFACTOS, error);
+  e.programa = e2e::abrir_instalacion_nueva(error);
   ASSERT_TRUE(e.programa) << error;
   auto& s = e.programa->sesion();
-  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 40s)) << s.ultimo_error() << e.programa->registro();
-  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s));
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s)) << s.ultimo_error();
-  sql(s,
-      "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-      "VALUES ('ag_000000000000000000000001', 'Servicio al cliente', 'claude', 'Vendemos muebles.', ?, ?)",
-      {kT0, kT0});
+  ASSERT_TRUE(e2e::crear_agente(s,
+                                {.id = "ag_000000000000000000000001",
+                                 .nombre = "Servicio al cliente",
+                                 .instrucciones = "Vendemos muebles.",
+                                 .creado = kT0},
+                                error))
+      << error;
   const Json provision = {{"institutionId", kInstitucion}, {"configurationId", kConfiguracion}, {"snippet", ""}};
   ASSERT_TRUE(s.ejecutar("localStorage.setItem('tovik-lunvare-provision', arguments[0]); return true;", Json::array({provision.dump()})))
       << s.ultimo_error();

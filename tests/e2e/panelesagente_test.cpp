@@ -13,7 +13,7 @@
 
 #include "documentos/zip_prueba.h"
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 
 const char* const kAgente = "4c3b2a19-0f8e-4d7c-9b6a-5f4e3d2c1b0a";
 const char* const kHorario = "Horario de atención: martes a sábado de 8 a 14 h.";
-
-#define CAPTURAR(s, nombre) ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
 
 std::string base64(const std::string& bytes) {
   std::string salida(4 * ((bytes.size() + 2) / 3), '\0');
@@ -60,22 +58,14 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   const fs::path falsos = fs::temp_directory_path() / ("tl-e2e-claude-" + std::to_string(::getpid()));
   claude_de_mentira(falsos);
   std::string error;
-  auto programa =
-      e2e::Programa::arrancar(TL_PROGRAMA, TL_ARTEFACTOS, error, "PATH=" + e2e::comillas(falsos.string() + ":/usr/bin:/bin"));
+  auto programa = e2e::abrir_instalacion_nueva(error, TL_PROGRAMA, "PATH=" + e2e::comillas(falsos.string() + ":/usr/bin:/bin"));
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
-  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error() << programa->registro();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s))
-      << s.ultimo_error();
-  Json hecho = s.invocar("lunvare_db_execute",
-                         {{"sql",
-                           "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-                           "VALUES (?, 'Panadería Lunes', 'claude', 'Atendemos la panadería del barrio.', ?, ?)"},
-                          {"params", Json::array({kAgente, "2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
-  ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+  ASSERT_TRUE(e2e::crear_agente(
+      s, {.id = kAgente, .nombre = "Panadería Lunes", .instrucciones = "Atendemos la panadería del barrio."}, error))
+      << error;
   ASSERT_TRUE(s.recargar()) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar("[data-testid='area-administracion']", 30s)) << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
 
   // The engine panel: the stand-in is found on the PATH and its sign-in answers.
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"cli-resultado\"]')?.dataset.estado === 'disponible';",

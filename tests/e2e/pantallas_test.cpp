@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "herramientas/requisitos.h"
-#include "webdriver.h"
+#include "pasos.h"
 
 namespace {
 
@@ -25,24 +25,15 @@ std::string atributo_raiz(e2e::Sesion& s, const std::string& nombre) {
   return r && r->is_string() ? r->get<std::string>() : "";
 }
 
-#define CAPTURAR(s, nombre) \
-  ASSERT_TRUE((s).capturar(nombre).has_value()) << (s).ultimo_error()
-
 TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
-  std::string error;
-  auto programa = e2e::Programa::arrancar(TL_PROGRAMA, TL_ARTEFACTOS, error);
-  ASSERT_TRUE(programa) << error;
-  auto& s = programa->sesion();
-
   // The page draws, the update gate goes (no feed answers here), and the fresh
   // installation's first measurement moves it from the operation area to the activation.
-  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 30s)) << s.ultimo_error() << programa->registro();
+  std::string error;
+  auto programa = e2e::abrir_instalacion_nueva(error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
   EXPECT_EQ(s.texto("[data-testid='app-version']"), "ver. 3007262307");
-  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s))
-      << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'activacion';", 20s))
-      << s.ultimo_error();
   EXPECT_EQ(s.invocar("lunvare_db_select", {{"sql", "PRAGMA user_version"}, {"params", Json::array()}}),
             Json::parse(R"([{"user_version":34}])"));
   EXPECT_EQ(atributo_raiz(s, "lang"), "es-CR");
@@ -59,13 +50,10 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
 
   // An agent with instructions: the next measurement (back in the activation) opens
   // every area.
-  Json hecho = s.invocar(
-      "lunvare_db_execute",
-      {{"sql",
-        "INSERT INTO lunvare_agentes (id, name, cli, context, created_at, updated_at) "
-        "VALUES ('2f1c0d8e-4b7a-4e21-9a3f-8c5d6e7f8091', 'Servicio al cliente', 'claude', 'Vendemos pan.', ?, ?)"},
-       {"params", Json::array({"2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"})}});
-  ASSERT_EQ(hecho.value("rowsAffected", 0), 1) << hecho.dump();
+  ASSERT_TRUE(e2e::crear_agente(
+      s, {.id = "2f1c0d8e-4b7a-4e21-9a3f-8c5d6e7f8091", .nombre = "Servicio al cliente", .instrucciones = "Vendemos pan."},
+      error))
+      << error;
   ASSERT_TRUE(s.pulsar("[data-testid='area-cerrada-enlace']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');")) << s.ultimo_error();
 
