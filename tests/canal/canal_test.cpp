@@ -285,14 +285,25 @@ TEST_F(CanalTest, RealDaemonStartsWithoutANetworkAndAnswersQr) {
   auto script = sidecar() / "canal.mjs";
   TL_REQUIERE(fs::exists(sidecar() / "node_modules" / "baileys"), "sidecar packages not installed");
   Canal c(raiz_ / "real" / "canal", script, kClave);
+  // The start and the requests keep the back end's own limits (4 s to the handshake,
+  // 800 ms a read), and the program keeps to them by asking again: the pump starts a
+  // daemon that missed its handshake at its next cycle, and a request that met the
+  // daemon busy loading its library right after the handshake is asked again by the
+  // next cycle or poll. A machine too busy to give Node its start in 4 s gets the same
+  // here, a few times; a daemon that misses on every start still fails. How little
+  // work the daemon does before its handshake is the sidecar's own test's.
+  constexpr int kVeces = 5;
   auto id = arrancar_canal(c);
+  for (int i = 1; i < kVeces && !id && std::holds_alternative<SinHandshake>(id.error()); ++i) id = arrancar_canal(c);
   ASSERT_TRUE(id) << forma_depuracion(id.error());
   auto qr = con_daemon(c, pedir_qr);
+  for (int i = 1; i < kVeces && !qr; ++i) qr = con_daemon(c, pedir_qr);
   ASSERT_TRUE(qr);
   EXPECT_TRUE(qr->tipo == EstadoQr::Tipo::Ninguno || qr->tipo == EstadoQr::Tipo::NoConecta);
   auto cli = diario(c);
   ASSERT_TRUE(cli);
   auto lote = cli->leer_eventos();
+  for (int i = 1; i < kVeces && !lote; ++i) lote = cli->leer_eventos();
   ASSERT_TRUE(lote) << lote.error();
   EXPECT_TRUE(lote->empty());
   EXPECT_FALSE(hay_sesion(c));

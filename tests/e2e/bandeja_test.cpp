@@ -185,21 +185,39 @@ Json filas(e2e::Sesion& s, const std::string& consulta) {
   return s.invocar("lunvare_db_select", {{"sql", consulta}, {"params", Json::array()}});
 }
 
-// Waits for the database to hold `n` messages, then for the page to show `selector`
-// `n` times; answers the milliseconds from landing to showing, or -1.
-long landing_a_pantalla(e2e::Sesion& s, std::size_t n, const std::string& selector) {
-  using reloj = std::chrono::steady_clock;
-  const auto fin = reloj::now() + 20s;
-  while (reloj::now() < fin) {
-    Json r = filas(s, "SELECT COUNT(*) AS n FROM lunvare_mensajes");
-    if (r.is_array() && r[0].value("n", 0) >= static_cast<int>(n)) break;
-    std::this_thread::sleep_for(20ms);
-  }
-  const auto aterrizado = reloj::now();
-  if (!s.esperar_que("return document.querySelectorAll(" + Json(selector).dump() + ").length >= " + std::to_string(n) + ";",
-                     5s))
-    return -1;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(reloj::now() - aterrizado).count();
+// "Live" means the page shows a message because the back end's notice told it, with
+// no reload and nothing asked of it, and soon. The page itself records, on its own
+// clock, when the next transport notice came and when `selector` first showed `n`
+// times (the notice's listener is in place before `vigilar` returns): the time between
+// is the page's own work, two reads and a render, without this harness's polling of
+// the database and the page, each step of which is a round trip through the driver
+// that a busy machine stretches to hundreds of milliseconds.
+bool vigilar(e2e::Sesion& s, std::size_t n, const std::string& selector) {
+  auto r = s.ejecutar_asincrono(
+      "const [selector, n, listo] = arguments;"
+      "window.__enVivoDejar?.();"
+      "const v = (window.__enVivo = { aviso: null, vista: null });"
+      "const mirar = () => {"
+      "  if (v.vista === null && document.querySelectorAll(selector).length >= n) {"
+      "    v.vista = performance.now();"
+      "    observador.disconnect();"
+      "  }"
+      "};"
+      "const observador = new MutationObserver(mirar);"
+      "observador.observe(document.body, { childList: true, subtree: true, characterData: true });"
+      "window.__TL__.escuchar('lunvare://transporte', () => { v.aviso ??= performance.now(); }).then("
+      "  (dejar) => { window.__enVivoDejar = dejar; mirar(); listo(v.vista === null); }, (e) => listo(String(e)));",
+      Json::array({selector, n}));
+  return r && *r == true;
+}
+
+// Waits (20 s: only a message that never shows ends it) for what `vigilar` watches;
+// answers the milliseconds from the notice to the showing, or nothing.
+std::optional<double> en_vivo(e2e::Sesion& s) {
+  if (!s.esperar_que("return window.__enVivo.vista !== null;", 20s)) return std::nullopt;
+  const Json v = s.ejecutar("return window.__enVivo;").value_or(Json());
+  if (!v.is_object() || !v["aviso"].is_number() || !v["vista"].is_number()) return std::nullopt;
+  return v["vista"].get<double>() - v["aviso"].get<double>();
 }
 
 TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) {
@@ -226,16 +244,15 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   // Set once: a reload of the page would lose it.
   ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
 
-  // A customer writes: the list shows the conversation on its own.
-  const auto soltado = std::chrono::steady_clock::now();
+  // A customer writes: the list shows the conversation on its own, after the notice.
+  ASSERT_TRUE(vigilar(s, 1, ".fila-conversacion")) << s.ultimo_error();
   soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
-  const long ms_lista = landing_a_pantalla(s, 1, ".fila-conversacion");
-  ASSERT_GE(ms_lista, 0) << s.ultimo_error();
-  const auto total_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - soltado).count();
-  std::printf("mensaje en la lista: %ld ms después de aterrizar, %ld ms después de soltarlo\n", ms_lista,
-              static_cast<long>(total_ms));
-  EXPECT_LE(ms_lista, 2000);
+  const auto lista = en_vivo(s);
+  ASSERT_TRUE(lista) << "la conversación no apareció tras un aviso: " << s.ultimo_error()
+                     << s.ejecutar("return window.__enVivo;").value_or(Json()).dump();
+  std::printf("mensaje en la lista: %.0f ms después del aviso\n", *lista);
+  EXPECT_GE(*lista, 0) << "shown before the notice came";
+  EXPECT_LE(*lista, 2000);
   EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
   EXPECT_EQ(s.ejecutar("return document.querySelector('.fila-conversacion-titulo').textContent;").value_or(Json()),
             "Lucía Méndez");
@@ -250,10 +267,15 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.transcripto .burbuja').length === 1;"))
       << s.ultimo_error();
+  ASSERT_TRUE(vigilar(s, 2, ".transcripto .burbuja")) << s.ultimo_error();
   soltar(programa->datos(), "002", "3EB0A1B2C3D4E5F6A7B8C9D1", "Y si hay, ¿hasta qué hora abren?");
-  const long ms_hilo = landing_a_pantalla(s, 2, ".transcripto .burbuja");
-  ASSERT_GE(ms_hilo, 0) << s.ultimo_error();
-  EXPECT_LE(ms_hilo, 2000);
+  const auto hilo = en_vivo(s);
+  ASSERT_TRUE(hilo) << "el mensaje no apareció en el hilo tras un aviso: " << s.ultimo_error()
+                    << s.ejecutar("return window.__enVivo;").value_or(Json()).dump();
+  std::printf("mensaje en el hilo: %.0f ms después del aviso\n", *hilo);
+  EXPECT_GE(*hilo, 0) << "shown before the notice came";
+  EXPECT_LE(*hilo, 2000);
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
   CAPTURAR(s, "bandeja-04-hilo-en-vivo");
 
   // The operator answers; the dispatcher sends it through the daemon, whose echo

@@ -5,9 +5,9 @@ import { useTranslation } from 'react-i18next';
 
 import { SITIO_FABRICANTE } from '../ajustes';
 import { texto_de_fallo } from '../datos';
+import { CampoRotulado } from '../shell/CampoRotulado';
 import { LIMITE_ASUNTO, LIMITE_DETALLE } from './feedback';
 import type { PuertoFeedback } from './puerto';
-import '../shell/campo_rotulado.css';
 import './feedback.css';
 
 type Fase = 'formulario' | 'enviando' | 'enviado' | 'error';
@@ -65,8 +65,7 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
     <section className="card feedback" data-testid="feedback" data-fase={fase}>
       <h2>{t('feedback.titulo')}</h2>
       <p className="feedback-intro">{t('feedback.intro')}</p>
-      <label className="campo-rotulado">
-        <span>{t('feedback.asunto.etiqueta')}</span>
+      <CampoRotulado etiqueta={t('feedback.asunto.etiqueta')}>
         <input
           type="text"
           data-testid="feedback-asunto"
@@ -76,9 +75,8 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
           disabled={ocupado}
           onChange={(e) => fijarAsunto(e.target.value)}
         />
-      </label>
-      <label className="campo-rotulado">
-        <span>{t('feedback.detalle.etiqueta')}</span>
+      </CampoRotulado>
+      <CampoRotulado etiqueta={t('feedback.detalle.etiqueta')}>
         <textarea
           data-testid="feedback-detalle"
           rows={7}
@@ -88,7 +86,7 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
           disabled={ocupado}
           onChange={(e) => fijarDetalle(e.target.value)}
         />
-      </label>
+      </CampoRotulado>
       {error !== null && (
         <p className="notice notice-warning" role="alert" data-testid="feedback-error">
           {error}

@@ -2,10 +2,11 @@
 // read from the chat-service host and saved through the maker's API. Each control
 // shows its edit when touched, else what the cloud has stored; only what was touched
 // and differs is sent. A save reads the widget again and starts without edits.
-import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
+import { CampoRotulado } from '../shell/CampoRotulado';
 import {
   base_de,
   cambios_apariencia,
@@ -25,23 +26,11 @@ import {
   type Ediciones,
 } from './apariencia';
 import type { PuertoWidget } from './puertos';
-import '../shell/campo_rotulado.css';
 
 type Lectura = { fase: 'leyendo' } | { fase: 'lista'; base: BaseApariencia } | { fase: 'fallo'; motivo: string };
 type Guardado = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'fallo'; motivo: string };
 
 const SIN_EDICIONES: Ediciones = { colores: {} };
-
-/** One labelled control, with its help line under it when it has one. */
-function Campo({ etiqueta, ayuda, corto = false, children }: { etiqueta: string; ayuda?: string; corto?: boolean; children: ReactNode }) {
-  return (
-    <label className={corto ? 'campo-rotulado nube-campo-corto' : 'campo-rotulado'}>
-      <span>{etiqueta}</span>
-      {children}
-      {ayuda !== undefined && <span className="paso-nota">{ayuda}</span>}
-    </label>
-  );
-}
 
 export function EditorApariencia({ configurationId, nube }: { configurationId: string; nube: PuertoWidget }) {
   const { t } = useTranslation();
@@ -150,10 +139,10 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
   return (
     <section className="nube-apariencia" data-testid="activacion-web-apariencia" data-guardado={guardado.fase}>
       <h3>{t('activacion.web.apariencia.titulo')}</h3>
-      <Campo etiqueta={t('activacion.web.apariencia.saludo.etiqueta')} ayuda={t('activacion.web.apariencia.saludo.ayuda')}>
+      <CampoRotulado etiqueta={t('activacion.web.apariencia.saludo.etiqueta')} ayuda={t('activacion.web.apariencia.saludo.ayuda')}>
         <textarea data-testid="activacion-web-apariencia-saludo" rows={2} maxLength={LIMITE_SALUDO} {...texto('saludo')} />
-      </Campo>
-      <Campo etiqueta={t('activacion.web.apariencia.nombre.etiqueta')} ayuda={t('activacion.web.apariencia.nombre.ayuda')}>
+      </CampoRotulado>
+      <CampoRotulado etiqueta={t('activacion.web.apariencia.nombre.etiqueta')} ayuda={t('activacion.web.apariencia.nombre.ayuda')}>
         <input
           type="text"
           data-testid="activacion-web-apariencia-nombre"
@@ -162,7 +151,7 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
           autoComplete="off"
           {...texto('nombre')}
         />
-      </Campo>
+      </CampoRotulado>
       <fieldset className="nube-grupo">
         <legend>{t('activacion.web.apariencia.colores.etiqueta')}</legend>
         <div className="nube-colores">
@@ -201,7 +190,7 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
           ))}
         </div>
       </div>
-      <Campo etiqueta={t('activacion.web.apariencia.fuente.etiqueta')} corto>
+      <CampoRotulado etiqueta={t('activacion.web.apariencia.fuente.etiqueta')} clase="nube-campo-corto">
         <input
           type="number"
           data-testid="activacion-web-apariencia-fuente"
@@ -219,7 +208,7 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
             });
           }}
         />
-      </Campo>
+      </CampoRotulado>
       {guardado.fase === 'guardado' && (
         <p className="notice notice-info" data-testid="activacion-web-apariencia-guardado">
           {t('activacion.web.apariencia.guardado')}

@@ -7,13 +7,13 @@ import { useTranslation } from 'react-i18next';
 
 import type { PuertoCanales } from '../activacion/PasoCanales';
 import { texto_de_fallo } from '../datos';
+import { CampoRotulado } from '../shell/CampoRotulado';
 import { snippet_de, type Provision } from './api';
 import { normalizar_sitio, sitio_valido } from './apariencia';
 import { AvisoSinSesion, Dialogo } from './Dialogo';
 import { EditorApariencia } from './EditorApariencia';
 import { crear_puerto_widget, type PuertoWidget } from './puertos';
 import type { ClaseNube } from './servicio';
-import '../shell/campo_rotulado.css';
 
 type GuardadoSitio = { fase: 'nada' } | { fase: 'guardando' } | { fase: 'guardado' } | { fase: 'sin_cuenta' } | { fase: 'fallo'; detalle: string };
 type EstadoProvision =
@@ -134,8 +134,10 @@ export function ModalWeb({
         </>
       }
     >
-      <label className="campo-rotulado">
-        <span>{t('activacion.web.sitio.etiqueta')}</span>
+      <CampoRotulado
+        etiqueta={t('activacion.web.sitio.etiqueta')}
+        ayuda={t(leyendoSitio ? 'activacion.web.sitio.leyendo' : 'activacion.web.sitio.ayuda')}
+      >
         <input
           type="url"
           data-testid="activacion-web-sitio"
@@ -149,8 +151,7 @@ export function ModalWeb({
             fijarGuardado({ fase: 'nada' });
           }}
         />
-        <span className="paso-nota">{t(leyendoSitio ? 'activacion.web.sitio.leyendo' : 'activacion.web.sitio.ayuda')}</span>
-      </label>
+      </CampoRotulado>
       {sitio.trim() !== '' && !valido && (
         <p className="notice notice-warning" data-testid="activacion-web-sitio-invalido">
           {t('activacion.web.sitio.invalido')}
@@ -210,8 +211,7 @@ export function ModalWeb({
         </section>
       ) : (
         <section className="nube-bloque">
-          <label className="campo-rotulado">
-            <span>{t('activacion.web.snippet.etiqueta')}</span>
+          <CampoRotulado etiqueta={t('activacion.web.snippet.etiqueta')}>
             <textarea
               className="nube-snippet"
               data-testid="activacion-web-snippet"
@@ -221,7 +221,7 @@ export function ModalWeb({
               value={provision.snippet}
               onFocus={(e) => e.currentTarget.select()}
             />
-          </label>
+          </CampoRotulado>
           <p className="paso-nota">
             {t('activacion.web.snippet.ayudaAntes')} <code>{'</body>'}</code> {t('activacion.web.snippet.ayudaDespues')}
           </p>
