@@ -45,12 +45,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", abierta.error().c_str());
     return 1;
   }
-  tl_db::Db& db = **abierta;
-  if (auto r = base_migrada::subir(db, *lista, 0, static_cast<int>(lista->size())); !r) {
+  tl_db::Db& bd = **abierta;
+  if (auto r = base_migrada::subir(bd, *lista, 0, static_cast<int>(lista->size())); !r) {
     std::fprintf(stderr, "%s\n", r.error().c_str());
     return 1;
   }
-  (void)db.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('ag', 'A', 'claude', ?, ?)",
+  (void)bd.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('ag', 'A', 'claude', ?, ?)",
                     Json::array({kAhora, kAhora}));
   // Ten chats, so conversations are both created and reused.
   for (int i = 0; i < filas; ++i) {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
                               {"fromMe", false}, {"id", "B" + std::to_string(i)}}},
                      {"message", {{"conversation", "mensaje de prueba " + std::to_string(i)}}},
                      {"pushName", "Cliente"}};
-    (void)dedup::registrar_entrante(db, "ag", ev, kAhora, false);
+    (void)dedup::registrar_entrante(bd, "ag", ev, kAhora, false);
   }
 
   std::atomic<std::uint64_t> avisos{0};
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const auto t0 = Reloj::now();
   std::uint64_t aterrizadas = 0;
   for (;;) {
-    auto r = aterrizaje::aterrizar_lote(db, "ag", kAhora, avisador);
+    auto r = aterrizaje::aterrizar_lote(bd, "ag", kAhora, avisador);
     if (!r) {
       std::fprintf(stderr, "%s\n", r.error().c_str());
       return 1;
@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
   }
   const double t_aterrizaje = segundos(t0);
 
-  (void)db.ejecutar("CREATE TABLE banco (id INTEGER PRIMARY KEY, texto TEXT NOT NULL)");
+  (void)bd.ejecutar("CREATE TABLE banco (id INTEGER PRIMARY KEY, texto TEXT NOT NULL)");
   const auto t1 = Reloj::now();
   for (int i = 0; i < filas; ++i) {
-    (void)db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+    (void)bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
       auto r = tl_db::ejecutar(c, "INSERT INTO banco (texto) VALUES (?)", Json::array({"fila " + std::to_string(i)}));
       if (!r) return plataforma::fallo(r.error());
       return {};

@@ -44,12 +44,12 @@ void exigir(int rc, sqlite3* c, const char* donde) {
 sqlite3* abrir(const std::string& ruta, bool cifrada, const char* sincronia) {
   sqlite3* c = nullptr;
   if (cifrada) {
-    auto db = tl_db::abrir(ruta, std::string_view(kClave));
-    if (!db) {
-      std::fprintf(stderr, "abrir: %s\n", db.error().c_str());
+    auto bd = tl_db::abrir(ruta, std::string_view(kClave));
+    if (!bd) {
+      std::fprintf(stderr, "abrir: %s\n", bd.error().c_str());
       std::exit(1);
     }
-    db->reset();
+    bd->reset();
     exigir(sqlite3_open_v2(ruta.c_str(), &c, SQLITE_OPEN_READWRITE, "tl_cifrado"), c, "open");
     exigir(sqlite3_exec(c, (std::string("PRAGMA key = \"") + kClave + "\"; PRAGMA temp_store = MEMORY;").c_str(),
                         nullptr, nullptr, nullptr),

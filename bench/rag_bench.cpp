@@ -91,10 +91,10 @@ int main(int argc, char** argv) {
   exigir(bool(lista), lista ? "" : lista.error());
   auto base = base_migrada::base_completa(*lista, plana ? base_migrada::Motor::Plana : base_migrada::Motor::Cifrada);
   exigir(bool(base), base ? "" : base.error());
-  tl_db::Db& db = base->db();
+  tl_db::Db& bd = base->bd();
   const std::string agente = "5b8c1e7d-9a2f-4c6e-8b0d-1f3a5c7e9b2d";
   const std::string ahora = "2026-12-15T21:00:00.000Z";
-  exigir(bool(db.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', "
+  exigir(bool(bd.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', "
                           "'claude', ?2, ?2)",
                           tl_db::Json::array({agente, ahora}))),
          "agente");
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   std::vector<float> todos;
   todos.reserve(n * kDim);
   const auto antes_carga = Reloj::now();
-  auto cargado = db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+  auto cargado = bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
     sqlite3_stmt *doc = nullptr, *trozo = nullptr, *vec = nullptr;
     sqlite3_prepare_v2(c,
                        "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, "
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   });
   exigir(bool(cargado), cargado ? "" : cargado.error());
   const double carga = std::chrono::duration<double>(Reloj::now() - antes_carga).count();
-  exigir(bool(db.consultar("PRAGMA wal_checkpoint(TRUNCATE)")), "checkpoint");
+  exigir(bool(bd.consultar("PRAGMA wal_checkpoint(TRUNCATE)")), "checkpoint");
 
   // The chunk position a fragment's text names, as written at the load.
   const auto posicion = [](const rag::Fragmento& f) { return std::strtoull(f.texto.c_str() + 6, nullptr, 10); };
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
       if (posicion(r[i]) != ref[i]) ++distintos;
   };
   const auto buscar = [&](const std::vector<float>& q, rag::CacheVectores* cache) {
-    auto r = db.transaccion(tl_db::dueno_del_hilo(),
+    auto r = bd.transaccion(tl_db::dueno_del_hilo(),
                             [&](sqlite3* c) { return rag::consultar_vectores(c, agente, q, cache); });
     exigir(r && *r && (*r)->size() == 8, r ? "menos de 8 fragmentos" : r.error());
     return std::move(**r);
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   }
   // A change to the agent's chunks (one chunk's text edited): the next query reads the
   // database again, into the memory the stale vectors held.
-  exigir(bool(db.ejecutar("UPDATE lunvare_documento_chunks SET chunk_text = chunk_text || '' WHERE id = 1")), "cambio");
+  exigir(bool(bd.ejecutar("UPDATE lunvare_documento_chunks SET chunk_text = chunk_text || '' WHERE id = 1")), "cambio");
   double tras_cambio = 0.0;
   {
     const std::vector<float> q = al_azar(g);

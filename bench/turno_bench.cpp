@@ -60,11 +60,11 @@ int main(int argc, char** argv) {
 
   auto abierta = tl_db::abrir((raiz / "lunvare.db").string(), std::string_view("clave del banco de pruebas"));
   if (!abierta) return fallar(abierta.error());
-  tl_db::Db& db = **abierta;
-  if (auto r = base_migrada::subir(db, *lista, 0, static_cast<int>(lista->size())); !r) return fallar(r.error());
-  (void)db.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('ag', 'Ana', 'claude', ?, ?)",
+  tl_db::Db& bd = **abierta;
+  if (auto r = base_migrada::subir(bd, *lista, 0, static_cast<int>(lista->size())); !r) return fallar(r.error());
+  (void)bd.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('ag', 'Ana', 'claude', ?, ?)",
                     Json::array({kAhora, kAhora}));
-  (void)db.ejecutar("INSERT INTO lunvare_motor_cli (cli, estado, medido_at) VALUES ('claude', 'disponible', ?)",
+  (void)bd.ejecutar("INSERT INTO lunvare_motor_cli (cli, estado, medido_at) VALUES ('claude', 'disponible', ?)",
                     Json::array({kAhora}));
 
   auto node = canal::buscar_node();
@@ -84,23 +84,23 @@ int main(int argc, char** argv) {
     std::snprintf(sufijo, sizeof sufijo, "5e1f%020d", i);
     const std::string jid = "54911" + std::to_string(10000000 + i) + "@s.whatsapp.net";
     const std::string cv = std::string("cv_") + sufijo, ct = std::string("ct_") + sufijo;
-    (void)db.ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)",
+    (void)bd.ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)",
                       Json::array({ct, jid, kAhora}));
-    (void)db.ejecutar("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) "
+    (void)bd.ejecutar("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) "
                       "VALUES (?1, ?2, 'ag', ?3, ?3)",
                       Json::array({cv, ct, kAhora}));
     const Json evento = {{"key", {{"remoteJid", jid}, {"fromMe", false}, {"id", std::string("3EB0") + sufijo}}},
                          {"messageTimestamp", 1765832400},
                          {"message", {{"conversation", "hola, ¿a qué hora abren?"}}}};
-    (void)db.ejecutar("INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, from_me, payload, "
+    (void)bd.ejecutar("INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, from_me, payload, "
                       "estado, received_at, created_at, updated_at) VALUES (?1, 'ag', ?2, ?3, 0, ?4, 'pending', ?5, ?5, ?5)",
                       Json::array({std::string("in_") + sufijo, std::string("3EB0") + sufijo, jid, evento.dump(), kAhora}));
     (void)cola.registrar_turno({"ag", cv, jid});
     const auto t = Reloj::now();
-    cola::atender_siguiente(db, cola, registro, dueno, reloj, validar);
+    cola::atender_siguiente(bd, cola, registro, dueno, reloj, validar);
     total_turno += ms_desde(t);
   }
-  auto hechas = db.consultar("SELECT COUNT(*) AS n FROM lunvare_outbox");
+  auto hechas = bd.consultar("SELECT COUNT(*) AS n FROM lunvare_outbox");
   const long long n = hechas ? (*hechas)[0]["n"].get<long long>() : -1;
   if (n != respuestas) return fallar("respuestas asentadas: " + std::to_string(n) + " de " + std::to_string(respuestas));
 

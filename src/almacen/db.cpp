@@ -32,15 +32,15 @@ Servicios::Servicios()
 Resultado<Compartida> conexion(EstadoDb& estado) {
   std::lock_guard<std::mutex> cerrojo(estado.mutex_);
   if (estado.envenenado_) return fallo(std::string(kEnvenenado));
-  if (estado.db_) return estado.db_;
+  if (estado.bd_) return estado.bd_;
   try {
     auto clave = estado.servicios_.leer_clave();
     if (!clave) return fallo(clave.error());
     const std::filesystem::path carpeta = estado.servicios_.carpeta();
     auto abierta = abrir_base(carpeta, clave->texto, estado.servicios_);
     if (!abierta) return abierta;
-    estado.db_ = std::move(*abierta);
-    return estado.db_;
+    estado.bd_ = std::move(*abierta);
+    return estado.bd_;
   } catch (const std::exception& e) {
     estado.envenenado_ = true;
     return fallo(std::string("abrir la base: ") + e.what());

@@ -1,6 +1,9 @@
 // db: the process's one shared database handle, the two database commands of the
 // front end, and the clock every stored time stamp comes from.
 //
+// Names: `db` is this module alone (target tl_almacen_db); the library under it is
+// `tl_db`, and a handle to the database, wherever one is passed, is called `bd`.
+//
 // Owns:
 //  * `EstadoDb`: one mutex over the shared `tl_db::Db`. Empty until the first
 //    successful `conexion`, then filled for the life of the process (never emptied
@@ -78,7 +81,7 @@ class EstadoDb {
   // Guards db_ and envenenado_. Held through the first opening so that concurrent
   // callers wait for it and share its handle instead of opening the file twice.
   std::mutex mutex_;
-  Compartida db_;
+  Compartida bd_;
   bool envenenado_ = false;
 };
 

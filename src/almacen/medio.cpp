@@ -65,10 +65,10 @@ Resultado<std::optional<FilaMedio>> primera_fila(const Json& filas) {
 
 }  // namespace
 
-Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string_view agente,
+Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string_view agente,
                                                       std::string_view clave) {
   const std::string k(clave), a(agente);
-  auto filas = db.consultar(
+  auto filas = bd.consultar(
       "SELECT agente_id, media_path FROM lunvare_inbox "
       "WHERE provider_event_id = ? "
       "AND (agente_id = ? OR agente_id IN (SELECT agente_id FROM lunvare_canal_epoca)) "
@@ -77,10 +77,10 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string
       Json::array({k, a, a}));
   if (filas) return primera_fila(*filas);
   // Only a missing epochs table is expected (before the channel epochs exist).
-  if (!tl_db::falta_tabla(db, filas.error(), "lunvare_canal_epoca"))
+  if (!tl_db::falta_tabla(bd, filas.error(), "lunvare_canal_epoca"))
     return fallo("medio " + k + " (fila): " + filas.error());
   // Before the channel epochs exist, only the agent's own row can own the medium.
-  auto propias = db.consultar(
+  auto propias = bd.consultar(
       "SELECT agente_id, media_path FROM lunvare_inbox "
       "WHERE provider_event_id = ? AND agente_id = ? LIMIT 1",
       Json::array({k, a}));
@@ -90,7 +90,7 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string
 
 // ---------------------------------------------------------------- incoming media
 
-Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& db,
+Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& m,
                                            std::string_view ahora) {
   const std::string& a = m.archivo;
@@ -125,7 +125,7 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
   // stored path, the parked copy is what lets the same record be applied again.
   auto soltar_estacionado = [&] { ::unlink(estacionado.c_str()); };
 
-  auto fila = buscar_fila_medio(db, agente, m.clave);
+  auto fila = buscar_fila_medio(bd, agente, m.clave);
   if (!fila) return fallo(fila.error());
   if (!*fila) {
     soltar_estacionado();
@@ -136,7 +136,7 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
     return ResultadoMedio{Desenlace::YaRegistrado, *(*fila)->media_path};
   }
 
-  auto cambio = db.ejecutar(
+  auto cambio = bd.ejecutar(
       "UPDATE lunvare_inbox SET media_path = ?, media_mime = ?, media_size = ?, "
       "media_sha256 = ?, updated_at = ? "
       "WHERE agente_id = ? AND provider_event_id = ? AND media_path IS NULL",
@@ -149,7 +149,7 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
   }
 
   // Another pass filled the row first (or it is gone): see what it holds now.
-  auto otra = buscar_fila_medio(db, agente, m.clave);
+  auto otra = buscar_fila_medio(bd, agente, m.clave);
   if (!otra) return fallo(otra.error());
   soltar_estacionado();
   if (*otra && (*otra)->media_path)

@@ -95,7 +95,7 @@ struct ResultadoMedio {
 //   "el medio {} no cierra su huella"                 (archivo)
 //   "medio {}: {}"                                    (clave, database error)
 //   and those of `buscar_fila_medio`.
-Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& db,
+Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& medio,
                                            std::string_view ahora);
 
@@ -107,7 +107,7 @@ struct FilaMedio {
 // The inbox row that owns a medium: the pump's agent's row first, then one of an
 // epoch agent still without media, then the oldest. Before the epochs table exists,
 // only the agent's own row. Texts: "medio {} (fila): {}", "medio {} (sin libro): {}".
-Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& db, std::string_view agente,
+Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string_view agente,
                                                       std::string_view clave);
 
 // A plaintext copy of a stored medium in `prestamo`; returns its full path. Texts:

@@ -3,7 +3,7 @@ add_library(tl_lib_arranque STATIC ${CMAKE_CURRENT_LIST_DIR}/arranque.cpp)
 target_include_directories(tl_lib_arranque PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tl_lib_arranque PUBLIC tl_lib_despachador tl_lib_sondas tl_lib_shell tl_lib_recarga
                                              tl_lib_activos_embebidos tl_lib_instancia tl_bitacora tl_contenedores tl_medio
-                                             tl_db_estado tl_reposo plataforma)
+                                             tl_almacen_db tl_reposo plataforma)
 
 # Everything main.cpp plugs into the start: the program and its end-to-end test build
 # against this one list.

@@ -4,8 +4,8 @@
 
 namespace lib {
 
-plataforma::Resultado<bool> deshacer_transaccion_pagina(tl_db::Db& db) {
-  auto r = db.ejecutar_como(kDuenoPagina, "ROLLBACK");
+plataforma::Resultado<bool> deshacer_transaccion_pagina(tl_db::Db& bd) {
+  auto r = bd.ejecutar_como(kDuenoPagina, "ROLLBACK");
   if (r) return true;
   // With no transaction open the engine refuses the ROLLBACK with a plain SQLITE_ERROR
   // (a ROLLBACK that could not run answers SQLITE_BUSY or another code): nothing was

@@ -74,19 +74,19 @@ struct Entorno {
   std::string dueno;              // empty: orden::dueno_proceso()
 };
 
-Barrido barrer(EstadoBarrido& estado, tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
+Barrido barrer(EstadoBarrido& estado, tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                const Entorno& entorno = {});
 
-plataforma::Resultado<InformeBarrido> rescatar_inbox(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
+plataforma::Resultado<InformeBarrido> rescatar_inbox(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                                      Modo modo, std::int64_t edad_s, bool podar, std::int64_t dias);
 
-plataforma::Resultado<std::string> hora_desplazada(tl_db::Db& db, std::string_view base, std::int64_t segundos);
+plataforma::Resultado<std::string> hora_desplazada(tl_db::Db& bd, std::string_view base, std::int64_t segundos);
 
-plataforma::Resultado<std::uint64_t> contar_fallidos(tl_db::Db& db, std::string_view agente_id);
+plataforma::Resultado<std::uint64_t> contar_fallidos(tl_db::Db& bd, std::string_view agente_id);
 
 // Whether a line for `clave` may be logged now: at most one per window, counted from
 // the last line it allowed.
-plataforma::Resultado<bool> limitar_aviso(UltimosAvisos& avisos, tl_db::Db& db, std::string_view clave,
+plataforma::Resultado<bool> limitar_aviso(UltimosAvisos& avisos, tl_db::Db& bd, std::string_view clave,
                                           std::string_view ahora, std::int64_t ventana_s);
 
 // Writes `e3l_barrido.json` (when `escribir`); every failure is ignored.

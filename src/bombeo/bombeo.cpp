@@ -49,16 +49,16 @@ Servicio& crear_canal_sin_script(const FabricaCanal& fabrica) { return crear({},
 
 PasosRonda pasos_de_la_aplicacion() {
   PasosRonda p;
-  p.resolver_vinculo = [](tl_db::Db& db) { return canal::resolver_vinculo(db); };
-  p.aplicar_eventos = [](tl_db::Db& db, const canal::DiarioCanal& diario, std::string_view agente,
+  p.resolver_vinculo = [](tl_db::Db& bd) { return canal::resolver_vinculo(bd); };
+  p.aplicar_eventos = [](tl_db::Db& bd, const canal::DiarioCanal& diario, std::string_view agente,
                          std::string_view ahora, const Avisador& avisador, const medio::BandejaMedios* bandeja) -> Vacio {
-    auto r = aterrizaje::aplicar_eventos(db, diario, agente, ahora, avisador, bandeja);
+    auto r = aterrizaje::aplicar_eventos(bd, diario, agente, ahora, avisador, bandeja);
     if (!r) return fallo(r.error());
     return {};
   };
-  p.despachar = [](tl_db::Db& db, std::string_view agente, std::string_view ahora, const canal::EnvioCanal& envio,
+  p.despachar = [](tl_db::Db& bd, std::string_view agente, std::string_view ahora, const canal::EnvioCanal& envio,
                    const std::optional<std::string>& clave, std::size_t limite) -> Vacio {
-    auto r = salida::despachar(db, agente, ahora, envio, clave, limite);
+    auto r = salida::despachar(bd, agente, ahora, envio, clave, limite);
     if (!r) return fallo(r.error());
     return {};
   };
@@ -92,22 +92,22 @@ void informar_estado(Servicio& s, std::string_view texto) {
   (void)plataforma::escribir_en_sitio(carpeta / kArchivoEstado, objeto.dump());
 }
 
-void sondear_motor(Servicio& s, tl_db::Db& db, std::string_view agente_id, std::string_view ahora) {
-  auto cli = motor::cli_del_agente(db, agente_id);
+void sondear_motor(Servicio& s, tl_db::Db& bd, std::string_view agente_id, std::string_view ahora) {
+  auto cli = motor::cli_del_agente(bd, agente_id);
   if (!cli) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sin_cli", {bitacora::texto("motivo", cli.error())});
     return;
   }
   const std::string home = plataforma::variable_texto("HOME").value_or(""),
                     path = plataforma::variable_texto("PATH").value_or("");
-  auto sondeo = motor::sondear_cli(db, *cli, *cli, home, path, ahora);
+  auto sondeo = motor::sondear_cli(bd, *cli, *cli, home, path, ahora);
   if (!sondeo) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_sondeo_falla",
                                {bitacora::texto("cli", *cli), bitacora::texto("motivo", sondeo.error())});
     return;
   }
   if (sondeo->estado == motor::EstadoCli::disponible || !sondeo->cambio) return;
-  auto permite = limitar_aviso(s.estado.barrido.ultimos_avisos, db, "motor_no_disponible", ahora, 300);
+  auto permite = limitar_aviso(s.estado.barrido.ultimos_avisos, bd, "motor_no_disponible", ahora, 300);
   if (permite && *permite)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "motor_no_disponible",
                                {bitacora::texto("cli", *cli), bitacora::texto("estado", motor::texto(sondeo->estado))});
@@ -120,11 +120,11 @@ std::optional<Bandeja> preparar_medios(Servicio& s, const PasosRonda& pasos) {
   return canal::bandeja_medios(*s.canal, clave->texto);
 }
 
-void vencer_envios(tl_db::Db& db, std::string_view ahora) {
+void vencer_envios(tl_db::Db& bd, std::string_view ahora) {
   const std::int64_t segundos = salida::segundos_para_vencer(salida::limite_envio_ms(std::getenv("TL_CANAL_ENVIO_MS")));
-  auto corte = db::ahora(db, ahora, -segundos);
+  auto corte = db::ahora(bd, ahora, -segundos);
   if (!corte) return;
-  auto vencidos = salida::marcar_interrumpidos(db, *corte, ahora, salida::kMotivoEnvioVencido);
+  auto vencidos = salida::marcar_interrumpidos(bd, *corte, ahora, salida::kMotivoEnvioVencido);
   if (!vencidos) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "envios_vencidos_falla",
                                {bitacora::texto("motivo", vencidos.error())});
@@ -139,16 +139,16 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
   if (estado_db == nullptr) return fallo("sin estado de base");
   auto base = db::conexion(*estado_db);
   if (!base) return fallo(base.error());
-  tl_db::Db& db = **base;
+  tl_db::Db& bd = **base;
   if (pasos.arrancar_indexador) pasos.arrancar_indexador(*base);
   if (!pasos.resolver_vinculo) return fallo("vínculo: sin lector del vínculo");
-  auto agente = pasos.resolver_vinculo(db);
+  auto agente = pasos.resolver_vinculo(bd);
   if (!agente) return fallo(agente.error());
 
-  auto ahora = db::ahora(db, "now", 0);
+  auto ahora = db::ahora(bd, "now", 0);
   if (!ahora) return fallo(ahora.error());
-  (void)barrer(s.estado.barrido, db, *agente, *ahora, {s.estado.carpeta, {}});
-  sondear_motor(s, db, *agente, *ahora);
+  (void)barrer(s.estado.barrido, bd, *agente, *ahora, {s.estado.carpeta, {}});
+  sondear_motor(s, bd, *agente, *ahora);
 
   if (!s.canal) return fallo("canal: sin servicio de canal");
   if (auto a = asegurar_canal(*s.canal); !a) return a;
@@ -159,29 +159,29 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
   const std::optional<Bandeja> bandeja = preparar_medios(s, pasos);
 
   s.estado.vueltas.fetch_add(1);
-  auto ahora_diario = db::ahora(db, "now", 0);
+  auto ahora_diario = db::ahora(bd, "now", 0);
   if (!ahora_diario) return fallo(ahora_diario.error());
   if (!pasos.aplicar_eventos) return fallo("el diario no tiene quién lo aplique");
-  if (auto r = pasos.aplicar_eventos(db, *cliente, *agente, *ahora_diario, avisador, bandeja ? &*bandeja : nullptr); !r)
+  if (auto r = pasos.aplicar_eventos(bd, *cliente, *agente, *ahora_diario, avisador, bandeja ? &*bandeja : nullptr); !r)
     return r;
 
-  auto ahora_lote = db::ahora(db, "now", 0);
+  auto ahora_lote = db::ahora(bd, "now", 0);
   if (!ahora_lote) return fallo(ahora_lote.error());
-  if (auto r = aterrizaje::aterrizar_lote(db, *agente, *ahora_lote, avisador); !r)
+  if (auto r = aterrizaje::aterrizar_lote(bd, *agente, *ahora_lote, avisador); !r)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "aterrizaje_pasada_falla", {bitacora::texto("motivo", r.error())});
 
-  auto ahora_despacho = db::ahora(db, "now", 0);
+  auto ahora_despacho = db::ahora(bd, "now", 0);
   if (!ahora_despacho) return fallo(ahora_despacho.error());
-  vencer_envios(db, *ahora_despacho);
+  vencer_envios(bd, *ahora_despacho);
   if (pasos.despachar) {
     std::optional<std::string> clave;
     if (bandeja) clave = bandeja->clave_maestra;
-    if (auto r = pasos.despachar(db, *agente, *ahora_despacho, *cliente, clave, kDespachoPorRonda); !r)
+    if (auto r = pasos.despachar(bd, *agente, *ahora_despacho, *cliente, clave, kDespachoPorRonda); !r)
       return fallo("despacho: " + r.error());
   }
 
   if (pasos.arrancar_obreros) pasos.arrancar_obreros(*base, *agente);
-  auto sembrado = cola::sembrar(db, *agente, cola::estado_del_proceso());
+  auto sembrado = cola::sembrar(bd, *agente, cola::estado_del_proceso());
   if (!sembrado)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_siembra_falla",
                                {bitacora::texto("motivo", sembrado.error())});

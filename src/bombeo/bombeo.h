@@ -93,11 +93,11 @@ struct PasosRonda {
   std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
   // Starts the turn workers (once per process: the step runs every cycle that gets as
   // far); empty: no workers, and seeded turns wait in the queue.
-  std::function<void(std::shared_ptr<tl_db::Db> db, std::string_view agente)> arrancar_obreros;
+  std::function<void(std::shared_ptr<tl_db::Db> bd, std::string_view agente)> arrancar_obreros;
   // Starts the document indexer (once per process, like the workers). It runs as soon
   // as the database is open, before the channel's link is looked at: documents are
   // indexed whether or not a channel is linked. Empty: no indexer.
-  std::function<void(std::shared_ptr<tl_db::Db> db)> arrancar_indexador;
+  std::function<void(std::shared_ptr<tl_db::Db> bd)> arrancar_indexador;
 };
 PasosRonda pasos_de_la_aplicacion();
 
@@ -107,7 +107,7 @@ plataforma::Vacio asegurar_canal(canal::Canal& canal);
 // Every cycle, before the dispatch: outbox rows 'sending' for longer than the send's
 // time limit plus its margin become 'ambiguous' (a late echo still confirms them).
 // A failure is logged; the cycle goes on.
-void vencer_envios(tl_db::Db& db, std::string_view ahora);
+void vencer_envios(tl_db::Db& bd, std::string_view ahora);
 
 // One cycle.
 plataforma::Vacio ronda(Servicio& servicio, const Manija& manija, const Avisador& avisador, const PasosRonda& pasos);
@@ -115,7 +115,7 @@ plataforma::Vacio ronda(Servicio& servicio, const Manija& manija, const Avisador
 // Records the status; writes `e3j_bombeo.json` when the text or `avisos` changed.
 void informar_estado(Servicio& servicio, std::string_view texto);
 
-void sondear_motor(Servicio& servicio, tl_db::Db& db, std::string_view agente_id, std::string_view ahora);
+void sondear_motor(Servicio& servicio, tl_db::Db& bd, std::string_view agente_id, std::string_view ahora);
 
 // The media tray of this cycle: the channel folder with the session subkey and the
 // master key; it wipes both keys when it goes.

@@ -15,9 +15,9 @@ using tl_db::Json;
 namespace {
 
 // The agent is active and not in the trash: one row from the availability query.
-Resultado<bool> disponible(tl_db::Db& db, const std::string& agente) {
+Resultado<bool> disponible(tl_db::Db& bd, const std::string& agente) {
   auto r =
-      db.consultar("SELECT id FROM lunvare_agentes WHERE id = ? AND is_active = 1 AND deleted_at IS NULL",
+      bd.consultar("SELECT id FROM lunvare_agentes WHERE id = ? AND is_active = 1 AND deleted_at IS NULL",
                    Json::array({agente}));
   if (!r) return fallo(r.error());
   return r->size() == 1;
@@ -45,10 +45,10 @@ bool ausente(const EpocasCanal& epocas, std::string_view agente) {
   return std::binary_search(epocas.agentes_ausentes.begin(), epocas.agentes_ausentes.end(), agente);
 }
 
-Resultado<std::string> resolver_vinculo(tl_db::Db& db) {
-  auto filas = db.consultar("SELECT agente_id FROM lunvare_canal");
+Resultado<std::string> resolver_vinculo(tl_db::Db& bd) {
+  auto filas = bd.consultar("SELECT agente_id FROM lunvare_canal");
   if (!filas) {
-    if (tl_db::falta_tabla(db, filas.error(), "lunvare_canal")) return fallo("sin esquema todavía");
+    if (tl_db::falta_tabla(bd, filas.error(), "lunvare_canal")) return fallo("sin esquema todavía");
     return fallo("vínculo: " + filas.error());
   }
   std::vector<std::string> agentes;
@@ -59,18 +59,18 @@ Resultado<std::string> resolver_vinculo(tl_db::Db& db) {
   if (agentes.empty()) return fallo("sin canal vinculado");
   if (agentes.size() > 1)
     return fallo("vínculo de canal ambiguo: " + std::to_string(agentes.size()) + " filas");
-  auto ok = disponible(db, agentes[0]);
+  auto ok = disponible(bd, agentes[0]);
   if (!ok) return fallo("agente: " + ok.error());
   if (!*ok) return fallo("el agente vinculado no está disponible: " + agentes[0]);
   return agentes[0];
 }
 
-Resultado<EpocasCanal> cargar_epocas(tl_db::Db& db, std::string_view agente_actual) {
+Resultado<EpocasCanal> cargar_epocas(tl_db::Db& bd, std::string_view agente_actual) {
   EpocasCanal epocas;
   auto filas =
-      db.consultar("SELECT agente_id, seq_hasta, estado FROM lunvare_canal_epoca ORDER BY epoca ASC");
+      bd.consultar("SELECT agente_id, seq_hasta, estado FROM lunvare_canal_epoca ORDER BY epoca ASC");
   if (!filas) {
-    if (tl_db::falta_tabla(db, filas.error(), "lunvare_canal_epoca")) return epocas;
+    if (tl_db::falta_tabla(bd, filas.error(), "lunvare_canal_epoca")) return epocas;
     return fallo("épocas: " + filas.error());
   }
   std::vector<std::string> abiertas;
@@ -110,7 +110,7 @@ Resultado<EpocasCanal> cargar_epocas(tl_db::Db& db, std::string_view agente_actu
     params.push_back(ids[i]);
   }
   sql += ")";
-  auto existentes = db.consultar(sql, params);
+  auto existentes = bd.consultar(sql, params);
   if (!existentes) return fallo("agentes de época: " + existentes.error());
   for (const auto& id : ids) {
     bool visto = std::any_of(existentes->begin(), existentes->end(),
@@ -120,11 +120,11 @@ Resultado<EpocasCanal> cargar_epocas(tl_db::Db& db, std::string_view agente_actu
   return epocas;
 }
 
-Resultado<bool> poner_en_cuarentena(tl_db::Db& db, std::string_view agente, std::uint64_t seq,
+Resultado<bool> poner_en_cuarentena(tl_db::Db& bd, std::string_view agente, std::uint64_t seq,
                                     std::string_view tipo, const Json& record, std::string_view ahora) {
   // Every kind is keyed within the epoch's agent, as the journal pass keys its records.
   const std::string clave = clave_evento(record, agente);
-  auto r = db.ejecutar(
+  auto r = bd.ejecutar(
       "INSERT INTO lunvare_inbox_huerfano (agente_id, seq, clave, tipo, payload, motivo, recibido_en) "
       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (agente_id, clave) DO NOTHING",
       Json::array({agente, seq, clave, tipo, record.dump(-1, ' ', false, Json::error_handler_t::replace),
@@ -134,8 +134,8 @@ Resultado<bool> poner_en_cuarentena(tl_db::Db& db, std::string_view agente, std:
   return r->cambios == 1;
 }
 
-Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& db) {
-  auto filas = db.consultar(
+Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& bd) {
+  auto filas = bd.consultar(
       "SELECT agente_id, agente_pendiente FROM lunvare_canal WHERE agente_pendiente IS NOT NULL AND "
       "agente_pendiente <> agente_id");
   if (!filas) {
@@ -149,17 +149,17 @@ Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& db) {
   return std::optional<Relevo>(Relevo{texto_o_vacio(f, "agente_id"), texto_o_vacio(f, "agente_pendiente")});
 }
 
-Resultado<std::optional<Relevo>> aplicar_relevo(tl_db::Db& db, std::uint64_t seq, std::string_view ahora) {
-  auto pedido = leer_relevo(db);
+Resultado<std::optional<Relevo>> aplicar_relevo(tl_db::Db& bd, std::uint64_t seq, std::string_view ahora) {
+  auto pedido = leer_relevo(bd);
   if (!pedido) return fallo(pedido.error());
   if (!*pedido) return std::optional<Relevo>();
   const auto& [anterior, nuevo] = **pedido;
-  auto ok = disponible(db, nuevo);
+  auto ok = disponible(bd, nuevo);
   if (!ok) return fallo("relevo: " + ok.error());
   if (!*ok) return std::optional<Relevo>();
-  auto cierre = db.ejecutar(std::string(kSellar) + "'abierta'", Json::array({seq, ahora}));
+  auto cierre = bd.ejecutar(std::string(kSellar) + "'abierta'", Json::array({seq, ahora}));
   if (!cierre) return fallo("cerrar la época del relevo: " + cierre.error());
-  auto cambio = db.ejecutar(
+  auto cambio = bd.ejecutar(
       "UPDATE lunvare_canal SET agente_id = agente_pendiente, agente_pendiente = NULL, relevo_pedido_en = "
       "NULL, "
       "updated_at = ? WHERE agente_pendiente IS NOT NULL AND agente_pendiente <> agente_id",
@@ -169,15 +169,15 @@ Resultado<std::optional<Relevo>> aplicar_relevo(tl_db::Db& db, std::uint64_t seq
   return std::optional<Relevo>(Relevo{anterior, nuevo});
 }
 
-Resultado<std::uint64_t> sellar_epoca(tl_db::Db& db, std::uint64_t seq, std::string_view ahora) {
-  auto r = db.ejecutar(std::string(kSellar) + "'por_cerrar'", Json::array({seq, ahora}));
+Resultado<std::uint64_t> sellar_epoca(tl_db::Db& bd, std::uint64_t seq, std::string_view ahora) {
+  auto r = bd.ejecutar(std::string(kSellar) + "'por_cerrar'", Json::array({seq, ahora}));
   if (!r) return fallo("sellar época: " + r.error());
   return r->cambios;
 }
 
-plataforma::Vacio subir_marca(tl_db::Db& db, std::uint64_t seq) {
+plataforma::Vacio subir_marca(tl_db::Db& bd, std::uint64_t seq) {
   if (seq == 0) return {};
-  auto r = db.ejecutar("UPDATE lunvare_canal SET seq_confirmado = ? WHERE seq_confirmado < ?",
+  auto r = bd.ejecutar("UPDATE lunvare_canal SET seq_confirmado = ? WHERE seq_confirmado < ?",
                        Json::array({seq, seq}));
   if (!r) return fallo("marca de agua: " + r.error());
   return {};

@@ -52,37 +52,37 @@ bool ausente(const EpocasCanal& epocas, std::string_view agente);
 // The owning agent's id. Texts: "sin esquema todavía", "vínculo: {}",
 // "sin canal vinculado", "vínculo de canal ambiguo: {} filas", "agente: {}",
 // "el agente vinculado no está disponible: {}".
-plataforma::Resultado<std::string> resolver_vinculo(tl_db::Db& db);
+plataforma::Resultado<std::string> resolver_vinculo(tl_db::Db& bd);
 
 // The epochs, checked against the current agent. A missing epoch table gives empty
 // lists. Texts: "épocas: {}", "una época sin agente",
 // "el dueño corriente no es el de la época abierta: {} vs. {}",
 // "el diario del canal tiene más de una época abierta: {} filas", "agentes de época: {}".
-plataforma::Resultado<EpocasCanal> cargar_epocas(tl_db::Db& db, std::string_view agente_actual);
+plataforma::Resultado<EpocasCanal> cargar_epocas(tl_db::Db& bd, std::string_view agente_actual);
 
 // Stores a journal record of a vanished epoch agent; true when a row was added (the
 // same record again under the same agent adds nothing). Text: "cuarentena de {} en {}: {}".
-plataforma::Resultado<bool> poner_en_cuarentena(tl_db::Db& db, std::string_view agente, std::uint64_t seq,
+plataforma::Resultado<bool> poner_en_cuarentena(tl_db::Db& bd, std::string_view agente, std::uint64_t seq,
                                                 std::string_view tipo, const tl_db::Json& record,
                                                 std::string_view ahora);
 
 // The pending hand-over: (current agent, requested agent). Text: "relevo: {}".
 using Relevo = std::pair<std::string, std::string>;
-plataforma::Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& db);
+plataforma::Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& bd);
 
 // Applies a pending hand-over at journal sequence `seq`: (previous agent, new agent),
 // or nothing when none was applied (none pending, target unavailable, or withdrawn
 // meanwhile). Texts: those of `leer_relevo`, "relevo: {}",
 // "cerrar la época del relevo: {}", "aplicar el relevo: {}".
-plataforma::Resultado<std::optional<Relevo>> aplicar_relevo(tl_db::Db& db, std::uint64_t seq,
+plataforma::Resultado<std::optional<Relevo>> aplicar_relevo(tl_db::Db& bd, std::uint64_t seq,
                                                             std::string_view ahora);
 
 // Closes every epoch waiting in "por_cerrar" with the bound max(seq, watermark, every
 // bound already given); the number of epochs sealed. Text: "sellar época: {}".
-plataforma::Resultado<std::uint64_t> sellar_epoca(tl_db::Db& db, std::uint64_t seq, std::string_view ahora);
+plataforma::Resultado<std::uint64_t> sellar_epoca(tl_db::Db& bd, std::uint64_t seq, std::string_view ahora);
 
 // Raises the journal watermark to `seq` (never lowers it; 0 does nothing).
 // Text: "marca de agua: {}".
-plataforma::Vacio subir_marca(tl_db::Db& db, std::uint64_t seq);
+plataforma::Vacio subir_marca(tl_db::Db& bd, std::uint64_t seq);
 
 }  // namespace canal

@@ -55,13 +55,13 @@ constexpr std::string_view kSqlSinVector =
     "ORDER BY c.id ASC LIMIT ?";
 
 // Phase 1: at most one document. Its outcome goes into `r`.
-Vacio un_documento(tl_db::Db& db, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
+Vacio un_documento(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
-  if (auto agotados = db.ejecutar_como(yo, kSqlAgotados, Json::array({kTextoSinIntentos, ahora, kLimiteIntentos}));
+  if (auto agotados = bd.ejecutar_como(yo, kSqlAgotados, Json::array({kTextoSinIntentos, ahora, kLimiteIntentos}));
       !agotados)
     return fallo("intentos agotados: " + agotados.error());
 
-  auto filas = db.consultar_como(yo, kSqlPendiente, Json::array({kLimiteIntentos}));
+  auto filas = bd.consultar_como(yo, kSqlPendiente, Json::array({kLimiteIntentos}));
   if (!filas) return fallo("documentos pendientes: " + filas.error());
   if (filas->empty()) return {};
   const Json& fila = filas->at(0);
@@ -70,7 +70,7 @@ Vacio un_documento(tl_db::Db& db, std::string_view ahora, const ServiciosIndexad
   const std::string ruta = tl_db::texto_de_fila(fila, "local_path");
   const std::string tipo = tl_db::texto_de_fila(fila, "mime_type");
 
-  auto claim = db.ejecutar_como(yo, kSqlClaim, Json::array({ahora, ahora, id}));
+  auto claim = bd.ejecutar_como(yo, kSqlClaim, Json::array({ahora, ahora, id}));
   if (!claim) return fallo("claim del documento: " + claim.error());
   if (claim->cambios != 1) return {};  // retried, deleted or taken meanwhile
 
@@ -88,9 +88,9 @@ Vacio un_documento(tl_db::Db& db, std::string_view ahora, const ServiciosIndexad
   }
 
   if (fracaso) {
-    if (auto m = marcar_fallo_documento(db, id, *fracaso, ahora); !m) return m;
+    if (auto m = marcar_fallo_documento(bd, id, *fracaso, ahora); !m) return m;
   } else {
-    auto guardado = db.transaccion(yo, [&](sqlite3* conn) { return reemplazar_trozos(conn, id, trozos, ahora, trozos.size()); });
+    auto guardado = bd.transaccion(yo, [&](sqlite3* conn) { return reemplazar_trozos(conn, id, trozos, ahora, trozos.size()); });
     if (!guardado) return fallo(guardado.error());
     r.trozos = trozos.size();
   }
@@ -101,9 +101,9 @@ Vacio un_documento(tl_db::Db& db, std::string_view ahora, const ServiciosIndexad
 }
 
 // Phase 2: one batch of vectors.
-Vacio un_lote(tl_db::Db& db, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
+Vacio un_lote(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
-  auto filas = db.consultar_como(yo, kSqlSinVector, Json::array({kModeloVectores, kTrozosPorRonda}));
+  auto filas = bd.consultar_como(yo, kSqlSinVector, Json::array({kModeloVectores, kTrozosPorRonda}));
   if (!filas) return fallo("trozos sin vector: " + filas.error());
   if (filas->empty()) return {};
   const embeddings::ServicioEmbeddings& e = servicios.embeddings;
@@ -123,7 +123,7 @@ Vacio un_lote(tl_db::Db& db, std::string_view ahora, const ServiciosIndexador& s
   if (!vectores) return fallo(vectores.error());
   if (vectores->size() != ids.size())
     return fallo(std::to_string(ids.size()) + " textos y " + std::to_string(vectores->size()) + " vectores");
-  auto guardado = db.transaccion(yo, [&](sqlite3* conn) { return guardar_vectores(conn, ids, *vectores, ahora); });
+  auto guardado = bd.transaccion(yo, [&](sqlite3* conn) { return guardar_vectores(conn, ids, *vectores, ahora); });
   if (!guardado) return fallo(guardado.error());
   r.vectores = vectores->size();
   return {};
@@ -139,26 +139,26 @@ Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::s
   return std::move(extraido->texto);
 }
 
-Vacio marcar_fallo_documento(tl_db::Db& db, std::string_view documento_id, std::string_view texto,
+Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::string_view texto,
                              std::string_view ahora) {
   const std::string_view corto = plataforma::utf8_prefijo(texto, kLargoMaximoError);
-  auto r = db.ejecutar_como(tl_db::dueno_del_hilo(), kSqlFallo,
+  auto r = bd.ejecutar_como(tl_db::dueno_del_hilo(), kSqlFallo,
                             Json::array({kLimiteIntentos, plataforma::utf8_reparado(corto), ahora, documento_id}));
   if (!r) return fallo("marcar fallo: " + r.error());
   return {};
 }
 
-Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& db, std::string_view ahora,
+Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& bd, std::string_view ahora,
                                                         const ServiciosIndexador& servicios) {
   ResultadoRonda r;
-  if (auto d = un_documento(db, ahora, servicios, r); !d) return fallo(d.error());
-  if (auto v = un_lote(db, ahora, servicios, r); !v) return fallo(v.error());
+  if (auto d = un_documento(bd, ahora, servicios, r); !d) return fallo(d.error());
+  if (auto v = un_lote(bd, ahora, servicios, r); !v) return fallo(v.error());
   return r;
 }
 
-std::chrono::milliseconds vuelta_indexador(tl_db::Db& db, const ServiciosIndexador& servicios) {
-  auto ahora = db::ahora(db, "now", 0);
-  Resultado<ResultadoRonda> r = ahora ? indexar_documentos_pendientes(db, *ahora, servicios)
+std::chrono::milliseconds vuelta_indexador(tl_db::Db& bd, const ServiciosIndexador& servicios) {
+  auto ahora = db::ahora(bd, "now", 0);
+  Resultado<ResultadoRonda> r = ahora ? indexar_documentos_pendientes(bd, *ahora, servicios)
                                       : Resultado<ResultadoRonda>(fallo(ahora.error()));
   if (!r) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "indexador_falla", {bitacora::texto("motivo", r.error())});
@@ -167,21 +167,21 @@ std::chrono::milliseconds vuelta_indexador(tl_db::Db& db, const ServiciosIndexad
   return r->documentos + r->trozos + r->vectores > 0 ? kPausaConTrabajo : kPausaSinTrabajo;
 }
 
-void bucle_indexador(tl_db::Db& db, const ServiciosIndexador& servicios) {
+void bucle_indexador(tl_db::Db& bd, const ServiciosIndexador& servicios) {
   for (;;) {
-    const std::chrono::milliseconds pausa = vuelta_indexador(db, servicios);
+    const std::chrono::milliseconds pausa = vuelta_indexador(bd, servicios);
     if (servicios.esperar) servicios.esperar(pausa);
     else std::this_thread::sleep_for(pausa);
   }
 }
 
-bool arrancar_indexador(std::shared_ptr<tl_db::Db> db, ServiciosIndexador servicios) {
+bool arrancar_indexador(std::shared_ptr<tl_db::Db> bd, ServiciosIndexador servicios) {
   static std::once_flag una_vez;
   bool arrancado = false;
   std::call_once(una_vez, [&] {
     try {
-      plataforma::lanzar_hilo("tl-indexador", [db = std::move(db), servicios = std::move(servicios)] {
-        bucle_indexador(*db, servicios);
+      plataforma::lanzar_hilo("tl-indexador", [bd = std::move(bd), servicios = std::move(servicios)] {
+        bucle_indexador(*bd, servicios);
       }).detach();
       arrancado = true;
     } catch (...) {
@@ -192,8 +192,8 @@ bool arrancar_indexador(std::shared_ptr<tl_db::Db> db, ServiciosIndexador servic
 }
 
 std::function<void(std::shared_ptr<tl_db::Db>)> paso_del_indexador(ServiciosIndexador servicios) {
-  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> db) {
-    (void)arrancar_indexador(std::move(db), servicios);
+  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> bd) {
+    (void)arrancar_indexador(std::move(bd), servicios);
   };
 }
 

@@ -79,25 +79,25 @@ plataforma::Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes b
                                                         std::string_view nombre);
 
 // One pass, with `ahora` for every time it writes.
-plataforma::Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& db, std::string_view ahora,
+plataforma::Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& bd, std::string_view ahora,
                                                                     const ServiciosIndexador& servicios);
 
 // Records a failed attempt: the text cut to 500 characters, 'failed' when the count
 // reached 5, else 'pending'. Failure: "marcar fallo: {}".
-plataforma::Vacio marcar_fallo_documento(tl_db::Db& db, std::string_view documento_id, std::string_view texto,
+plataforma::Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::string_view texto,
                                          std::string_view ahora);
 
 // One turn of the loop: the clock, the pass, the log line of a failure. Returns the
 // pause that follows it.
-std::chrono::milliseconds vuelta_indexador(tl_db::Db& db, const ServiciosIndexador& servicios);
+std::chrono::milliseconds vuelta_indexador(tl_db::Db& bd, const ServiciosIndexador& servicios);
 
 // The loop, for ever.
-[[noreturn]] void bucle_indexador(tl_db::Db& db, const ServiciosIndexador& servicios);
+[[noreturn]] void bucle_indexador(tl_db::Db& bd, const ServiciosIndexador& servicios);
 
 // Once per process: starts `tl-indexador` on the shared handle. A thread that cannot
 // be created is dropped without a message, and no later call retries. True for the
 // call that started it.
-bool arrancar_indexador(std::shared_ptr<tl_db::Db> db, ServiciosIndexador servicios = {});
+bool arrancar_indexador(std::shared_ptr<tl_db::Db> bd, ServiciosIndexador servicios = {});
 
 // The step the pump is given (`bombeo::PasosRonda`): `arrancar_indexador` with these
 // services.

@@ -190,7 +190,7 @@ Resultado<Aplicado> actualizar_mensaje(sqlite3* conn, std::string_view agente_id
   return hecho;
 }
 
-Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& db, std::string_view agente_id,
+Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& bd, std::string_view agente_id,
                                                           const Json& record, std::string_view ahora,
                                                           const avisos::Notificador& avisador,
                                                           const DestinoSinMensaje& sin_mensaje) {
@@ -201,7 +201,7 @@ Resultado<ResumenActualizaciones> aplicar_actualizaciones(tl_db::Db& db, std::st
       ++total.ignoradas;
       return {};
     }
-    auto hecho = db.transaccion(tl_db::dueno_del_hilo(),
+    auto hecho = bd.transaccion(tl_db::dueno_del_hilo(),
                                 [&](sqlite3* conn) { return actualizar_mensaje(conn, agente_id, a, ahora); });
     if (!hecho) return fallo(hecho.error());
     if (hecho->cuenta.sin_mensaje == 1 && sin_mensaje) {

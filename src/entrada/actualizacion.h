@@ -90,7 +90,7 @@ plataforma::Resultado<Aplicado> actualizar_mensaje(sqlite3* conn, std::string_vi
 // anything else counts nothing. `sin_mensaje`, when given, decides about the updates
 // that found no stored message; its failure ends the call like an update's.
 plataforma::Resultado<ResumenActualizaciones> aplicar_actualizaciones(
-    tl_db::Db& db, std::string_view agente_id, const Json& record, std::string_view ahora,
+    tl_db::Db& bd, std::string_view agente_id, const Json& record, std::string_view ahora,
     const avisos::Notificador& avisador, const DestinoSinMensaje& sin_mensaje = {});
 
 }  // namespace actualizacion

@@ -170,8 +170,8 @@ Resultado<FilaInbox> leer_fila_inbox(const Json& fila) {
   return f;
 }
 
-Resultado<bool> reclamar_fila(tl_db::Db& db, std::string_view id, std::string_view ahora) {
-  auto r = db.ejecutar_como(tl_db::dueno_del_hilo(),
+Resultado<bool> reclamar_fila(tl_db::Db& bd, std::string_view id, std::string_view ahora) {
+  auto r = bd.ejecutar_como(tl_db::dueno_del_hilo(),
                             "UPDATE lunvare_inbox SET estado = 'processing', attempts = attempts + 1, updated_at = ? "
                             "WHERE id = ? AND estado = 'pending'",
                             Json::array({ahora, id}));
@@ -189,11 +189,11 @@ Vacio marcar_cumplido(sqlite3* conn, std::string_view id, std::string_view mensa
   return {};
 }
 
-Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& db, std::string_view id, std::string_view error,
+Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view id, std::string_view error,
                                                  std::string_view ahora) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   const std::string sid(id);
-  auto filas = db.consultar_como(yo, "SELECT attempts FROM lunvare_inbox WHERE id = ?", Json::array({id}));
+  auto filas = bd.consultar_como(yo, "SELECT attempts FROM lunvare_inbox WHERE id = ?", Json::array({id}));
   if (!filas) return fallo("fallo " + sid + ": " + filas.error());
   std::optional<std::int64_t> attempts;
   if (!filas->empty()) attempts = entero_en((*filas)[0], "attempts");
@@ -201,7 +201,7 @@ Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& db, std::string_view
   const bool fallida = *attempts >= kIntentosMaximos;
   const std::string reparado = plataforma::utf8_reparado(error);
   const std::string ultimo(plataforma::utf8_prefijo(reparado, kLargoUltimoError));
-  auto r = db.ejecutar_como(yo, "UPDATE lunvare_inbox SET estado = ?, last_error = ?, updated_at = ? WHERE id = ?",
+  auto r = bd.ejecutar_como(yo, "UPDATE lunvare_inbox SET estado = ?, last_error = ?, updated_at = ? WHERE id = ?",
                             Json::array({fallida ? "failed" : "pending", ultimo, ahora, id}));
   if (!r) return fallo("fallo " + sid + ": " + r.error());
   return FalloRegistrado{fallida, *attempts};
@@ -276,10 +276,10 @@ Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id, c
 namespace {
 
 // The last step of a pass: media that reached an inbox row after its message landed.
-Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
+Resultado<std::uint64_t> copiar_medios(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                        const avisos::Notificador& avisador) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
-  auto filas = db.consultar_como(
+  auto filas = bd.consultar_como(
       yo,
       "SELECT i.media_path, i.media_mime, i.media_size, i.media_sha256, m.id AS mensaje_id, "
       "m.conversacion_id AS conversacion_id FROM lunvare_inbox i JOIN lunvare_mensajes m "
@@ -293,7 +293,7 @@ Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id
     auto conversacion = texto_en(f, "conversacion_id");
     auto ruta = texto_en(f, "media_path");
     if (!mensaje || !conversacion || !ruta) continue;
-    auto r = db.ejecutar_como(yo,
+    auto r = bd.ejecutar_como(yo,
                               "UPDATE lunvare_mensajes SET media_path = ?, media_mime = ?, media_size = ?, "
                               "media_sha256 = ?, updated_at = ? WHERE id = ? AND media_path IS NULL",
                               Json::array({*ruta, o_nulo(texto_en(f, "media_mime")), o_nulo(entero_en(f, "media_size")),
@@ -309,10 +309,10 @@ Resultado<std::uint64_t> copiar_medios(tl_db::Db& db, std::string_view agente_id
 
 }  // namespace
 
-Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
+Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                            const avisos::Notificador& avisador, const GeneradorId& generar) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
-  auto crudas = db.consultar_como(
+  auto crudas = bd.consultar_como(
       yo,
       "SELECT id, from_me, remote_jid, payload, provider_timestamp, media_path, media_mime, media_size, "
       "media_sha256 FROM lunvare_inbox WHERE agente_id = ? AND estado = 'pending' AND mensaje_id IS NULL "
@@ -330,13 +330,13 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agent
 
   ConteoAterrizaje conteo;
   for (const FilaInbox& fila : filas) {
-    auto reclamada = reclamar_fila(db, fila.id, ahora);
+    auto reclamada = reclamar_fila(bd, fila.id, ahora);
     if (!reclamada) return fallo("reclamar " + fila.id + ": " + reclamada.error());
     if (!*reclamada) continue;
-    auto desenlace = db.transaccion(
+    auto desenlace = bd.transaccion(
         yo, [&](sqlite3* conn) { return aterrizar_fila(conn, agente_id, fila, ahora, generar); });
     if (!desenlace) {
-      (void)registrar_fallo_inbox(db, fila.id, desenlace.error(), ahora);
+      (void)registrar_fallo_inbox(bd, fila.id, desenlace.error(), ahora);
       bitacora::registrar_evento(bitacora::Nivel::AVISO, "aterrizaje_falla",
                                  {bitacora::texto("motivo", desenlace.error())});
       ++conteo.fallidas;
@@ -350,7 +350,7 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agent
     }
   }
 
-  auto medios = copiar_medios(db, agente_id, ahora, avisador);
+  auto medios = copiar_medios(bd, agente_id, ahora, avisador);
   if (!medios) return fallo(medios.error());
   conteo.medios = *medios;
   return conteo;

@@ -78,13 +78,13 @@ GeneradorId generador_del_sistema();
 bool tipo_aterrizable(std::string_view tipo);
 
 // One pass: up to 50 pending rows of the agent, oldest first, then up to 50 late media.
-plataforma::Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agente_id,
                                                        std::string_view ahora,
                                                        const avisos::Notificador& avisador,
                                                        const GeneradorId& generar = generador_del_sistema());
 
 // 'pending' → 'processing', attempts + 1. False when the row was no longer 'pending'.
-plataforma::Resultado<bool> reclamar_fila(tl_db::Db& db, std::string_view id, std::string_view ahora);
+plataforma::Resultado<bool> reclamar_fila(tl_db::Db& bd, std::string_view id, std::string_view ahora);
 
 // Lands one claimed row on the handle of the open write transaction.
 plataforma::Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id,
@@ -101,7 +101,7 @@ struct FalloRegistrado {
 };
 // After a failed landing: back to 'pending', or 'failed' at 5 attempts or more, with
 // the failure's first 500 characters as `last_error`.
-plataforma::Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& db, std::string_view id,
+plataforma::Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view id,
                                                              std::string_view error,
                                                              std::string_view ahora);
 

@@ -33,13 +33,13 @@ std::string paso(std::string_view palabra, std::uint64_t seq, const std::string&
 //     dropped with a log line;
 //   - no inbox row (an own send, a message never seen), or one deliberately never
 //     landed ('discarded'): counted as without a stored message.
-Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& db, const std::string& agente, const std::string& id,
+Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& bd, const std::string& agente, const std::string& id,
                                                 const std::vector<std::string>& claves_siguientes,
                                                 std::string_view ahora) {
   using actualizacion::SinMensaje;
   for (const auto& c : claves_siguientes)
     if (c == id) return SinMensaje::Esperar;
-  auto filas = db.consultar_como(tl_db::dueno_del_hilo(),
+  auto filas = bd.consultar_como(tl_db::dueno_del_hilo(),
                                  "SELECT estado, received_at FROM lunvare_inbox WHERE agente_id = ? AND "
                                  "provider_event_id = ?",
                                  Json::array({agente, id}));
@@ -49,7 +49,7 @@ Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& db, const std::string
   const std::string estado = f.value("estado", "");
   std::string motivo;
   if (estado == "pending" || estado == "processing") {
-    auto corte = db::ahora(db, ahora, -kEsperaMaximaS);
+    auto corte = db::ahora(bd, ahora, -kEsperaMaximaS);
     if (!corte) return fallo(corte.error());
     const Json* recibido = f.contains("received_at") ? &f["received_at"] : nullptr;
     if (recibido != nullptr && recibido->is_string() && recibido->get<std::string>() >= *corte)
@@ -68,7 +68,7 @@ Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& db, const std::string
 // Applies one record for `agente`; the failure text already names the step and seq.
 // `siguientes` are the event keys of the batch's later message records. Sets
 // `espera` when an update of the record waits for its message.
-plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r, const std::string& agente,
+plataforma::Vacio aplicar_registro(tl_db::Db& bd, const canal::RegistroDiario& r, const std::string& agente,
                                    std::string_view ahora, const avisos::Notificador& avisador,
                                    const medio::BandejaMedios* bandeja, const std::vector<std::string>& siguientes,
                                    ResumenDiario& resumen, bool& espera) {
@@ -78,16 +78,16 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
       if (a.estado == "failed") {
         const Json* m = u.contains("motivo") ? &u["motivo"] : nullptr;
         const std::string motivo = m != nullptr && m->is_string() ? m->get<std::string>() : "sin motivo";
-        auto tardio = salida::marcar_fallo_tardio(db, agente, *a.id, motivo, ahora);
+        auto tardio = salida::marcar_fallo_tardio(bd, agente, *a.id, motivo, ahora);
         if (!tardio) return fallo(tardio.error());
         if (*tardio) {
           avisador.avisar_actualizado((*tardio)->conversacion_id, (*tardio)->mensaje_id);
           return actualizacion::SinMensaje::Atendida;
         }
       }
-      return destino_de(db, agente, *a.id, siguientes, ahora);
+      return destino_de(bd, agente, *a.id, siguientes, ahora);
     };
-    auto cuentas = actualizacion::aplicar_actualizaciones(db, agente, r.record, ahora, avisador, destino);
+    auto cuentas = actualizacion::aplicar_actualizaciones(bd, agente, r.record, ahora, avisador, destino);
     if (!cuentas) return fallo(paso("actualizacion", r.seq, cuentas.error()));
     resumen.actualizaciones += *cuentas;
     espera = cuentas->en_espera > 0;
@@ -97,13 +97,13 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
     auto m = canal::leer_medio(r.record);
     if (!m) return fallo(paso("medio", r.seq, m.error()));
     if (bandeja == nullptr) return fallo(paso("medio", r.seq, std::string(kSinBandeja)));
-    auto guardado = medio::guardar_entrante(*bandeja, db, agente, *m, ahora);
+    auto guardado = medio::guardar_entrante(*bandeja, bd, agente, *m, ahora);
     if (!guardado) return fallo(paso("medio", r.seq, guardado.error()));
     ++resumen.medios;
     if (guardado->desenlace == medio::Desenlace::SinFila) ++resumen.medios_sin_fila;
     return {};
   }
-  auto registro = dedup::registrar_entrante(db, agente, r.record, ahora, r.tipo == "append");
+  auto registro = dedup::registrar_entrante(bd, agente, r.record, ahora, r.tipo == "append");
   if (!registro) return fallo(paso("evento", r.seq, registro.error()));
   bool eco = false;
   std::string clave;
@@ -123,7 +123,7 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
       },
       *registro);
   if (eco && !clave.starts_with("h_")) {
-    auto enviado = salida::marcar_enviado(db, agente, clave, ahora);
+    auto enviado = salida::marcar_enviado(bd, agente, clave, ahora);
     if (!enviado) return fallo(paso("eco", r.seq, enviado.error()));
     if (*enviado) {
       avisador.avisar_actualizado((*enviado)->conversacion_id, (*enviado)->mensaje_id);
@@ -135,7 +135,7 @@ plataforma::Vacio aplicar_registro(tl_db::Db& db, const canal::RegistroDiario& r
 
 }  // namespace
 
-Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal& diario,
+Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& bd, const canal::DiarioCanal& diario,
                                          std::string_view agente_id, std::string_view ahora,
                                          const avisos::Notificador& avisador,
                                          const medio::BandejaMedios* bandeja) {
@@ -143,7 +143,7 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
   if (!lote) return fallo(lote.error());
   std::uint64_t alto = 0;
   for (const auto& r : *lote) alto = std::max(alto, r.seq);
-  auto epocas = canal::cargar_epocas(db, agente_id);
+  auto epocas = canal::cargar_epocas(bd, agente_id);
   if (!epocas) return fallo(epocas.error());
 
   const std::string vinculado(agente_id);
@@ -167,7 +167,7 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
     const auto& r = (*lote)[i];
     const std::string& dueno = canal::dueno_de(*epocas, r.seq, vinculado);
     if (canal::ausente(*epocas, dueno)) {
-      auto q = canal::poner_en_cuarentena(db, dueno, r.seq, r.tipo, r.record, ahora);
+      auto q = canal::poner_en_cuarentena(bd, dueno, r.seq, r.tipo, r.record, ahora);
       if (!q) {
         fallo_registro = paso("huérfano", r.seq, q.error());
         break;
@@ -179,7 +179,7 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
     if (dueno != vinculado) ++resumen.de_otro_agente;
     const std::vector<std::string> siguientes(claves.begin() + static_cast<std::ptrdiff_t>(i) + 1, claves.end());
     bool espera = false;
-    if (auto hecho = aplicar_registro(db, r, dueno, ahora, avisador, bandeja, siguientes, resumen, espera); !hecho) {
+    if (auto hecho = aplicar_registro(bd, r, dueno, ahora, avisador, bandeja, siguientes, resumen, espera); !hecho) {
       fallo_registro = hecho.error();
       break;
     }
@@ -192,12 +192,12 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal
 
   if (ultimo_hecho) {
     if (auto c = diario.confirmar_hasta(*ultimo_hecho); !c) return fallo(c.error());
-    if (auto m = canal::subir_marca(db, *ultimo_hecho); !m) return fallo(m.error());
+    if (auto m = canal::subir_marca(bd, *ultimo_hecho); !m) return fallo(m.error());
     resumen.confirmado_hasta = *ultimo_hecho;
   }
-  if (auto s = canal::sellar_epoca(db, alto, ahora); !s) return fallo(s.error());
+  if (auto s = canal::sellar_epoca(bd, alto, ahora); !s) return fallo(s.error());
   if (fallo_registro) return fallo(*fallo_registro);
-  if (auto h = canal::aplicar_relevo(db, alto, ahora); !h) return fallo(h.error());
+  if (auto h = canal::aplicar_relevo(bd, alto, ahora); !h) return fallo(h.error());
   return resumen;
 }
 

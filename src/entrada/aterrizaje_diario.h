@@ -61,7 +61,7 @@ inline constexpr std::int64_t kEsperaMaximaS = 120;
 
 // One pass for the linked agent `agente_id`. `bandeja` is the cycle's media tray, or
 // nullptr when there is none (every media record is then refused with kSinBandeja).
-plataforma::Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& db, const canal::DiarioCanal& diario,
+plataforma::Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& bd, const canal::DiarioCanal& diario,
                                                      std::string_view agente_id, std::string_view ahora,
                                                      const avisos::Notificador& avisador,
                                                      const medio::BandejaMedios* bandeja);

@@ -77,11 +77,11 @@ Resultado<ResultadoRegistro> insertar_inbox(sqlite3* conn, std::string_view agen
                ": base inconsistente");
 }
 
-Resultado<ResultadoRegistro> registrar_entrante(tl_db::Db& db, std::string_view agente_id,
+Resultado<ResultadoRegistro> registrar_entrante(tl_db::Db& bd, std::string_view agente_id,
                                                 const Json& evento, std::string_view ahora,
                                                 bool descartar) {
   const std::string clave = clave_evento(evento, agente_id);
-  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
+  return bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
     return insertar_inbox(conn, agente_id, evento, clave, ahora, descartar);
   });
 }

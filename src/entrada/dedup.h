@@ -62,7 +62,7 @@ using canal::forma_canonica;
 // write transaction. `ahora` is the time text of the journal pass; `descartar` stores
 // the row as 'discarded'. Duplicates are recognised by the event key alone, and the
 // stored row of a duplicate is never changed.
-plataforma::Resultado<ResultadoRegistro> registrar_entrante(tl_db::Db& db,
+plataforma::Resultado<ResultadoRegistro> registrar_entrante(tl_db::Db& bd,
                                                             std::string_view agente_id,
                                                             const Json& evento,
                                                             std::string_view ahora, bool descartar);

@@ -118,9 +118,9 @@ Resultado<FilaSalida> leer_fila(const Json& fila) {
   return f;
 }
 
-Resultado<std::vector<FilaSalida>> filas_vencidas(tl_db::Db& db, std::string_view agente_id,
+Resultado<std::vector<FilaSalida>> filas_vencidas(tl_db::Db& bd, std::string_view agente_id,
                                                   std::string_view ahora, std::size_t limite) {
-  auto filas = db.consultar(
+  auto filas = bd.consultar(
       "SELECT o.id AS fila_id, c.jid AS jid, m.content AS texto, o.attempts AS intentos, m.message_type AS "
       "tipo, "
       "m.media_path AS medio_ruta, m.media_mime AS medio_mime FROM lunvare_outbox o "
@@ -141,10 +141,10 @@ Resultado<std::vector<FilaSalida>> filas_vencidas(tl_db::Db& db, std::string_vie
   return salida;
 }
 
-Resultado<ResumenDespacho> despachar(tl_db::Db& db, std::string_view agente_id, std::string_view ahora,
+Resultado<ResumenDespacho> despachar(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                      const canal::EnvioCanal& envio,
                                      const std::optional<std::string>& clave_maestra, std::size_t limite) {
-  auto filas = filas_vencidas(db, agente_id, ahora, limite);
+  auto filas = filas_vencidas(bd, agente_id, ahora, limite);
   if (!filas) return fallo(filas.error());
   ResumenDespacho resumen;
   resumen.leidas = filas->size();
@@ -155,7 +155,7 @@ Resultado<ResumenDespacho> despachar(tl_db::Db& db, std::string_view agente_id, 
     }
     auto id_envio = envio.pedir_id_envio();
     if (!id_envio) return fallo(id_envio.error());
-    auto enviando = marcar_enviando(db, fila.fila_id, *id_envio, ahora);
+    auto enviando = marcar_enviando(bd, fila.fila_id, *id_envio, ahora);
     if (!enviando) return fallo(enviando.error());
     if (!*enviando) {
       ++resumen.perdidas;
@@ -165,7 +165,7 @@ Resultado<ResumenDespacho> despachar(tl_db::Db& db, std::string_view agente_id, 
     if (fila.medio) {
       auto copia = medio::prestar(fila.medio->ruta, *clave_maestra);
       if (!copia) {
-        auto r = reintentar_o_fallar(db, fila.fila_id, "medio: " + copia.error(), ahora);
+        auto r = reintentar_o_fallar(bd, fila.fila_id, "medio: " + copia.error(), ahora);
         if (!r) return fallo(r.error());
         ++(r->fallida ? resumen.fallidas : resumen.reintentadas);
         continue;
@@ -186,13 +186,13 @@ Resultado<ResumenDespacho> despachar(tl_db::Db& db, std::string_view agente_id, 
         ++resumen.en_vuelo;
         break;
       case canal::ResultadoEnvio::Tipo::Rechazado: {
-        auto r = reintentar_o_fallar(db, fila.fila_id, resultado.motivo, ahora);
+        auto r = reintentar_o_fallar(bd, fila.fila_id, resultado.motivo, ahora);
         if (!r) return fallo(r.error());
         ++(r->fallida ? resumen.fallidas : resumen.reintentadas);
         break;
       }
       case canal::ResultadoEnvio::Tipo::Incierto: {
-        auto r = marcar_ambiguo(db, fila.fila_id, resultado.motivo, ahora);
+        auto r = marcar_ambiguo(bd, fila.fila_id, resultado.motivo, ahora);
         if (!r) return fallo(r.error());
         ++resumen.ambiguas;
         break;
@@ -202,11 +202,11 @@ Resultado<ResumenDespacho> despachar(tl_db::Db& db, std::string_view agente_id, 
   return resumen;
 }
 
-Resultado<bool> marcar_enviando(tl_db::Db& db, std::string_view fila_id, std::string_view id_proveedor,
+Resultado<bool> marcar_enviando(tl_db::Db& bd, std::string_view fila_id, std::string_view id_proveedor,
                                 std::string_view ahora) {
   const std::string id = recortado(id_proveedor);
   if (id.empty()) return fallo("despachar " + std::string(fila_id) + ": el id del proveedor va vacío");
-  auto r = db.ejecutar(
+  auto r = bd.ejecutar(
       "UPDATE lunvare_outbox SET estado = 'sending', attempts = attempts + 1, provider_message_id = ?, "
       "attempt_started_at = ?, next_attempt_at = NULL, last_error = NULL, updated_at = ? "
       "WHERE id = ? AND estado = 'pending'",
@@ -215,9 +215,9 @@ Resultado<bool> marcar_enviando(tl_db::Db& db, std::string_view fila_id, std::st
   return r->cambios == 1;
 }
 
-Resultado<bool> marcar_ambiguo(tl_db::Db& db, std::string_view fila_id, std::string_view texto,
+Resultado<bool> marcar_ambiguo(tl_db::Db& bd, std::string_view fila_id, std::string_view texto,
                                std::string_view ahora) {
-  auto r = db.ejecutar(
+  auto r = bd.ejecutar(
       "UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = ?, next_attempt_at = NULL, updated_at = "
       "? "
       "WHERE id = ? AND estado = 'sending'",
@@ -226,10 +226,10 @@ Resultado<bool> marcar_ambiguo(tl_db::Db& db, std::string_view fila_id, std::str
   return r->cambios == 1;
 }
 
-Resultado<Reintento> reintentar_o_fallar(tl_db::Db& db, std::string_view fila_id, std::string_view motivo,
+Resultado<Reintento> reintentar_o_fallar(tl_db::Db& bd, std::string_view fila_id, std::string_view motivo,
                                          std::string_view ahora) {
   const std::string id(fila_id);
-  auto filas = db.consultar("SELECT attempts FROM lunvare_outbox WHERE id = ?", Json::array({id}));
+  auto filas = bd.consultar("SELECT attempts FROM lunvare_outbox WHERE id = ?", Json::array({id}));
   if (!filas) return fallo("intentos de " + id + ": " + filas.error());
   const Json* intentos = filas->empty() ? nullptr : campo((*filas)[0], "attempts");
   if (intentos == nullptr || !intentos->is_number_integer())
@@ -239,16 +239,16 @@ Resultado<Reintento> reintentar_o_fallar(tl_db::Db& db, std::string_view fila_id
   const std::string razon = cortar(motivo);
   Resultado<tl_db::Ejecucion> cambio;
   if (r.intentos < kIntentosMaximos) {
-    auto proximo = db::ahora(db, ahora, r.intentos * kEsperaPorIntentoS);
+    auto proximo = db::ahora(bd, ahora, r.intentos * kEsperaPorIntentoS);
     if (!proximo) return fallo(proximo.error());
     r.proximo = *proximo;
-    cambio = db.ejecutar(
+    cambio = bd.ejecutar(
         "UPDATE lunvare_outbox SET estado = 'pending', last_error = ?, next_attempt_at = ?, "
         "provider_message_id = NULL, updated_at = ? WHERE id = ? AND estado = 'sending'",
         Json::array({razon, *proximo, ahora, id}));
   } else {
     r.fallida = true;
-    cambio = db.ejecutar(
+    cambio = bd.ejecutar(
         "UPDATE lunvare_outbox SET estado = 'failed', last_error = ?, next_attempt_at = NULL, updated_at = ? "
         "WHERE id = ? AND estado = 'sending'",
         Json::array({razon, ahora, id}));
@@ -257,11 +257,11 @@ Resultado<Reintento> reintentar_o_fallar(tl_db::Db& db, std::string_view fila_id
   return r;
 }
 
-Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& db, std::string_view agente_id,
+Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& bd, std::string_view agente_id,
                                                          std::string_view id_proveedor, std::string_view ahora) {
   const std::string id = recortado(id_proveedor);
   if (id.empty()) return std::optional<MensajeDelEnvio>();
-  auto r = db.consultar(
+  auto r = bd.consultar(
       "UPDATE lunvare_outbox SET estado = 'sent', sent_at = ?, last_error = NULL, next_attempt_at = NULL, "
       "updated_at = ? WHERE agente_id = ? AND provider_message_id = ? AND estado IN ('sending', 'ambiguous') "
       "RETURNING conversacion_id, mensaje_id",
@@ -270,9 +270,9 @@ Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& db, std::str
   return mensaje_cambiado(*r);
 }
 
-Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de, std::string_view ahora,
+Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& bd, std::string_view antes_de, std::string_view ahora,
                                               std::string_view motivo) {
-  auto r = db.ejecutar(
+  auto r = bd.ejecutar(
       "UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = ?, next_attempt_at = NULL, updated_at = "
       "? "
       "WHERE estado = 'sending' AND attempt_started_at <= ?",
@@ -294,12 +294,12 @@ std::int64_t limite_envio_ms(const char* valor) {
 
 std::int64_t segundos_para_vencer(std::int64_t limite_ms) { return (limite_ms + 999) / 1000 + kMargenVencidoS; }
 
-Resultado<std::optional<MensajeDelEnvio>> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id,
+Resultado<std::optional<MensajeDelEnvio>> marcar_fallo_tardio(tl_db::Db& bd, std::string_view agente_id,
                                                               std::string_view id_proveedor, std::string_view motivo,
                                                               std::string_view ahora) {
   const std::string id = recortado(id_proveedor);
   if (id.empty()) return std::optional<MensajeDelEnvio>();
-  auto r = db.consultar(
+  auto r = bd.consultar(
       "UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = ?, next_attempt_at = NULL, updated_at = ? "
       "WHERE agente_id = ? AND provider_message_id = ? AND estado = 'sending' "
       "RETURNING conversacion_id, mensaje_id",

@@ -81,7 +81,7 @@ plataforma::Resultado<FilaSalida> leer_fila(const tl_db::Json& fila);
 
 // The agent's due rows in row order, at most `limite`. Texts: "despachables: {}" and
 // those of `leer_fila` (the first bad row fails the whole call).
-plataforma::Resultado<std::vector<FilaSalida>> filas_vencidas(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::vector<FilaSalida>> filas_vencidas(tl_db::Db& bd, std::string_view agente_id,
                                                               std::string_view ahora, std::size_t limite);
 
 struct ResumenDespacho {
@@ -92,18 +92,18 @@ struct ResumenDespacho {
 // Sends up to `limite` due rows of the channel owner. Without the master key, rows
 // with a medium wait ('pending', not counted as an attempt). Texts: those of
 // `filas_vencidas`, of the send-id request, and of the state changes below.
-plataforma::Resultado<ResumenDespacho> despachar(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<ResumenDespacho> despachar(tl_db::Db& bd, std::string_view agente_id,
                                                  std::string_view ahora, const canal::EnvioCanal& envio,
                                                  const std::optional<std::string>& clave_maestra,
                                                  std::size_t limite = kLimiteDespacho);
 
 // 'pending' → 'sending' with the trimmed send id; true when the row changed. Texts:
 // "despachar {}: el id del proveedor va vacío", "despachar {}: {}".
-plataforma::Resultado<bool> marcar_enviando(tl_db::Db& db, std::string_view fila_id,
+plataforma::Resultado<bool> marcar_enviando(tl_db::Db& bd, std::string_view fila_id,
                                             std::string_view id_proveedor, std::string_view ahora);
 
 // 'sending' → 'ambiguous', keeping the send id for a late echo. Text: "ambiguo {}: {}".
-plataforma::Resultado<bool> marcar_ambiguo(tl_db::Db& db, std::string_view fila_id, std::string_view texto,
+plataforma::Resultado<bool> marcar_ambiguo(tl_db::Db& bd, std::string_view fila_id, std::string_view texto,
                                            std::string_view ahora);
 
 struct Reintento {
@@ -115,7 +115,7 @@ struct Reintento {
 // A rejected send: back to 'pending' after attempts × 120 s, or 'failed' from the fifth
 // attempt on. Texts: "intentos de {}: {}", "no existe la fila de outbox {}",
 // "rechazado {}: {}", and the clock's.
-plataforma::Resultado<Reintento> reintentar_o_fallar(tl_db::Db& db, std::string_view fila_id,
+plataforma::Resultado<Reintento> reintentar_o_fallar(tl_db::Db& bd, std::string_view fila_id,
                                                      std::string_view motivo, std::string_view ahora);
 
 // The stored message of an outbox row whose state the journal changed, for the notice
@@ -128,7 +128,7 @@ struct MensajeDelEnvio {
 // The journal's echo of a send: 'sending' or 'ambiguous' → 'sent' for the agent's row
 // with that send id; the row's message when it changed, nothing otherwise. A blank id
 // changes nothing. Text: "confirmar_eco {}: {}".
-plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& bd, std::string_view agente_id,
                                                                      std::string_view id_proveedor,
                                                                      std::string_view ahora);
 
@@ -141,7 +141,7 @@ plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_enviado(tl_db::Db& 
 // Text: "envíos a medias: {}".
 inline constexpr std::string_view kMotivoEnvioInterrumpido =
     "el envío quedó a medias: la aplicación se cerró antes de saber si salió";
-plataforma::Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& db, std::string_view antes_de,
+plataforma::Resultado<std::uint64_t> marcar_interrumpidos(tl_db::Db& bd, std::string_view antes_de,
                                                           std::string_view ahora,
                                                           std::string_view motivo = kMotivoEnvioInterrumpido);
 
@@ -166,7 +166,7 @@ std::int64_t segundos_para_vencer(std::int64_t limite_ms);
 // failed; the operator resolves it, a late echo still confirms it. The row's message
 // when the row changed. Text: "fallo tardío {}: {}".
 inline constexpr std::string_view kPrefijoFalloTardio = "el canal avisó tarde de que el envío falló: ";
-plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_fallo_tardio(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::optional<MensajeDelEnvio>> marcar_fallo_tardio(tl_db::Db& bd, std::string_view agente_id,
                                                                           std::string_view id_proveedor,
                                                                           std::string_view motivo,
                                                                           std::string_view ahora);

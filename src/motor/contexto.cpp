@@ -151,12 +151,12 @@ plataforma::Resultado<std::vector<rag::Fragmento>> leer_fragmentos(sqlite3* conn
   return fragmentos;
 }
 
-plataforma::Resultado<ContextoGeneracion> leer_contexto(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<ContextoGeneracion> leer_contexto(tl_db::Db& bd, std::string_view agente_id,
                                                         std::string_view conversacion_id,
                                                         std::string_view nombre_agente, const Presupuesto& presupuesto,
                                                         std::string_view ahora,
                                                         const std::optional<std::vector<float>>& consulta) {
-  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) -> plataforma::Resultado<ContextoGeneracion> {
+  return bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) -> plataforma::Resultado<ContextoGeneracion> {
     ContextoGeneracion c;
     auto mensajes = leer_mensajes(conn, agente_id, conversacion_id);
     if (!mensajes) return fallo(mensajes.error());

@@ -65,7 +65,7 @@ struct ContextoGeneracion {
 // The whole read, in one write transaction as the calling thread's owner.
 // `nombre_agente` speaks the business's lines of the summary; only `turnos` and
 // `resumen` of the budget are used; `ahora` stamps an upserted summary.
-plataforma::Resultado<ContextoGeneracion> leer_contexto(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<ContextoGeneracion> leer_contexto(tl_db::Db& bd, std::string_view agente_id,
                                                         std::string_view conversacion_id,
                                                         std::string_view nombre_agente, const Presupuesto& presupuesto,
                                                         std::string_view ahora,

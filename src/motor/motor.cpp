@@ -16,8 +16,8 @@ bool lunvare_motor_cancelar(std::string_view conversacion_id) {
   return lunvare_motor_cancelar(cancelaciones(), cola::estado_del_proceso(), conversacion_id);
 }
 
-plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_view agente_id) {
-  auto filas = db.consultar_como(tl_db::dueno_del_hilo(),
+plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& bd, std::string_view agente_id) {
+  auto filas = bd.consultar_como(tl_db::dueno_del_hilo(),
                                  "SELECT cli FROM lunvare_agentes WHERE id = ? AND is_active = 1 AND deleted_at IS NULL",
                                  Json::array({agente_id}));
   if (!filas) {

@@ -29,6 +29,6 @@ bool lunvare_motor_cancelar(std::string_view conversacion_id);
 bool lunvare_motor_cancelar(Cancelaciones& registro, cola::EstadoCola& cola, std::string_view conversacion_id);
 
 // "claude" or "codex" of the active, not deleted agent.
-plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& db, std::string_view agente_id);
+plataforma::Resultado<std::string> cli_del_agente(tl_db::Db& bd, std::string_view agente_id);
 
 }  // namespace motor

@@ -97,21 +97,21 @@ plataforma::Resultado<PersonaAgente> leer_agente(std::string_view agente_id, con
   return p;
 }
 
-plataforma::Resultado<PersonaAgente> cargar_persona(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<PersonaAgente> cargar_persona(tl_db::Db& bd, std::string_view agente_id,
                                                     std::string_view conversacion_id, std::string_view ahora) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
-  auto agente = db.consultar_como(yo,
+  auto agente = bd.consultar_como(yo,
                                   "SELECT name, description, greeting, context FROM lunvare_agentes "
                                   "WHERE id = ? AND is_active = 1 AND deleted_at IS NULL",
                                   Json::array({agente_id}));
   if (!agente) return fallo("persona del agente: " + agente.error());
-  auto bloques = db.consultar_como(yo,
+  auto bloques = bd.consultar_como(yo,
                                    "SELECT kind, category, title, content FROM lunvare_persona "
                                    "WHERE agente_id = ? AND is_active = 1 AND (expires_at IS NULL OR expires_at > ?) "
                                    "ORDER BY priority, created_at, id",
                                    Json::array({agente_id, ahora}));
   if (!bloques) return fallo("bloques de persona: " + bloques.error());
-  auto conteo = db.consultar_como(yo,
+  auto conteo = bd.consultar_como(yo,
                                   "SELECT COUNT(*) AS n FROM lunvare_mensajes "
                                   "WHERE conversacion_id = ? AND direction = 'outbound'",
                                   Json::array({conversacion_id}));

@@ -62,7 +62,7 @@ struct PersonaAgente {
 // Reads the persona of the active, not deleted agent for one conversation. Blocks
 // whose `expires_at` is not strictly later than `ahora` (compared as text) are left
 // out. `ahora` is a time stamp of the shared clock.
-plataforma::Resultado<PersonaAgente> cargar_persona(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<PersonaAgente> cargar_persona(tl_db::Db& bd, std::string_view agente_id,
                                                     std::string_view conversacion_id, std::string_view ahora);
 
 // The record from the rows of the three reads (exposed for the suites).

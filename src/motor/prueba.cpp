@@ -24,8 +24,8 @@ using plataforma::Resultado;
 namespace {
 
 // The gate on the stored probe row; with no row yet, on one unstored probe.
-Resultado<bool> motor_usable(tl_db::Db& db, const motor::EntornoMotor& entorno, std::string_view ahora) {
-  auto fila = motor::leer_estado_cli(db, entorno.cli);
+Resultado<bool> motor_usable(tl_db::Db& bd, const motor::EntornoMotor& entorno, std::string_view ahora) {
+  auto fila = motor::leer_estado_cli(bd, entorno.cli);
   if (!fila) return fallo(fila.error());
   if (*fila) return motor::permite_generar(*fila, ahora);
   const motor::SondeoCli sondeo = motor::correr_sondeo(entorno.cli, entorno.home, entorno.path, motor::kLimiteSondeoMs);
@@ -46,25 +46,25 @@ nlohmann::ordered_json a_json(const ResultadoPrueba& r) {
   return j;
 }
 
-Resultado<ResultadoPrueba> probar_agente(tl_db::Db& db, std::string_view agente_id, std::string_view mensaje,
+Resultado<ResultadoPrueba> probar_agente(tl_db::Db& bd, std::string_view agente_id, std::string_view mensaje,
                                          const std::vector<TurnoPrueba>& historial) {
   if (plataforma::recortar_blancos(mensaje).empty()) return fallo("no hay nada que probar: el mensaje está vacío");
-  auto ahora = db::ahora(db, "now", 0);
+  auto ahora = db::ahora(bd, "now", 0);
   if (!ahora) return fallo(ahora.error());
   // No stored conversation has this id: it only keys the reads below.
   const std::string conversacion = "prueba-" + std::string(agente_id);
 
-  auto cli = motor::cli_del_agente(db, agente_id);
+  auto cli = motor::cli_del_agente(bd, agente_id);
   if (!cli) return fallo(cli.error());
   const motor::EntornoMotor entorno = motor::entorno_motor(*cli);
-  auto usable = motor_usable(db, entorno, *ahora);
+  auto usable = motor_usable(bd, entorno, *ahora);
   if (!usable) return fallo(usable.error());
   if (!*usable)
     return fallo("el motor no puede contestar todavía: revisá el estado de " + *cli + " en Administración");
   auto ruta = motor::buscar_ejecutable(entorno.cli, entorno.home, entorno.path);
   if (!ruta) return fallo("no se encontró el ejecutable de " + *cli);
 
-  auto persona = persona::cargar_persona(db, agente_id, conversacion, *ahora);
+  auto persona = persona::cargar_persona(bd, agente_id, conversacion, *ahora);
   if (!persona) return fallo(persona.error());
 
   orden::EventoRafaga evento;
@@ -75,7 +75,7 @@ Resultado<ResultadoPrueba> probar_agente(tl_db::Db& db, std::string_view agente_
   const std::optional<std::vector<float>> consulta =
       rag::vector_de_consulta(embeddings::servicio_del_programa(), rafaga);
   const motor::Presupuesto presupuesto{};  // its defaults are every turn's budget
-  auto contexto = motor::leer_contexto(db, agente_id, conversacion, persona->name, presupuesto, *ahora, consulta);
+  auto contexto = motor::leer_contexto(bd, agente_id, conversacion, persona->name, presupuesto, *ahora, consulta);
   if (!contexto) return fallo(contexto.error());
 
   std::vector<motor::MensajePrevio> previos;
@@ -102,7 +102,7 @@ Resultado<ResultadoPrueba> probar_agente(tl_db::Db& db, std::string_view agente_
 
   ResultadoPrueba r;
   r.deriva = handoff::detectar_marcador(texto).has_value();
-  auto apagados = validadores::guards_apagados(db, agente_id);
+  auto apagados = validadores::guards_apagados(bd, agente_id);
   if (!apagados) return fallo(apagados.error());
 
   validadores::ContextoValidador ctx;
@@ -125,10 +125,10 @@ Resultado<ResultadoPrueba> probar_agente(tl_db::Db& db, std::string_view agente_
   return r;
 }
 
-Resultado<nlohmann::ordered_json> comando_probar_agente(tl_db::Db& db, std::string_view agente_id,
+Resultado<nlohmann::ordered_json> comando_probar_agente(tl_db::Db& bd, std::string_view agente_id,
                                                         std::string_view mensaje,
                                                         const std::vector<TurnoPrueba>& historial) {
-  auto r = probar_agente(db, agente_id, mensaje, historial);
+  auto r = probar_agente(bd, agente_id, mensaje, historial);
   if (!r) return fallo(r.error());
   return a_json(*r);
 }

@@ -53,11 +53,11 @@ struct ResultadoPrueba {
 // {texto, prompt_chars, peldano, documentos, rankeado, recortes, deriva}, in that order.
 nlohmann::ordered_json a_json(const ResultadoPrueba& r);
 
-plataforma::Resultado<ResultadoPrueba> probar_agente(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<ResultadoPrueba> probar_agente(tl_db::Db& bd, std::string_view agente_id,
                                                      std::string_view mensaje, const std::vector<TurnoPrueba>& historial);
 
 // The command's work on the pool worker: the test, written as its reply.
-plataforma::Resultado<nlohmann::ordered_json> comando_probar_agente(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<nlohmann::ordered_json> comando_probar_agente(tl_db::Db& bd, std::string_view agente_id,
                                                                     std::string_view mensaje,
                                                                     const std::vector<TurnoPrueba>& historial);
 

@@ -60,8 +60,8 @@ EstadoCli estado_de_texto(std::string_view t) {
   return EstadoCli::inservible;
 }
 
-plataforma::Resultado<std::optional<FilaMotorCli>> leer_estado_cli(tl_db::Db& db, std::string_view cli) {
-  auto filas = db.consultar(
+plataforma::Resultado<std::optional<FilaMotorCli>> leer_estado_cli(tl_db::Db& bd, std::string_view cli) {
+  auto filas = bd.consultar(
       "SELECT cli, estado, detalle, ruta, version, medido_at, fallos, abierto_hasta FROM lunvare_motor_cli "
       "WHERE cli = ?",
       Json::array({cli}));
@@ -80,8 +80,8 @@ plataforma::Resultado<std::optional<FilaMotorCli>> leer_estado_cli(tl_db::Db& db
   return std::optional<FilaMotorCli>(std::move(fila));
 }
 
-plataforma::Vacio guardar_estado_cli(tl_db::Db& db, const FilaMotorCli& fila) {
-  auto r = db.ejecutar(
+plataforma::Vacio guardar_estado_cli(tl_db::Db& bd, const FilaMotorCli& fila) {
+  auto r = bd.ejecutar(
       "INSERT INTO lunvare_motor_cli (cli, estado, detalle, ruta, version, medido_at, fallos, abierto_hasta) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (cli) DO UPDATE SET estado = excluded.estado, "
       "detalle = excluded.detalle, ruta = excluded.ruta, version = excluded.version, medido_at = excluded.medido_at, "
@@ -92,7 +92,7 @@ plataforma::Vacio guardar_estado_cli(tl_db::Db& db, const FilaMotorCli& fila) {
   return {};
 }
 
-plataforma::Resultado<Disyuntor> siguiente_disyuntor(tl_db::Db& db, const std::optional<FilaMotorCli>& fila,
+plataforma::Resultado<Disyuntor> siguiente_disyuntor(tl_db::Db& bd, const std::optional<FilaMotorCli>& fila,
                                                      EstadoCli nuevo, std::string_view ahora) {
   Disyuntor d;
   switch (nuevo) {
@@ -101,7 +101,7 @@ plataforma::Resultado<Disyuntor> siguiente_disyuntor(tl_db::Db& db, const std::o
     case EstadoCli::inservible: {
       d.fallos = (fila ? fila->fallos : 0) + 1;
       if (d.fallos >= kFallosQueAbren) {
-        auto hasta = db::ahora(db, ahora, kAperturaS);
+        auto hasta = db::ahora(bd, ahora, kAperturaS);
         if (!hasta) return fallo(hasta.error());
         d.abierto_hasta = *hasta;
       } else if (fila) {
@@ -124,27 +124,27 @@ bool permite_generar(const std::optional<FilaMotorCli>& fila, std::string_view a
   return fila && fila->estado == EstadoCli::disponible && (fila->abierto_hasta.empty() || fila->abierto_hasta <= ahora);
 }
 
-plataforma::Resultado<ResultadoSondeo> sondear_cli(tl_db::Db& db, std::string_view cli, std::string_view programa,
+plataforma::Resultado<ResultadoSondeo> sondear_cli(tl_db::Db& bd, std::string_view cli, std::string_view programa,
                                                    std::string_view home, std::string_view path,
                                                    std::string_view ahora) {
-  auto fila = leer_estado_cli(db, cli);
+  auto fila = leer_estado_cli(bd, cli);
   if (!fila) return fallo(fila.error());
   if (*fila) {
     const FilaMotorCli& f = **fila;
     bool fresca = false;
     if (!f.medido_at.empty()) {
-      auto limite = db::ahora(db, ahora, -kFrescuraSondeoS);
+      auto limite = db::ahora(bd, ahora, -kFrescuraSondeoS);
       fresca = limite && f.medido_at > *limite;
     }
     const bool abierto = !f.abierto_hasta.empty() && f.abierto_hasta > ahora;
     if (fresca || abierto) return ResultadoSondeo{false, false, f.estado};
   }
   const SondeoCli s = correr_sondeo(programa, home, path, kLimiteSondeoMs);
-  auto d = siguiente_disyuntor(db, *fila, s.estado, ahora);
+  auto d = siguiente_disyuntor(bd, *fila, s.estado, ahora);
   if (!d) return fallo(d.error());
   FilaMotorCli nueva{std::string(cli), s.estado, s.detalle, s.ruta, s.version, std::string(ahora), d->fallos,
                      d->abierto_hasta};
-  if (auto g = guardar_estado_cli(db, nueva); !g) return fallo(g.error());
+  if (auto g = guardar_estado_cli(bd, nueva); !g) return fallo(g.error());
   return ResultadoSondeo{true, !*fila || (*fila)->estado != s.estado, s.estado};
 }
 

@@ -84,13 +84,13 @@ inline constexpr std::size_t kLargoVersion = 80;
 
 // The probe with its skip (see the contract). `programa` is the name looked up on
 // disk; `home` and `path` are empty when unset.
-plataforma::Resultado<ResultadoSondeo> sondear_cli(tl_db::Db& db, std::string_view cli, std::string_view programa,
+plataforma::Resultado<ResultadoSondeo> sondear_cli(tl_db::Db& bd, std::string_view cli, std::string_view programa,
                                                    std::string_view home, std::string_view path,
                                                    std::string_view ahora);
 
-plataforma::Resultado<std::optional<FilaMotorCli>> leer_estado_cli(tl_db::Db& db, std::string_view cli);
-plataforma::Vacio guardar_estado_cli(tl_db::Db& db, const FilaMotorCli& fila);
-plataforma::Resultado<Disyuntor> siguiente_disyuntor(tl_db::Db& db, const std::optional<FilaMotorCli>& fila,
+plataforma::Resultado<std::optional<FilaMotorCli>> leer_estado_cli(tl_db::Db& bd, std::string_view cli);
+plataforma::Vacio guardar_estado_cli(tl_db::Db& bd, const FilaMotorCli& fila);
+plataforma::Resultado<Disyuntor> siguiente_disyuntor(tl_db::Db& bd, const std::optional<FilaMotorCli>& fila,
                                                      EstadoCli nuevo, std::string_view ahora);
 // The readers' gate: a row that says "disponible" and a breaker not open at `ahora`.
 bool permite_generar(const std::optional<FilaMotorCli>& fila, std::string_view ahora);

@@ -33,14 +33,14 @@ std::string error_conversacion_ajena(std::string_view conversacion_id, std::stri
   return "la conversación " + std::string(conversacion_id) + " no es del agente " + std::string(agente_id);
 }
 
-plataforma::Resultado<std::string> asentar(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::string> asentar(tl_db::Db& bd, std::string_view agente_id,
                                            std::string_view conversacion_id, std::string_view texto,
                                            std::string_view turno, std::string_view ahora,
                                            const GuardaRafaga& guarda) {
   const std::string azar = plataforma::nuevo_id();
   if (azar.size() < 24) return fallo("sin azar del sistema: la respuesta no se asienta");
   const std::string mensaje_id = "msg_" + azar.substr(0, 24);
-  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
+  return bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
     return asentar_respuesta(conn, agente_id, conversacion_id, texto, turno, ahora, guarda, mensaje_id);
   });
 }

@@ -48,7 +48,7 @@ struct GuardaRafaga {
 // Settles `texto` (stored as given, untrimmed) as the reply of turn `turno`; every
 // time stamp is `ahora`. Returns the message id, the earlier one when the turn was
 // settled before.
-plataforma::Resultado<std::string> asentar(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::string> asentar(tl_db::Db& bd, std::string_view agente_id,
                                            std::string_view conversacion_id, std::string_view texto,
                                            std::string_view turno, std::string_view ahora,
                                            const GuardaRafaga& guarda);

@@ -20,10 +20,10 @@ struct Salida {
 
 class Atencion {
  public:
-  Atencion(tl_db::Db& db, cola::Reloj& reloj, motor::Cancelaciones& registro, std::string_view agente_id,
+  Atencion(tl_db::Db& bd, cola::Reloj& reloj, motor::Cancelaciones& registro, std::string_view agente_id,
            std::string_view conversacion_id, std::string_view remote_jid, std::string_view owner,
            std::string_view since, const Generar& generar)
-      : db_(db),
+      : bd_(bd),
         reloj_(reloj),
         registro_(registro),
         agente_(agente_id),
@@ -49,13 +49,13 @@ class Atencion {
   // first failure came from a reload of the settle wait or was a generation failure
   // the loop does not know.
   Salida soltar_tras(std::string primera, bool gana_liberar = false) {
-    auto l = liberar(db_, conversacion_, owner_);
+    auto l = liberar(bd_, conversacion_, owner_);
     if (!l && gana_liberar) return falla(l.error());
     return falla(std::move(primera));
   }
   // Releases the claim; the release's failure is the outcome when it fails.
   Salida soltar_y(Salida siguiente) {
-    auto l = liberar(db_, conversacion_, owner_);
+    auto l = liberar(bd_, conversacion_, owner_);
     if (!l) return falla(l.error());
     return siguiente;
   }
@@ -70,18 +70,18 @@ class Atencion {
   bool vigente(const Vigencia& v, std::int64_t seq0) const { return v.automatic && v.automatic_seq == seq0; }
 
   Salida pasada() {
-    auto c = claim(db_, conversacion_, owner_, since_);
+    auto c = claim(bd_, conversacion_, owner_, since_);
     if (!c) return falla(c.error());
     if (!*c) {
       registro_.marcar_cancelada(conversacion_);
       return exito();
     }
 
-    auto inicial = cargar_rafaga(db_, agente_, jid_);
+    auto inicial = cargar_rafaga(bd_, agente_, jid_);
     if (!inicial) return soltar_tras(inicial.error());
     if (inicial->empty()) return soltar_y(exito());
 
-    auto v0 = vigencia(db_, conversacion_);
+    auto v0 = vigencia(bd_, conversacion_);
     if (!v0) return soltar_tras(v0.error());
     const std::int64_t seq0 = v0->automatic_seq;
 
@@ -92,7 +92,7 @@ class Atencion {
     bool al_limite = true;
     while (cola::transcurrido_ms(inicio, cola::reloj_ahora_ms(reloj_)) <= kLimiteEsperaMs) {
       cola::reloj_dormir_ms(reloj_, kPasoEsperaMs);
-      auto r = cargar_rafaga(db_, agente_, jid_);
+      auto r = cargar_rafaga(bd_, agente_, jid_);
       if (!r) return soltar_tras(r.error(), true);
       const std::uint64_t t = cola::reloj_ahora_ms(reloj_);
       if (r->size() > ultimo_largo) {
@@ -104,11 +104,11 @@ class Atencion {
       }
     }
 
-    auto rafaga = cargar_rafaga(db_, agente_, jid_);
+    auto rafaga = cargar_rafaga(bd_, agente_, jid_);
     if (!rafaga) return soltar_tras(rafaga.error());
     resumen_.esperas.push_back({al_limite, rafaga->size()});
 
-    auto v1 = vigencia(db_, conversacion_);
+    auto v1 = vigencia(bd_, conversacion_);
     if (!v1) return soltar_tras(v1.error());
     if (!vigente(*v1, seq0)) return olvidar_y_soltar(exito());
 
@@ -120,19 +120,19 @@ class Atencion {
     }
     const std::string& turno = *generado;
 
-    auto v2 = vigencia(db_, conversacion_);
+    auto v2 = vigencia(bd_, conversacion_);
     if (!v2) return soltar_tras(v2.error());
     if (!vigente(*v2, seq0)) return olvidar_y_soltar(exito());
 
     const std::vector<std::string> ids = ids_de(*rafaga);
     if (registro_.cancelada(conversacion_)) {
-      auto otra = cargar_rafaga(db_, agente_, jid_);
+      auto otra = cargar_rafaga(bd_, agente_, jid_);
       if (!otra) return soltar_tras(otra.error());
       if (ids_de(*otra) != ids) return rehacer();
     }
 
     ++resumen_.turnos;
-    auto cubiertas = cubrir(db_, ids, turno, since_);
+    auto cubiertas = cubrir(bd_, ids, turno, since_);
     if (!cubiertas) return soltar_tras(cubiertas.error());
     resumen_.cubiertas += *cubiertas;
     if (Salida s = olvidar_y_soltar(exito()); s.tipo == Salida::falla) return s;
@@ -141,7 +141,7 @@ class Atencion {
       return falla("cobertura parcial: " + std::to_string(*cubiertas) + " de " + std::to_string(ids.size()) +
                    " eventos; alguien más se hizo cargo");
 
-    auto resto = cargar_rafaga(db_, agente_, jid_);
+    auto resto = cargar_rafaga(bd_, agente_, jid_);
     if (!resto) return falla(resto.error());
     if (resto->empty()) return exito();
     for (const EventoRafaga& e : *resto)
@@ -151,7 +151,7 @@ class Atencion {
     return {Salida::otra_pasada, {}};
   }
 
-  tl_db::Db& db_;
+  tl_db::Db& bd_;
   cola::Reloj& reloj_;
   motor::Cancelaciones& registro_;
   std::string agente_, conversacion_, jid_, owner_, since_;
@@ -161,11 +161,11 @@ class Atencion {
 
 }  // namespace
 
-Resultado<ResumenAtencion> atender_conversacion(tl_db::Db& db, cola::Reloj& reloj, motor::Cancelaciones& registro,
+Resultado<ResumenAtencion> atender_conversacion(tl_db::Db& bd, cola::Reloj& reloj, motor::Cancelaciones& registro,
                                                 std::string_view agente_id, std::string_view conversacion_id,
                                                 std::string_view remote_jid, std::string_view owner,
                                                 std::string_view since, const Generar& generar) {
-  return Atencion(db, reloj, registro, agente_id, conversacion_id, remote_jid, owner, since, generar).correr();
+  return Atencion(bd, reloj, registro, agente_id, conversacion_id, remote_jid, owner, since, generar).correr();
 }
 
 }  // namespace orden

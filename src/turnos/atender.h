@@ -62,7 +62,7 @@ struct ResumenAtencion {
 // the settled reply, or a failure text. The worker binds it to cola::procesar_turno.
 using Generar = std::function<plataforma::Resultado<std::string>(const std::vector<EventoRafaga>& rafaga)>;
 
-plataforma::Resultado<ResumenAtencion> atender_conversacion(tl_db::Db& db, cola::Reloj& reloj,
+plataforma::Resultado<ResumenAtencion> atender_conversacion(tl_db::Db& bd, cola::Reloj& reloj,
                                                             motor::Cancelaciones& registro,
                                                             std::string_view agente_id,
                                                             std::string_view conversacion_id,

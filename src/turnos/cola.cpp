@@ -71,9 +71,9 @@ std::optional<TurnoEnCola> fila_pendiente(const Json& fila, std::string_view age
   return TurnoEnCola{std::string(agente_id), cv.get<std::string>(), jid.get<std::string>()};
 }
 
-plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& db,
+plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& bd,
                                                                           std::string_view agente_id) {
-  auto filas = db.consultar_como(
+  auto filas = bd.consultar_como(
       tl_db::dueno_del_hilo(),
       "SELECT c.id AS conversacion_id, i.remote_jid AS remote_jid, MIN(i.rowid) AS primero "
       "FROM lunvare_inbox i JOIN lunvare_contactos ct ON ct.jid = i.remote_jid "
@@ -88,10 +88,10 @@ plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db:
   return turnos;
 }
 
-plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view agente_id, EstadoCola& estado) {
+plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& bd, std::string_view agente_id, EstadoCola& estado) {
   ConteoSiembra conteo;
   for (const std::string& id : estado.en_curso()) {
-    auto v = orden::vigencia(db, id);
+    auto v = orden::vigencia(bd, id);
     if (v && v->automatic) continue;
     if (estado.cancelar_turno(id)) {
       bitacora::registrar_evento(
@@ -100,7 +100,7 @@ plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view age
       ++conteo.canceladas;
     }
   }
-  auto pendientes = conversaciones_pendientes(db, agente_id);
+  auto pendientes = conversaciones_pendientes(bd, agente_id);
   if (!pendientes) return fallo(pendientes.error());
   for (TurnoEnCola& t : *pendientes) {
     switch (estado.registrar_turno(std::move(t))) {

@@ -83,12 +83,12 @@ std::optional<TurnoEnCola> fila_pendiente(const tl_db::Json& fila, std::string_v
 // The agent's conversations (automatic) with customer inbox rows no reply covers yet,
 // oldest waiting row first (the smallest rowid among a conversation's uncovered rows,
 // `primero`), so that a full queue turns away the newest.
-plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& db,
+plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& bd,
                                                                           std::string_view agente_id);
 
 // One seeding pass: cancel running turns of conversations that left automatic mode
 // (`cola_cancelada`), then offer every pending conversation (`cola_llena` at AVISO
 // when the queue refused any).
-plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& db, std::string_view agente_id, EstadoCola& estado);
+plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& bd, std::string_view agente_id, EstadoCola& estado);
 
 }  // namespace cola

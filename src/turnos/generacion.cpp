@@ -67,13 +67,13 @@ std::optional<std::vector<float>> vector_del_programa(const std::vector<orden::E
   return rag::vector_de_consulta(embeddings::servicio_del_programa(), rafaga);
 }
 
-Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& db, std::string_view agente_id,
+Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& bd, std::string_view agente_id,
                                                           std::string_view conversacion_id,
                                                           const std::vector<orden::EventoRafaga>& rafaga,
                                                           const motor::ContextoGeneracion& contexto) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   validadores::ContextoValidador ctx;
-  auto contacto = db.consultar_como(yo,
+  auto contacto = bd.consultar_como(yo,
                                     "SELECT ct.name AS nombre FROM lunvare_conversaciones c "
                                     "JOIN lunvare_contactos ct ON ct.id = c.contacto_id "
                                     "WHERE c.id = ? AND c.agente_id = ?",
@@ -81,12 +81,12 @@ Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& db, std::st
   if (!contacto) return fallo("contacto para validar: " + contacto.error());
   ctx.contacto = primera(*contacto, "nombre");
 
-  auto agente = db.consultar_como(yo, "SELECT name, context FROM lunvare_agentes WHERE id = ?", Json::array({agente_id}));
+  auto agente = bd.consultar_como(yo, "SELECT name, context FROM lunvare_agentes WHERE id = ?", Json::array({agente_id}));
   if (!agente) return fallo("agente para validar: " + agente.error());
   ctx.agente_nombre = primera(*agente, "name");
   ctx.agente_contexto = primera(*agente, "context");
 
-  auto config = db.consultar_como(yo, "SELECT customer_journey FROM lunvare_agente_config WHERE agente_id = ?\n",
+  auto config = bd.consultar_como(yo, "SELECT customer_journey FROM lunvare_agente_config WHERE agente_id = ?\n",
                                   Json::array({agente_id}));
   if (!config) return fallo("config para validar: " + config.error());
   ctx.customer_journey = primera(*config, "customer_journey");
@@ -96,7 +96,7 @@ Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& db, std::st
     ctx.historia.push_back({m.saliente ? "assistant" : "user", m.content});
   ctx.mensaje_usuario = rag::texto_de_consulta(rafaga);
 
-  auto apagados = validadores::guards_apagados(db, agente_id);
+  auto apagados = validadores::guards_apagados(bd, agente_id);
   if (!apagados) return fallo(apagados.error());
   ctx.apagados = std::move(*apagados);
   return ctx;
@@ -107,29 +107,29 @@ Resultado<validadores::ResultadoValidador> pasar_validadores(std::string_view te
   return validadores::validar_respuesta(texto, ctx);
 }
 
-Resultado<motor::EntornoMotor> resolver_motor(tl_db::Db& db, std::string_view agente_id) {
-  auto cli = motor::cli_del_agente(db, agente_id);
+Resultado<motor::EntornoMotor> resolver_motor(tl_db::Db& bd, std::string_view agente_id) {
+  auto cli = motor::cli_del_agente(bd, agente_id);
   if (!cli) return fallo(cli.error());
   return motor::entorno_motor(*cli);
 }
 
-Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& entorno, const TurnoEnCola& turno,
+Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& entorno, const TurnoEnCola& turno,
                                       const Bandera& cancelar, const std::vector<orden::EventoRafaga>& rafaga,
                                       const Validador& validar, const VectorConsulta& consultar) {
-  auto ahora = db::ahora(db, "now", 0);
+  auto ahora = db::ahora(bd, "now", 0);
   if (!ahora) return fallo(ahora.error());
 
   // The engine gate trusts the stored probe row: no row yet means no answer yet.
-  auto fila = motor::leer_estado_cli(db, entorno.cli);
+  auto fila = motor::leer_estado_cli(bd, entorno.cli);
   if (!fila) return fallo(fila.error());
   if (!motor::permite_generar(*fila, *ahora)) return fallo(std::string(kTextoMotorNoDisponible));
 
   if (cancelar && cancelar->load()) return fallo(std::string(kTextoCancelada));
 
-  auto vigencia = orden::vigencia(db, turno.conversacion_id);
+  auto vigencia = orden::vigencia(bd, turno.conversacion_id);
   if (!vigencia) return fallo(vigencia.error());
 
-  auto persona = persona::cargar_persona(db, turno.agente_id, turno.conversacion_id, *ahora);
+  auto persona = persona::cargar_persona(bd, turno.agente_id, turno.conversacion_id, *ahora);
   if (!persona) return fallo(persona.error());
 
   auto ruta = motor::buscar_ejecutable(entorno.cli, entorno.home, entorno.path);
@@ -139,7 +139,7 @@ Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& 
   // (no model yet, no text in the burst) every live chunk of the agent is offered.
   const std::optional<std::vector<float>> consulta = consultar ? consultar(rafaga) : vector_del_programa(rafaga);
   const motor::Presupuesto presupuesto{};  // its defaults are every turn's budget
-  auto contexto = motor::leer_contexto(db, turno.agente_id, turno.conversacion_id, persona->name, presupuesto,
+  auto contexto = motor::leer_contexto(bd, turno.agente_id, turno.conversacion_id, persona->name, presupuesto,
                                        *ahora, consulta);
   if (!contexto) return fallo(contexto.error());
 
@@ -176,10 +176,10 @@ Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& 
 
   const GuardaRafaga guarda{turno.remote_jid, ids, vigencia->automatic_seq};
   if (auto resto = handoff::detectar_marcador(limpio.texto_limpio))
-    return handoff::derivar_del_agente(db, turno.agente_id, turno.conversacion_id, *resto, clave, *ahora, guarda);
+    return handoff::derivar_del_agente(bd, turno.agente_id, turno.conversacion_id, *resto, clave, *ahora, guarda);
 
   std::string texto = std::move(limpio.texto_limpio);
-  auto ctx = contexto_prompt(db, turno.agente_id, turno.conversacion_id, rafaga, *contexto);
+  auto ctx = contexto_prompt(bd, turno.agente_id, turno.conversacion_id, rafaga, *contexto);
   Resultado<validadores::ResultadoValidador> validado =
       ctx ? (validar ? validar(texto, *ctx) : pasar_validadores(texto, *ctx))
           : Resultado<validadores::ResultadoValidador>(fallo(ctx.error()));
@@ -191,11 +191,11 @@ Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& 
     texto = std::move(validado->texto);
   }
   if (en_blanco(texto)) {
-    auto h = handoff::derivar_por_validador(db, turno.agente_id, turno.conversacion_id, *ahora);
+    auto h = handoff::derivar_por_validador(bd, turno.agente_id, turno.conversacion_id, *ahora);
     return fallo(h ? std::string(kTextoHandoff) : h.error());
   }
 
-  auto asentado = asentar(db, turno.agente_id, turno.conversacion_id, texto, clave, *ahora, guarda);
+  auto asentado = asentar(bd, turno.agente_id, turno.conversacion_id, texto, clave, *ahora, guarda);
   if (!asentado) return fallo(asentado.error());
   return clave;
 }

@@ -63,7 +63,7 @@ std::optional<std::vector<float>> vector_del_programa(const std::vector<orden::E
 
 // One turn (see the contract). Returns the turn key of the settled reply, or of the
 // agent's settled hand-over notice.
-plataforma::Resultado<std::string> procesar_turno(tl_db::Db& db, const motor::EntornoMotor& entorno,
+plataforma::Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& entorno,
                                                   const TurnoEnCola& turno, const Bandera& cancelar,
                                                   const std::vector<orden::EventoRafaga>& rafaga,
                                                   const Validador& validar = {},
@@ -75,7 +75,7 @@ std::string huella_turno(std::string_view conversacion_id, const std::vector<std
 
 // What the validators are told about the turn: contact, agent, journey, the history of
 // the context read, its chunks as the corpus, and the switched-off guards.
-plataforma::Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<validadores::ContextoValidador> contexto_prompt(tl_db::Db& bd, std::string_view agente_id,
                                                                       std::string_view conversacion_id,
                                                                       const std::vector<orden::EventoRafaga>& rafaga,
                                                                       const motor::ContextoGeneracion& contexto);
@@ -85,6 +85,6 @@ plataforma::Resultado<validadores::ResultadoValidador> pasar_validadores(std::st
                                                                        const validadores::ContextoValidador& ctx);
 
 // The agent's CLI and its settings; the CLI look-up's failure text unchanged.
-plataforma::Resultado<motor::EntornoMotor> resolver_motor(tl_db::Db& db, std::string_view agente_id);
+plataforma::Resultado<motor::EntornoMotor> resolver_motor(tl_db::Db& bd, std::string_view agente_id);
 
 }  // namespace cola

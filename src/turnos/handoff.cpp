@@ -32,8 +32,8 @@ std::optional<std::string> detectar_marcador(std::string_view respuesta) {
   return std::string(plataforma::recortar_blancos(std::string_view(texto).substr(pos + kMarcador.size())));
 }
 
-plataforma::Resultado<std::string> mensaje_derivacion(tl_db::Db& db, std::string_view agente_id) {
-  auto filas = db.consultar_como(tl_db::dueno_del_hilo(),
+plataforma::Resultado<std::string> mensaje_derivacion(tl_db::Db& bd, std::string_view agente_id) {
+  auto filas = bd.consultar_como(tl_db::dueno_del_hilo(),
                                  "SELECT send_to_human_message FROM lunvare_agente_config WHERE agente_id = ?",
                                  Json::array({agente_id}));
   if (!filas) return fallo("config de derivación: " + filas.error());
@@ -42,7 +42,7 @@ plataforma::Resultado<std::string> mensaje_derivacion(tl_db::Db& db, std::string
   return v.is_string() ? recortado(v.get<std::string>()) : std::string();
 }
 
-plataforma::Resultado<Apertura> abrir_handoff(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<Apertura> abrir_handoff(tl_db::Db& bd, std::string_view agente_id,
                                               std::string_view conversacion_id,
                                               const std::optional<std::string>& mensaje_id, std::string_view origen,
                                               std::string_view motivo, std::string_view ahora) {
@@ -51,7 +51,7 @@ plataforma::Resultado<Apertura> abrir_handoff(tl_db::Db& db, std::string_view ag
   const std::string id = "ho_" + azar.substr(0, 24);
   const std::string valido = plataforma::utf8_reparado(motivo);
   const std::string cortado(plataforma::utf8_prefijo(valido, kMotivoMaxCaracteres));
-  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
+  return bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
     return abrir_handoff_tx(conn, id, agente_id, conversacion_id, mensaje_id, origen, cortado, ahora);
   });
 }
@@ -91,32 +91,32 @@ plataforma::Resultado<Apertura> abrir_handoff_tx(sqlite3* conn, std::string_view
   return a;
 }
 
-plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string_view agente_id,
                                                       std::string_view conversacion_id, std::string_view resto,
                                                       std::string_view turno, std::string_view ahora,
                                                       const cola::GuardaRafaga& guarda) {
   const std::string motivo = resto.empty() ? std::string(kMotivoAgente) : std::string(resto);
-  auto aviso = mensaje_derivacion(db, agente_id);
+  auto aviso = mensaje_derivacion(bd, agente_id);
   if (!aviso) return fallo(aviso.error());
 
   plataforma::Resultado<std::string> resultado = fallo(std::string(cola::kTextoHandoff));
   if (!aviso->empty()) {
-    auto asentado = cola::asentar(db, agente_id, conversacion_id, *aviso, turno, ahora, guarda);
+    auto asentado = cola::asentar(bd, agente_id, conversacion_id, *aviso, turno, ahora, guarda);
     if (asentado) {
       resultado = std::string(turno);
     } else {
       resultado = fallo(asentado.error());
     }
   }
-  auto abierto = abrir_handoff(db, agente_id, conversacion_id, std::nullopt, kOrigenAgente, motivo, ahora);
+  auto abierto = abrir_handoff(bd, agente_id, conversacion_id, std::nullopt, kOrigenAgente, motivo, ahora);
   if (!abierto) return fallo(abierto.error());
   bitacora::registrar_evento(bitacora::Nivel::INFO, "handoff_del_agente", {bitacora::booleano("con_aviso", !aviso->empty())});
   return resultado;
 }
 
-plataforma::Vacio derivar_por_validador(tl_db::Db& db, std::string_view agente_id, std::string_view conversacion_id,
+plataforma::Vacio derivar_por_validador(tl_db::Db& bd, std::string_view agente_id, std::string_view conversacion_id,
                                         std::string_view ahora) {
-  auto abierto = abrir_handoff(db, agente_id, conversacion_id, std::nullopt, kOrigenValidador, kMotivoValidador, ahora);
+  auto abierto = abrir_handoff(bd, agente_id, conversacion_id, std::nullopt, kOrigenValidador, kMotivoValidador, ahora);
   if (!abierto) return fallo(abierto.error());
   return fallo(std::string(cola::kTextoHandoff));
 }

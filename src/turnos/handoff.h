@@ -52,11 +52,11 @@ std::optional<std::string> detectar_marcador(std::string_view respuesta);
 
 // The agent's notice for the customer, trimmed; empty when there is none or it is
 // blank. Text: "config de derivación: {}".
-plataforma::Resultado<std::string> mensaje_derivacion(tl_db::Db& db, std::string_view agente_id);
+plataforma::Resultado<std::string> mensaje_derivacion(tl_db::Db& bd, std::string_view agente_id);
 
 // Opens (or finds open) the conversation's hand-over and switches `automatic` off.
 // The motivo is stored cut to its first 500 characters.
-plataforma::Resultado<Apertura> abrir_handoff(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<Apertura> abrir_handoff(tl_db::Db& bd, std::string_view agente_id,
                                               std::string_view conversacion_id,
                                               const std::optional<std::string>& mensaje_id, std::string_view origen,
                                               std::string_view motivo, std::string_view ahora);
@@ -72,14 +72,14 @@ plataforma::Resultado<Apertura> abrir_handoff_tx(sqlite3* conn, std::string_view
 // whatever the settle gave. The result is the settle's: the turn key when the notice
 // was settled, its failure text when it was not, and cola::kTextoHandoff when there
 // was no notice. A failing notice lookup or opening ends it with that text.
-plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string_view agente_id,
                                                       std::string_view conversacion_id, std::string_view resto,
                                                       std::string_view turno, std::string_view ahora,
                                                       const cola::GuardaRafaga& guarda);
 
 // The validators left nothing to send: opens the hand-over, sends nothing. Always a
 // failure: the opening's text, or cola::kTextoHandoff once it is open.
-plataforma::Vacio derivar_por_validador(tl_db::Db& db, std::string_view agente_id,
+plataforma::Vacio derivar_por_validador(tl_db::Db& bd, std::string_view agente_id,
                                         std::string_view conversacion_id, std::string_view ahora);
 
 }  // namespace handoff

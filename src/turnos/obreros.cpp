@@ -14,31 +14,31 @@ namespace cola {
 
 using plataforma::fallo;
 
-plataforma::Vacio correr_turno(tl_db::Db& db, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
+plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
                                const Validador& validar, const VectorConsulta& consultar) {
-  auto since = db::ahora(db, "now", 0);
+  auto since = db::ahora(bd, "now", 0);
   if (!since) return fallo(since.error());
   const orden::Generar generar = [&](const std::vector<orden::EventoRafaga>& rafaga) {
-    return procesar_turno(db, entorno, turno, cancelar, rafaga, validar, consultar);
+    return procesar_turno(bd, entorno, turno, cancelar, rafaga, validar, consultar);
   };
-  auto r = orden::atender_conversacion(db, reloj, registro, turno.agente_id, turno.conversacion_id, turno.remote_jid,
+  auto r = orden::atender_conversacion(bd, reloj, registro, turno.agente_id, turno.conversacion_id, turno.remote_jid,
                                        dueno, *since, generar);
   if (!r) return fallo(r.error());
   return {};
 }
 
-void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
+void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
                        Reloj& reloj, const Validador& validar, const VectorConsulta& consultar) {
   auto [turno, bandera] = cola.tomar_siguiente();
   plataforma::Vacio r;
   // A fault inside a turn must not leave the conversation in the running map, where
   // no worker would ever take it again: it becomes the turn's failure.
   try {
-    if (auto entorno = resolver_motor(db, turno.agente_id); !entorno)
+    if (auto entorno = resolver_motor(bd, turno.agente_id); !entorno)
       r = fallo(entorno.error());
     else
-      r = correr_turno(db, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar);
+      r = correr_turno(bd, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar);
   } catch (const std::exception& e) {
     r = fallo(std::string("el turno falló: ") + e.what());
   } catch (...) {
@@ -48,23 +48,23 @@ void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& re
   if (!r) bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_turno_falla", {bitacora::texto("motivo", r.error())});
 }
 
-void turno_worker(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
+void turno_worker(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
                   Reloj& reloj, const Validador& validar, const VectorConsulta& consultar) {
-  for (;;) atender_siguiente(db, cola, registro, dueno, reloj, validar, consultar);
+  for (;;) atender_siguiente(bd, cola, registro, dueno, reloj, validar, consultar);
 }
 
-void hilo_obrero(std::shared_ptr<tl_db::Db> db, std::string dueno, ServiciosObreros servicios) {
+void hilo_obrero(std::shared_ptr<tl_db::Db> bd, std::string dueno, ServiciosObreros servicios) {
   std::unique_ptr<Reloj> reloj = servicios.reloj ? servicios.reloj() : nullptr;
   if (!reloj) reloj = std::make_unique<RelojMonotono>();
-  turno_worker(*db, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar, servicios.consultar);
+  turno_worker(*bd, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar, servicios.consultar);
 }
 
-void arrancar_obreros(std::shared_ptr<tl_db::Db> db, std::string_view agente_id, const ServiciosObreros& servicios) {
+void arrancar_obreros(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id, const ServiciosObreros& servicios) {
   for (int i = 0; i < kObreros; ++i) {
     try {
       std::thread hilo = plataforma::lanzar_hilo(
           "tl-cola-" + std::to_string(i),
-          [db, dueno = orden::dueno_proceso(), servicios] { hilo_obrero(db, dueno, servicios); });
+          [bd, dueno = orden::dueno_proceso(), servicios] { hilo_obrero(bd, dueno, servicios); });
       hilo.detach();
     } catch (...) {
       // A worker that cannot be started is skipped.
@@ -76,10 +76,10 @@ void arrancar_obreros(std::shared_ptr<tl_db::Db> db, std::string_view agente_id,
                               bitacora::texto("agente", agente_id)});
 }
 
-void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id,
+void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id,
                               const ServiciosObreros& servicios) {
   static std::once_flag una_vez;
-  std::call_once(una_vez, [&] { arrancar_obreros(std::move(db), agente_id, servicios); });
+  std::call_once(una_vez, [&] { arrancar_obreros(std::move(bd), agente_id, servicios); });
 }
 
 }  // namespace cola
@@ -87,8 +87,8 @@ void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view ag
 namespace cola {
 
 std::function<void(std::shared_ptr<tl_db::Db>, std::string_view)> paso_de_arranque(ServiciosObreros servicios) {
-  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> db, std::string_view agente_id) {
-    arrancar_obreros_una_vez(std::move(db), agente_id, servicios);
+  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> bd, std::string_view agente_id) {
+    arrancar_obreros_una_vez(std::move(bd), agente_id, servicios);
   };
 }
 

@@ -47,26 +47,26 @@ struct ServiciosObreros {
 std::function<void(std::shared_ptr<tl_db::Db>, std::string_view)> paso_de_arranque(ServiciosObreros servicios = {});
 
 // The pump's entry: starts the workers on its first call only, whatever the agent.
-void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> db, std::string_view agente_id,
+void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id,
                               const ServiciosObreros& servicios = {});
 // Starts the three workers and logs `cola_obreros`; the agent id serves that line only.
-void arrancar_obreros(std::shared_ptr<tl_db::Db> db, std::string_view agente_id, const ServiciosObreros& servicios);
+void arrancar_obreros(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id, const ServiciosObreros& servicios);
 
 // A worker's thread body: its clock, then `turno_worker` on the process's queue and
 // registry. Never returns.
-[[noreturn]] void hilo_obrero(std::shared_ptr<tl_db::Db> db, std::string dueno, ServiciosObreros servicios);
-[[noreturn]] void turno_worker(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro,
+[[noreturn]] void hilo_obrero(std::shared_ptr<tl_db::Db> bd, std::string dueno, ServiciosObreros servicios);
+[[noreturn]] void turno_worker(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro,
                                const std::string& dueno, Reloj& reloj, const Validador& validar,
                                const VectorConsulta& consultar = {});
 
 // One round of the worker: take a turn, resolve the engine, run it, give it back, log
 // a failure. Blocks until there is a turn to take.
-void atender_siguiente(tl_db::Db& db, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
+void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
                        Reloj& reloj, const Validador& validar, const VectorConsulta& consultar = {});
 
 // One turn: the database clock once (the claim time of the whole call), then the turn
 // loop with the generation bound to this turn.
-plataforma::Vacio correr_turno(tl_db::Db& db, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
+plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
                                const Validador& validar, const VectorConsulta& consultar = {});
 

@@ -55,14 +55,14 @@ struct Claim {
 
 // Takes the conversation when nobody holds it. Empty when it is held already, whoever
 // the holder is (the same owner token counts as busy too).
-plataforma::Resultado<std::optional<Claim>> claim(tl_db::Db& db, std::string_view conversacion_id,
+plataforma::Resultado<std::optional<Claim>> claim(tl_db::Db& bd, std::string_view conversacion_id,
                                                   std::string_view owner, std::string_view since);
 
 // Gives the claim back. False when it was not held under `owner` (nothing changes).
-plataforma::Resultado<bool> liberar(tl_db::Db& db, std::string_view conversacion_id, std::string_view owner);
+plataforma::Resultado<bool> liberar(tl_db::Db& bd, std::string_view conversacion_id, std::string_view owner);
 
 // Frees every claim whose owner is not `owner`; returns how many conversations changed.
-plataforma::Resultado<std::uint64_t> rescatar(tl_db::Db& db, std::string_view owner);
+plataforma::Resultado<std::uint64_t> rescatar(tl_db::Db& bd, std::string_view owner);
 
 // Two readings with equal `automatic_seq` prove that automatic mode was not switched
 // in between.
@@ -70,7 +70,7 @@ struct Vigencia {
   bool automatic = false;  // true only when the column holds the integer 1
   std::int64_t automatic_seq = 0;
 };
-plataforma::Resultado<Vigencia> vigencia(tl_db::Db& db, std::string_view conversacion_id);
+plataforma::Resultado<Vigencia> vigencia(tl_db::Db& bd, std::string_view conversacion_id);
 
 // One customer row of a burst.
 struct EventoRafaga {
@@ -86,7 +86,7 @@ struct EventoRafaga {
 // The conversation's customer rows that no turn covered and intake did not give up
 // on (neither 'discarded' nor 'failed'), in burst order: by provider time stamp, a row
 // without one right behind the row before it (see `ordenar_rafaga`).
-plataforma::Resultado<std::vector<EventoRafaga>> cargar_rafaga(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::vector<EventoRafaga>> cargar_rafaga(tl_db::Db& bd, std::string_view agente_id,
                                                                std::string_view remote_jid);
 
 // The ids of the same rows in rowid order (not burst order), read on the handle of
@@ -98,7 +98,7 @@ plataforma::Resultado<std::vector<std::string>> ids_rafaga(sqlite3* conn, std::s
 // `ahora`, in one write transaction; returns the rows covered. A row covered already,
 // by this or another turn, is left as it is and not counted. No ids: 0, even with a
 // blank turn; a blank turn (empty or Unicode white space) is refused.
-plataforma::Resultado<std::uint64_t> cubrir(tl_db::Db& db, const std::vector<std::string>& ids,
+plataforma::Resultado<std::uint64_t> cubrir(tl_db::Db& bd, const std::vector<std::string>& ids,
                                             std::string_view turno, std::string_view ahora);
 // The body of `cubrir`'s transaction, on its handle.
 plataforma::Resultado<std::uint64_t> cubrir_tx(sqlite3* conn, const std::vector<std::string>& ids,

@@ -80,9 +80,9 @@ void ordenar_rafaga(std::vector<EventoRafaga>& eventos) {
   }
 }
 
-plataforma::Resultado<std::vector<EventoRafaga>> cargar_rafaga(tl_db::Db& db, std::string_view agente_id,
+plataforma::Resultado<std::vector<EventoRafaga>> cargar_rafaga(tl_db::Db& bd, std::string_view agente_id,
                                                                std::string_view remote_jid) {
-  auto filas = db.consultar_como(
+  auto filas = bd.consultar_como(
       tl_db::dueno_del_hilo(),
       "SELECT rowid AS llegada, id, provider_event_id, provider_timestamp, payload" + std::string(kFiltroRafaga),
       filtro_rafaga(agente_id, remote_jid));
@@ -118,12 +118,12 @@ plataforma::Resultado<std::uint64_t> cubrir_tx(sqlite3* conn, const std::vector<
   return cubiertas;
 }
 
-plataforma::Resultado<std::uint64_t> cubrir(tl_db::Db& db, const std::vector<std::string>& ids,
+plataforma::Resultado<std::uint64_t> cubrir(tl_db::Db& bd, const std::vector<std::string>& ids,
                                             std::string_view turno, std::string_view ahora) {
   if (ids.empty()) return 0;
   if (plataforma::recortar_blancos(plataforma::utf8_reparado(turno)).empty())
     return fallo("cubrir sin turno: el vínculo causal necesita a quién apuntar");
-  return db.transaccion(tl_db::dueno_del_hilo(),
+  return bd.transaccion(tl_db::dueno_del_hilo(),
                         [&](sqlite3* conn) { return cubrir_tx(conn, ids, turno, ahora); });
 }
 

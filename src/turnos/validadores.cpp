@@ -25,8 +25,8 @@ std::optional<std::string> leer_guard_key(const Json& fila) {
   return fila["guard_key"].get<std::string>();
 }
 
-plataforma::Resultado<std::vector<std::string>> guards_apagados(tl_db::Db& db, std::string_view agente_id) {
-  auto filas = db.consultar_como(tl_db::dueno_del_hilo(),
+plataforma::Resultado<std::vector<std::string>> guards_apagados(tl_db::Db& bd, std::string_view agente_id) {
+  auto filas = bd.consultar_como(tl_db::dueno_del_hilo(),
                                  "SELECT guard_key FROM lunvare_agente_guards WHERE agente_id = ? AND enabled = 0",
                                  Json::array({agente_id}));
   if (!filas) return fallo("guards apagados: " + filas.error());

@@ -68,7 +68,7 @@ struct ResultadoValidador {
 };
 
 // The agent's switched-off guard keys (rows with `enabled = 0`), in query order.
-plataforma::Resultado<std::vector<std::string>> guards_apagados(tl_db::Db& db, std::string_view agente_id);
+plataforma::Resultado<std::vector<std::string>> guards_apagados(tl_db::Db& bd, std::string_view agente_id);
 // One row's `guard_key`; none when it is missing or not text.
 std::optional<std::string> leer_guard_key(const tl_db::Json& fila);
 

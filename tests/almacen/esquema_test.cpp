@@ -53,7 +53,7 @@ void ida_y_vuelta(base_migrada::Motor motor) {
   auto creada = BaseTemporal::crear(motor);
   ASSERT_TRUE(creada) << creada.error();
   BaseTemporal base = std::move(*creada);
-  tl_db::Db& c = base.db();
+  tl_db::Db& c = base.bd();
   const int n = total();
   ASSERT_EQ(n, 34);
 
@@ -140,7 +140,7 @@ TEST(Migraciones, SubenTodasBajanTodasYVuelvenASubir) {
 
 TEST(Migraciones, ElRellenoDeOrdenNumeraCadaConversacionPorFechaEId) {
   BaseTemporal base = nueva_base();
-  tl_db::Db& c = base.db();
+  tl_db::Db& c = base.bd();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, 20));
   const char* t1 = "2026-01-01T10:00:00.000Z";
   const char* t2 = "2026-01-01T11:00:00.000Z";
@@ -173,7 +173,7 @@ TEST(Migraciones, ElRellenoDeOrdenNumeraCadaConversacionPorFechaEId) {
 
 TEST(Migraciones, LaEpocaDeUnDuenoQueYaExisteSeAbreAlMigrar) {
   BaseTemporal base = nueva_base();
-  tl_db::Db& c = base.db();
+  tl_db::Db& c = base.bd();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, 26));
   ok(c,
      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('a1', 'Ana', "
@@ -195,7 +195,7 @@ TEST(Migraciones, LaEpocaDeUnDuenoQueYaExisteSeAbreAlMigrar) {
 
 TEST(Epocas, VincularRelevarYDesvincularLlevanLasEpocas) {
   BaseTemporal base = nueva_base();
-  tl_db::Db& c = base.db();
+  tl_db::Db& c = base.bd();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, total()));
   ok(c,
      "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) "
@@ -245,7 +245,7 @@ TEST(Epocas, VincularRelevarYDesvincularLlevanLasEpocas) {
 
 TEST(Conversaciones, AutomaticSeqCuentaCadaCambioDeModoYNoBaja) {
   BaseTemporal base = nueva_base();
-  tl_db::Db& c = base.db();
+  tl_db::Db& c = base.bd();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, total()));
   filas_prueba::sembrar(c);
   auto seq = [&] {
@@ -278,7 +278,7 @@ TEST(Conversaciones, AutomaticSeqCuentaCadaCambioDeModoYNoBaja) {
 
 TEST(Agentes, BorrarUnAgenteBorraEnCascadaLoSuyoYNadaMas) {
   BaseTemporal base = nueva_base();
-  tl_db::Db& c = base.db();
+  tl_db::Db& c = base.bd();
   ASSERT_TRUE(base_migrada::subir(c, migraciones(), 0, total()));
   filas_prueba::sembrar(c);
   ok(c, "DELETE FROM lunvare_agentes WHERE id = 'a1'");

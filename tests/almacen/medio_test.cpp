@@ -59,7 +59,7 @@ Json migraciones() {
 std::shared_ptr<tl_db::Db> nueva_db(bool con_epocas) {
   sqlite3* c = nullptr;
   sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto db = std::make_shared<tl_db::Db>(":memory:", c);
+  auto bd = std::make_shared<tl_db::Db>(":memory:", c);
   Json lista = migraciones();
   if (lista.is_array()) {
     // Every migration up, leaving out the epochs (and the orphans, which come with
@@ -67,30 +67,30 @@ std::shared_ptr<tl_db::Db> nueva_db(bool con_epocas) {
     for (const auto& m : lista) {
       if (!con_epocas && (m["name"] == "027_epoca" || m["name"] == "028_huerfano")) continue;
       for (const auto& sql : m["sube"]) {
-        auto r = db->ejecutar(sql.get<std::string>());
+        auto r = bd->ejecutar(sql.get<std::string>());
         EXPECT_TRUE(r) << m["name"] << ": " << r.error();
       }
     }
-    return db;
+    return bd;
   }
-  EXPECT_TRUE(db->ejecutar(kEsquemaInbox));
+  EXPECT_TRUE(bd->ejecutar(kEsquemaInbox));
   if (con_epocas) {
-    EXPECT_TRUE(db->ejecutar(kEsquemaEpocas));
+    EXPECT_TRUE(bd->ejecutar(kEsquemaEpocas));
   }
-  return db;
+  return bd;
 }
 
-void epoca(tl_db::Db& db, const std::string& agente) {
-  auto r = db.ejecutar(
+void epoca(tl_db::Db& bd, const std::string& agente) {
+  auto r = bd.ejecutar(
       "INSERT INTO lunvare_canal_epoca (agente_id, seq_hasta, estado, abierta_en, cerrada_en)"
       " VALUES (?, 0, 'cerrada', '2024-01-01T00:00:00.000Z', '2024-01-02T00:00:00.000Z')",
       Json::array({agente}));
   ASSERT_TRUE(r) << r.error();
 }
 
-void fila(tl_db::Db& db, const std::string& id, const std::string& agente, const std::string& clave,
+void fila(tl_db::Db& bd, const std::string& id, const std::string& agente, const std::string& clave,
           const std::string& recibida = "2026-01-01T00:00:00.000Z") {
-  auto r = db.ejecutar(
+  auto r = bd.ejecutar(
       "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, payload,"
       " received_at, created_at, updated_at) VALUES (?, ?, ?, '5491122334455@s.whatsapp.net',"
       " '{}', ?, ?, ?)",
@@ -98,8 +98,8 @@ void fila(tl_db::Db& db, const std::string& id, const std::string& agente, const
   ASSERT_TRUE(r) << r.error();
 }
 
-Json fila_de(tl_db::Db& db, const std::string& id) {
-  auto r = db.consultar(
+Json fila_de(tl_db::Db& bd, const std::string& id) {
+  auto r = bd.consultar(
       "SELECT media_path, media_mime, media_size, media_sha256, updated_at FROM lunvare_inbox "
       "WHERE id = ?",
       Json::array({id}));
@@ -155,12 +155,12 @@ class Medios : public ::testing::Test {
 };
 
 TEST_F(Medios, EstacionadoPorNodeSeGuardaSelladoYNombraSuFila) {
-  auto db = nueva_db(true);
-  fila(*db, "f1", "ag1", "3EB0ABCD");
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag1", "3EB0ABCD");
   const std::string imagen = "\xFF\xD8\xFF\xE0 una imagen \x00 con ceros";
   auto m = estacionar("3EB0ABCD", "3EB0ABCD.enc", imagen, "image/jpeg; q=0.9");
 
-  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->desenlace, Desenlace::Guardado);
   EXPECT_EQ(r->ruta, guardado("3EB0ABCD", ".jpg").string());
@@ -172,7 +172,7 @@ TEST_F(Medios, EstacionadoPorNodeSeGuardaSelladoYNombraSuFila) {
   ASSERT_TRUE(abierto) << abierto.error();
   EXPECT_EQ(std::string(abierto->begin(), abierto->end()), imagen);
 
-  Json f = fila_de(*db, "f1");
+  Json f = fila_de(*bd, "f1");
   EXPECT_EQ(f["media_path"], r->ruta);
   EXPECT_EQ(f["media_mime"], "image/jpeg; q=0.9");
   EXPECT_EQ(f["media_size"], static_cast<std::int64_t>(imagen.size()));
@@ -181,17 +181,17 @@ TEST_F(Medios, EstacionadoPorNodeSeGuardaSelladoYNombraSuFila) {
 
   // Delivered again (the daemon parks it once more): same stored file, first path kept.
   auto m2 = estacionar("3EB0ABCD", "otra-vez.enc", imagen, "image/png");
-  auto r2 = medio::guardar_entrante(*bandeja_, *db, "ag1", m2, "2026-12-15T22:00:00.000Z");
+  auto r2 = medio::guardar_entrante(*bandeja_, *bd, "ag1", m2, "2026-12-15T22:00:00.000Z");
   ASSERT_TRUE(r2) << r2.error();
   EXPECT_EQ(r2->desenlace, Desenlace::YaRegistrado);
   EXPECT_EQ(r2->ruta, r->ruta);
   EXPECT_FALSE(fs::exists(estacionado("otra-vez.enc")));
-  EXPECT_EQ(fila_de(*db, "f1")["updated_at"], kAhora);
+  EXPECT_EQ(fila_de(*bd, "f1")["updated_at"], kAhora);
 }
 
 TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
-  auto db = nueva_db(true);
-  fila(*db, "f1", "ag1", "K1");
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag1", "K1");
   auto bueno = estacionar("K1", "m.enc", "contenido del medio");
   auto otro_contexto = estacionar("K1", "ajeno.enc", "contenido", "image/jpeg", "medio:otro.enc");
   escribir_todo(estacionado("gordo.enc"), std::string(medio::kTechoDiscoBytes + 1, 'g'));
@@ -221,51 +221,51 @@ TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
       {otro_contexto, kNoAbre},
   };
   for (const auto& c : casos) {
-    auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", c.m, kAhora);
+    auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", c.m, kAhora);
     ASSERT_FALSE(r) << c.error;
     EXPECT_EQ(r.error(), c.error);
   }
   for (const auto* n : {"m.enc", "ajeno.enc", "gordo.enc"}) EXPECT_TRUE(fs::exists(estacionado(n))) << n;
   EXPECT_FALSE(fs::exists(datos() / "medios"));
-  EXPECT_TRUE(fila_de(*db, "f1")["media_path"].is_null());
+  EXPECT_TRUE(fila_de(*bd, "f1")["media_path"].is_null());
 
   // Under another session key the envelope does not open either.
   medio::BandejaMedios ajena(canal().string(),
                              *reposo::derivar_subclave(kClave, reposo::kPropositoContenedores), kClave);
-  EXPECT_EQ(medio::guardar_entrante(ajena, *db, "ag1", bueno, kAhora).error(), kNoAbre);
+  EXPECT_EQ(medio::guardar_entrante(ajena, *bd, "ag1", bueno, kAhora).error(), kNoAbre);
   EXPECT_TRUE(fs::exists(estacionado("m.enc")));
 }
 
 TEST_F(Medios, ElTechoDeclaradoExactoSeAcepta) {
-  auto db = nueva_db(true);
-  fila(*db, "f1", "ag1", "K5");
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag1", "K5");
   auto m = estacionar("K5", "grande.enc", std::string(medio::kTechoBytes, 'x'), "video/mp4");
-  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->desenlace, Desenlace::Guardado);
   EXPECT_EQ(r->ruta, guardado("K5", ".bin").string());
 }
 
 TEST_F(Medios, FalloAlNombrarLaFilaConservaElEstacionadoYElReintentoFunciona) {
-  auto db = nueva_db(true);
-  fila(*db, "f1", "ag1", "K2");
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag1", "K2");
   auto m = estacionar("K2", "k2.enc", "audio", "audio/ogg; codecs=opus");
-  ASSERT_TRUE(db->ejecutar(
+  ASSERT_TRUE(bd->ejecutar(
       "CREATE TRIGGER forzar BEFORE UPDATE ON lunvare_inbox BEGIN SELECT RAISE(ABORT, 'forzado'); END"));
 
-  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("medio K2: ", 0), 0u) << r.error();
   EXPECT_NE(r.error().find("forzado"), std::string::npos);
   EXPECT_TRUE(fs::exists(estacionado("k2.enc")));
-  EXPECT_TRUE(fila_de(*db, "f1")["media_path"].is_null());
+  EXPECT_TRUE(fila_de(*bd, "f1")["media_path"].is_null());
 
-  ASSERT_TRUE(db->ejecutar("DROP TRIGGER forzar"));
-  auto otra = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  ASSERT_TRUE(bd->ejecutar("DROP TRIGGER forzar"));
+  auto otra = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
   ASSERT_TRUE(otra) << otra.error();
   EXPECT_EQ(otra->desenlace, Desenlace::Guardado);
   EXPECT_EQ(otra->ruta, guardado("K2", ".bin").string());
-  EXPECT_EQ(fila_de(*db, "f1")["media_path"], otra->ruta);
+  EXPECT_EQ(fila_de(*bd, "f1")["media_path"], otra->ruta);
   EXPECT_FALSE(fs::exists(estacionado("k2.enc")));
 }
 
@@ -273,73 +273,73 @@ TEST_F(Medios, FalloAlBuscarLaFilaConservaElEstacionado) {
   // An inbox without its media columns: the lookup fails, and it is not "no such table".
   sqlite3* c = nullptr;
   sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  tl_db::Db db(":memory:", c);
-  ASSERT_TRUE(db.ejecutar("CREATE TABLE lunvare_inbox (agente_id TEXT, provider_event_id TEXT)"));
-  ASSERT_TRUE(db.ejecutar("CREATE TABLE lunvare_canal_epoca (agente_id TEXT)"));
+  tl_db::Db bd(":memory:", c);
+  ASSERT_TRUE(bd.ejecutar("CREATE TABLE lunvare_inbox (agente_id TEXT, provider_event_id TEXT)"));
+  ASSERT_TRUE(bd.ejecutar("CREATE TABLE lunvare_canal_epoca (agente_id TEXT)"));
   auto m = estacionar("K3", "k3.enc", "datos");
-  auto r = medio::guardar_entrante(*bandeja_, db, "ag1", m, kAhora);
+  auto r = medio::guardar_entrante(*bandeja_, bd, "ag1", m, kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("medio K3 (fila): ", 0), 0u) << r.error();
   EXPECT_TRUE(fs::exists(estacionado("k3.enc")));
 }
 
 TEST_F(Medios, SinFilaQueloReclameQuedaGuardado) {
-  auto db = nueva_db(true);
-  fila(*db, "f1", "ag-otro", "K4");  // another agent, not of any epoch
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag-otro", "K4");  // another agent, not of any epoch
   auto m = estacionar("K4", "k4.enc", "huérfano", "image/webp");
-  auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+  auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->desenlace, Desenlace::SinFila);
   EXPECT_EQ(r->ruta, guardado("K4", ".webp").string());
   EXPECT_TRUE(fs::exists(r->ruta));
   EXPECT_FALSE(fs::exists(estacionado("k4.enc")));
-  EXPECT_TRUE(fila_de(*db, "f1")["media_path"].is_null());
+  EXPECT_TRUE(fila_de(*bd, "f1")["media_path"].is_null());
 }
 
 TEST_F(Medios, EleccionDeLaFilaDuena) {
   {
     // The pump's agent's row wins over an older epoch agent's.
-    auto db = nueva_db(true);
-    epoca(*db, "viejo");
-    fila(*db, "v", "viejo", "E", "2025-01-01T00:00:00.000Z");
-    fila(*db, "p", "ag1", "E", "2026-01-01T00:00:00.000Z");
-    auto f = medio::buscar_fila_medio(*db, "ag1", "E");
+    auto bd = nueva_db(true);
+    epoca(*bd, "viejo");
+    fila(*bd, "v", "viejo", "E", "2025-01-01T00:00:00.000Z");
+    fila(*bd, "p", "ag1", "E", "2026-01-01T00:00:00.000Z");
+    auto f = medio::buscar_fila_medio(*bd, "ag1", "E");
     ASSERT_TRUE(f && *f);
     EXPECT_EQ((*f)->agente_id, "ag1");
   }
   {
     // Two epoch agents: the row still without media first, then the older one.
-    auto db = nueva_db(true);
-    for (const char* a : {"a", "b", "c"}) epoca(*db, a);
-    fila(*db, "a", "a", "E", "2024-01-01T00:00:00.000Z");
-    ASSERT_TRUE(db->ejecutar(
+    auto bd = nueva_db(true);
+    for (const char* a : {"a", "b", "c"}) epoca(*bd, a);
+    fila(*bd, "a", "a", "E", "2024-01-01T00:00:00.000Z");
+    ASSERT_TRUE(bd->ejecutar(
         "UPDATE lunvare_inbox SET media_path = 'x', media_mime = 'm', media_size = 1,"
         " media_sha256 = ? WHERE id = 'a'",
         Json::array({std::string(64, 'a')})));
-    fila(*db, "c", "c", "E", "2026-01-01T00:00:00.000Z");
-    fila(*db, "b", "b", "E", "2025-01-01T00:00:00.000Z");
-    fila(*db, "z", "fuera", "E", "2020-01-01T00:00:00.000Z");  // no epoch: never chosen
-    auto f = medio::buscar_fila_medio(*db, "ag1", "E");
+    fila(*bd, "c", "c", "E", "2026-01-01T00:00:00.000Z");
+    fila(*bd, "b", "b", "E", "2025-01-01T00:00:00.000Z");
+    fila(*bd, "z", "fuera", "E", "2020-01-01T00:00:00.000Z");  // no epoch: never chosen
+    auto f = medio::buscar_fila_medio(*bd, "ag1", "E");
     ASSERT_TRUE(f && *f);
     EXPECT_EQ((*f)->agente_id, "b");
     EXPECT_FALSE((*f)->media_path);
 
     auto m = estacionar("E", "e.enc", "de la época");
-    auto r = medio::guardar_entrante(*bandeja_, *db, "ag1", m, kAhora);
+    auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->desenlace, Desenlace::Guardado);
-    EXPECT_EQ(fila_de(*db, "b")["media_path"], r->ruta);
-    EXPECT_TRUE(fila_de(*db, "c")["media_path"].is_null());
+    EXPECT_EQ(fila_de(*bd, "b")["media_path"], r->ruta);
+    EXPECT_TRUE(fila_de(*bd, "c")["media_path"].is_null());
   }
   {
     // Before the epochs table exists, only the agent's own row counts.
-    auto db = nueva_db(false);
-    fila(*db, "o", "otro", "E");
-    auto nada = medio::buscar_fila_medio(*db, "ag1", "E");
+    auto bd = nueva_db(false);
+    fila(*bd, "o", "otro", "E");
+    auto nada = medio::buscar_fila_medio(*bd, "ag1", "E");
     ASSERT_TRUE(nada) << nada.error();
     EXPECT_FALSE(*nada);
-    fila(*db, "p", "ag1", "E");
-    auto f = medio::buscar_fila_medio(*db, "ag1", "E");
+    fila(*bd, "p", "ag1", "E");
+    auto f = medio::buscar_fila_medio(*bd, "ag1", "E");
     ASSERT_TRUE(f && *f);
     EXPECT_EQ((*f)->agente_id, "ag1");
   }
@@ -347,8 +347,8 @@ TEST_F(Medios, EleccionDeLaFilaDuena) {
     // Without an inbox at all the fallback fails with its own text.
     sqlite3* c = nullptr;
     sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    tl_db::Db db(":memory:", c);
-    auto f = medio::buscar_fila_medio(db, "ag1", "E");
+    tl_db::Db bd(":memory:", c);
+    auto f = medio::buscar_fila_medio(bd, "ag1", "E");
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().rfind("medio E (sin libro): ", 0), 0u) << f.error();
   }

@@ -37,11 +37,11 @@ class Restricciones : public ::testing::Test {
     auto base = base_migrada::base_completa(filas_prueba::migraciones());
     ASSERT_TRUE(base) << base.error();
     base_ = std::make_unique<base_migrada::BaseTemporal>(std::move(*base));
-    filas_prueba::sembrar(base_->db());
+    filas_prueba::sembrar(base_->bd());
   }
   static void TearDownTestSuite() { base_.reset(); }
 
-  static tl_db::Db& c() { return base_->db(); }
+  static tl_db::Db& c() { return base_->bd(); }
 
   static void probar(const std::vector<Caso>& casos) {
     ASSERT_TRUE(base_);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
 
 struct Banco {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
   fs::path carpeta = fs::temp_directory_path() / ("tl-barrido-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   bombeo::EstadoBarrido estado;
@@ -26,8 +26,8 @@ struct Banco {
 
   Banco() {
     fs::remove_all(carpeta);
-    base_prueba::crear_agente(*db, "ag");
-    base_prueba::crear_agente(*db, "otro");
+    base_prueba::crear_agente(*bd, "ag");
+    base_prueba::crear_agente(*bd, "otro");
   }
   ~Banco() { fs::remove_all(carpeta); }
 
@@ -37,16 +37,16 @@ struct Banco {
     const bool hecho = std::string(estado_fila) == "done";
     if (hecho) {
       const std::string cv = "cv" + id, ct = "ct" + id, m = "m" + id;
-      EXPECT_TRUE(db->ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?,?,?,?)",
+      EXPECT_TRUE(bd->ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?,?,?,?)",
                                {ct, ct + "@x", kAhora, kAhora}));
-      EXPECT_TRUE(db->ejecutar("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, "
+      EXPECT_TRUE(bd->ejecutar("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, "
                                "updated_at) VALUES (?,?,?,?,?)",
                                {cv, ct, agente, kAhora, kAhora}));
-      EXPECT_TRUE(db->ejecutar("INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, orden, "
+      EXPECT_TRUE(bd->ejecutar("INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, orden, "
                                "created_at, updated_at) VALUES (?,?,?,'inbound',1,?,?)",
                                {m, cv, agente, kAhora, kAhora}));
     }
-    auto r = db->ejecutar(
+    auto r = bd->ejecutar(
         "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, payload, estado, attempts, "
         "last_error, mensaje_id, processed_at, media_path, media_mime, media_size, media_sha256, received_at, "
         "created_at, updated_at) VALUES (?, ?, ?, 'j@x', '{}', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -58,11 +58,11 @@ struct Banco {
     return id;
   }
   Json leer(const std::string& id) {
-    auto r = db->consultar("SELECT estado, last_error FROM lunvare_inbox WHERE id = ?", {id});
+    auto r = bd->consultar("SELECT estado, last_error FROM lunvare_inbox WHERE id = ?", {id});
     return r && r->size() == 1 ? (*r)[0] : Json();
   }
   bombeo::Barrido barrer(const char* ahora = kAhora) {
-    return bombeo::barrer(estado, *db, "ag", ahora, {carpeta, "token-de-esta-prueba"});
+    return bombeo::barrer(estado, *bd, "ag", ahora, {carpeta, "token-de-esta-prueba"});
   }
   std::string archivo() {
     std::ifstream f(carpeta / bombeo::kArchivoBarrido);
@@ -105,12 +105,12 @@ TEST(Barrido, ElDeArranqueRescataOAbandonaYEscribeElArchivo) {
 
 TEST(Barrido, ElDeArranqueDejaAmbiguosLosEnviosAMedias) {
   Banco b;
-  base_prueba::crear_envio(*b.db, "ag", "VIEJO");  // attempt started at 21:00:00
-  base_prueba::crear_envio(*b.db, "ag", "NUEVO");
-  ASSERT_TRUE(b.db->ejecutar("UPDATE lunvare_outbox SET attempt_started_at = '2026-12-15T21:00:09.000Z' "
+  base_prueba::crear_envio(*b.bd, "ag", "VIEJO");  // attempt started at 21:00:00
+  base_prueba::crear_envio(*b.bd, "ag", "NUEVO");
+  ASSERT_TRUE(b.bd->ejecutar("UPDATE lunvare_outbox SET attempt_started_at = '2026-12-15T21:00:09.000Z' "
                              "WHERE provider_message_id = 'NUEVO'"));
   b.barrer("2026-12-15T21:00:10.000Z");
-  auto filas = b.db->consultar("SELECT provider_message_id AS id, estado FROM lunvare_outbox ORDER BY id");
+  auto filas = b.bd->consultar("SELECT provider_message_id AS id, estado FROM lunvare_outbox ORDER BY id");
   ASSERT_TRUE(filas) << filas.error();
   EXPECT_EQ(*filas, Json::parse(R"([{"id":"NUEVO","estado":"sending"},{"id":"VIEJO","estado":"ambiguous"}])"));
 }
@@ -151,19 +151,19 @@ TEST(Barrido, ElLimitadorDejaUnaLineaPorVentana) {
                         {"2026-12-15T21:05:00.001Z", true},
                         {"2026-12-15T21:06:00.000Z", false}};
   for (const Paso& p : pasos) {
-    auto r = bombeo::limitar_aviso(b.estado.ultimos_avisos, *b.db, "inbox_fallidos", p.ahora, 300);
+    auto r = bombeo::limitar_aviso(b.estado.ultimos_avisos, *b.bd, "inbox_fallidos", p.ahora, 300);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, p.permite) << p.ahora;
   }
-  EXPECT_TRUE(*bombeo::limitar_aviso(b.estado.ultimos_avisos, *b.db, "otra", "2026-12-15T21:06:00.000Z", 300));
-  EXPECT_EQ(bombeo::hora_desplazada(*b.db, "ayer", -20).error(), "barrido: `ayer` no es una fecha que la base entienda");
-  EXPECT_EQ(*bombeo::hora_desplazada(*b.db, kAhora, -20), "2026-12-15T20:59:40.000Z");
+  EXPECT_TRUE(*bombeo::limitar_aviso(b.estado.ultimos_avisos, *b.bd, "otra", "2026-12-15T21:06:00.000Z", 300));
+  EXPECT_EQ(bombeo::hora_desplazada(*b.bd, "ayer", -20).error(), "barrido: `ayer` no es una fecha que la base entienda");
+  EXPECT_EQ(*bombeo::hora_desplazada(*b.bd, kAhora, -20), "2026-12-15T20:59:40.000Z");
 }
 
 TEST(Barrido, SinTablaNoFallaYEscribeCeros) {
   Banco b;
-  ASSERT_TRUE(b.db->ejecutar("DROP TABLE lunvare_inbox_huerfano"));
-  ASSERT_TRUE(b.db->ejecutar("ALTER TABLE lunvare_inbox RENAME TO otra"));
+  ASSERT_TRUE(b.bd->ejecutar("DROP TABLE lunvare_inbox_huerfano"));
+  ASSERT_TRUE(b.bd->ejecutar("ALTER TABLE lunvare_inbox RENAME TO otra"));
   auto r = b.barrer();
   EXPECT_TRUE(r.corrio);
   EXPECT_EQ(r.informe.rescatados + r.informe.fallidos, 0u);

@@ -37,7 +37,7 @@ TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCic
   fs::create_directories(datos_ / "canal" / "sesion");
   std::ofstream(datos_ / "canal" / "sesion" / "creds.json") << "{}";
   // A row whose payload is not JSON makes every landing pass fail.
-  ASSERT_TRUE(db_->ejecutar(
+  ASSERT_TRUE(bd_->ejecutar(
       "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, payload, received_at, created_at, "
       "updated_at) VALUES ('roto', ?, 'ev-roto', 'j@s.whatsapp.net', '{roto', ?, ?, ?)",
       {kAgente, kAhora, kAhora, kAhora}));
@@ -115,14 +115,14 @@ TEST_F(BombeoProceso, UnEnvioQueFallaTardeQuedaAmbiguoYSuEcoTardioLoConfirma) {
       "?1)",
       "INSERT INTO lunvare_outbox (id, conversacion_id, agente_id, mensaje_id, idempotency_key, estado, attempts, "
       "created_at, updated_at) VALUES ('ob_1', 'cv_1', 'ag_uno', 'msg_1', 'k1', 'pending', 0, ?1, ?1)"};
-  for (const auto& sql : sentencias) ASSERT_TRUE(db_->ejecutar(sql, {kAhora})) << sql;
+  for (const auto& sql : sentencias) ASSERT_TRUE(bd_->ejecutar(sql, {kAhora})) << sql;
   const auto limite = 2000ms;
   arrancar(true, {{"TL_SIM_ENVIO", "en_vuelo"},
                   {"TL_SIM_FALLO_TARDE_MS", "1000"},
                   {"TL_SIM_ECO_TARDE_MS", "6000"},
                   {"TL_CANAL_ENVIO_MS", std::to_string(limite.count())}});
   auto estado = [&] {
-    auto r = db_->consultar("SELECT estado, last_error FROM lunvare_outbox WHERE id = 'ob_1'");
+    auto r = bd_->consultar("SELECT estado, last_error FROM lunvare_outbox WHERE id = 'ob_1'");
     return r && !r->empty() ? (*r)[0] : Json::object();
   };
   // The first cycle dispatches it.

@@ -158,7 +158,7 @@ TEST_F(Ronda, ElIndexadorArrancaAunqueNoHayaVinculo) {
   pasos.resolver_vinculo = [](tl_db::Db&) { return plataforma::Resultado<std::string>(plataforma::fallo("sin vínculo")); };
   std::vector<std::shared_ptr<tl_db::Db>> indexador;
   int obreros = 0;
-  pasos.arrancar_indexador = [&](std::shared_ptr<tl_db::Db> db) { indexador.push_back(std::move(db)); };
+  pasos.arrancar_indexador = [&](std::shared_ptr<tl_db::Db> bd) { indexador.push_back(std::move(bd)); };
   pasos.arrancar_obreros = [&](std::shared_ptr<tl_db::Db>, std::string_view) { ++obreros; };
   bombeo::Servicio s;
   std::atomic<std::uint64_t> avisos{0};
@@ -178,17 +178,17 @@ TEST_F(Ronda, ElIndexadorArrancaAunqueNoHayaVinculo) {
 using SondeoMotor = Carpeta;
 
 TEST_F(SondeoMotor, GuardaLaFilaYAvisaDelCambio) {
-  auto db = base_prueba::abrir();
-  base_prueba::crear_agente(*db, "ag");
+  auto bd = base_prueba::abrir();
+  base_prueba::crear_agente(*bd, "ag");
   cli_falso::EntornoPrivado entorno;
   cli_falso::Falso claude("claude", R"(SALIDA='{"loggedIn":false}'; CODIGO=1)");
   const char* path = std::getenv("PATH");
   const std::string path_previo = path ? path : "";
   ::setenv("PATH", (claude.carpeta().string() + ":/usr/bin:/bin").c_str(), 1);
   bombeo::Servicio s;
-  bombeo::sondear_motor(s, *db, "ag", base_prueba::kAhora);
+  bombeo::sondear_motor(s, *bd, "ag", base_prueba::kAhora);
   ::setenv("PATH", path_previo.c_str(), 1);
-  auto fila = motor::leer_estado_cli(*db, "claude");
+  auto fila = motor::leer_estado_cli(*bd, "claude");
   ASSERT_TRUE(fila && *fila);
   EXPECT_EQ(motor::texto((*fila)->estado), "deslogueado");
   EXPECT_EQ((*fila)->ruta, claude.ruta());
@@ -196,7 +196,7 @@ TEST_F(SondeoMotor, GuardaLaFilaYAvisaDelCambio) {
   EXPECT_NE(log.find("motor_no_disponible"), std::string::npos) << log;
   EXPECT_NE(log.find("deslogueado"), std::string::npos) << log;
 
-  bombeo::sondear_motor(s, *db, "nadie", base_prueba::kAhora);
+  bombeo::sondear_motor(s, *bd, "nadie", base_prueba::kAhora);
   EXPECT_NE(leer(raiz_ / "log" / "e7c_bitacora.log").find("motor_sin_cli"), std::string::npos);
 }
 

@@ -62,9 +62,9 @@ TEST_F(TurnosProceso, UnMensajeDelClienteDaUnaRespuestaEnviadaYConfirmada) {
   ASSERT_TRUE(esperar([&] { return contar("SELECT COUNT(*) AS n FROM lunvare_outbox WHERE estado = 'sent'") == 1; },
                       60000ms))
       << leer(datos_ / "e7c_bitacora.log");
-  const Json outbox = db_->consultar("SELECT id, estado FROM lunvare_outbox")->at(0);
+  const Json outbox = bd_->consultar("SELECT id, estado FROM lunvare_outbox")->at(0);
   EXPECT_TRUE(std::regex_match(outbox["id"].get<std::string>(), std::regex("ob_[0-9a-f]{24}"))) << outbox;
-  const Json entrada = db_->consultar("SELECT covered_by FROM lunvare_inbox WHERE from_me = 0")->at(0);
+  const Json entrada = bd_->consultar("SELECT covered_by FROM lunvare_inbox WHERE from_me = 0")->at(0);
   EXPECT_TRUE(std::regex_match(entrada["covered_by"].get<std::string>(), std::regex("t_[0-9a-f]{24}"))) << entrada;
   const auto enviados = envios();
   ASSERT_EQ(enviados.size(), 1u);

@@ -47,7 +47,7 @@ class DocumentosProceso : public BombeoProceso {
         "documentos", id + extension,
         plataforma::VistaBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), kClave);
     ASSERT_TRUE(ruta) << ruta.error();
-    ASSERT_TRUE(db_->ejecutar(
+    ASSERT_TRUE(bd_->ejecutar(
         "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
         "embedding_attempt_count, content_sha256, pending_delete, created_at, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, 'pending', 0, ?, 0, ?, ?)",
@@ -66,7 +66,7 @@ class DocumentosProceso : public BombeoProceso {
 };
 
 TEST_F(DocumentosProceso, UnDocxSubidoSeIndexaYLaRespuestaLlevaSusFragmentos) {
-  ASSERT_TRUE(db_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
+  ASSERT_TRUE(bd_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
                             "'claude', ?, ?)",
                             {kAgente, kAhora, kAhora}));
   const std::string horario = "Abrimos de lunes a viernes de 9 a 18 horas y los sábados de 10 a 14.";
@@ -85,14 +85,14 @@ TEST_F(DocumentosProceso, UnDocxSubidoSeIndexaYLaRespuestaLlevaSusFragmentos) {
   EXPECT_EQ(contar("SELECT count(*) AS n FROM lunvare_documentos WHERE embedding_status = 'indexed' "
                    "AND embedding_chunks = 1 AND embedding_attempt_count = 1"),
             2);
-  const Json trozos = *db_->consultar("SELECT chunk_text FROM lunvare_documento_chunks ORDER BY id");
+  const Json trozos = *bd_->consultar("SELECT chunk_text FROM lunvare_documento_chunks ORDER BY id");
   ASSERT_EQ(trozos.size(), 2u);
   EXPECT_EQ(trozos[0]["chunk_text"], horario);
   parar();
 
   // Linked: a customer's question. The stand-in's vectors score by text length, so the
   // longer chunk ranks first although its document came second.
-  ASSERT_TRUE(db_->ejecutar("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",
+  ASSERT_TRUE(bd_->ejecutar("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",
                             {kAgente, kAhora, kAhora}));
   guion(Json::array({mensaje("3EB0A1B2C3D4E5F60718", {{"conversation", "¿cuánto sale el envío?"}})}));
   arrancar_con({{"TL_TURNOS_ACELERA", "100"}});

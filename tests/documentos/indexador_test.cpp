@@ -97,7 +97,7 @@ class Indexador : public ::testing::Test {
     ASSERT_TRUE(b) << b.error();
     base_.emplace(std::move(*b));
     for (const std::string& a : {kAgente, kOtroAgente})
-      ok(db(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
+      ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
          Json::array({a, kAntes}));
     servicios_.embeddings = embeddings_.servicio();
     servicios_.leer_clave = [] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(std::string(kClave), {})); };
@@ -107,7 +107,7 @@ class Indexador : public ::testing::Test {
     else ::unsetenv("HOME");
   }
 
-  tl_db::Db& db() { return base_->db(); }
+  tl_db::Db& bd() { return base_->bd(); }
 
   // Seals the bytes in the container and inserts the row as the front end does.
   std::string subir(const std::string& id, const std::string& bytes, const std::string& tipo,
@@ -117,7 +117,7 @@ class Indexador : public ::testing::Test {
                                       plataforma::VistaBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                                       kClave);
     EXPECT_TRUE(ruta) << ruta.error();
-    ok(db(),
+    ok(bd(),
        "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
        "embedding_attempt_count, content_sha256, pending_delete, created_at, updated_at) "
        "VALUES (?, ?, ?, ?, ?, ?, 'pending', 0, NULL, 0, ?, ?)",
@@ -130,17 +130,17 @@ class Indexador : public ::testing::Test {
   }
 
   plataforma::Resultado<rag::ResultadoRonda> pasada(const char* ahora = kAhora) {
-    return rag::indexar_documentos_pendientes(db(), ahora, servicios_);
+    return rag::indexar_documentos_pendientes(bd(), ahora, servicios_);
   }
   Json documento(const std::string& id) {
-    Json f = filas(db(),
+    Json f = filas(bd(),
                    "SELECT embedding_status AS estado, embedding_error AS error, embedding_chunks AS trozos, "
                    "embedding_attempt_count AS intentos, embedding_attempted_at AS intentado, "
                    "embedding_completed_at AS completado, updated_at FROM lunvare_documentos WHERE id = ?",
                    Json::array({id}));
     return f.empty() ? Json() : f[0];
   }
-  std::int64_t contar(const std::string& sql, const Json& p = Json::array()) { return filas_prueba::contar(db(), sql, p); }
+  std::int64_t contar(const std::string& sql, const Json& p = Json::array()) { return filas_prueba::contar(bd(), sql, p); }
   std::int64_t vectores(const std::string& id) {
     return contar("SELECT count(*) AS n FROM lunvare_documento_vectores v JOIN lunvare_documento_chunks c "
                   "ON c.id = v.chunk_id WHERE c.documento_id = ?",
@@ -177,7 +177,7 @@ TEST_F(Indexador, CuarentaTrozosSeGuardanYSeVectorizanEn32Y8) {
   esperado(pasada(), 1, 40, 32);
   EXPECT_EQ(documento(id), (Json{{"estado", "indexed"}, {"error", nullptr}, {"trozos", 40}, {"intentos", 1},
                                  {"intentado", kAhora}, {"completado", kAhora}, {"updated_at", kAhora}}));
-  const Json trozos = filas(db(), "SELECT chunk_index, chunk_text FROM lunvare_documento_chunks ORDER BY id");
+  const Json trozos = filas(bd(), "SELECT chunk_index, chunk_text FROM lunvare_documento_chunks ORDER BY id");
   ASSERT_EQ(trozos.size(), 40u);
   for (std::size_t i = 0; i < 40; ++i) {
     EXPECT_EQ(trozos[i]["chunk_index"], i);
@@ -194,7 +194,7 @@ TEST_F(Indexador, CuarentaTrozosSeGuardanYSeVectorizanEn32Y8) {
   EXPECT_EQ(embeddings_.lotes, (std::vector<std::size_t>{32, 8}));
   EXPECT_EQ(vectores(id), 40);
   // Each vector is the one answered for its own chunk's text, stored as 1,024 floats.
-  const Json v = filas(db(),
+  const Json v = filas(bd(),
                        "SELECT v.modelo, v.dim, length(v.vector) AS largo, v.vector, c.chunk_text FROM "
                        "lunvare_documento_vectores v JOIN lunvare_documento_chunks c ON c.id = v.chunk_id "
                        "WHERE c.chunk_index = 35");
@@ -219,7 +219,7 @@ TEST_F(Indexador, UnDocxSeIndexaYUnTextoVacioFallaConSuTexto) {
   subir("a1b2c3d4-0000-4000-8000-000000000001", docx,
         "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "Horarios.docx", kAgente);
   esperado(pasada(), 1, 1, 1);
-  EXPECT_EQ(filas(db(), "SELECT chunk_text FROM lunvare_documento_chunks")[0]["chunk_text"],
+  EXPECT_EQ(filas(bd(), "SELECT chunk_text FROM lunvare_documento_chunks")[0]["chunk_text"],
             "Horario de atención: lunes a viernes de 9 a 18. Los sábados abrimos de 10 a 14 en el local del centro.");
 
   servicios_.extraer = [](plataforma::VistaBytes, std::string_view, std::string_view) {
@@ -265,7 +265,7 @@ TEST_F(Indexador, ElQuintoIntentoFallidoDejaFailedConElTextoCortadoA500) {
 TEST_F(Indexador, AgotadoQuedaFailedYReintentadoSeIndexa) {
   const std::string id = "a1b2c3d4-0000-4000-8000-000000000004";
   subir_texto(id, texto_de_parrafos(1));
-  ok(db(), "UPDATE lunvare_documentos SET embedding_attempt_count = 5, embedding_error = 'falló antes' WHERE id = ?",
+  ok(bd(), "UPDATE lunvare_documentos SET embedding_attempt_count = 5, embedding_error = 'falló antes' WHERE id = ?",
      Json::array({id}));
   esperado(pasada(), 0, 0, 0);
   Json d = documento(id);
@@ -273,7 +273,7 @@ TEST_F(Indexador, AgotadoQuedaFailedYReintentadoSeIndexa) {
   EXPECT_EQ(d["error"], "No se pudo indexar el documento en 5 intentos. Reintentá.");
   EXPECT_EQ(d["updated_at"], kAhora);
 
-  auto reintento = db().ejecutar(
+  auto reintento = bd().ejecutar(
       "UPDATE lunvare_documentos SET embedding_status = 'pending', embedding_error = NULL, embedding_attempt_count = 0, "
       "updated_at = ? WHERE id = ? AND embedding_status = 'failed' AND pending_delete = 0",
       Json::array({"2026-03-01T15:00:00.000Z", id}));
@@ -290,17 +290,17 @@ TEST_F(Indexador, AgotadoQuedaFailedYReintentadoSeIndexa) {
 // agent in the recycle bin is left alone.
 TEST_F(Indexador, DocumentosDeCadaAgenteVivoElMasViejoPrimero) {
   const std::string papelera = "9a8b7c6d-5e4f-4a3b-9c2d-1e0f9a8b7c6d";
-  ok(db(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at, deleted_at) VALUES (?1, 'Viejo', 'codex', ?2, ?2, ?2)",
+  ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at, deleted_at) VALUES (?1, 'Viejo', 'codex', ?2, ?2, ?2)",
      Json::array({papelera, kAntes}));
   subir_texto("doc-nuevo-del-primero-000000000000", texto_de_parrafos(1), kAgente, "2026-02-03T00:00:00.000Z");
   subir_texto("doc-viejo-del-otro-0000000000000000", texto_de_parrafos(2), kOtroAgente, "2026-02-01T00:00:00.000Z");
   subir_texto("doc-de-la-papelera-0000000000000000", texto_de_parrafos(1), papelera, "2026-01-15T00:00:00.000Z");
-  ok(db(),
+  ok(bd(),
      "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
      "embedding_chunks, created_at, updated_at) VALUES ('indexado-en-papelera', ?1, 'a.txt', 'x', 'text/plain', 1, "
      "'indexed', 1, ?2, ?2)",
      Json::array({papelera, kAntes}));
-  ok(db(), "INSERT INTO lunvare_documento_chunks (documento_id, chunk_index, chunk_text, created_at) VALUES "
+  ok(bd(), "INSERT INTO lunvare_documento_chunks (documento_id, chunk_index, chunk_text, created_at) VALUES "
            "('indexado-en-papelera', 0, 'sin vector', ?)",
      Json::array({kAntes}));
 
@@ -343,7 +343,7 @@ TEST_F(Indexador, FallosDelDocumentoYFallosDeLaPasada) {
   const std::string borrado = "a1b2c3d4-0000-4000-8000-000000000006";
   subir_texto(borrado, texto_de_parrafos(1), kAgente, "2025-12-31T00:00:00.000Z");
   servicios_.extraer = [&](plataforma::VistaBytes, std::string_view, std::string_view) {
-    auto r = db().ejecutar("DELETE FROM lunvare_documentos WHERE id = ?", Json::array({borrado}));
+    auto r = bd().ejecutar("DELETE FROM lunvare_documentos WHERE id = ?", Json::array({borrado}));
     EXPECT_TRUE(r);
     return plataforma::Resultado<std::string>(std::string("Un texto que ya no tiene dónde quedar."));
   };
@@ -377,14 +377,14 @@ TEST_F(Indexador, SinModeloLosTrozosEsperanYUnFalloDeEmbeddingsSeReintenta) {
 
 // One turn of the loop: its pause, and the log line of a failed pass.
 TEST_F(Indexador, LaVueltaEligeLaPausaYRegistraElFallo) {
-  EXPECT_EQ(rag::vuelta_indexador(db(), servicios_), rag::kPausaSinTrabajo);
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaSinTrabajo);
   subir_texto("a1b2c3d4-0000-4000-8000-000000000008", texto_de_parrafos(1));
   embeddings_.fallo = "el sidecar de embeddings murió";
-  EXPECT_EQ(rag::vuelta_indexador(db(), servicios_), rag::kPausaTrasFallo);
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaTrasFallo);
   EXPECT_NE(bitacora().find("evento=\"indexador_falla\" motivo=\"el sidecar de embeddings murió\""), std::string::npos)
       << bitacora();
   embeddings_.fallo.reset();
-  EXPECT_EQ(rag::vuelta_indexador(db(), servicios_), rag::kPausaConTrabajo);
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaConTrabajo);
   EXPECT_EQ(rag::kPausaConTrabajo.count(), 250);
   EXPECT_EQ(rag::kPausaSinTrabajo.count(), 3000);
   EXPECT_EQ(rag::kPausaTrasFallo.count(), 15000);
@@ -438,7 +438,7 @@ TEST_F(Indexador, UnSoloHiloQueIndexaPorSuCuenta) {
   auto propia = base_migrada::base_completa(filas_prueba::migraciones());
   ASSERT_TRUE(propia) << propia.error();
   EmbeddingsFalsos falsos;
-  std::shared_ptr<tl_db::Db> compartida(&propia->db(), [](tl_db::Db*) {});
+  std::shared_ptr<tl_db::Db> compartida(&propia->bd(), [](tl_db::Db*) {});
   ok(*compartida, "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
      Json::array({kAgente, kAntes}));
   ok(*compartida,

@@ -143,21 +143,21 @@ class Cercanos : public ::testing::Test {
     ASSERT_TRUE(b) << b.error();
     base_.emplace(std::move(*b));
     for (const std::string& a : {kAgente, kOtro})
-      ok(db(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
+      ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
          Json::array({a, kAntes}));
   }
-  tl_db::Db& db() { return base_->db(); }
+  tl_db::Db& bd() { return base_->bd(); }
 
   // A document with one chunk per vector, each vector stored as the indexer stores it.
   void documento(const std::string& id, const std::string& agente, const std::vector<std::vector<float>>& vectores,
                  const std::string& estado = "indexed") {
-    ok(db(),
+    ok(bd(),
        "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
        "embedding_chunks, created_at, updated_at) VALUES (?1, ?2, ?3, 'x', 'text/plain', 1, 'pending', NULL, ?4, ?4)",
        Json::array({id, agente, id + ".txt", kAntes}));
     std::vector<std::string> trozos;
     for (std::size_t i = 0; i < vectores.size(); ++i) trozos.push_back(id + " trozo " + std::to_string(i));
-    auto r = db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+    auto r = bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
       if (auto t = rag::reemplazar_trozos(c, id, trozos, kAntes, trozos.size()); !t) return t;
       auto ids = rag::ids_de_filas(*tl_db::consultar(
           c, "SELECT id FROM lunvare_documento_chunks WHERE documento_id = ? ORDER BY chunk_index", Json::array({id})));
@@ -172,11 +172,11 @@ class Cercanos : public ::testing::Test {
     });
     ASSERT_TRUE(r) << r.error();
     if (estado != "indexed")
-      ok(db(), "UPDATE lunvare_documentos SET embedding_status = ? WHERE id = ?", Json::array({estado, id}));
+      ok(bd(), "UPDATE lunvare_documentos SET embedding_status = ? WHERE id = ?", Json::array({estado, id}));
   }
 
   std::vector<std::string> buscar(const std::vector<float>& consulta, const std::string& agente = kAgente) {
-    auto r = db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) { return rag::consultar_vectores(c, agente, consulta); });
+    auto r = bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) { return rag::consultar_vectores(c, agente, consulta); });
     EXPECT_TRUE(r) << r.error();
     return r ? textos(*r) : std::vector<std::string>{};
   }
@@ -184,7 +184,7 @@ class Cercanos : public ::testing::Test {
   plataforma::Resultado<std::optional<std::vector<rag::Fragmento>>> buscar_con(rag::CacheVectores* cache,
                                                                                const std::vector<float>& consulta,
                                                                                const std::string& agente = kAgente) {
-    return db().transaccion(tl_db::dueno_del_hilo(),
+    return bd().transaccion(tl_db::dueno_del_hilo(),
                             [&](sqlite3* c) { return rag::consultar_vectores(c, agente, consulta, cache); });
   }
 
@@ -206,7 +206,7 @@ TEST_F(Cercanos, LosOchoMejoresPrimeroYLosEmpatesEnOrdenDeFila) {
   EXPECT_EQ(buscar(e0), (std::vector<std::string>{"diez trozo 1", "diez trozo 7", "diez trozo 3", "diez trozo 5",
                                                   "diez trozo 8", "diez trozo 2", "diez trozo 9", "diez trozo 4"}));
   // The fields of a fragment.
-  auto r = db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) { return rag::consultar_vectores(c, kAgente, e0); });
+  auto r = bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) { return rag::consultar_vectores(c, kAgente, e0); });
   ASSERT_TRUE(r && *r);
   EXPECT_EQ((**r)[0].documento, "diez.txt");
   EXPECT_EQ((**r)[0].indice, 1);
@@ -222,7 +222,7 @@ TEST_F(Cercanos, TamanoAjenoNaNYEstadosDelDocumento) {
   documento("mezcla", kAgente, {con_puntos(5.0f, 1023), con_nan, con_puntos(0.2f), con_puntos(-3.0f)});
   // 1,023 floats (4,092 bytes) never compete; the NaN chunk comes after every number.
   EXPECT_EQ(buscar(e0), (std::vector<std::string>{"mezcla trozo 2", "mezcla trozo 3", "mezcla trozo 1"}));
-  EXPECT_EQ(filas(db(), "SELECT length(vector) AS n FROM lunvare_documento_vectores ORDER BY chunk_id")[0]["n"], 4092);
+  EXPECT_EQ(filas(bd(), "SELECT length(vector) AS n FROM lunvare_documento_vectores ORDER BY chunk_id")[0]["n"], 4092);
 
   // A NaN query scores everything NaN: nothing crashes and every row comes back in
   // row order.
@@ -240,16 +240,16 @@ TEST_F(Cercanos, TamanoAjenoNaNYEstadosDelDocumento) {
 
   // A stored text of the right length is no vector; a document no longer indexed
   // contributes nothing; one being deleted but still indexed still does.
-  ok(db(), "UPDATE lunvare_documento_vectores SET vector = ? WHERE chunk_id = (SELECT id FROM lunvare_documento_chunks "
+  ok(bd(), "UPDATE lunvare_documento_vectores SET vector = ? WHERE chunk_id = (SELECT id FROM lunvare_documento_chunks "
            "WHERE chunk_text = 'mezcla trozo 2')",
      Json::array({std::string(4096, 'x')}));
   EXPECT_EQ(buscar(e0), (std::vector<std::string>{"mezcla trozo 3", "mezcla trozo 1"}));
   documento("fallido", kAgente, {con_puntos(9.0f)}, "failed");
   documento("borrandose", kAgente, {con_puntos(8.0f)});
-  ok(db(), "UPDATE lunvare_documentos SET pending_delete = 1 WHERE id = 'borrandose'");
+  ok(bd(), "UPDATE lunvare_documentos SET pending_delete = 1 WHERE id = 'borrandose'");
   EXPECT_EQ(buscar(e0), (std::vector<std::string>{"borrandose trozo 0", "mezcla trozo 3", "mezcla trozo 1"}));
   // Another model's vectors and a query of another size find nothing.
-  ok(db(), "UPDATE lunvare_documento_vectores SET modelo = 'otro-modelo'");
+  ok(bd(), "UPDATE lunvare_documento_vectores SET modelo = 'otro-modelo'");
   EXPECT_TRUE(buscar(e0).empty());
   EXPECT_TRUE(buscar(con_puntos(1.0f, 2), kOtro).empty());
 }
@@ -270,7 +270,7 @@ TEST_F(Cercanos, UnaBaseMayorQueLaCache) {
   ASSERT_EQ(mejores.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(mejores.begin(), mejores.begin() + 3),
             (std::vector<std::string>{"grande trozo 2718", "grande trozo 17", "grande trozo 2999"}));
-  const Json cache = filas(db(), "PRAGMA cache_size");
+  const Json cache = filas(bd(), "PRAGMA cache_size");
   EXPECT_LT(std::llabs(cache[0]["cache_size"].get<std::int64_t>()) * 1024, 3000 * 4096) << cache;
 }
 
@@ -374,11 +374,11 @@ TEST_F(Cercanos, CadaCambioDeLosTrozosSeVeEnLaBusquedaSiguiente) {
   EXPECT_GT(cache.bytes_en_uso(), 2u * 4096);
 
   const auto id_del_trozo = [&](const std::string& texto) {
-    return filas(db(), "SELECT id FROM lunvare_documento_chunks WHERE chunk_text = ?", Json::array({texto}))[0]["id"]
+    return filas(bd(), "SELECT id FROM lunvare_documento_chunks WHERE chunk_text = ?", Json::array({texto}))[0]["id"]
         .get<std::int64_t>();
   };
   const auto en_una_transaccion = [&](auto&& cuerpo) {
-    auto r = db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio { return cuerpo(c); });
+    auto r = bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio { return cuerpo(c); });
     ASSERT_TRUE(r) << r.error();
   };
   const struct {
@@ -405,25 +405,25 @@ TEST_F(Cercanos, CadaCambioDeLosTrozosSeVeEnLaBusquedaSiguiente) {
        },
        {"base nueva 1", "nuevo trozo 0", "base nueva 0"}},
       {"a document no longer indexed",
-       [&] { ok(db(), "UPDATE lunvare_documentos SET embedding_status = 'pending' WHERE id = 'nuevo'"); },
+       [&] { ok(bd(), "UPDATE lunvare_documentos SET embedding_status = 'pending' WHERE id = 'nuevo'"); },
        {"base nueva 1", "base nueva 0"}},
       {"a chunk's text edited",
-       [&] { ok(db(), "UPDATE lunvare_documento_chunks SET chunk_text = 'otra' WHERE chunk_text = 'base nueva 0'"); },
+       [&] { ok(bd(), "UPDATE lunvare_documento_chunks SET chunk_text = 'otra' WHERE chunk_text = 'base nueva 0'"); },
        {"base nueva 1", "otra"}},
       {"a vector deleted",
-       [&] { ok(db(), "DELETE FROM lunvare_documento_vectores WHERE chunk_id = ?", Json::array({id_del_trozo("otra")})); },
+       [&] { ok(bd(), "DELETE FROM lunvare_documento_vectores WHERE chunk_id = ?", Json::array({id_del_trozo("otra")})); },
        {"base nueva 1"}},
       // The front end's reconciliation removes a document this way.
       {"a document deleted",
        [&] {
-         ok(db(), "DELETE FROM lunvare_documento_chunks WHERE documento_id = ?", Json::array({"base"}));
-         ok(db(), "DELETE FROM lunvare_documentos WHERE id = ?", Json::array({"base"}));
+         ok(bd(), "DELETE FROM lunvare_documento_chunks WHERE documento_id = ?", Json::array({"base"}));
+         ok(bd(), "DELETE FROM lunvare_documentos WHERE id = ?", Json::array({"base"}));
        },
        {}},
       {"a document indexed after none was left", [&] { documento("tercero", kAgente, {con_puntos(0.3f)}); },
        {"tercero trozo 0"}},
       // Emptying the trash deletes the agent; its documents go by cascade.
-      {"the agent deleted", [&] { ok(db(), "DELETE FROM lunvare_agentes WHERE id = ?", Json::array({kAgente})); }, {}},
+      {"the agent deleted", [&] { ok(bd(), "DELETE FROM lunvare_agentes WHERE id = ?", Json::array({kAgente})); }, {}},
   };
   for (const auto& c : casos) {
     c.cambio();
@@ -441,7 +441,7 @@ TEST_F(Cercanos, UnaEscrituraDeshechaOUnVigiaQuitadoNoDejanVectoresViejos) {
   rag::CacheVectores cache;
   documento("base", kAgente, {con_puntos(0.5f)});
   const auto deshecha = [&](auto&& cuerpo) {
-    auto r = db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+    auto r = bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
       cuerpo(c);
       return plataforma::fallo("deshacer");
     });
@@ -468,8 +468,8 @@ TEST_F(Cercanos, UnaEscrituraDeshechaOUnVigiaQuitadoNoDejanVectoresViejos) {
 
   // A trigger dropped behind the search's back, then a vector changed.
   const std::uint64_t aciertos = cache.aciertos();
-  ok(db(), "DROP TRIGGER temp.tl_rag_vigia_documento_vectores_update");
-  ok(db(), "UPDATE lunvare_documento_vectores SET vector = ? WHERE chunk_id = (SELECT id FROM lunvare_documento_chunks "
+  ok(bd(), "DROP TRIGGER temp.tl_rag_vigia_documento_vectores_update");
+  ok(bd(), "UPDATE lunvare_documento_vectores SET vector = ? WHERE chunk_id = (SELECT id FROM lunvare_documento_chunks "
            "WHERE chunk_text = 'base trozo 0')",
      Json::array({rag::vector_a_blob(con_puntos(3.0f))}));
   EXPECT_EQ(textos(*buscar_con(&cache, e0)), (std::vector<std::string>{"base trozo 0", "nuevo trozo 0"}));
@@ -480,16 +480,16 @@ TEST_F(Cercanos, UnaEscrituraDeshechaOUnVigiaQuitadoNoDejanVectoresViejos) {
 TEST(CercanosOtraConexion, LoQueEscribeOtraConexionSeVe) {
   auto base = base_migrada::base_completa(filas_prueba::migraciones(), base_migrada::Motor::Plana);
   ASSERT_TRUE(base) << base.error();
-  ok(base->db(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
+  ok(base->bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
      Json::array({kAgente, kAntes}));
   rag::CacheVectores cache;
   const auto buscar = [&] {
-    auto r = base->db().transaccion(tl_db::dueno_del_hilo(),
+    auto r = base->bd().transaccion(tl_db::dueno_del_hilo(),
                                     [&](sqlite3* c) { return rag::consultar_vectores(c, kAgente, e0, &cache); });
     EXPECT_TRUE(r) << r.error();
     return r ? textos(*r) : std::vector<std::string>{};
   };
-  auto r = base->db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+  auto r = base->bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
     guardar_documento(c, "base", kAgente, {con_puntos(0.5f)});
     return {};
   });
@@ -546,7 +546,7 @@ TEST_F(Cercanos, LaTablaResidenteDaLoMismoQueLeerLaBase) {
   constexpr int kTrozos = 17000, kPorDocumento = 4250;
   std::vector<float> mejor(1024);
   for (int k = 0; k < 1024; ++k) mejor[k] = std::cos(static_cast<float>(k) * 0.01f);
-  auto r = db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+  auto r = bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
     std::vector<std::vector<float>> vectores;
     for (int i = 0; i < kTrozos; ++i) {
       std::vector<float> v(i % 997 == 5 ? 1023 : 1024);

@@ -34,13 +34,13 @@ struct Banco {
     if (!b) throw std::runtime_error(b.error());
     return std::move(*b);
   }();
-  tl_db::Db& db() { return base.db(); }
+  tl_db::Db& bd() { return base.bd(); }
 
   Banco() {
-    ok(db(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('a1', 'Ana', 'claude', ?1, ?1)",
+    ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES ('a1', 'Ana', 'claude', ?1, ?1)",
        Json::array({kAntes}));
     for (const std::string& id : {kDoc, kOtro})
-      ok(db(),
+      ok(bd(),
          "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
          "embedding_chunks, embedding_error, created_at, updated_at) VALUES (?1, 'a1', 'precios.txt', 'documentos/x', "
          "'text/plain', 10, 'failed', NULL, 'falló antes', ?2, ?2)",
@@ -48,32 +48,32 @@ struct Banco {
   }
 
   plataforma::Vacio reemplazar(const std::string& doc, const std::vector<std::string>& trozos) {
-    return db().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
+    return bd().transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
       return rag::reemplazar_trozos(c, doc, trozos, kAhora, trozos.size());
     });
   }
   plataforma::Vacio guardar(const std::vector<std::int64_t>& ids, const std::vector<std::vector<float>>& vectores) {
-    return db().transaccion(tl_db::dueno_del_hilo(),
+    return bd().transaccion(tl_db::dueno_del_hilo(),
                             [&](sqlite3* c) { return rag::guardar_vectores(c, ids, vectores, kAhora); });
   }
   std::vector<std::int64_t> ids_de(const std::string& doc) {
     return rag::ids_de_filas(
-        filas(db(), "SELECT id FROM lunvare_documento_chunks WHERE documento_id = ? ORDER BY chunk_index", Json::array({doc})));
+        filas(bd(), "SELECT id FROM lunvare_documento_chunks WHERE documento_id = ? ORDER BY chunk_index", Json::array({doc})));
   }
   Json trozos(const std::string& doc) {
-    return filas(db(),
+    return filas(bd(),
                  "SELECT chunk_index, chunk_text, created_at FROM lunvare_documento_chunks WHERE documento_id = ? "
                  "ORDER BY chunk_index",
                  Json::array({doc}));
   }
   Json documento(const std::string& doc) {
-    return filas(db(),
+    return filas(bd(),
                  "SELECT embedding_status, embedding_chunks, embedding_completed_at, embedding_error, updated_at "
                  "FROM lunvare_documentos WHERE id = ?",
                  Json::array({doc}))[0];
   }
   std::int64_t vectores(const std::string& doc) {
-    return filas_prueba::contar(db(),
+    return filas_prueba::contar(bd(),
                                 "SELECT count(*) AS n FROM lunvare_documento_vectores v JOIN lunvare_documento_chunks c "
                                 "ON v.chunk_id = c.id WHERE c.documento_id = ?",
                                 Json::array({doc}));
@@ -100,7 +100,7 @@ TEST(Trozos, ReemplazarDejaSoloLosNuevosYSinVectores) {
 TEST(Trozos, UnTrozoVacioDeshaceTodo) {
   Banco b;
   ASSERT_TRUE(b.reemplazar(kDoc, {"uno", "dos"}));
-  ok(b.db(), "UPDATE lunvare_documentos SET embedding_status = 'pending' WHERE id = ?", Json::array({kDoc}));
+  ok(b.bd(), "UPDATE lunvare_documentos SET embedding_status = 'pending' WHERE id = ?", Json::array({kDoc}));
   const Json antes = b.trozos(kDoc);
   const Json doc_antes = b.documento(kDoc);
 
@@ -128,7 +128,7 @@ TEST(Vectores, GuardaLosParesYReemplaza) {
   ASSERT_EQ(ids.size(), 3u);
 
   ASSERT_TRUE(b.guardar(ids, {vector_de(0), vector_de(1)}));  // the third id has no vector
-  Json f = filas(b.db(), "SELECT chunk_id, modelo, dim, length(vector) AS largo, created_at FROM lunvare_documento_vectores "
+  Json f = filas(b.bd(), "SELECT chunk_id, modelo, dim, length(vector) AS largo, created_at FROM lunvare_documento_vectores "
                          "ORDER BY chunk_id");
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0], (Json{{"chunk_id", ids[0]}, {"modelo", "bge-m3-int8-1024"}, {"dim", 1024}, {"largo", 4096},
@@ -137,11 +137,11 @@ TEST(Vectores, GuardaLosParesYReemplaza) {
 
   // The blob is the floats little-endian, so the nearest-chunk query reads them back.
   ASSERT_TRUE(b.guardar({ids[1]}, {vector_de(5)}));
-  Json blob = filas(b.db(), "SELECT vector FROM lunvare_documento_vectores WHERE chunk_id = ?", Json::array({ids[1]}));
+  Json blob = filas(b.bd(), "SELECT vector FROM lunvare_documento_vectores WHERE chunk_id = ?", Json::array({ids[1]}));
   std::vector<std::uint8_t> bytes;
   for (const Json& x : blob[0]["vector"]) bytes.push_back(x.get<std::uint8_t>());
   EXPECT_EQ(bytes, rag::vector_a_blob(vector_de(5)));
-  EXPECT_EQ(filas_prueba::contar(b.db(), "SELECT count(*) AS n FROM lunvare_documento_vectores"), 2);
+  EXPECT_EQ(filas_prueba::contar(b.bd(), "SELECT count(*) AS n FROM lunvare_documento_vectores"), 2);
 }
 
 TEST(Vectores, UnVectorCortoFallaElLoteEntero) {

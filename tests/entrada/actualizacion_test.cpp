@@ -15,13 +15,13 @@ using tl_db::Json;
 constexpr const char* kLuego = "2026-12-15T22:00:00.000Z";
 
 struct Actualizaciones : ::testing::Test {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
   std::atomic<std::uint64_t> avisos{0};
   std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>();
   bombeo::Avisador avisador{emisor, avisos};
 
   void SetUp() override {
-    base_prueba::crear_agente(*db, "A");
+    base_prueba::crear_agente(*bd, "A");
     ok("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES ('ct_1', 'x@s.whatsapp.net', "
        "?1, ?1)");
     ok("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) "
@@ -30,7 +30,7 @@ struct Actualizaciones : ::testing::Test {
   }
   void ok(const std::string& sql, Json params = Json()) {
     if (params.is_null()) params = sql.find('?') != std::string::npos ? Json::array({kAhora}) : Json::array();
-    auto r = db->ejecutar(sql, params);
+    auto r = bd->ejecutar(sql, params);
     ASSERT_TRUE(r) << sql << ": " << r.error();
   }
   void mensaje(const std::string& id, const std::string& wa, const Json& metadata) {
@@ -42,7 +42,7 @@ struct Actualizaciones : ::testing::Test {
        Json::array({id, wa, metadata, ++orden, kAhora}));
   }
   Json fila(const std::string& id = "msg_1") {
-    auto r = db->consultar(
+    auto r = bd->consultar(
         "SELECT content, metadata, edited_at, status, updated_at FROM lunvare_mensajes WHERE id = ?",
         Json::array({id}));
     return r && !r->empty() ? (*r)[0] : Json();
@@ -52,7 +52,7 @@ struct Actualizaciones : ::testing::Test {
     return m.is_string() ? Json::parse(m.get<std::string>()) : Json();
   }
   actualizacion::ResumenActualizaciones aplicar(const Json& record, const char* ahora = kAhora) {
-    auto r = actualizacion::aplicar_actualizaciones(*db, "A", record, ahora, avisador);
+    auto r = actualizacion::aplicar_actualizaciones(*bd, "A", record, ahora, avisador);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : actualizacion::ResumenActualizaciones{};
   }

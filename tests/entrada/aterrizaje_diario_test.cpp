@@ -36,30 +36,30 @@ canal::RegistroDiario reg(std::uint64_t seq, Json record, std::string tipo = "no
 }
 
 struct Diario : ::testing::Test {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
   std::atomic<std::uint64_t> avisos{0};
   std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>();
   bombeo::Avisador avisador{emisor, avisos};
   DiarioFalso diario;
 
   void SetUp() override {
-    for (const char* a : {"A", "B"}) base_prueba::crear_agente(*db, a);
+    for (const char* a : {"A", "B"}) base_prueba::crear_agente(*bd, a);
     ok("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', 'A', ?1, ?1)");
   }
   void ok(const std::string& sql, Json params = Json()) {
     if (params.is_null()) params = sql.find('?') != std::string::npos ? Json::array({kAhora}) : Json::array();
-    auto r = db->ejecutar(sql, params);
+    auto r = bd->ejecutar(sql, params);
     ASSERT_TRUE(r) << sql << ": " << r.error();
   }
   Json filas(const std::string& sql) {
-    auto r = db->consultar(sql);
+    auto r = bd->consultar(sql);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : Json::array();
   }
   std::int64_t contar(const std::string& sql) { return filas(sql)[0]["n"].get<std::int64_t>(); }
   std::int64_t marca() { return filas("SELECT seq_confirmado FROM lunvare_canal")[0]["seq_confirmado"]; }
   plataforma::Resultado<aterrizaje::ResumenDiario> pasada(const std::string& agente = "A") {
-    return aterrizaje::aplicar_eventos(*db, diario, agente, kAhora, avisador, nullptr);
+    return aterrizaje::aplicar_eventos(*bd, diario, agente, kAhora, avisador, nullptr);
   }
 };
 
@@ -78,7 +78,7 @@ TEST_F(Diario, UnLoteVacioNoConfirmaNadaPeroSellaYReleva) {
             (Json{{{"agente_id", "A"}, {"seq_hasta", 4}, {"estado", "cerrada"}},
                   {{"agente_id", "B"}, {"seq_hasta", 4}, {"estado", "cerrada"}},
                   {{"agente_id", "A"}, {"seq_hasta", nullptr}, {"estado", "abierta"}}}));
-  EXPECT_EQ(*canal::resolver_vinculo(*db), "A");
+  EXPECT_EQ(*canal::resolver_vinculo(*bd), "A");
 }
 
 TEST_F(Diario, ElTercerRegistroFallaYSeConfirmaHastaElSegundo) {
@@ -98,7 +98,7 @@ TEST_F(Diario, ElTercerRegistroFallaYSeConfirmaHastaElSegundo) {
   EXPECT_EQ(contar("SELECT count(*) AS n FROM lunvare_inbox"), 2);
   // The seal took the highest seq of the whole batch; the hand-over waits.
   EXPECT_EQ(filas("SELECT seq_hasta FROM lunvare_canal_epoca WHERE agente_id = 'A'")[0]["seq_hasta"], 15);
-  EXPECT_EQ(*canal::resolver_vinculo(*db), "B");
+  EXPECT_EQ(*canal::resolver_vinculo(*bd), "B");
   // Records 13 to 15 were read under A's epoch: they stay with A when read again.
   ok("DROP TRIGGER falla_wa3", Json::array());
   r = pasada("B");
@@ -108,7 +108,7 @@ TEST_F(Diario, ElTercerRegistroFallaYSeConfirmaHastaElSegundo) {
   EXPECT_EQ(r->de_otro_agente, 3u);
   EXPECT_EQ(diario.confirmados, (std::vector<std::uint64_t>{12, 15}));
   EXPECT_EQ(contar("SELECT count(*) AS n FROM lunvare_inbox WHERE agente_id = 'A'"), 5);
-  EXPECT_EQ(*canal::resolver_vinculo(*db), "A");  // the whole batch went through: hand-over applied
+  EXPECT_EQ(*canal::resolver_vinculo(*bd), "A");  // the whole batch went through: hand-over applied
 }
 
 TEST_F(Diario, ElPrimerRegistroFallaYNoSeConfirmaNada) {
@@ -121,7 +121,7 @@ TEST_F(Diario, ElPrimerRegistroFallaYNoSeConfirmaNada) {
 }
 
 TEST_F(Diario, LasClasesDeRegistroVanCadaUnaASuSitio) {
-  base_prueba::crear_envio(*db, "A", "ENV1");
+  base_prueba::crear_envio(*bd, "A", "ENV1");
   const Json medio_ok = {
       {"key", {{"id", "WA9"}}},
       {"medio",
@@ -169,7 +169,7 @@ TEST_F(Diario, DeLaLlegadaAlReciboYLaEdicion) {
   auto r = pasada();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->insertadas, 3u);
-  auto landed = aterrizaje::aterrizar_lote(*db, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
+  auto landed = aterrizaje::aterrizar_lote(*bd, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
   ASSERT_TRUE(landed) << landed.error();
   EXPECT_EQ(landed->anunciadas, 3u);
   Json guardados = filas("SELECT provider_message_id AS id FROM lunvare_mensajes ORDER BY rowid");
@@ -190,7 +190,7 @@ TEST_F(Diario, DeLaLlegadaAlReciboYLaEdicion) {
   EXPECT_EQ(r->actualizaciones.ediciones, 3u);
   EXPECT_EQ(r->actualizaciones.sin_mensaje, 0u);
   for (const auto& id : ids) {
-    auto m = db->consultar("SELECT content, metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {id});
+    auto m = bd->consultar("SELECT content, metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {id});
     ASSERT_TRUE(m && m->size() == 1) << id;
     EXPECT_EQ((*m)[0]["content"], "corregido " + id);
     const Json meta = Json::parse((*m)[0]["metadata"].get<std::string>());
@@ -216,7 +216,7 @@ TEST_F(Diario, UnReciboYUnaEdicionDelMismoLoteQueSuMensajeLoAlcanzan) {
   EXPECT_EQ(r->en_espera, 3u);
   EXPECT_EQ(r->actualizaciones.sin_mensaje, 0u);
   EXPECT_TRUE(diario.confirmados.empty());  // the first record waits: nothing is acknowledged
-  auto landed = aterrizaje::aterrizar_lote(*db, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
+  auto landed = aterrizaje::aterrizar_lote(*bd, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
   ASSERT_TRUE(landed) << landed.error();
   ASSERT_EQ(landed->anunciadas, 2u);
 
@@ -227,11 +227,11 @@ TEST_F(Diario, UnReciboYUnaEdicionDelMismoLoteQueSuMensajeLoAlcanzan) {
   EXPECT_EQ(r->actualizaciones.ediciones, 1u);
   EXPECT_EQ(r->duplicadas, 2u);  // the messages read again change nothing
   EXPECT_EQ(diario.confirmados, std::vector<std::uint64_t>{5});
-  auto m = db->consultar("SELECT content, metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {id});
+  auto m = bd->consultar("SELECT content, metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {id});
   ASSERT_TRUE(m && m->size() == 1);
   EXPECT_EQ((*m)[0]["content"], "corregido");
   EXPECT_EQ(Json::parse((*m)[0]["metadata"].get<std::string>())["delivery_status"], "delivered");
-  auto a = db->consultar("SELECT metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {antes});
+  auto a = bd->consultar("SELECT metadata FROM lunvare_mensajes WHERE provider_message_id = ?", {antes});
   ASSERT_TRUE(a && a->size() == 1);
   EXPECT_EQ(Json::parse((*a)[0]["metadata"].get<std::string>())["delivery_status"], "read");
 }
@@ -264,7 +264,7 @@ Json aviso_de_envio(const std::string& agente, const std::string& envio) {
 // of the row is announced as an update of its message, once.
 TEST_F(Diario, ElFalloTardioDeUnEnvioLoDejaAmbiguoYUnEcoTardioLoConfirma) {
   const std::string envio = "3EB0A8C2F1D94E7B6C5A0D12FF";
-  base_prueba::crear_envio(*db, "A", envio);
+  base_prueba::crear_envio(*bd, "A", envio);
   diario.registros = {reg(1,
                           {{"key", {{"fromMe", true}, {"id", envio}, {"remoteJid", "34600111222@s.whatsapp.net"}}},
                            {"motivo", "Connection Closed"},
@@ -290,7 +290,7 @@ TEST_F(Diario, ElFalloTardioDeUnEnvioLoDejaAmbiguoYUnEcoTardioLoConfirma) {
 }
 
 TEST_F(Diario, UnLoteDeEcoConfirmaLaFilaYReleidoNoCambiaNada) {
-  base_prueba::crear_envio(*db, "A", "ENV1");
+  base_prueba::crear_envio(*bd, "A", "ENV1");
   ok("UPDATE lunvare_outbox SET estado = 'ambiguous', last_error = 'sin respuesta'", Json::array());
   diario.registros = {reg(1, mensaje("ENV1", true))};
   auto r = pasada();
@@ -311,7 +311,7 @@ TEST_F(Diario, UnLoteDeEcoConfirmaLaFilaYReleidoNoCambiaNada) {
 
 TEST_F(Diario, LosRegistrosDeUnAgenteBorradoVanALaCuarentena) {
   ok("UPDATE lunvare_canal SET agente_id = 'B', updated_at = ?1");
-  ASSERT_TRUE(canal::sellar_epoca(*db, 5, kAhora));  // A owned 1..5
+  ASSERT_TRUE(canal::sellar_epoca(*bd, 5, kAhora));  // A owned 1..5
   ok("DELETE FROM lunvare_agentes WHERE id = 'A'", Json::array());
   diario.registros = {reg(4, mensaje("WA1")), reg(5, mensaje("WA2")), reg(6, mensaje("WA3"))};
   auto r = pasada("B");
@@ -373,7 +373,7 @@ TEST_F(Diario, ConBandejaLosMediosSeGuardanYSeCuentan) {
   };
   diario.registros = {reg(1, mensaje("WA1")), reg(2, estacionar("WA1", "m1.bin"), "medio"),
                       reg(3, estacionar("WA-suelto", "m2.bin"), "medio")};
-  auto r = aterrizaje::aplicar_eventos(*db, diario, "A", kAhora, avisador, &bandeja);
+  auto r = aterrizaje::aplicar_eventos(*bd, diario, "A", kAhora, avisador, &bandeja);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->medios, 2u);
   EXPECT_EQ(r->medios_sin_fila, 1u);

@@ -40,15 +40,15 @@ Json mensaje(const string& id, const Json& cuerpo, const Json& extra_clave = Jso
 Json texto(const string& id, const string& t = "hola") { return mensaje(id, {{"conversation", t}}); }
 
 struct Banco {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
   std::atomic<std::uint64_t> avisos{0};
   std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>();
   bombeo::Avisador avisador{emisor, avisos};
 
-  Banco() { base_prueba::crear_agente(*db, kAgente); }
+  Banco() { base_prueba::crear_agente(*bd, kAgente); }
 
   string registrar(const Json& evento) {
-    auto r = dedup::registrar_entrante(*db, kAgente, evento, kAhora, false);
+    auto r = dedup::registrar_entrante(*bd, kAgente, evento, kAhora, false);
     EXPECT_TRUE(r) << r.error();
     if (!r) return "";
     if (auto* i = std::get_if<dedup::Insertada>(&*r)) return i->id;
@@ -57,10 +57,10 @@ struct Banco {
   }
   plataforma::Resultado<aterrizaje::ConteoAterrizaje> pasada(
       const char* ahora = kAhora, const aterrizaje::GeneradorId& g = aterrizaje::generador_del_sistema()) {
-    return aterrizaje::aterrizar_lote(*db, kAgente, ahora, avisador, g);
+    return aterrizaje::aterrizar_lote(*bd, kAgente, ahora, avisador, g);
   }
   Json uno(const string& sql, const Json& p = Json::array()) {
-    auto r = db->consultar(sql, p);
+    auto r = bd->consultar(sql, p);
     EXPECT_TRUE(r) << r.error();
     if (!r || r->size() != 1) {
       ADD_FAILURE() << sql << " gave " << (r ? r->dump() : r.error());
@@ -191,7 +191,7 @@ TEST(Aterrizaje, UnMensajeYaPresenteSoloCierraLaFila) {
   // The same WhatsApp id filed again under another key (a digest), with a push name.
   Json otra = texto(kWa1);
   otra["pushName"] = "Ana";
-  auto ins = b.db->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
+  auto ins = b.bd->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
     return dedup::insertar_inbox(c, kAgente, otra, "h_otra", kAhora, false);
   });
   ASSERT_TRUE(ins) << ins.error();
@@ -233,22 +233,22 @@ TEST(Aterrizaje, CincoFallosDejanLaFilaFallida) {
 TEST(Aterrizaje, ElUltimoErrorGuardaQuinientosCaracteres) {
   Banco b;
   const string fila = b.registrar(texto(kWa1));
-  ASSERT_TRUE(*aterrizaje::reclamar_fila(*b.db, fila, kAhora));
+  ASSERT_TRUE(*aterrizaje::reclamar_fila(*b.bd, fila, kAhora));
   string largo;
   for (int i = 0; i < 700; ++i) largo += "é";
-  auto r = aterrizaje::registrar_fallo_inbox(*b.db, fila, largo, kAhora);
+  auto r = aterrizaje::registrar_fallo_inbox(*b.bd, fila, largo, kAhora);
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(r->fallida);
   EXPECT_EQ(r->attempts, 1);
   EXPECT_EQ(b.fila(fila)["last_error"], largo.substr(0, 1000));  // 500 two-byte characters
-  EXPECT_EQ(aterrizaje::registrar_fallo_inbox(*b.db, "nada", "x", kAhora).error(), "fallo: no existe la fila nada");
+  EXPECT_EQ(aterrizaje::registrar_fallo_inbox(*b.bd, "nada", "x", kAhora).error(), "fallo: no existe la fila nada");
 }
 
 TEST(Aterrizaje, UnPayloadQueNoEsJsonBloqueaLaPasada) {
   Banco b;
   const string fila = b.registrar(texto(kWa1));
   b.registrar(texto(kWa2));
-  ASSERT_TRUE(b.db->ejecutar("UPDATE lunvare_inbox SET payload = '{roto' WHERE id = ?", {fila}));
+  ASSERT_TRUE(b.bd->ejecutar("UPDATE lunvare_inbox SET payload = '{roto' WHERE id = ?", {fila}));
   for (int i = 0; i < 2; ++i) {
     auto r = b.pasada();
     ASSERT_FALSE(r);
@@ -284,7 +284,7 @@ TEST(Aterrizaje, ElMedioTardioSeCopiaUnaVez) {
   const string fila = b.registrar(mensaje(kWa1, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
   ASSERT_TRUE(b.pasada());
   const string sha(64, 'a');
-  ASSERT_TRUE(b.db->ejecutar(
+  ASSERT_TRUE(b.bd->ejecutar(
       "UPDATE lunvare_inbox SET media_path = 'entrada-x.bin', media_mime = 'audio/ogg', media_size = 9, "
       "media_sha256 = ? WHERE id = ?",
       {sha, fila}));
@@ -358,8 +358,8 @@ TEST(Aterrizaje, ElIdDeWhatsappSeGuardaRecortado) {
 
 TEST(Aterrizaje, LasFilasDeOtroAgenteNoSeTocan) {
   Banco b;
-  base_prueba::crear_agente(*b.db, "ag_b");
-  auto r = dedup::registrar_entrante(*b.db, "ag_b", texto(kWa1), kAhora, false);
+  base_prueba::crear_agente(*b.bd, "ag_b");
+  auto r = dedup::registrar_entrante(*b.bd, "ag_b", texto(kWa1), kAhora, false);
   ASSERT_TRUE(r);
   auto p = b.pasada();
   ASSERT_TRUE(p);

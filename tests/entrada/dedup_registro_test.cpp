@@ -20,18 +20,18 @@ const char* const kAgenteA = "ag_a";
 const char* const kAgenteB = "ag_b";
 
 struct Banco {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
   Banco() {
-    base_prueba::crear_agente(*db, kAgenteA);
-    base_prueba::crear_agente(*db, kAgenteB);
+    base_prueba::crear_agente(*bd, kAgenteA);
+    base_prueba::crear_agente(*bd, kAgenteB);
   }
   plataforma::Resultado<dedup::ResultadoRegistro> registrar(const Json& evento,
                                                             const char* agente = kAgenteA,
                                                             bool descartar = false) {
-    return dedup::registrar_entrante(*db, agente, evento, kAhora, descartar);
+    return dedup::registrar_entrante(*bd, agente, evento, kAhora, descartar);
   }
   Json filas() {
-    auto r = db->consultar("SELECT * FROM lunvare_inbox ORDER BY rowid");
+    auto r = bd->consultar("SELECT * FROM lunvare_inbox ORDER BY rowid");
     EXPECT_TRUE(r) << r.error();
     return r ? *r : Json::array();
   }
@@ -46,14 +46,14 @@ Json mensaje(const char* id, bool de_mi = false) {
 
 // Whether another thread gets the database at once, and this thread can begin and end
 // a transaction of its own: nothing was left open or held.
-void esperar_puerta_libre(tl_db::Db& db) {
-  auto otra = std::async(std::launch::async, [&db] { return db.consultar("SELECT 1 AS uno"); });
+void esperar_puerta_libre(tl_db::Db& bd) {
+  auto otra = std::async(std::launch::async, [&bd] { return bd.consultar("SELECT 1 AS uno"); });
   ASSERT_EQ(otra.wait_for(std::chrono::seconds(5)), std::future_status::ready)
       << "another owner still waits at the gate";
   EXPECT_TRUE(otra.get());
-  auto begin = db.ejecutar("BEGIN IMMEDIATE");
+  auto begin = bd.ejecutar("BEGIN IMMEDIATE");
   ASSERT_TRUE(begin) << begin.error();
-  EXPECT_TRUE(db.ejecutar("ROLLBACK"));
+  EXPECT_TRUE(bd.ejecutar("ROLLBACK"));
 }
 
 TEST(RegistrarEntrante, LaFilaNuevaLlevaCadaColumna) {
@@ -119,7 +119,7 @@ TEST(RegistrarEntrante, DireccionYSelloGuardados) {
     auto r = b.registrar(Json::parse(c.evento));
     ASSERT_TRUE(r) << r.error();
     ASSERT_TRUE(std::holds_alternative<dedup::Insertada>(*r));
-    auto fila = b.db->consultar(
+    auto fila = b.bd->consultar(
         "SELECT remote_jid, provider_timestamp, from_me FROM lunvare_inbox WHERE id = ?",
         Json::array({std::get<dedup::Insertada>(*r).id}));
     ASSERT_TRUE(fila && fila->size() == 1u);
@@ -183,7 +183,7 @@ TEST(RegistrarEntrante, EcosYDescartes) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     Banco b;
-    base_prueba::crear_envio(*b.db, kAgenteA, "ENV1");
+    base_prueba::crear_envio(*b.bd, kAgenteA, "ENV1");
     auto r = b.registrar(c.evento, c.agente, c.descartar);
     ASSERT_TRUE(r) << r.error();
     string id, estado_esperado = "discarded";
@@ -197,7 +197,7 @@ TEST(RegistrarEntrante, EcosYDescartes) {
       EXPECT_EQ(d->eco, c.espera == Espera::descartada_eco);
       id = d->id;
     }
-    auto fila = b.db->consultar("SELECT estado, agente_id FROM lunvare_inbox WHERE id = ?",
+    auto fila = b.bd->consultar("SELECT estado, agente_id FROM lunvare_inbox WHERE id = ?",
                                 Json::array({id}));
     ASSERT_TRUE(fila && fila->size() == 1u);
     EXPECT_EQ((*fila)[0]["estado"], estado_esperado);
@@ -210,10 +210,10 @@ TEST(RegistrarEntrante, UnEcoRepetidoEsDuplicadoYNoTocaLaFilaGuardada) {
   // The journal's copy arrived before the outbox had the send id: stored 'pending'.
   auto antes = b.registrar(mensaje("ENV1", true));
   ASSERT_TRUE(antes && std::holds_alternative<dedup::Insertada>(*antes));
-  base_prueba::crear_envio(*b.db, kAgenteA, "ENV1");
+  base_prueba::crear_envio(*b.bd, kAgenteA, "ENV1");
   const Json filas_antes = b.filas();
 
-  auto r = dedup::registrar_entrante(*b.db, kAgenteA, mensaje("ENV1", true),
+  auto r = dedup::registrar_entrante(*b.bd, kAgenteA, mensaje("ENV1", true),
                                      "2026-12-15T22:00:00.000Z", false);
   ASSERT_TRUE(r) << r.error();
   const auto* dup = std::get_if<dedup::Duplicada>(&*r);
@@ -223,11 +223,11 @@ TEST(RegistrarEntrante, UnEcoRepetidoEsDuplicadoYNoTocaLaFilaGuardada) {
   EXPECT_EQ(b.filas(), filas_antes);  // still 'pending', same times
 
   // A stored echo, repeated.
-  base_prueba::crear_envio(*b.db, kAgenteA, "ENV2");
+  base_prueba::crear_envio(*b.bd, kAgenteA, "ENV2");
   auto eco = b.registrar(mensaje("ENV2", true));
   ASSERT_TRUE(eco && std::holds_alternative<dedup::Descartada>(*eco));
   const Json filas_eco = b.filas();
-  auto otra_vez = dedup::registrar_entrante(*b.db, kAgenteA, mensaje("ENV2", true),
+  auto otra_vez = dedup::registrar_entrante(*b.bd, kAgenteA, mensaje("ENV2", true),
                                             "2026-12-15T23:00:00.000Z", false);
   ASSERT_TRUE(otra_vez) << otra_vez.error();
   const auto* dup_eco = std::get_if<dedup::Duplicada>(&*otra_vez);
@@ -276,16 +276,16 @@ TEST(RegistrarEntrante, UnFalloDentroDeLaTransaccionNoDejaFilaNiPuertaTomada) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     Banco b;
-    for (const char* sql : c.preparar) ASSERT_TRUE(b.db->ejecutar(sql)) << sql;
+    for (const char* sql : c.preparar) ASSERT_TRUE(b.bd->ejecutar(sql)) << sql;
     auto r = b.registrar(mensaje("ABC", true));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().rfind(c.prefijo, 0), 0u) << r.error();
     EXPECT_NE(r.error().find(c.contiene), string::npos) << r.error();
     EXPECT_EQ(b.filas().size(), 0u);
-    esperar_puerta_libre(*b.db);
+    esperar_puerta_libre(*b.bd);
 
     // Nothing was lost: once the fault is gone the same event files normally.
-    for (const char* sql : c.reparar) ASSERT_TRUE(b.db->ejecutar(sql)) << sql;
+    for (const char* sql : c.reparar) ASSERT_TRUE(b.bd->ejecutar(sql)) << sql;
     auto otra = b.registrar(mensaje("ABC", true));
     ASSERT_TRUE(otra) << otra.error();
     EXPECT_TRUE(std::holds_alternative<dedup::Insertada>(*otra));
@@ -295,13 +295,13 @@ TEST(RegistrarEntrante, UnFalloDentroDeLaTransaccionNoDejaFilaNiPuertaTomada) {
 
 TEST(RegistrarEntrante, DentroDeUnaTransaccionAbiertaNoConfirmaPorSuCuenta) {
   Banco b;
-  ASSERT_TRUE(b.db->ejecutar("BEGIN IMMEDIATE"));
+  ASSERT_TRUE(b.bd->ejecutar("BEGIN IMMEDIATE"));
   auto r = b.registrar(mensaje("ABC"));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(b.filas().size(), 1u);
-  ASSERT_TRUE(b.db->ejecutar("ROLLBACK"));
+  ASSERT_TRUE(b.bd->ejecutar("ROLLBACK"));
   EXPECT_EQ(b.filas().size(), 0u);
-  esperar_puerta_libre(*b.db);
+  esperar_puerta_libre(*b.bd);
 }
 
 }  // namespace

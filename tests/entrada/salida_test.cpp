@@ -27,13 +27,13 @@ const std::string kClave = "000102030405060708090a0b0c0d0e0f10111213141516171819
 const std::string kJid = "5491100000001@s.whatsapp.net";
 
 struct Salida : ::testing::Test {
-  std::shared_ptr<tl_db::Db> db = base_prueba::abrir();
+  std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
   CarpetaTemporal home;
   int orden = 0;
 
   void SetUp() override {
     ::setenv("HOME", home.ruta().c_str(), 1);
-    base_prueba::crear_agente(*db, "A");
+    base_prueba::crear_agente(*bd, "A");
     ok("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES ('ct_1', ?1, ?2, ?2)",
        Json::array({kJid, kAhora}));
     ok("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) "
@@ -43,11 +43,11 @@ struct Salida : ::testing::Test {
   fs::path prestamo() const { return home / "Library/Application Support/com.brenu.tovikLunvare/prestamo"; }
 
   void ok(const std::string& sql, const Json& params = Json::array()) {
-    auto r = db->ejecutar(sql, params);
+    auto r = bd->ejecutar(sql, params);
     ASSERT_TRUE(r) << sql << ": " << r.error();
   }
   Json fila(const std::string& id) {
-    auto r = db->consultar(
+    auto r = bd->consultar(
         "SELECT estado, attempts, last_error, provider_message_id, next_attempt_at, sent_at, mensaje_id "
         "FROM lunvare_outbox WHERE id = ?",
         Json::array({id}));
@@ -70,7 +70,7 @@ struct Salida : ::testing::Test {
   }
   plataforma::Resultado<salida::Encolada> encolar(const std::string& mensaje, const std::string& turno,
                                                   const std::string& conversacion = "cv_1") {
-    return db->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
+    return bd->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) {
       return salida::encolar(c, "A", conversacion, mensaje, turno, kAhora);
     });
   }
@@ -108,10 +108,10 @@ TEST_F(Salida, ElMismoTurnoEncolaUnaSolaFila) {
   EXPECT_EQ(segunda->id, primera->id);
   EXPECT_TRUE(segunda->reutilizada);
   EXPECT_EQ(fila(primera->id)["mensaje_id"], "msg_2");  // still pending: points at the new body
-  EXPECT_EQ(db->consultar("SELECT count(*) AS n FROM lunvare_outbox")->at(0)["n"], 1);
+  EXPECT_EQ(bd->consultar("SELECT count(*) AS n FROM lunvare_outbox")->at(0)["n"], 1);
 
   // Once sending, a repeated settle adopts the row and leaves its body alone.
-  ASSERT_TRUE(*salida::marcar_enviando(*db, primera->id, "ENV1", kAhora));
+  ASSERT_TRUE(*salida::marcar_enviando(*bd, primera->id, "ENV1", kAhora));
   auto tercera = encolar("msg_1", "t_9");
   ASSERT_TRUE(tercera);
   EXPECT_EQ(tercera->estado, "sending");
@@ -127,7 +127,7 @@ TEST_F(Salida, UnIntentInvalidoSeRechazaAntesDeEscribir) {
     EXPECT_EQ(r.error(), "encolar: intent inválido (conv=" + c.conversacion + ", mensaje=" + c.mensaje +
                              ", turno=" + c.turno + ")");
   }
-  EXPECT_EQ(db->consultar("SELECT count(*) AS n FROM lunvare_outbox")->at(0)["n"], 0);
+  EXPECT_EQ(bd->consultar("SELECT count(*) AS n FROM lunvare_outbox")->at(0)["n"], 0);
 }
 
 TEST_F(Salida, CadaRechazoEsperaMasYElQuintoFallaLaFila) {
@@ -137,7 +137,7 @@ TEST_F(Salida, CadaRechazoEsperaMasYElQuintoFallaLaFila) {
   const std::string motivo = std::string(499, 'x') + "ñ" + std::string(100, 'y');  // 600 characters
   for (int intento = 1; intento <= 5; ++intento) {
     envio.resultados.push_back({Tipo::Rechazado, motivo});
-    auto r = salida::despachar(*db, "A", ahora, envio, std::nullopt);
+    auto r = salida::despachar(*bd, "A", ahora, envio, std::nullopt);
     ASSERT_TRUE(r) << r.error();
     const Json f = fila(id);
     EXPECT_EQ(f["attempts"], intento);
@@ -146,9 +146,9 @@ TEST_F(Salida, CadaRechazoEsperaMasYElQuintoFallaLaFila) {
       EXPECT_EQ(f["provider_message_id"], nullptr);
       EXPECT_EQ(r->reintentadas, 1u);
       EXPECT_EQ(f["estado"], "pending");
-      EXPECT_EQ(f["next_attempt_at"], *db::ahora(*db, ahora, intento * 120));
+      EXPECT_EQ(f["next_attempt_at"], *db::ahora(*bd, ahora, intento * 120));
       // Not due before its time.
-      auto antes = salida::filas_vencidas(*db, "A", *db::ahora(*db, ahora, intento * 120 - 1), 5);
+      auto antes = salida::filas_vencidas(*bd, "A", *db::ahora(*bd, ahora, intento * 120 - 1), 5);
       EXPECT_TRUE(antes->empty());
       ahora = f["next_attempt_at"].get<std::string>();
     } else {
@@ -161,7 +161,7 @@ TEST_F(Salida, CadaRechazoEsperaMasYElQuintoFallaLaFila) {
   EXPECT_EQ(envio.envios.size(), 5u);
   EXPECT_EQ(envio.envios[0].jid, kJid);
   EXPECT_EQ(envio.envios[0].texto, "hola");
-  EXPECT_TRUE(salida::filas_vencidas(*db, "A", "2099-01-01T00:00:00.000Z", 5)->empty());
+  EXPECT_TRUE(salida::filas_vencidas(*bd, "A", "2099-01-01T00:00:00.000Z", 5)->empty());
 }
 
 TEST_F(Salida, UnEnvioInciertoQuedaAmbiguoYElEcoLoConfirma) {
@@ -169,7 +169,7 @@ TEST_F(Salida, UnEnvioInciertoQuedaAmbiguoYElEcoLoConfirma) {
   EnvioFalso envio;
   envio.ids.push_back(std::string(" WA77 "));
   envio.resultados.push_back({Tipo::Incierto, "`enviar`: el canal no responde"});
-  auto r = salida::despachar(*db, "A", kAhora, envio, std::nullopt);
+  auto r = salida::despachar(*bd, "A", kAhora, envio, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->ambiguas, 1u);
   EXPECT_EQ(envio.envios.at(0).id, "WA77");
@@ -178,7 +178,7 @@ TEST_F(Salida, UnEnvioInciertoQuedaAmbiguoYElEcoLoConfirma) {
   EXPECT_EQ(f["last_error"], "`enviar`: el canal no responde");
   EXPECT_EQ(f["provider_message_id"], "WA77");
   // Never re-sent by the back end.
-  EXPECT_TRUE(salida::filas_vencidas(*db, "A", kAhora, 5)->empty());
+  EXPECT_TRUE(salida::filas_vencidas(*bd, "A", kAhora, 5)->empty());
 
   const struct {
     std::string agente, id;
@@ -189,7 +189,7 @@ TEST_F(Salida, UnEnvioInciertoQuedaAmbiguoYElEcoLoConfirma) {
               {"A", " WA77\n", true},
               {"A", "WA77", false}};
   for (const auto& e : ecos) {
-    auto c = salida::marcar_enviado(*db, e.agente, e.id, "2026-12-15T21:05:00.000Z");
+    auto c = salida::marcar_enviado(*bd, e.agente, e.id, "2026-12-15T21:05:00.000Z");
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(c->has_value(), e.confirma) << e.agente << "/" << e.id;
     // The confirmed row names its message, for the notice to the front end.
@@ -208,7 +208,7 @@ TEST_F(Salida, SinClaveMaestraLaImagenEsperaYElTextoSale) {
   const std::string nota = en_cola(texto("msg_2", "hola"), "t_2");
 
   EnvioFalso envio;
-  auto r = salida::despachar(*db, "A", kAhora, envio, std::nullopt);
+  auto r = salida::despachar(*bd, "A", kAhora, envio, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->saltadas, 1u);
   EXPECT_EQ(r->aceptadas, 1u);
@@ -220,7 +220,7 @@ TEST_F(Salida, SinClaveMaestraLaImagenEsperaYElTextoSale) {
   EXPECT_EQ(envio.pedidos, 1);
 
   // With the key: the daemon gets a plain copy in the loan folder, gone after the send.
-  r = salida::despachar(*db, "A", kAhora, envio, kClave);
+  r = salida::despachar(*bd, "A", kAhora, envio, kClave);
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(envio.envios.size(), 2u);
   const auto& e = envio.envios[1];
@@ -237,7 +237,7 @@ TEST_F(Salida, UnPrestamoFallidoReintentaLaFilaYSigue) {
   const std::string foto = en_cola(imagen("msg_1", home.ruta().string() + "/no-esta.jpg"), "t_1");
   const std::string nota = en_cola(texto("msg_2", "hola"), "t_2");
   EnvioFalso envio;
-  auto r = salida::despachar(*db, "A", kAhora, envio, kClave);
+  auto r = salida::despachar(*bd, "A", kAhora, envio, kClave);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->reintentadas, 1u);
   EXPECT_EQ(fila(foto)["estado"], "pending");
@@ -252,17 +252,17 @@ TEST_F(Salida, FallosQueDetienenElDespacho) {
   EnvioFalso envio;
   envio.ids.push_back(std::string("ENV1"));
   envio.ids.push_back(plataforma::fallo("`id_envio`: el canal no responde"));
-  auto r = salida::despachar(*db, "A", kAhora, envio, std::nullopt);
+  auto r = salida::despachar(*bd, "A", kAhora, envio, std::nullopt);
   EXPECT_EQ(r.error(), "`id_envio`: el canal no responde");
   EXPECT_EQ(fila(primera)["estado"], "sending");  // handled before: keeps its new state
   EXPECT_EQ(fila(segunda)["estado"], "pending");
 
   // A due text row without content blocks the agent's dispatch until it is changed.
   const std::string vacia = en_cola(texto("msg_3", "  \n"), "t_3");
-  r = salida::despachar(*db, "A", kAhora, envio, std::nullopt);
+  r = salida::despachar(*bd, "A", kAhora, envio, std::nullopt);
   EXPECT_EQ(r.error(), vacia + ": mensaje de texto sin contenido");
   EXPECT_EQ(fila(segunda)["estado"], "pending");
-  EXPECT_EQ(salida::marcar_enviando(*db, segunda, " \t", kAhora).error(),
+  EXPECT_EQ(salida::marcar_enviando(*bd, segunda, " \t", kAhora).error(),
             "despachar " + segunda + ": el id del proveedor va vacío");
 }
 
@@ -301,15 +301,15 @@ TEST_F(Salida, LeerFilaCompruebaCadaCampo) {
 TEST_F(Salida, UnEnvioInterrumpidoPasaAAmbiguoAlArrancar) {
   const std::string vieja = en_cola(texto("msg_1", "uno"), "t_1");
   const std::string nueva = en_cola(texto("msg_2", "dos"), "t_2");
-  ASSERT_TRUE(*salida::marcar_enviando(*db, vieja, "WA1", "2026-12-15T20:00:00.000Z"));
-  ASSERT_TRUE(*salida::marcar_enviando(*db, nueva, "WA2", "2026-12-15T21:00:10.000Z"));
-  auto n = salida::marcar_interrumpidos(*db, "2026-12-15T21:00:00.000Z", kAhora);
+  ASSERT_TRUE(*salida::marcar_enviando(*bd, vieja, "WA1", "2026-12-15T20:00:00.000Z"));
+  ASSERT_TRUE(*salida::marcar_enviando(*bd, nueva, "WA2", "2026-12-15T21:00:10.000Z"));
+  auto n = salida::marcar_interrumpidos(*bd, "2026-12-15T21:00:00.000Z", kAhora);
   ASSERT_TRUE(n) << n.error();
   EXPECT_EQ(*n, 1u);
   EXPECT_EQ(fila(vieja)["estado"], "ambiguous");
   EXPECT_EQ(fila(vieja)["last_error"], std::string(salida::kMotivoEnvioInterrumpido));
   EXPECT_EQ(fila(nueva)["estado"], "sending");
-  EXPECT_TRUE(*salida::marcar_enviado(*db, "A", "WA1", kAhora));
+  EXPECT_TRUE(*salida::marcar_enviado(*bd, "A", "WA1", kAhora));
   EXPECT_EQ(fila(vieja)["estado"], "sent");
 }
 
@@ -323,20 +323,20 @@ TEST_F(Salida, UnEnvioSinEcoNiFalloVenceYUnEcoTardioLoConfirma) {
   const std::int64_t limite = salida::limite_envio_ms("2000");
   const std::int64_t segundos = salida::segundos_para_vencer(limite);
   EXPECT_EQ(segundos, 2 + salida::kMargenVencidoS);
-  auto inicio_viejo = db::ahora(*db, kAhora, -(segundos + 1));
-  auto inicio_nuevo = db::ahora(*db, kAhora, -(segundos - 1));
+  auto inicio_viejo = db::ahora(*bd, kAhora, -(segundos + 1));
+  auto inicio_nuevo = db::ahora(*bd, kAhora, -(segundos - 1));
   ASSERT_TRUE(inicio_viejo && inicio_nuevo);
-  ASSERT_TRUE(*salida::marcar_enviando(*db, vieja, id_viejo, *inicio_viejo));
-  ASSERT_TRUE(*salida::marcar_enviando(*db, nueva, id_nuevo, *inicio_nuevo));
-  auto corte = db::ahora(*db, kAhora, -segundos);
+  ASSERT_TRUE(*salida::marcar_enviando(*bd, vieja, id_viejo, *inicio_viejo));
+  ASSERT_TRUE(*salida::marcar_enviando(*bd, nueva, id_nuevo, *inicio_nuevo));
+  auto corte = db::ahora(*bd, kAhora, -segundos);
   ASSERT_TRUE(corte);
-  auto n = salida::marcar_interrumpidos(*db, *corte, kAhora, salida::kMotivoEnvioVencido);
+  auto n = salida::marcar_interrumpidos(*bd, *corte, kAhora, salida::kMotivoEnvioVencido);
   ASSERT_TRUE(n) << n.error();
   EXPECT_EQ(*n, 1u);
   EXPECT_EQ(fila(vieja)["estado"], "ambiguous");
   EXPECT_EQ(fila(vieja)["last_error"], std::string(salida::kMotivoEnvioVencido));
   EXPECT_EQ(fila(nueva)["estado"], "sending");
-  EXPECT_TRUE(*salida::marcar_enviado(*db, "A", id_viejo, kAhora));
+  EXPECT_TRUE(*salida::marcar_enviado(*bd, "A", id_viejo, kAhora));
   EXPECT_EQ(fila(vieja)["estado"], "sent");
 }
 
@@ -353,17 +353,17 @@ TEST(LimiteEnvio, SoloUnEnteroPositivoDentroDelTopeDeLosTemporizadores) {
 TEST_F(Salida, UnFalloTardioSoloMueveLaFilaEnviandoDelAgente) {
   const std::string fila_id = en_cola(texto("msg_1", "uno"), "t_1");
   const std::string id = "3AF4D0A1B2C3D4E5F60718293A4B5C6D";
-  ASSERT_TRUE(*salida::marcar_enviando(*db, fila_id, id, kAhora));
-  EXPECT_FALSE(*salida::marcar_fallo_tardio(*db, "B", id, "x", kAhora));
-  EXPECT_FALSE(*salida::marcar_fallo_tardio(*db, "A", "  ", "x", kAhora));
-  EXPECT_TRUE(*salida::marcar_fallo_tardio(*db, "A", " " + id + " ", std::string(600, 'y'), kAhora));
+  ASSERT_TRUE(*salida::marcar_enviando(*bd, fila_id, id, kAhora));
+  EXPECT_FALSE(*salida::marcar_fallo_tardio(*bd, "B", id, "x", kAhora));
+  EXPECT_FALSE(*salida::marcar_fallo_tardio(*bd, "A", "  ", "x", kAhora));
+  EXPECT_TRUE(*salida::marcar_fallo_tardio(*bd, "A", " " + id + " ", std::string(600, 'y'), kAhora));
   const Json f = fila(fila_id);
   EXPECT_EQ(f["estado"], "ambiguous");
   EXPECT_EQ(f["provider_message_id"], id);
   const std::string ultimo = f["last_error"].get<std::string>();
   EXPECT_EQ(std::count_if(ultimo.begin(), ultimo.end(), [](char c) { return (c & 0xC0) != 0x80; }), 500);
   EXPECT_TRUE(ultimo.starts_with(salida::kPrefijoFalloTardio));
-  EXPECT_FALSE(*salida::marcar_fallo_tardio(*db, "A", id, "otra vez", kAhora));  // only from 'sending'
+  EXPECT_FALSE(*salida::marcar_fallo_tardio(*bd, "A", id, "otra vez", kAhora));  // only from 'sending'
 }
 
 // Another party moves the row between the due-row read and the guarded update: the
@@ -378,7 +378,7 @@ TEST_F(Salida, UnaFilaMovidaPorOtroSeCuentaPerdidaYNoSeEnvia) {
          "last_error = 'a mano' WHERE id = ?2",
          Json::array({kAhora, primera}));
   };
-  auto r = salida::despachar(*db, "A", kAhora, envio, std::nullopt);
+  auto r = salida::despachar(*bd, "A", kAhora, envio, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->leidas, 2u);
   EXPECT_EQ(r->perdidas, 1u);

@@ -74,22 +74,22 @@ class BombeoProceso : public ::testing::Test {
     estado_ = std::make_unique<db::EstadoDb>(std::move(s));
     auto base = db::conexion(*estado_);
     ASSERT_TRUE(base) << base.error();
-    db_ = *base;
+    bd_ = *base;
     auto lista = base_migrada::leer_migraciones();
     ASSERT_TRUE(lista) << lista.error();
-    ASSERT_TRUE(base_migrada::subir(*db_, *lista, 0, static_cast<int>(lista->size())));
+    ASSERT_TRUE(base_migrada::subir(*bd_, *lista, 0, static_cast<int>(lista->size())));
   }
   void TearDown() override {
     parar();
-    db_.reset();
+    bd_.reset();
     estado_.reset();
   }
 
   void agente_vinculado() {
-    ASSERT_TRUE(db_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
+    ASSERT_TRUE(bd_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
                               "'claude', ?, ?)",
                               {kAgente, kAhora, kAhora}));
-    ASSERT_TRUE(db_->ejecutar(
+    ASSERT_TRUE(bd_->ejecutar(
         "INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",
         {kAgente, kAhora, kAhora}));
   }
@@ -124,7 +124,7 @@ class BombeoProceso : public ::testing::Test {
     }
   }
   std::int64_t contar(const std::string& sql) {
-    auto r = db_->consultar(sql);
+    auto r = bd_->consultar(sql);
     if (!r || r->empty()) return -1;
     return (*r)[0]["n"].get<std::int64_t>();
   }
@@ -162,7 +162,7 @@ class BombeoProceso : public ::testing::Test {
   herramientas::CarpetaTemporal carpeta_{"tl-bombeo-p"};
   fs::path home_ = carpeta_.ruta(), datos_;
   std::unique_ptr<db::EstadoDb> estado_;
-  std::shared_ptr<tl_db::Db> db_;
+  std::shared_ptr<tl_db::Db> bd_;
   std::optional<plataforma::Proceso> proceso_;
 };
 

@@ -73,14 +73,14 @@ struct Banco {
        {agente, kAhora});
   }
 
-  tl_db::Db& db() const { return base->db(); }
+  tl_db::Db& bd() const { return base->bd(); }
 
   void ok(const std::string& sql, const Json& params = Json::array()) const {
-    auto r = db().ejecutar(sql, params);
+    auto r = bd().ejecutar(sql, params);
     ASSERT_TRUE(r) << sql << "\n→ " << r.error();
   }
   Json filas(const std::string& sql, const Json& params = Json::array()) const {
-    auto r = db().consultar(sql, params);
+    auto r = bd().consultar(sql, params);
     EXPECT_TRUE(r) << sql << "\n→ " << (r ? "" : r.error());
     return r ? *r : Json::array();
   }
@@ -116,7 +116,7 @@ struct Banco {
          {mensaje, cv, f.agente.value_or(agente), mensajes, kAhora});
       procesada = kAhora;
     }
-    auto r = db().ejecutar(
+    auto r = bd().ejecutar(
         "INSERT INTO lunvare_inbox (id, agente_id, provider_event_id, remote_jid, from_me, payload, estado, "
         "last_error, mensaje_id, provider_timestamp, covered_by, processed_at, received_at, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, ?14)",

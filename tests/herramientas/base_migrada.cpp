@@ -19,9 +19,9 @@ using tl_db::Json;
 constexpr std::string_view kClavePrueba = "clave de las pruebas del esquema";
 
 // One migration's statements inside one write transaction, rolled back on a failure.
-Vacio paso(tl_db::Db& db, const Migracion& m, const std::vector<std::string>& sentencias,
+Vacio paso(tl_db::Db& bd, const Migracion& m, const std::vector<std::string>& sentencias,
            const char* sentido) {
-  return db.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* h) -> Vacio {
+  return bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* h) -> Vacio {
     for (std::size_t i = 0; i < sentencias.size(); ++i) {
       const std::string& sql = sentencias[i];
       Vacio r = tl_db::exigir_una_sentencia(sql);
@@ -74,36 +74,36 @@ Resultado<BaseTemporal> BaseTemporal::crear(Motor motor) {
   base.ruta_ = *base.carpeta_ / "lunvare.db";
   std::optional<std::string_view> clave;
   if (motor == Motor::Cifrada) clave = kClavePrueba;
-  auto db = tl_db::abrir(base.ruta_.string(), clave);
-  if (!db) return fallo(db.error());
-  base.db_ = std::move(*db);
+  auto bd = tl_db::abrir(base.ruta_.string(), clave);
+  if (!bd) return fallo(bd.error());
+  base.bd_ = std::move(*bd);
   return base;
 }
 
 BaseTemporal::BaseTemporal(BaseTemporal&& otra) noexcept
     : carpeta_(std::move(otra.carpeta_)),
       ruta_(std::exchange(otra.ruta_, {})),
-      db_(std::move(otra.db_)) {}
+      bd_(std::move(otra.bd_)) {}
 
 // The database closes before its folder goes.
-BaseTemporal::~BaseTemporal() { db_.reset(); }
+BaseTemporal::~BaseTemporal() { bd_.reset(); }
 
-Vacio subir(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta) {
+Vacio subir(tl_db::Db& bd, const std::vector<Migracion>& lista, int desde, int hasta) {
   if (desde < 0 || hasta > static_cast<int>(lista.size()))
     return fallo("subir: la lista tiene " + std::to_string(lista.size()) + " migraciones");
   for (int id = desde + 1; id <= hasta; ++id) {
     const Migracion& m = lista.at(static_cast<std::size_t>(id - 1));
-    if (auto r = paso(db, m, m.sube, "up"); !r) return r;
+    if (auto r = paso(bd, m, m.sube, "up"); !r) return r;
   }
   return {};
 }
 
-Vacio bajar(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta) {
+Vacio bajar(tl_db::Db& bd, const std::vector<Migracion>& lista, int desde, int hasta) {
   if (hasta < 0 || desde > static_cast<int>(lista.size()))
     return fallo("bajar: la lista tiene " + std::to_string(lista.size()) + " migraciones");
   for (int id = desde; id > hasta; --id) {
     const Migracion& m = lista.at(static_cast<std::size_t>(id - 1));
-    if (auto r = paso(db, m, m.baja, "down"); !r) return r;
+    if (auto r = paso(bd, m, m.baja, "down"); !r) return r;
   }
   return {};
 }
@@ -111,7 +111,7 @@ Vacio bajar(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int h
 Resultado<BaseTemporal> base_completa(const std::vector<Migracion>& lista, Motor motor) {
   auto base = BaseTemporal::crear(motor);
   if (!base) return base;
-  if (auto r = subir(base->db(), lista, 0, static_cast<int>(lista.size())); !r)
+  if (auto r = subir(base->bd(), lista, 0, static_cast<int>(lista.size())); !r)
     return fallo(r.error());
   return base;
 }

@@ -45,20 +45,20 @@ class BaseTemporal {
   BaseTemporal& operator=(BaseTemporal&&) = delete;
   ~BaseTemporal();
 
-  tl_db::Db& db() const { return *db_; }
+  tl_db::Db& bd() const { return *bd_; }
   const std::filesystem::path& ruta() const { return ruta_; }
 
  private:
   BaseTemporal() = default;
   std::unique_ptr<herramientas::CarpetaTemporal> carpeta_;
   std::filesystem::path ruta_;
-  std::shared_ptr<tl_db::Db> db_;
+  std::shared_ptr<tl_db::Db> bd_;
 };
 
 // Applies the up steps of the migrations with ids desde+1 … hasta, in order.
-plataforma::Vacio subir(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta);
+plataforma::Vacio subir(tl_db::Db& bd, const std::vector<Migracion>& lista, int desde, int hasta);
 // Applies the down steps of the migrations with ids desde … hasta+1, in that order.
-plataforma::Vacio bajar(tl_db::Db& db, const std::vector<Migracion>& lista, int desde, int hasta);
+plataforma::Vacio bajar(tl_db::Db& bd, const std::vector<Migracion>& lista, int desde, int hasta);
 
 // A fresh database with every migration of the list applied.
 plataforma::Resultado<BaseTemporal> base_completa(const std::vector<Migracion>& lista,

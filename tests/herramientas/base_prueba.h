@@ -23,17 +23,17 @@ inline std::shared_ptr<tl_db::Db> abrir() {
   EXPECT_EQ(sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
             SQLITE_OK);
   EXPECT_TRUE(tl_db::ejecutar(c, "PRAGMA foreign_keys = ON"));
-  auto db = std::make_shared<tl_db::Db>(":memory:", c);
+  auto bd = std::make_shared<tl_db::Db>(":memory:", c);
   if (lista) {
-    auto r = base_migrada::subir(*db, *lista, 0, static_cast<int>(lista->size()));
+    auto r = base_migrada::subir(*bd, *lista, 0, static_cast<int>(lista->size()));
     EXPECT_TRUE(r) << r.error();
   }
-  return db;
+  return bd;
 }
 
 // An agent row, as the front end creates it.
-inline void crear_agente(tl_db::Db& db, const std::string& id) {
-  auto r = db.ejecutar(
+inline void crear_agente(tl_db::Db& bd, const std::string& id) {
+  auto r = bd.ejecutar(
       "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, 'claude', "
       "?, ?)",
       tl_db::Json::array({id, "Agente " + id, kAhora, kAhora}));
@@ -42,7 +42,7 @@ inline void crear_agente(tl_db::Db& db, const std::string& id) {
 
 // An outbound message of the agent with its outbox row in 'sending', carrying the send
 // id the daemon gave for it.
-inline void crear_envio(tl_db::Db& db, const std::string& agente, const std::string& id_envio) {
+inline void crear_envio(tl_db::Db& bd, const std::string& agente, const std::string& id_envio) {
   const std::string ct = "ct_" + agente + id_envio, cv = "cv_" + agente + id_envio,
                     msg = "msg_" + agente + id_envio;
   const std::string sentencias[] = {
@@ -62,7 +62,7 @@ inline void crear_envio(tl_db::Db& db, const std::string& agente, const std::str
       {"ob_" + agente + id_envio, cv, agente, msg, id_envio, kAhora},
   };
   for (std::size_t i = 0; i < std::size(sentencias); ++i) {
-    auto r = db.ejecutar(sentencias[i], params[i]);
+    auto r = bd.ejecutar(sentencias[i], params[i]);
     ASSERT_TRUE(r) << sentencias[i] << ": " << r.error();
   }
 }

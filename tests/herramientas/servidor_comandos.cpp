@@ -134,8 +134,8 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
          TL_LEER(agente, a.texto("agenteId"));
          TL_LEER(mensaje, a.texto("mensaje"));
          TL_LEER(historial, a.historial("historial"));
-         TL_LEER(db, base());
-         return como_texto(motor_cli().probar_agente(*db, *agente, *mensaje, *historial));
+         TL_LEER(bd, base());
+         return como_texto(motor_cli().probar_agente(*bd, *agente, *mensaje, *historial));
        }},
   };
   return tabla;

@@ -70,7 +70,7 @@ struct BancoContexto : Banco {
        {id, ag.value_or(agente), nombre, estado, textos.size(), pending_delete, created_at});
     std::vector<std::int64_t> ids;
     for (std::size_t i = 0; i < textos.size(); ++i) {
-      auto r = db().ejecutar(
+      auto r = bd().ejecutar(
           "INSERT INTO lunvare_documento_chunks (documento_id, chunk_index, chunk_text, created_at) VALUES (?, ?, ?, ?)",
           {id, i, textos[i], created_at});
       EXPECT_TRUE(r) << r.error();
@@ -93,7 +93,7 @@ struct BancoContexto : Banco {
 
   plataforma::Resultado<motor::ContextoGeneracion> leer(const std::string& ahora = kAhora,
                                                         const std::optional<std::vector<float>>& consulta = {}) {
-    return motor::leer_contexto(db(), agente, cv, "Ana", Presupuesto{}, ahora, consulta);
+    return motor::leer_contexto(bd(), agente, cv, "Ana", Presupuesto{}, ahora, consulta);
   }
 };
 
@@ -291,7 +291,7 @@ TEST(LeerContexto, UnFalloDeLosFragmentosDeshaceElPliegue) {
   EXPECT_TRUE(b.fila_resumen().is_null());
 
   // The gate is free again: a statement of another owner goes through.
-  EXPECT_TRUE(b.db().consultar("SELECT 1"));
+  EXPECT_TRUE(b.bd().consultar("SELECT 1"));
 }
 
 TEST(LeerContexto, FallosDeLosMensajesYDelResumen) {
@@ -311,13 +311,13 @@ TEST(LeerContexto, FallosDeLosMensajesYDelResumen) {
 
 TEST(CliDelAgente, SoloLosNombresExactos) {
   BancoContexto b;
-  EXPECT_EQ(motor::cli_del_agente(b.db(), b.agente), "claude");
+  EXPECT_EQ(motor::cli_del_agente(b.bd(), b.agente), "claude");
   // The schema refuses other names; a database written before it would not.
   b.ok("PRAGMA ignore_check_constraints = 1");
   b.ok("UPDATE lunvare_agentes SET cli = 'Claude'");
-  EXPECT_EQ(motor::cli_del_agente(b.db(), b.agente).error(), "cli no reconocido para " + b.agente + ": `Claude`");
+  EXPECT_EQ(motor::cli_del_agente(b.bd(), b.agente).error(), "cli no reconocido para " + b.agente + ": `Claude`");
   b.ok("UPDATE lunvare_agentes SET cli = 'codex', is_active = 0");
-  EXPECT_EQ(motor::cli_del_agente(b.db(), b.agente).error(), "cli no reconocido para " + b.agente + ": ``");
+  EXPECT_EQ(motor::cli_del_agente(b.bd(), b.agente).error(), "cli no reconocido para " + b.agente + ": ``");
 }
 
 TEST(EntornoMotor, ElHomeYElPathDelProceso) {

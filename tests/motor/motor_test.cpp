@@ -15,14 +15,14 @@ namespace {
 using base_prueba::kAhora;
 
 TEST(Motor, CliDelAgente) {
-  auto db = base_prueba::abrir();
-  base_prueba::crear_agente(*db, "ag");
-  EXPECT_EQ(*motor::cli_del_agente(*db, "ag"), "claude");
-  EXPECT_EQ(motor::cli_del_agente(*db, "nadie").error(), "cli no reconocido para nadie: ``");
-  ASSERT_TRUE(db->ejecutar("UPDATE lunvare_agentes SET deleted_at = ?", {kAhora}));
-  EXPECT_EQ(motor::cli_del_agente(*db, "ag").error(), "cli no reconocido para ag: ``");
-  ASSERT_TRUE(db->ejecutar("DROP TABLE lunvare_agentes"));
-  EXPECT_EQ(motor::cli_del_agente(*db, "ag").error(), "sin esquema todavía");
+  auto bd = base_prueba::abrir();
+  base_prueba::crear_agente(*bd, "ag");
+  EXPECT_EQ(*motor::cli_del_agente(*bd, "ag"), "claude");
+  EXPECT_EQ(motor::cli_del_agente(*bd, "nadie").error(), "cli no reconocido para nadie: ``");
+  ASSERT_TRUE(bd->ejecutar("UPDATE lunvare_agentes SET deleted_at = ?", {kAhora}));
+  EXPECT_EQ(motor::cli_del_agente(*bd, "ag").error(), "cli no reconocido para ag: ``");
+  ASSERT_TRUE(bd->ejecutar("DROP TABLE lunvare_agentes"));
+  EXPECT_EQ(motor::cli_del_agente(*bd, "ag").error(), "sin esquema todavía");
 }
 
 TEST(Motor, CancelarSoloEsVerdadParaUnTurnoQueCorre) {

@@ -190,7 +190,7 @@ struct BancoPersona : Banco {
        {id_de("msg_", static_cast<std::uint64_t>(mensajes)), cv, agente, direction, mensajes, kAhora});
   }
   PersonaAgente cargar() {
-    auto p = persona::cargar_persona(db(), agente, cv, kAhora);
+    auto p = persona::cargar_persona(bd(), agente, cv, kAhora);
     EXPECT_TRUE(p) << p.error();
     return p ? *p : PersonaAgente{};
   }
@@ -235,7 +235,7 @@ TEST(CargarPersona, ElSaludoSoloMientrasLaConversacionNoTieneMensajeSaliente) {
   EXPECT_EQ(persona::armar_prompt_agente(b.cargar()).find("## Saludo inicial"), std::string::npos);
 
   // A conversation with no messages at all (the agent test's own) gets the greeting.
-  auto prueba = persona::cargar_persona(b.db(), b.agente, "prueba-sin-mensajes", kAhora);
+  auto prueba = persona::cargar_persona(b.bd(), b.agente, "prueba-sin-mensajes", kAhora);
   ASSERT_TRUE(prueba) << prueba.error();
   EXPECT_TRUE(prueba->primer_contacto);
 }
@@ -243,15 +243,15 @@ TEST(CargarPersona, ElSaludoSoloMientrasLaConversacionNoTieneMensajeSaliente) {
 TEST(CargarPersona, AgentesQueNoEstanYFallosDeLaBase) {
   BancoPersona b;
   const std::string otro = id_de("ag_", 404);
-  EXPECT_EQ(persona::cargar_persona(b.db(), otro, b.cv, kAhora).error(), "no hay agente disponible con id " + otro);
+  EXPECT_EQ(persona::cargar_persona(b.bd(), otro, b.cv, kAhora).error(), "no hay agente disponible con id " + otro);
   b.ok("UPDATE lunvare_agentes SET name = '  '");
-  EXPECT_EQ(persona::cargar_persona(b.db(), b.agente, b.cv, kAhora).error(),
+  EXPECT_EQ(persona::cargar_persona(b.bd(), b.agente, b.cv, kAhora).error(),
             "el agente " + b.agente + " no tiene nombre");
   b.ok("UPDATE lunvare_agentes SET name = 'Ana', deleted_at = ?", {kAhora});
-  EXPECT_EQ(persona::cargar_persona(b.db(), b.agente, b.cv, kAhora).error(),
+  EXPECT_EQ(persona::cargar_persona(b.bd(), b.agente, b.cv, kAhora).error(),
             "no hay agente disponible con id " + b.agente);
   b.ok("UPDATE lunvare_agentes SET deleted_at = NULL, is_active = 0");
-  EXPECT_EQ(persona::cargar_persona(b.db(), b.agente, b.cv, kAhora).error(),
+  EXPECT_EQ(persona::cargar_persona(b.bd(), b.agente, b.cv, kAhora).error(),
             "no hay agente disponible con id " + b.agente);
   b.ok("UPDATE lunvare_agentes SET is_active = 1");
 
@@ -262,7 +262,7 @@ TEST(CargarPersona, AgentesQueNoEstanYFallosDeLaBase) {
                {"lunvare_agentes", "persona del agente: "}};
   for (const Caso& c : casos) {
     b.ok("ALTER TABLE " + c.tabla + " RENAME TO " + c.tabla + "_fuera");
-    auto r = persona::cargar_persona(b.db(), b.agente, b.cv, kAhora);
+    auto r = persona::cargar_persona(b.bd(), b.agente, b.cv, kAhora);
     ASSERT_FALSE(r) << c.tabla;
     EXPECT_EQ(r.error().rfind(c.texto + "prepare: no such table: " + c.tabla, 0), 0u) << r.error();
   }

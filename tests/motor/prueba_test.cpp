@@ -35,7 +35,7 @@ struct Escena {
   void responder(const std::string& control) { falso.controlar("REGISTRO='" + falso.registro() + "'\n" + control); }
   plataforma::Resultado<prueba::ResultadoPrueba> probar(const std::string& mensaje,
                                                         const std::vector<prueba::TurnoPrueba>& historial = {}) {
-    return prueba::probar_agente(b.db(), b.agente, mensaje, historial);
+    return prueba::probar_agente(b.bd(), b.agente, mensaje, historial);
   }
   // Every table's row count.
   Json conteos() const {

@@ -169,15 +169,15 @@ TEST(Sondeo, ProbeRunAndVersion) {
 }
 
 TEST(Sondeo, StoredRowFreshnessAndChange) {
-  auto db = base_prueba::abrir();
+  auto bd = base_prueba::abrir();
   cli_falso::EntornoPrivado e;
   cli_falso::Falso f("claude", R"(SALIDA='{"loggedIn":true}')");
   const std::string dir = f.carpeta().string();
-  auto primero = motor::sondear_cli(*db, "claude", "claude", e.home().string(), dir, kAhora);
+  auto primero = motor::sondear_cli(*bd, "claude", "claude", e.home().string(), dir, kAhora);
   ASSERT_TRUE(primero) << primero.error();
   EXPECT_TRUE(primero->sondeado && primero->cambio) << "no row yet: a change even when available";
   EXPECT_EQ(primero->estado, EstadoCli::disponible);
-  auto fila = motor::leer_estado_cli(*db, "claude");
+  auto fila = motor::leer_estado_cli(*bd, "claude");
   ASSERT_TRUE(fila && *fila);
   EXPECT_EQ((*fila)->medido_at, kAhora);
   EXPECT_EQ((*fila)->ruta, f.ruta());
@@ -186,23 +186,23 @@ TEST(Sondeo, StoredRowFreshnessAndChange) {
 
   // The tool is gone now; only a probe that runs can see it.
   fs::remove(f.ruta());
-  auto a_los_299 = motor::sondear_cli(*db, "claude", "claude", e.home().string(), dir, "2026-12-15T21:04:59.000Z");
+  auto a_los_299 = motor::sondear_cli(*bd, "claude", "claude", e.home().string(), dir, "2026-12-15T21:04:59.000Z");
   ASSERT_TRUE(a_los_299);
   EXPECT_FALSE(a_los_299->sondeado || a_los_299->cambio);
   EXPECT_EQ(a_los_299->estado, EstadoCli::disponible);
-  EXPECT_EQ((*motor::leer_estado_cli(*db, "claude"))->medido_at, kAhora) << "a skip writes nothing";
+  EXPECT_EQ((*motor::leer_estado_cli(*bd, "claude"))->medido_at, kAhora) << "a skip writes nothing";
 
-  auto a_los_300 = motor::sondear_cli(*db, "claude", "claude", e.home().string(), dir, "2026-12-15T21:05:00.000Z");
+  auto a_los_300 = motor::sondear_cli(*bd, "claude", "claude", e.home().string(), dir, "2026-12-15T21:05:00.000Z");
   ASSERT_TRUE(a_los_300);
   EXPECT_TRUE(a_los_300->sondeado && a_los_300->cambio);
   EXPECT_EQ(a_los_300->estado, EstadoCli::ausente);
-  auto luego = *motor::leer_estado_cli(*db, "claude");
+  auto luego = *motor::leer_estado_cli(*bd, "claude");
   EXPECT_EQ(luego->medido_at, "2026-12-15T21:05:00.000Z");
   EXPECT_EQ(luego->ruta, "");
 
   // A stored text outside the six names reads as "inservible".
-  ASSERT_TRUE(db->ejecutar("DROP TABLE lunvare_motor_cli"));
-  auto sin_tabla = motor::sondear_cli(*db, "claude", "claude", "", "", kAhora);
+  ASSERT_TRUE(bd->ejecutar("DROP TABLE lunvare_motor_cli"));
+  auto sin_tabla = motor::sondear_cli(*bd, "claude", "claude", "", "", kAhora);
   ASSERT_FALSE(sin_tabla);
   EXPECT_TRUE(sin_tabla.error().starts_with("motor: ")) << sin_tabla.error();
   EXPECT_EQ(motor::estado_de_texto("inservible"), EstadoCli::inservible);
@@ -211,9 +211,9 @@ TEST(Sondeo, StoredRowFreshnessAndChange) {
 }
 
 TEST(Sondeo, BreakerOpensAfterThreeFailuresAndCloses) {
-  auto db = base_prueba::abrir();
+  auto bd = base_prueba::abrir();
   auto paso = [&](const std::optional<motor::FilaMotorCli>& antes, EstadoCli nuevo) {
-    auto d = motor::siguiente_disyuntor(*db, antes, nuevo, kAhora);
+    auto d = motor::siguiente_disyuntor(*bd, antes, nuevo, kAhora);
     EXPECT_TRUE(d) << d.error();
     motor::FilaMotorCli f;
     f.cli = "claude";
@@ -245,16 +245,16 @@ TEST(Sondeo, BreakerOpensAfterThreeFailuresAndCloses) {
 
   // An open breaker skips the probe even when the measurement is old.
   tres.medido_at = "2026-12-15T20:00:00.000Z";
-  ASSERT_TRUE(motor::guardar_estado_cli(*db, tres));
-  auto dentro = motor::sondear_cli(*db, "claude", "claude", "", "/no/hay", "2026-12-15T21:01:59.999Z");
+  ASSERT_TRUE(motor::guardar_estado_cli(*bd, tres));
+  auto dentro = motor::sondear_cli(*bd, "claude", "claude", "", "/no/hay", "2026-12-15T21:01:59.999Z");
   ASSERT_TRUE(dentro);
   EXPECT_FALSE(dentro->sondeado);
   EXPECT_EQ(dentro->estado, EstadoCli::timeout);
-  auto fuera = motor::sondear_cli(*db, "claude", "claude", "", "/no/hay", "2026-12-15T21:02:00.000Z");
+  auto fuera = motor::sondear_cli(*bd, "claude", "claude", "", "/no/hay", "2026-12-15T21:02:00.000Z");
   ASSERT_TRUE(fuera);
   EXPECT_TRUE(fuera->sondeado);
   EXPECT_EQ(fuera->estado, EstadoCli::ausente);
-  auto fila = *motor::leer_estado_cli(*db, "claude");
+  auto fila = *motor::leer_estado_cli(*bd, "claude");
   EXPECT_EQ(fila->fallos, 3) << "an absent tool neither counts nor resets";
   EXPECT_EQ(fila->abierto_hasta, "2026-12-15T21:02:00.000Z");
 

@@ -53,18 +53,18 @@ TEST(Abrir, UnArchivoQueFaltaSeCreaCifradoYListo) {
   auto nada = tl_db::migrar_a_cifrada(ruta, kClave);
   ASSERT_TRUE(nada) << nada.error();
   EXPECT_FALSE(nada->has_value());
-  auto db = tl_db::abrir(ruta, kClave);
-  ASSERT_TRUE(db) << db.error();
-  EXPECT_EQ((*db)->ruta(), ruta);
+  auto bd = tl_db::abrir(ruta, kClave);
+  ASSERT_TRUE(bd) << bd.error();
+  EXPECT_EQ((*bd)->ruta(), ruta);
   for (const char* pragma : {"journal_mode", "temp_store", "foreign_keys"}) {
-    auto r = (*db)->consultar(std::string("PRAGMA ") + pragma);
+    auto r = (*bd)->consultar(std::string("PRAGMA ") + pragma);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)[0][pragma].dump(), std::string(pragma) == "journal_mode" ? "\"wal\""
                                       : std::string(pragma) == "temp_store"  ? "2"
                                                                               : "1");
   }
-  ASSERT_TRUE((*db)->ejecutar("CREATE TABLE t(x)"));
-  db->reset();
+  ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE t(x)"));
+  bd->reset();
   EXPECT_FALSE(empieza_en_claro(ruta));
   EXPECT_TRUE(verificar_base(ruta, kClave).ok);
   // Reopened with its key it holds its table; with another it does not open.
@@ -119,10 +119,10 @@ TEST(Abrir, LosFallosDeLaApertura) {
 TEST(Abrir, UnaClaveConComillasYSinCifradoDebajo) {
   Carpeta t;
   const std::string ruta = t / "base.db";
-  auto db = tl_db::abrir(ruta, std::string_view("it's a key"));
-  ASSERT_TRUE(db) << db.error();
-  ASSERT_TRUE((*db)->ejecutar("CREATE TABLE t(x)"));
-  db->reset();
+  auto bd = tl_db::abrir(ruta, std::string_view("it's a key"));
+  ASSERT_TRUE(bd) << bd.error();
+  ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE t(x)"));
+  bd->reset();
   EXPECT_TRUE(verificar_base(ruta, "it's a key").ok);
   // Without a key the steps of the key are skipped: a plain WAL database.
   auto plana = tl_db::abrir(t / "plana.db", std::nullopt);
@@ -140,15 +140,15 @@ TEST(Abrir, VariosHilosAbrenALaVez) {
   for (std::size_t i = 0; i < errores.size(); ++i) {
     hilos.emplace_back([&, i] {
       const std::string ruta = t / ("h" + std::to_string(i) + ".db");
-      auto db = tl_db::abrir(ruta, kClave);
-      if (!db) {
-        errores[i] = db.error();
+      auto bd = tl_db::abrir(ruta, kClave);
+      if (!bd) {
+        errores[i] = bd.error();
         return;
       }
       for (int k = 0; k < 20; ++k)
-        if (auto r = (*db)->ejecutar(k == 0 ? "CREATE TABLE t(x)" : "INSERT INTO t VALUES (1)"); !r)
+        if (auto r = (*bd)->ejecutar(k == 0 ? "CREATE TABLE t(x)" : "INSERT INTO t VALUES (1)"); !r)
           errores[i] = r.error();
-      auto n = (*db)->consultar("SELECT count(*) AS n FROM t");
+      auto n = (*bd)->consultar("SELECT count(*) AS n FROM t");
       if (!n || (*n)[0]["n"] != 19) errores[i] = "cuenta";
     });
   }
@@ -190,17 +190,17 @@ TEST(Conversion, UnaBasePlanaPasaACifradaSinDejarRestos) {
   EXPECT_FALSE(empieza_en_claro(ruta));
   EXPECT_TRUE(verificar_base(ruta, kClave).ok);
 
-  auto db = tl_db::abrir(ruta, kClave);
-  ASSERT_TRUE(db) << db.error();
-  auto filas = (*db)->consultar("SELECT v FROM vista ORDER BY id LIMIT 1");
+  auto bd = tl_db::abrir(ruta, kClave);
+  ASSERT_TRUE(bd) << bd.error();
+  auto filas = (*bd)->consultar("SELECT v FROM vista ORDER BY id LIMIT 1");
   ASSERT_TRUE(filas) << filas.error();
   EXPECT_EQ((*filas)[0]["v"], "solo en el wal");
-  auto disparo = (*db)->consultar("SELECT v FROM t2");
+  auto disparo = (*bd)->consultar("SELECT v FROM t2");
   ASSERT_TRUE(disparo);
   EXPECT_EQ((*disparo)[0]["v"], "disparo");
-  auto ic = (*db)->consultar("PRAGMA integrity_check");
+  auto ic = (*bd)->consultar("PRAGMA integrity_check");
   EXPECT_EQ((*ic)[0]["integrity_check"], "ok");
-  db->reset();
+  bd->reset();
   // Converted once: the next attempt has nothing to do.
   auto otra = tl_db::migrar_a_cifrada(ruta, kClave);
   ASSERT_TRUE(otra);

@@ -26,8 +26,8 @@ bool contiene(const std::vector<unsigned char>& datos, const std::string& texto)
 }
 
 // The first column of the first row, as text ("" when there is none).
-std::string uno(tl_db::Db& db, const std::string& sql) {
-  auto r = db.consultar(sql);
+std::string uno(tl_db::Db& bd, const std::string& sql) {
+  auto r = bd.consultar(sql);
   if (!r) return "error: " + r.error();
   if (r->empty()) return "";
   const auto& v = r->front().begin().value();
@@ -80,11 +80,11 @@ TEST(DiarioCaliente, UnaClaveEquivocadaNoLoReproduceNiLoBorra) {
     EXPECT_TRUE(leer_archivo(ruta + "-journal") == diario) << "the journal changed";
     EXPECT_TRUE(leer_archivo(ruta) == base) << "the database changed";
   }
-  auto db = tl_db::abrir(ruta, kClave);
-  ASSERT_TRUE(db) << db.error();
-  EXPECT_EQ(uno(**db, "SELECT count(*) FROM t"), std::to_string(kFilas));
-  EXPECT_EQ(uno(**db, "SELECT count(*) FROM t WHERE v LIKE 'cambiada%' OR length(v) <> 700"), "0");
-  EXPECT_EQ(uno(**db, "PRAGMA integrity_check"), "ok");
+  auto bd = tl_db::abrir(ruta, kClave);
+  ASSERT_TRUE(bd) << bd.error();
+  EXPECT_EQ(uno(**bd, "SELECT count(*) FROM t"), std::to_string(kFilas));
+  EXPECT_EQ(uno(**bd, "SELECT count(*) FROM t WHERE v LIKE 'cambiada%' OR length(v) <> 700"), "0");
+  EXPECT_EQ(uno(**bd, "PRAGMA integrity_check"), "ok");
   EXPECT_FALSE(fs::exists(ruta + "-journal"));
 }
 
@@ -97,18 +97,18 @@ TEST(Pragmas, LasOtrasFormasDeLaClaveSeRechazanConOSinClave) {
   for (const Lado& lado : {Lado{"plana.db", std::nullopt}, Lado{"cifrada.db", kClave}}) {
     const std::string ruta = t / lado.nombre;
     {
-      auto db = tl_db::abrir(ruta, lado.clave);
-      ASSERT_TRUE(db) << db.error();
-      ASSERT_TRUE((*db)->ejecutar("CREATE TABLE t(v TEXT)"));
+      auto bd = tl_db::abrir(ruta, lado.clave);
+      ASSERT_TRUE(bd) << bd.error();
+      ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE t(v TEXT)"));
       for (const std::string sql :
            {"PRAGMA hexkey = '00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff'",
             "PRAGMA textkey = 'una frase'", "PRAGMA rekey = 'otra'", "PRAGMA hexrekey = '0011'",
             "PRAGMA main.textkey = 'una frase'", "PRAGMA cipher_compatibility = 3",
             "PRAGMA cipher_plaintext_header_size = 32"}) {
-        auto por_consulta = (*db)->consultar(sql);
+        auto por_consulta = (*bd)->consultar(sql);
         ASSERT_FALSE(por_consulta) << sql << " on " << lado.nombre;
         EXPECT_NE(por_consulta.error().find("no se admite"), std::string::npos) << por_consulta.error();
-        auto por_ejecucion = (*db)->ejecutar(sql);
+        auto por_ejecucion = (*bd)->ejecutar(sql);
         ASSERT_FALSE(por_ejecucion) << sql;
         EXPECT_NE(por_ejecucion.error().find("no se admite"), std::string::npos) << por_ejecucion.error();
       }
@@ -116,11 +116,11 @@ TEST(Pragmas, LasOtrasFormasDeLaClaveSeRechazanConOSinClave) {
       if (lado.clave) {
         for (int via = 0; via < 2; ++via) {
           const std::string sql = "PRAGMA key = 'una segunda clave'";
-          std::string error = via == 0 ? (*db)->consultar(sql).error() : (*db)->ejecutar(sql).error();
+          std::string error = via == 0 ? (*bd)->consultar(sql).error() : (*bd)->ejecutar(sql).error();
           EXPECT_NE(error.find("ya tiene su clave"), std::string::npos) << error;
         }
       }
-      ASSERT_TRUE((*db)->ejecutar("INSERT INTO t VALUES (?1)", {kMarcador}));
+      ASSERT_TRUE((*bd)->ejecutar("INSERT INTO t VALUES (?1)", {kMarcador}));
     }
     if (!lado.clave) continue;
     EXPECT_FALSE(contiene(leer_archivo(ruta), kMarcador));
@@ -137,9 +137,9 @@ TEST(Pragmas, LasOtrasFormasDeLaClaveSeRechazanConOSinClave) {
 TEST(Adjuntas, LoQueSaleDeUnaBaseCifradaSaleCifrado) {
   Carpeta t;
   const std::string ruta = t / "base.db";
-  auto db = tl_db::abrir(ruta, kClave);
-  ASSERT_TRUE(db) << db.error();
-  tl_db::Db& d = **db;
+  auto bd = tl_db::abrir(ruta, kClave);
+  ASSERT_TRUE(bd) << bd.error();
+  tl_db::Db& d = **bd;
   ASSERT_TRUE(d.ejecutar("CREATE TABLE t(v TEXT)"));
   ASSERT_TRUE(d.ejecutar("INSERT INTO t VALUES (?1)", {kMarcador + "-principal"}));
   struct Caso {
@@ -170,7 +170,7 @@ TEST(Adjuntas, LoQueSaleDeUnaBaseCifradaSaleCifrado) {
   const std::string copia = t / "copia.db";
   auto v = d.ejecutar("VACUUM INTO '" + copia + "'");
   ASSERT_TRUE(v) << v.error();
-  db->reset();
+  bd->reset();
   for (const auto& e : fs::directory_iterator(t.ruta()))
     EXPECT_FALSE(contiene(leer_archivo(e.path().string()), kMarcador)) << e.path();
   Informe i = verificar_base(copia, kClave);

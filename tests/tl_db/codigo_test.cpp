@@ -13,9 +13,9 @@ namespace {
 using tl_db::Json;
 
 TEST(CodigoDelMotor, CadaFallaDelMotorLlevaSuCodigo) {
-  tl_db::Db db(":memory:", abrir_en_memoria().release());
-  ASSERT_TRUE(db.ejecutar("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT NOT NULL)"));
-  ASSERT_TRUE(db.ejecutar("INSERT INTO t(id, v) VALUES (1, 'a')"));
+  tl_db::Db bd(":memory:", abrir_en_memoria().release());
+  ASSERT_TRUE(bd.ejecutar("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT NOT NULL)"));
+  ASSERT_TRUE(bd.ejecutar("INSERT INTO t(id, v) VALUES (1, 'a')"));
   const struct {
     const char* sql;
     bool consulta;
@@ -33,11 +33,11 @@ TEST(CodigoDelMotor, CadaFallaDelMotorLlevaSuCodigo) {
   for (const auto& c : casos) {
     plataforma::Fallo falla;
     if (c.consulta) {
-      auto r = db.consultar(c.sql);
+      auto r = bd.consultar(c.sql);
       ASSERT_FALSE(r) << c.sql;
       falla = r.error();
     } else {
-      auto r = db.ejecutar(c.sql);
+      auto r = bd.ejecutar(c.sql);
       ASSERT_FALSE(r) << c.sql;
       falla = r.error();
     }
@@ -47,18 +47,18 @@ TEST(CodigoDelMotor, CadaFallaDelMotorLlevaSuCodigo) {
 }
 
 TEST(CodigoDelMotor, LasFallasQueNoSonDelMotorNoLlevanCodigo) {
-  tl_db::Db db(":memory:", abrir_en_memoria().release());
-  auto dos = db.ejecutar("SELECT 1; SELECT 2");  // refused before the engine sees it
+  tl_db::Db bd(":memory:", abrir_en_memoria().release());
+  auto dos = bd.ejecutar("SELECT 1; SELECT 2");  // refused before the engine sees it
   ASSERT_FALSE(dos);
   EXPECT_EQ(dos.error().codigo(), 0);
-  auto filas = db.ejecutar("SELECT 1");  // a query through execute
+  auto filas = bd.ejecutar("SELECT 1");  // a query through execute
   ASSERT_FALSE(filas);
   EXPECT_EQ(filas.error().codigo(), 0);
 }
 
 TEST(CodigoDelMotor, PasarLaFallaEnteraConservaElCodigo) {
-  tl_db::Db db(":memory:", abrir_en_memoria().release());
-  auto r = db.consultar("SELECT * FROM no_esta");
+  tl_db::Db bd(":memory:", abrir_en_memoria().release());
+  auto r = bd.consultar("SELECT * FROM no_esta");
   ASSERT_FALSE(r);
   plataforma::Resultado<int> pasada = plataforma::fallo(r.error());
   EXPECT_EQ(pasada.error().codigo(), SQLITE_ERROR);
@@ -71,8 +71,8 @@ TEST(CodigoDelMotor, PasarLaFallaEnteraConservaElCodigo) {
 }
 
 TEST(CodigoDelMotor, FaltaTablaSoloCuandoElEsquemaNoLaTiene) {
-  tl_db::Db db(":memory:", abrir_en_memoria().release());
-  ASSERT_TRUE(db.ejecutar("CREATE TABLE t(id INTEGER PRIMARY KEY)"));
+  tl_db::Db bd(":memory:", abrir_en_memoria().release());
+  ASSERT_TRUE(bd.ejecutar("CREATE TABLE t(id INTEGER PRIMARY KEY)"));
   const struct {
     const char* sql;
     const char* tabla;
@@ -82,15 +82,15 @@ TEST(CodigoDelMotor, FaltaTablaSoloCuandoElEsquemaNoLaTiene) {
       {"SELECT nada FROM t", "t", false},  // same code, but the table is there
   };
   for (const auto& c : casos) {
-    auto r = db.consultar(c.sql);
+    auto r = bd.consultar(c.sql);
     ASSERT_FALSE(r) << c.sql;
-    EXPECT_EQ(tl_db::falta_tabla(db, r.error(), c.tabla), c.falta) << c.sql;
+    EXPECT_EQ(tl_db::falta_tabla(bd, r.error(), c.tabla), c.falta) << c.sql;
   }
   // A failure that is not the engine's never reads as a missing table.
-  EXPECT_FALSE(tl_db::falta_tabla(db, plataforma::Fallo("no such table: no_esta"), "no_esta"));
-  auto unica = db.ejecutar("INSERT INTO t(id) VALUES (1), (1)");
+  EXPECT_FALSE(tl_db::falta_tabla(bd, plataforma::Fallo("no such table: no_esta"), "no_esta"));
+  auto unica = bd.ejecutar("INSERT INTO t(id) VALUES (1), (1)");
   ASSERT_FALSE(unica);
-  EXPECT_FALSE(tl_db::falta_tabla(db, unica.error(), "no_esta"));
+  EXPECT_FALSE(tl_db::falta_tabla(bd, unica.error(), "no_esta"));
 }
 
 }  // namespace

@@ -26,18 +26,18 @@ TEST(Fixtures, RawkeyAbreConLaClaveCrudaYConLaClaveMasSal) {
 TEST(Fixtures, ElWalDeSqlcipherSeLeeEntero) {
   Carpeta t;
   std::string ruta = copiar_fixture(t, "passphrase-wal.db", true);
-  auto db = tl_db::abrir(ruta, kFraseWal);
-  ASSERT_TRUE(db) << db.error();
-  auto uv = (*db)->consultar("PRAGMA user_version");
+  auto bd = tl_db::abrir(ruta, kFraseWal);
+  ASSERT_TRUE(bd) << bd.error();
+  auto uv = (*bd)->consultar("PRAGMA user_version");
   ASSERT_TRUE(uv) << uv.error();
   EXPECT_EQ((*uv)[0]["user_version"], 4);
-  auto filas = (*db)->consultar("SELECT id, name, length(meta) AS l FROM items ORDER BY id");
+  auto filas = (*bd)->consultar("SELECT id, name, length(meta) AS l FROM items ORDER BY id");
   ASSERT_TRUE(filas) << filas.error();
   EXPECT_EQ(filas->dump(),
             R"([{"id":1,"l":7,"name":"alpha"},{"id":2,"l":null,"name":"beta-2"},)"
             R"({"id":3,"l":7,"name":"gamma"},{"id":4,"l":7,"name":"delta"},)"
             R"({"id":5,"l":6008,"name":"ñandú"}])");
-  auto ic = (*db)->consultar("PRAGMA integrity_check");
+  auto ic = (*bd)->consultar("PRAGMA integrity_check");
   ASSERT_TRUE(ic);
   EXPECT_EQ((*ic)[0]["integrity_check"], "ok");
 }
@@ -83,9 +83,9 @@ TEST(Fixtures, LasFormasEquivocadasDeLaClaveNoAbren) {
       c.filas("SELECT count(*) FROM sqlite_schema", &error);
       EXPECT_EQ(error, "file is not a database") << caso.archivo;
     }
-    auto db = tl_db::abrir(ruta, caso.clave);
-    ASSERT_FALSE(db);
-    EXPECT_EQ(db.error(),
+    auto bd = tl_db::abrir(ruta, caso.clave);
+    ASSERT_FALSE(bd);
+    EXPECT_EQ(bd.error(),
               ruta + " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)");
     // The failed opening left the vector intact: the right key still reads everything.
     const std::string buena =

@@ -36,8 +36,8 @@ TEST(Formato, ElDecodificadorIndependienteVerificaBaseYWalSinTextoEnClaro) {
   Carpeta t;
   const std::string ruta = t / "base.db";
   {
-    auto db = tl_db::abrir(ruta, kClave);
-    ASSERT_TRUE(db) << db.error();
+    auto bd = tl_db::abrir(ruta, kClave);
+    ASSERT_TRUE(bd) << bd.error();
   }
   Conexion c(ruta, kClave);
   ASSERT_EQ(c.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"), "");

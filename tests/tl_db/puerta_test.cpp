@@ -19,12 +19,12 @@ using tl_db::Json;
 constexpr tl_db::Dueno kA = 10, kB = 20, kC = 30;
 
 std::shared_ptr<tl_db::Db> nueva_db() {
-  auto db = std::make_shared<tl_db::Db>(":memory:", abrir_en_memoria().release());
-  EXPECT_TRUE(db->ejecutar_como(kA, "PRAGMA foreign_keys = ON"));
-  EXPECT_TRUE(db->ejecutar_como(kA, "CREATE TABLE p(id INTEGER PRIMARY KEY)"));
-  EXPECT_TRUE(db->ejecutar_como(
+  auto bd = std::make_shared<tl_db::Db>(":memory:", abrir_en_memoria().release());
+  EXPECT_TRUE(bd->ejecutar_como(kA, "PRAGMA foreign_keys = ON"));
+  EXPECT_TRUE(bd->ejecutar_como(kA, "CREATE TABLE p(id INTEGER PRIMARY KEY)"));
+  EXPECT_TRUE(bd->ejecutar_como(
       kA, "CREATE TABLE h(p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)"));
-  return db;
+  return bd;
 }
 
 // Starts B's query and reports whether it is still waiting after a moment.
@@ -32,37 +32,37 @@ struct Espera {
   std::future<plataforma::Resultado<Json>> resultado;
   bool sigue_esperando() { return resultado.wait_for(150ms) == std::future_status::timeout; }
 };
-Espera consulta_de_b(tl_db::Db& db) {
+Espera consulta_de_b(tl_db::Db& bd) {
   return {std::async(std::launch::async,
-                     [&db] { return db.consultar_como(kB, "SELECT count(*) AS n FROM h"); })};
+                     [&bd] { return bd.consultar_como(kB, "SELECT count(*) AS n FROM h"); })};
 }
 
 TEST(Puerta, OtroDuenoEsperaHastaQueElTitularCierra) {
   for (const char* cierre : {"COMMIT", "ROLLBACK", "END"}) {
-    auto db = nueva_db();
-    ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN IMMEDIATE"));
-    auto b = consulta_de_b(*db);
+    auto bd = nueva_db();
+    ASSERT_TRUE(bd->ejecutar_como(kA, "BEGIN IMMEDIATE"));
+    auto b = consulta_de_b(*bd);
     EXPECT_TRUE(b.sigue_esperando()) << cierre;
     // The holder itself is never kept out.
-    EXPECT_TRUE(db->ejecutar_como(kA, "INSERT INTO p VALUES (1)"));
-    ASSERT_TRUE(db->ejecutar_como(kA, cierre)) << cierre;
+    EXPECT_TRUE(bd->ejecutar_como(kA, "INSERT INTO p VALUES (1)"));
+    ASSERT_TRUE(bd->ejecutar_como(kA, cierre)) << cierre;
     auto r = b.resultado.get();
     ASSERT_TRUE(r) << cierre;
   }
 }
 
 TEST(Puerta, UnCommitFallidoQueDejaLaTransaccionAbiertaLaSigueTeniendo) {
-  auto db = nueva_db();
-  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
-  ASSERT_TRUE(db->ejecutar_como(kA, "INSERT INTO h VALUES (99)"));  // no parent: deferred
-  auto b = consulta_de_b(*db);
+  auto bd = nueva_db();
+  ASSERT_TRUE(bd->ejecutar_como(kA, "BEGIN"));
+  ASSERT_TRUE(bd->ejecutar_como(kA, "INSERT INTO h VALUES (99)"));  // no parent: deferred
+  auto b = consulta_de_b(*bd);
   EXPECT_TRUE(b.sigue_esperando());
-  auto commit = db->ejecutar_como(kA, "COMMIT");
+  auto commit = bd->ejecutar_como(kA, "COMMIT");
   ASSERT_FALSE(commit);
   EXPECT_EQ(commit.error(), "execute: FOREIGN KEY constraint failed");
   // The engine's transaction is still open: B would run inside it, so it waits on.
   EXPECT_TRUE(b.sigue_esperando());
-  EXPECT_TRUE(db->ejecutar_como(kA, "ROLLBACK"));
+  EXPECT_TRUE(bd->ejecutar_como(kA, "ROLLBACK"));
   auto r = b.resultado.get();
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, Json::parse(R"([{"n":0}])"));
@@ -81,13 +81,13 @@ TEST(Puerta, LosSavepointsDeOtroDuenoNoSeTraganLaEscrituraDelRunner) {
       {"rollback to dentro de un begin", {"BEGIN", "SAVEPOINT s", "ROLLBACK TO s"}, {"ROLLBACK"}},
   };
   for (const auto& c : casos) {
-    auto db = nueva_db();
-    ASSERT_TRUE(db->ejecutar_como(kA, "INSERT INTO p VALUES (1)"));
-    for (const char* sql : c.apertura) ASSERT_TRUE(db->ejecutar_como(kA, sql)) << c.nombre << ": " << sql;
-    ASSERT_TRUE(db->ejecutar_como(kA, "DELETE FROM p")) << c.nombre;
+    auto bd = nueva_db();
+    ASSERT_TRUE(bd->ejecutar_como(kA, "INSERT INTO p VALUES (1)"));
+    for (const char* sql : c.apertura) ASSERT_TRUE(bd->ejecutar_como(kA, sql)) << c.nombre << ": " << sql;
+    ASSERT_TRUE(bd->ejecutar_como(kA, "DELETE FROM p")) << c.nombre;
     std::promise<void> corrio;
     auto runner = std::async(std::launch::async, [&] {
-      return db->transaccion(kB, [&](sqlite3* h) -> plataforma::Resultado<int> {
+      return bd->transaccion(kB, [&](sqlite3* h) -> plataforma::Resultado<int> {
         corrio.set_value();
         auto e = tl_db::ejecutar(h, "INSERT INTO p VALUES (2)");
         if (!e) return plataforma::fallo(e.error());
@@ -96,82 +96,82 @@ TEST(Puerta, LosSavepointsDeOtroDuenoNoSeTraganLaEscrituraDelRunner) {
     });
     EXPECT_EQ(corrio.get_future().wait_for(150ms), std::future_status::timeout)
         << c.nombre << ": the runner ran inside the other owner's transaction";
-    for (const char* sql : c.cierre) ASSERT_TRUE(db->ejecutar_como(kA, sql)) << c.nombre << ": " << sql;
+    for (const char* sql : c.cierre) ASSERT_TRUE(bd->ejecutar_como(kA, sql)) << c.nombre << ": " << sql;
     auto r = runner.get();
     ASSERT_TRUE(r) << c.nombre << ": " << r.error();
-    EXPECT_EQ(*db->consultar_como(kC, "SELECT id FROM p ORDER BY id"), Json::parse(R"([{"id":1},{"id":2}])"))
+    EXPECT_EQ(*bd->consultar_como(kC, "SELECT id FROM p ORDER BY id"), Json::parse(R"([{"id":1},{"id":2}])"))
         << c.nombre;
   }
 }
 
 TEST(Puerta, UnBeginFallidoDelTitularNoSueltaLaPuerta) {
-  auto db = nueva_db();
-  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
-  auto begin = db->ejecutar_como(kA, "BEGIN");
+  auto bd = nueva_db();
+  ASSERT_TRUE(bd->ejecutar_como(kA, "BEGIN"));
+  auto begin = bd->ejecutar_como(kA, "BEGIN");
   ASSERT_FALSE(begin);
   EXPECT_NE(begin.error().find("cannot start a transaction within a transaction"), std::string::npos);
-  auto b = consulta_de_b(*db);
+  auto b = consulta_de_b(*bd);
   EXPECT_TRUE(b.sigue_esperando());
-  EXPECT_TRUE(db->ejecutar_como(kA, "COMMIT"));
+  EXPECT_TRUE(bd->ejecutar_como(kA, "COMMIT"));
   EXPECT_TRUE(b.resultado.get());
 }
 
 TEST(Puerta, UnBeginQueNoCompilaNoTomaLaPuerta) {
-  auto db = nueva_db();
-  ASSERT_FALSE(db->ejecutar_como(kA, "BEGIN NADA"));
-  auto b = consulta_de_b(*db);
+  auto bd = nueva_db();
+  ASSERT_FALSE(bd->ejecutar_como(kA, "BEGIN NADA"));
+  auto b = consulta_de_b(*bd);
   EXPECT_FALSE(b.sigue_esperando());
   EXPECT_TRUE(b.resultado.get());
 }
 
 TEST(Transaccion, DentroDeLaTransaccionDelTitularNiConfirmaNiDeshace) {
-  auto db = nueva_db();
-  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
-  auto r = db->transaccion(kA, [](sqlite3* c) -> plataforma::Resultado<int> {
+  auto bd = nueva_db();
+  ASSERT_TRUE(bd->ejecutar_como(kA, "BEGIN"));
+  auto r = bd->transaccion(kA, [](sqlite3* c) -> plataforma::Resultado<int> {
     auto e = tl_db::ejecutar(c, "INSERT INTO p VALUES (7)");
     if (!e) return plataforma::fallo(e.error());
     return 7;
   });
   ASSERT_TRUE(r);
-  auto error = db->transaccion(kA, [](sqlite3*) -> plataforma::Resultado<int> {
+  auto error = bd->transaccion(kA, [](sqlite3*) -> plataforma::Resultado<int> {
     return plataforma::fallo("cuerpo: no");
   });
   ASSERT_FALSE(error);
   // Still inside A's transaction, row present; A's ROLLBACK takes it away.
-  EXPECT_EQ((*db->consultar_como(kA, "SELECT count(*) AS n FROM p"))[0]["n"], 1);
-  ASSERT_TRUE(db->ejecutar_como(kA, "ROLLBACK"));
-  EXPECT_EQ((*db->consultar_como(kA, "SELECT count(*) AS n FROM p"))[0]["n"], 0);
+  EXPECT_EQ((*bd->consultar_como(kA, "SELECT count(*) AS n FROM p"))[0]["n"], 1);
+  ASSERT_TRUE(bd->ejecutar_como(kA, "ROLLBACK"));
+  EXPECT_EQ((*bd->consultar_como(kA, "SELECT count(*) AS n FROM p"))[0]["n"], 0);
 }
 
 TEST(Transaccion, ErrorDelCuerpoYErrorDeCommitNoDejanRastro) {
-  auto db = nueva_db();
-  auto r = db->transaccion(kB, [](sqlite3* c) -> plataforma::Resultado<int> {
+  auto bd = nueva_db();
+  auto r = bd->transaccion(kB, [](sqlite3* c) -> plataforma::Resultado<int> {
     if (!tl_db::ejecutar(c, "INSERT INTO p VALUES (1)")) return plataforma::fallo("x");
     return plataforma::fallo("aterrizar fila 42: motivo exacto");
   });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "aterrizar fila 42: motivo exacto");
 
-  auto c = db->transaccion(kB, [](sqlite3* h) -> plataforma::Resultado<int> {
+  auto c = bd->transaccion(kB, [](sqlite3* h) -> plataforma::Resultado<int> {
     if (!tl_db::ejecutar(h, "INSERT INTO h VALUES (5)")) return plataforma::fallo("x");
     return 1;
   });
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error(), "COMMIT: FOREIGN KEY constraint failed");
 
-  auto filas = db->consultar_como(kB, "SELECT (SELECT count(*) FROM p) AS p, "
+  auto filas = bd->consultar_como(kB, "SELECT (SELECT count(*) FROM p) AS p, "
                                       "(SELECT count(*) FROM h) AS h");
   ASSERT_TRUE(filas);
   EXPECT_EQ(*filas, Json::parse(R"([{"h":0,"p":0}])"));
   // Autocommit again: a plain BEGIN works.
-  EXPECT_TRUE(db->ejecutar_como(kB, "BEGIN"));
-  EXPECT_TRUE(db->ejecutar_como(kB, "COMMIT"));
+  EXPECT_TRUE(bd->ejecutar_como(kB, "BEGIN"));
+  EXPECT_TRUE(bd->ejecutar_como(kB, "COMMIT"));
 }
 
 TEST(Transaccion, UnFalloDentroEnvenenaLaPuerta) {
-  auto db = nueva_db();
-  ASSERT_TRUE(db->ejecutar_como(kA, "BEGIN"));
-  auto b = consulta_de_b(*db);
+  auto bd = nueva_db();
+  ASSERT_TRUE(bd->ejecutar_como(kA, "BEGIN"));
+  auto b = consulta_de_b(*bd);
   EXPECT_TRUE(b.sigue_esperando());
 
   std::atomic<bool> informado{false};
@@ -179,7 +179,7 @@ TEST(Transaccion, UnFalloDentroEnvenenaLaPuerta) {
     if (detalle == "se rompió") informado = true;
   });
   plataforma::lanzar_hilo("prueba-veneno", [&] {
-    db->transaccion(kA, [](sqlite3*) -> plataforma::Resultado<int> {
+    bd->transaccion(kA, [](sqlite3*) -> plataforma::Resultado<int> {
       throw std::runtime_error("se rompió");
     });
   }).join();
@@ -190,7 +190,7 @@ TEST(Transaccion, UnFalloDentroEnvenenaLaPuerta) {
   ASSERT_FALSE(esperando);
   EXPECT_EQ(esperando.error(), tl_db::kCondvarEnvenenada);
   for (tl_db::Dueno d : {kA, kB, tl_db::Dueno{0}}) {
-    auto r = db->consultar_como(d, "SELECT 1");
+    auto r = bd->consultar_como(d, "SELECT 1");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), tl_db::kMutexEnvenenado);
   }

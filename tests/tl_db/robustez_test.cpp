@@ -38,9 +38,9 @@ struct Lado {
     sqlite3_close_v2(c);
     c = nullptr;
     if (cifrada) {
-      auto db = tl_db::abrir(ruta, kClave);  // proves the opening each time too
-      ASSERT_TRUE(db) << db.error();
-      db->reset();
+      auto bd = tl_db::abrir(ruta, kClave);  // proves the opening each time too
+      ASSERT_TRUE(bd) << bd.error();
+      bd->reset();
       sqlite3_open_v2(ruta.c_str(), &c, SQLITE_OPEN_READWRITE, "tl_cifrado");
       exec("PRAGMA key = \"" + kClave + "\"; PRAGMA temp_store = MEMORY;");
     } else {
@@ -173,11 +173,11 @@ std::string carga(std::int64_t n) {
 }
 
 [[noreturn]] void escritor(const std::string& ruta, int tubo, std::int64_t desde) {
-  auto db = tl_db::abrir(ruta, kClave);
-  if (!db) _exit(2);
-  (void)(*db)->ejecutar("PRAGMA wal_autocheckpoint = 20");
+  auto bd = tl_db::abrir(ruta, kClave);
+  if (!bd) _exit(2);
+  (void)(*bd)->ejecutar("PRAGMA wal_autocheckpoint = 20");
   for (std::int64_t n = desde;; ++n) {
-    auto r = (*db)->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
+    auto r = (*bd)->transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
       auto a = tl_db::ejecutar(c, "INSERT INTO t(seq, v) VALUES (?1, ?2)", {n, carga(n)});
       if (!a) return plataforma::fallo(a.error());
       if (n % 5 == 0) {  // now and then a transaction that touches many pages
@@ -197,12 +197,12 @@ TEST(Caida, UnEscritorMatadoEnCualquierPuntoNoPierdeNadaConfirmado) {
   Carpeta t;
   const std::string ruta = t / "base.db";
   {
-    auto db = tl_db::abrir(ruta, kClave);
-    ASSERT_TRUE(db) << db.error();
-    ASSERT_TRUE((*db)->ejecutar("CREATE TABLE t(seq INTEGER PRIMARY KEY, v TEXT, e INTEGER DEFAULT 0)"));
-    ASSERT_TRUE((*db)->ejecutar("CREATE INDEX t_v ON t(v)"));
-    ASSERT_TRUE((*db)->ejecutar("CREATE TABLE cuenta(n INTEGER)"));
-    ASSERT_TRUE((*db)->ejecutar("INSERT INTO cuenta VALUES (0)"));
+    auto bd = tl_db::abrir(ruta, kClave);
+    ASSERT_TRUE(bd) << bd.error();
+    ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE t(seq INTEGER PRIMARY KEY, v TEXT, e INTEGER DEFAULT 0)"));
+    ASSERT_TRUE((*bd)->ejecutar("CREATE INDEX t_v ON t(v)"));
+    ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE cuenta(n INTEGER)"));
+    ASSERT_TRUE((*bd)->ejecutar("INSERT INTO cuenta VALUES (0)"));
   }
   std::mt19937 azar(semilla());
   std::int64_t confirmado = 0;

@@ -127,12 +127,12 @@ TEST(Ejecutar, UnCeroEnMedioDelTextoNoCorreSoloLaPrimeraMitad) {
 TEST(Limites, UnValorOUnaRespuestaEnormeEsUnErrorYNoAgotaLaMemoria) {
   // On the shared handle the engine itself refuses a value past the cap, in a reply
   // and in a write.
-  tl_db::Db db(":memory:", abrir_en_memoria().release());
-  auto cero = db.consultar("SELECT zeroblob(1000000000) AS b");
+  tl_db::Db bd(":memory:", abrir_en_memoria().release());
+  auto cero = bd.consultar("SELECT zeroblob(1000000000) AS b");
   ASSERT_FALSE(cero);
   EXPECT_EQ(cero.error(), "next: string or blob too big");
-  ASSERT_TRUE(db.ejecutar("CREATE TABLE t(b BLOB)"));
-  auto escrito = db.ejecutar("INSERT INTO t VALUES (zeroblob(300000000))");
+  ASSERT_TRUE(bd.ejecutar("CREATE TABLE t(b BLOB)"));
+  auto escrito = bd.ejecutar("INSERT INTO t VALUES (zeroblob(300000000))");
   ASSERT_FALSE(escrito);
   EXPECT_EQ(escrito.error(), "execute: string or blob too big");
 

@@ -37,7 +37,7 @@ struct Escena {
   cola::GuardaRafaga guarda(std::int64_t seq = 0) const { return {jid, ids, seq}; }
   plataforma::Resultado<std::string> asentar(const std::string& texto, const cola::GuardaRafaga& g,
                                              const std::string& agente = "") {
-    return cola::asentar(b.db(), agente.empty() ? b.agente : agente, cv, texto, kTurno, kAhora, g);
+    return cola::asentar(b.bd(), agente.empty() ? b.agente : agente, cv, texto, kTurno, kAhora, g);
   }
   std::size_t salientes() const {
     return b.filas("SELECT id FROM lunvare_mensajes WHERE direction = 'outbound'").size();
@@ -179,7 +179,7 @@ TEST(Asentar, LaConversacionDeOtroAgente) {
 TEST(Asentar, UnFalloDelOutboxDeshaceElMensaje) {
   Escena e;
   // A blank turn key is refused by the outbox after the message was inserted.
-  auto r = cola::asentar(e.b.db(), e.b.agente, e.cv, "Hola", "   ", kAhora, e.guarda());
+  auto r = cola::asentar(e.b.bd(), e.b.agente, e.cv, "Hola", "   ", kAhora, e.guarda());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("encolar: intent inválido", 0), 0u) << r.error();
   EXPECT_EQ(e.salientes(), 0u);

@@ -65,7 +65,7 @@ struct Escena {
       generadas.push_back(orden::ids_de(r));
       return responder(r);
     };
-    return orden::atender_conversacion(b.db(), reloj, registro, b.agente, cv, jid, dueno, kAhora, generar);
+    return orden::atender_conversacion(b.bd(), reloj, registro, b.agente, cv, jid, dueno, kAhora, generar);
   }
   std::int64_t sin_cubrir() const {
     return b.filas("SELECT count(*) AS n FROM lunvare_inbox WHERE covered_by IS NULL")[0]["n"].get<std::int64_t>();

@@ -192,11 +192,11 @@ TEST(Sembrar, OfreceLasConversacionesAutomaticasConFilasSinCubrir) {
   b.con_fila(4, "pending", 1);  // the business's own
   b.con_fila(5, "processing");
   cola::EstadoCola e;
-  auto r = cola::sembrar(b.db(), b.agente, e);
+  auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->encoladas, 2u);
   EXPECT_EQ(e.tomar_siguiente().first.conversacion_id, id_de("cv_", 1));
-  auto otra = cola::sembrar(b.db(), b.agente, e);
+  auto otra = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(otra);
   EXPECT_EQ(otra->ya_encoladas, 1u);  // cv5, still queued
   EXPECT_EQ(otra->encoladas, 1u);     // cv1, running and not queued
@@ -215,11 +215,11 @@ TEST(Sembrar, RegistraEnOrdenDelPrimerMensajeSinResponder) {
   b.con_fila(1);
   b.con_fila(3);
   cola::EstadoCola e;
-  auto r = cola::sembrar(b.db(), b.agente, e);
+  auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->encoladas, 3u);
   EXPECT_EQ(b.tomar(e, 3), (std::vector<std::string>{id_de("cv_", 3), id_de("cv_", 2), id_de("cv_", 1)}));
-  const auto t = cola::conversaciones_pendientes(b.db(), b.agente);
+  const auto t = cola::conversaciones_pendientes(b.bd(), b.agente);
   ASSERT_TRUE(t) << t.error();
   ASSERT_EQ(t->size(), 3u);
   EXPECT_EQ((*t)[0].agente_id, b.agente);
@@ -235,7 +235,7 @@ TEST(Sembrar, LaColaLlenaRechazaLoMasNuevoYLoAnota) {
   }
   cola::EstadoCola e;
   for (std::uint64_t n = 0; n < cola::kCapacidad - 2; ++n) e.registrar_turno(turno(1000 + n));
-  auto r = cola::sembrar(b.db(), b.agente, e);
+  auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->encoladas, 2u);
   EXPECT_EQ(r->rechazadas, 2u);
@@ -255,7 +255,7 @@ TEST(Sembrar, SinFilasPendientesNoRegistraNiAnotaNada) {
   b.conversacion(id_de("cv_", 1), jid_de(1));
   b.fila({.id = id_de("in_", 1), .jid = jid_de(1), .covered_by = "t_" + id_de("", 1)});
   cola::EstadoCola e;
-  auto r = cola::sembrar(b.db(), b.agente, e);
+  auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((std::vector<std::uint64_t>{r->canceladas, r->encoladas, r->ya_encoladas, r->rechazadas}),
             (std::vector<std::uint64_t>{0, 0, 0, 0}));
@@ -267,10 +267,10 @@ TEST(Sembrar, CancelaElTurnoDeUnaConversacionQueDejoDeSerAutomatica) {
   b.conversacion(id_de("cv_", 1), jid_de(1));
   b.con_fila(1);
   cola::EstadoCola e;
-  ASSERT_TRUE(cola::sembrar(b.db(), b.agente, e));
+  ASSERT_TRUE(cola::sembrar(b.bd(), b.agente, e));
   auto [t, bandera] = e.tomar_siguiente();
   b.ok("UPDATE lunvare_conversaciones SET automatic = 0 WHERE id = ?", {id_de("cv_", 1)});
-  auto r = cola::sembrar(b.db(), b.agente, e);
+  auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->canceladas, 1u);
   EXPECT_EQ(r->encoladas, 0u);
@@ -280,10 +280,10 @@ TEST(Sembrar, CancelaElTurnoDeUnaConversacionQueDejoDeSerAutomatica) {
             std::string::npos)
       << b.bitacora();
   // Its flag is up already: a later pass cancels nothing more.
-  EXPECT_EQ(cola::sembrar(b.db(), b.agente, e)->canceladas, 0u);
+  EXPECT_EQ(cola::sembrar(b.bd(), b.agente, e)->canceladas, 0u);
   b.ok("DROP TABLE lunvare_inbox_huerfano");
   b.ok("ALTER TABLE lunvare_inbox RENAME TO otra");
-  auto falla = cola::sembrar(b.db(), b.agente, e);
+  auto falla = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_FALSE(falla);
   EXPECT_EQ(falla.error().rfind("pendientes: prepare: no such table: lunvare_inbox", 0), 0u) << falla.error();
 }
@@ -297,11 +297,11 @@ TEST(Sembrar, UnaConversacionBorradaMientrasCorreSeCancela) {
     b.con_fila(n);
   }
   cola::EstadoCola e;
-  ASSERT_TRUE(cola::sembrar(b.db(), b.agente, e));
+  ASSERT_TRUE(cola::sembrar(b.bd(), b.agente, e));
   auto [borrada, bandera_borrada] = e.tomar_siguiente();
   auto [sigue, bandera_sigue] = e.tomar_siguiente();
   b.ok("DELETE FROM lunvare_conversaciones WHERE id = ?", {borrada.conversacion_id});
-  auto r = cola::sembrar(b.db(), b.agente, e);
+  auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->canceladas, 1u);
   EXPECT_TRUE(bandera_borrada->load());

@@ -68,7 +68,7 @@ struct Escena {
   }
   plataforma::Resultado<std::string> generar(const cola::Validador& validar = aprobar,
                                              const cola::VectorConsulta& consultar = sin_vector) {
-    return cola::procesar_turno(b.db(), motor(), turno, cancelar, rafaga, validar, consultar);
+    return cola::procesar_turno(b.bd(), motor(), turno, cancelar, rafaga, validar, consultar);
   }
   std::int64_t contar(const std::string& tabla) const {
     return b.filas("SELECT count(*) AS n FROM " + tabla)[0]["n"].get<std::int64_t>();
@@ -162,7 +162,7 @@ TEST(Generacion, LosDesenlacesDeLaCorridaDanSusTextos) {
     e.responder(c.control);
     motor::EntornoMotor m = e.motor();
     m.limite_ms = c.limite_ms;
-    auto r = cola::procesar_turno(e.b.db(), m, e.turno, e.cancelar, e.rafaga, Escena::aprobar);
+    auto r = cola::procesar_turno(e.b.bd(), m, e.turno, e.cancelar, e.rafaga, Escena::aprobar);
     ASSERT_FALSE(r) << c.control;
     EXPECT_EQ(r.error(), c.texto) << c.control;
     EXPECT_EQ(e.corridas(), 1u) << c.control;

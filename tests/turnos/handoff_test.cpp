@@ -64,20 +64,20 @@ TEST(Marcador, SoloAlPrincipioTrasBlancos) {
 
 TEST(Aviso, RecortadoYVacioCuandoNoHay) {
   Escena e;
-  EXPECT_EQ(handoff::mensaje_derivacion(e.b.db(), e.b.agente), "");  // no row
+  EXPECT_EQ(handoff::mensaje_derivacion(e.b.bd(), e.b.agente), "");  // no row
   e.aviso("  Te paso con una persona.\n");
-  EXPECT_EQ(handoff::mensaje_derivacion(e.b.db(), e.b.agente), "Te paso con una persona.");
+  EXPECT_EQ(handoff::mensaje_derivacion(e.b.bd(), e.b.agente), "Te paso con una persona.");
   e.b.ok("UPDATE lunvare_agente_config SET send_to_human_message = ' \t '");
-  EXPECT_EQ(handoff::mensaje_derivacion(e.b.db(), e.b.agente), "");
+  EXPECT_EQ(handoff::mensaje_derivacion(e.b.bd(), e.b.agente), "");
   e.b.ok("DROP TABLE lunvare_agente_config");
-  auto r = handoff::mensaje_derivacion(e.b.db(), e.b.agente);
+  auto r = handoff::mensaje_derivacion(e.b.bd(), e.b.agente);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("config de derivación: prepare: no such table", 0), 0u) << r.error();
 }
 
 TEST(Abrir, UnaFilaAbiertaPorConversacionYLaIaApagada) {
   Escena e;
-  auto primera = handoff::abrir_handoff(e.b.db(), e.b.agente, e.cv, std::nullopt, "agente", "reclamo", kAhora);
+  auto primera = handoff::abrir_handoff(e.b.bd(), e.b.agente, e.cv, std::nullopt, "agente", "reclamo", kAhora);
   ASSERT_TRUE(primera) << primera.error();
   EXPECT_TRUE(primera->creada);
   EXPECT_EQ(primera->id.size(), 27u);
@@ -94,7 +94,7 @@ TEST(Abrir, UnaFilaAbiertaPorConversacionYLaIaApagada) {
   // Switched on again by hand, a second opening keeps the open row and its motivo
   // and still switches the AI off.
   e.b.ok("UPDATE lunvare_conversaciones SET automatic = 1 WHERE id = ?", {e.cv});
-  auto segunda = handoff::abrir_handoff(e.b.db(), e.b.agente, e.cv, std::nullopt, "validador", "otro", kAhora);
+  auto segunda = handoff::abrir_handoff(e.b.bd(), e.b.agente, e.cv, std::nullopt, "validador", "otro", kAhora);
   ASSERT_TRUE(segunda) << segunda.error();
   EXPECT_FALSE(segunda->creada);
   EXPECT_EQ(segunda->id, primera->id);
@@ -104,7 +104,7 @@ TEST(Abrir, UnaFilaAbiertaPorConversacionYLaIaApagada) {
 
   // Once resolved, a new one opens beside it.
   e.b.ok("UPDATE lunvare_handoff SET resolved_at = ?", {kAhora});
-  auto tercera = handoff::abrir_handoff(e.b.db(), e.b.agente, e.cv, std::nullopt, "agente", "de nuevo", kAhora);
+  auto tercera = handoff::abrir_handoff(e.b.bd(), e.b.agente, e.cv, std::nullopt, "agente", "de nuevo", kAhora);
   ASSERT_TRUE(tercera) << tercera.error();
   EXPECT_TRUE(tercera->creada);
   EXPECT_EQ(e.b.filas("SELECT id FROM lunvare_handoff").size(), 2u);
@@ -114,7 +114,7 @@ TEST(Abrir, ElMotivoSeCortaEnQuinientosCaracteres) {
   Escena e;
   std::string largo;
   for (int i = 0; i < 600; ++i) largo += "ñ";  // two bytes each
-  auto r = handoff::abrir_handoff(e.b.db(), e.b.agente, e.cv, std::nullopt, "agente", largo, kAhora);
+  auto r = handoff::abrir_handoff(e.b.bd(), e.b.agente, e.cv, std::nullopt, "agente", largo, kAhora);
   ASSERT_TRUE(r) << r.error();
   const Json fila = e.b.filas("SELECT motivo, length(motivo) AS n FROM lunvare_handoff")[0];
   EXPECT_EQ(fila["n"], 500);
@@ -128,7 +128,7 @@ TEST(Abrir, UnFalloDeshaceLaFilaYElApagado) {
   const std::string otro = id_de("ag_", 2);
   e.b.ok("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Beto', 'claude', ?2, ?2)",
          {otro, kAhora});
-  auto r = handoff::abrir_handoff(e.b.db(), otro, e.cv, std::nullopt, "agente", "x", kAhora);
+  auto r = handoff::abrir_handoff(e.b.bd(), otro, e.cv, std::nullopt, "agente", "x", kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("abrir handoff: ", 0), 0u) << r.error();
   EXPECT_EQ(e.abiertos().size(), 0u);
@@ -138,7 +138,7 @@ TEST(Abrir, UnFalloDeshaceLaFilaYElApagado) {
 TEST(DelAgente, ConAvisoSeAsientaElAvisoYSeAbre) {
   Escena e;
   e.aviso("Te paso con una persona del equipo.");
-  auto r = handoff::derivar_del_agente(e.b.db(), e.b.agente, e.cv, "pide factura", kTurno, kAhora, e.guarda());
+  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "pide factura", kTurno, kAhora, e.guarda());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, kTurno);
   const Json m = e.b.filas("SELECT content, automatic FROM lunvare_mensajes WHERE direction = 'outbound'");
@@ -159,7 +159,7 @@ TEST(DelAgente, SinAvisoNoSeEnviaNadaYLaTurnoParaCallado) {
     SCOPED_TRACE(aviso.dump());
     Escena e;
     if (!aviso.is_null()) e.aviso(aviso);
-    auto r = handoff::derivar_del_agente(e.b.db(), e.b.agente, e.cv, "", kTurno, kAhora, e.guarda());
+    auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "", kTurno, kAhora, e.guarda());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), cola::kTextoHandoff);
     EXPECT_EQ(r.error().size(), 67u);
@@ -176,7 +176,7 @@ TEST(DelAgente, SiLaRafagaCrecioSeAbreIgualYSeRehace) {
   Escena e;
   e.aviso("Te paso con una persona.");
   e.b.fila({.id = id_de("in_", 2), .jid = e.jid});
-  auto r = handoff::derivar_del_agente(e.b.db(), e.b.agente, e.cv, "x", kTurno, kAhora, e.guarda());
+  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "x", kTurno, kAhora, e.guarda());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), cola::kTextoRafaga);
   EXPECT_EQ(e.salientes(), 0u);
@@ -187,7 +187,7 @@ TEST(DelAgente, SiLaRafagaCrecioSeAbreIgualYSeRehace) {
 TEST(DelValidador, AbreSinEnviarYParaCallado) {
   Escena e;
   e.aviso("Te paso con una persona.");  // not used by this road
-  auto r = handoff::derivar_por_validador(e.b.db(), e.b.agente, e.cv, kAhora);
+  auto r = handoff::derivar_por_validador(e.b.bd(), e.b.agente, e.cv, kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), cola::kTextoHandoff);
   EXPECT_EQ(e.salientes(), 0u);

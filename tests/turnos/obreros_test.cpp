@@ -42,7 +42,7 @@ struct Escena {
     EXPECT_EQ(cola.registrar_turno({b.agente, cv, jid}), cola::EstadoCola::Aceptado);
   }
   ~Escena() { ::setenv("PATH", viejo_path.c_str(), 1); }
-  void una_ronda() { cola::atender_siguiente(b.db(), cola, registro, std::string(32, 'a'), reloj, aprobar); }
+  void una_ronda() { cola::atender_siguiente(b.bd(), cola, registro, std::string(32, 'a'), reloj, aprobar); }
 };
 
 TEST(Obreros, UnaRondaContestaCubreYDevuelveElTurno) {
@@ -74,11 +74,11 @@ TEST(Obreros, UnTurnoQueFallaSeRegistraYLaConversacionQuedaLibre) {
 
 TEST(Obreros, SoloLaPrimeraLlamadaArrancaYRegistra) {
   Banco b;
-  auto db = std::shared_ptr<tl_db::Db>(&b.db(), [](tl_db::Db*) {});
+  auto bd = std::shared_ptr<tl_db::Db>(&b.bd(), [](tl_db::Db*) {});
   const auto paso = cola::paso_de_arranque();
-  paso(db, b.agente);
-  paso(db, "otro_agente");
-  cola::arrancar_obreros_una_vez(db, b.agente);
+  paso(bd, b.agente);
+  paso(bd, "otro_agente");
+  cola::arrancar_obreros_una_vez(bd, b.agente);
   const std::string log = b.bitacora();
   // (The log masks the digits of the agent id.)
   const std::string linea = "evento=\"cola_obreros\" obreros=3 capacidad=64 agente=\"ag_";

@@ -33,7 +33,7 @@ TEST(Claim, UnaConversacionLibreSeTomaYSoloSuDuenoLaSuelta) {
   ASSERT_EQ(yo.size(), 32u);
   b.conversacion(cv, jid_de(1));
 
-  auto primero = orden::claim(b.db(), cv, yo, kAhora);
+  auto primero = orden::claim(b.bd(), cv, yo, kAhora);
   ASSERT_TRUE(primero) << primero.error();
   ASSERT_TRUE(*primero);
   EXPECT_EQ((*primero)->conversacion_id, cv);
@@ -43,43 +43,43 @@ TEST(Claim, UnaConversacionLibreSeTomaYSoloSuDuenoLaSuelta) {
 
   // Held: busy for the same owner token as for any other, and the row keeps its holder.
   for (const std::string& dueno : {yo, kOtroDueno}) {
-    auto otra = orden::claim(b.db(), cv, dueno, "2026-12-15T21:00:01.000Z");
+    auto otra = orden::claim(b.bd(), cv, dueno, "2026-12-15T21:00:01.000Z");
     ASSERT_TRUE(otra) << otra.error();
     EXPECT_FALSE(*otra) << dueno;
   }
   EXPECT_EQ(claim_guardado(b, cv)["agent_writing_since"], kAhora);
 
-  auto ajena = orden::liberar(b.db(), cv, kOtroDueno);
+  auto ajena = orden::liberar(b.bd(), cv, kOtroDueno);
   ASSERT_TRUE(ajena) << ajena.error();
   EXPECT_FALSE(*ajena);
   EXPECT_EQ(claim_guardado(b, cv)["agent_writing"], 1);
-  EXPECT_EQ(orden::liberar(b.db(), cv, yo), true);
+  EXPECT_EQ(orden::liberar(b.bd(), cv, yo), true);
   EXPECT_EQ(claim_guardado(b, cv), (Json{{"agent_writing", 0}, {"agent_writing_owner", nullptr}, {"agent_writing_since", nullptr}}));
-  EXPECT_EQ(orden::liberar(b.db(), cv, yo), false);
-  auto de_nuevo = orden::claim(b.db(), cv, kOtroDueno, kAhora);
+  EXPECT_EQ(orden::liberar(b.bd(), cv, yo), false);
+  auto de_nuevo = orden::claim(b.bd(), cv, kOtroDueno, kAhora);
   ASSERT_TRUE(de_nuevo && *de_nuevo);
 }
 
 TEST(Claim, UnaConversacionInexistenteEsUnFallo) {
   Banco b;
   const std::string cv = id_de("cv_", 404);
-  auto r = orden::claim(b.db(), cv, orden::dueno_proceso(), kAhora);
+  auto r = orden::claim(b.bd(), cv, orden::dueno_proceso(), kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "claim sobre una conversación inexistente: " + cv);
-  EXPECT_EQ(orden::liberar(b.db(), cv, orden::dueno_proceso()), false);
+  EXPECT_EQ(orden::liberar(b.bd(), cv, orden::dueno_proceso()), false);
 }
 
 TEST(Claim, FallosDeLaBase) {
   Banco b;
   const std::string cv = id_de("cv_", 1);
   b.conversacion(cv, jid_de(1));
-  ASSERT_TRUE(b.db().ejecutar("ALTER TABLE lunvare_conversaciones RENAME TO otra"));
-  auto r = orden::claim(b.db(), cv, orden::dueno_proceso(), kAhora);
+  ASSERT_TRUE(b.bd().ejecutar("ALTER TABLE lunvare_conversaciones RENAME TO otra"));
+  auto r = orden::claim(b.bd(), cv, orden::dueno_proceso(), kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("claim: prepare: no such table: lunvare_conversaciones", 0), 0u) << r.error();
-  EXPECT_EQ(orden::liberar(b.db(), cv, "x").error().rfind("liberar: prepare: ", 0), 0u);
-  EXPECT_EQ(orden::rescatar(b.db(), "x").error().rfind("rescatar: prepare: ", 0), 0u);
-  EXPECT_EQ(orden::vigencia(b.db(), cv).error().rfind("vigencia: prepare: ", 0), 0u);
+  EXPECT_EQ(orden::liberar(b.bd(), cv, "x").error().rfind("liberar: prepare: ", 0), 0u);
+  EXPECT_EQ(orden::rescatar(b.bd(), "x").error().rfind("rescatar: prepare: ", 0), 0u);
+  EXPECT_EQ(orden::vigencia(b.bd(), cv).error().rfind("vigencia: prepare: ", 0), 0u);
 }
 
 // Two threads claim the same conversations at once, each under its own token: every
@@ -95,7 +95,7 @@ TEST(Claim, DeDosQueReclamanALaVezGanaUnoSolo) {
   auto reclamar = [&](int quien) {
     salida.arrive_and_wait();
     for (int i = 0; i < kConversaciones; ++i) {
-      auto r = orden::claim(b.db(), id_de("cv_", i), duenos[quien], kAhora);
+      auto r = orden::claim(b.bd(), id_de("cv_", i), duenos[quien], kAhora);
       if (!r) ++fallos;
       else if (*r) ganadas[quien][id_de("cv_", i)] = 1;
     }
@@ -117,15 +117,15 @@ TEST(Claim, RescatarLiberaSoloLasReclamacionesAjenas) {
   Banco b;
   const std::string yo = orden::dueno_proceso();
   for (int i = 1; i <= 3; ++i) b.conversacion(id_de("cv_", i), jid_de(i));
-  ASSERT_TRUE(orden::claim(b.db(), id_de("cv_", 1), yo, kAhora));
-  ASSERT_TRUE(orden::claim(b.db(), id_de("cv_", 2), kOtroDueno, kAhora));
-  auto r = orden::rescatar(b.db(), yo);
+  ASSERT_TRUE(orden::claim(b.bd(), id_de("cv_", 1), yo, kAhora));
+  ASSERT_TRUE(orden::claim(b.bd(), id_de("cv_", 2), kOtroDueno, kAhora));
+  auto r = orden::rescatar(b.bd(), yo);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, 1u);
   EXPECT_EQ(claim_guardado(b, id_de("cv_", 1))["agent_writing_owner"], yo);
   EXPECT_EQ(claim_guardado(b, id_de("cv_", 2))["agent_writing"], 0);
   EXPECT_EQ(claim_guardado(b, id_de("cv_", 3))["agent_writing"], 0);
-  EXPECT_EQ(orden::rescatar(b.db(), yo), 0u);
+  EXPECT_EQ(orden::rescatar(b.bd(), yo), 0u);
   // The token is the process's: any thread gets the same one.
   std::string desde_otro_hilo;
   std::thread([&] { desde_otro_hilo = orden::dueno_proceso(); }).join();
@@ -137,7 +137,7 @@ TEST(Vigencia, ModoAutomaticoYSuContadorDeCambios) {
   const std::string cv = id_de("cv_", 1);
   b.conversacion(cv, jid_de(1));
   auto leer = [&] {
-    auto v = orden::vigencia(b.db(), cv);
+    auto v = orden::vigencia(b.bd(), cv);
     EXPECT_TRUE(v) << v.error();
     return v ? std::pair(v->automatic, v->automatic_seq) : std::pair(false, std::int64_t{-1});
   };
@@ -147,7 +147,7 @@ TEST(Vigencia, ModoAutomaticoYSuContadorDeCambios) {
   // Switched back on: automatic again, but a reading taken before tells the switch.
   b.ok("UPDATE lunvare_conversaciones SET automatic = 1 WHERE id = ?", {cv});
   EXPECT_EQ(leer(), std::pair(true, std::int64_t{2}));
-  auto falta = orden::vigencia(b.db(), id_de("cv_", 2));
+  auto falta = orden::vigencia(b.bd(), id_de("cv_", 2));
   ASSERT_FALSE(falta);
   EXPECT_EQ(falta.error(), "vigencia de una conversación inexistente: " + id_de("cv_", 2));
 }
@@ -173,7 +173,7 @@ TEST(Rafaga, FiltroYContenidoDeCadaFila) {
          cv);
   b.fila({.id = id_de("in_", 10), .jid = jid, .payload = Json{{"message", {{"audioMessage", Json::object()}}}}.dump()});
 
-  auto r = orden::cargar_rafaga(b.db(), b.agente, jid);
+  auto r = orden::cargar_rafaga(b.bd(), b.agente, jid);
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->size(), 4u);
   const orden::EventoRafaga& e = (*r)[0];
@@ -191,12 +191,12 @@ TEST(Rafaga, FiltroYContenidoDeCadaFila) {
   EXPECT_FALSE((*r)[3].texto);  // audio carries no text
   for (std::size_t i = 0; i < r->size(); ++i) EXPECT_EQ((*r)[i].posicion, i + 1);
 
-  auto vacia = orden::cargar_rafaga(b.db(), b.agente, jid_de(3));
+  auto vacia = orden::cargar_rafaga(b.bd(), b.agente, jid_de(3));
   ASSERT_TRUE(vacia);
   EXPECT_TRUE(vacia->empty());
   b.ok("DROP TABLE lunvare_inbox_huerfano");
   b.ok("ALTER TABLE lunvare_inbox RENAME TO otra");
-  EXPECT_EQ(orden::cargar_rafaga(b.db(), b.agente, jid).error().rfind("rafaga: prepare: no such table", 0), 0u);
+  EXPECT_EQ(orden::cargar_rafaga(b.bd(), b.agente, jid).error().rfind("rafaga: prepare: no such table", 0), 0u);
 }
 
 // Rows 1 to 4 with provider times 100, none, 90, none come out as 3, 4, 1, 2: a row
@@ -207,7 +207,7 @@ TEST(Rafaga, OrdenPorHoraDelProveedor) {
   b.conversacion(cv, jid);
   const Json horas[] = {"100", nullptr, "90", nullptr};
   for (int i = 0; i < 4; ++i) b.fila({.id = id_de("in_", i + 1), .jid = jid, .provider_timestamp = horas[i]});
-  auto r = orden::cargar_rafaga(b.db(), b.agente, jid);
+  auto r = orden::cargar_rafaga(b.bd(), b.agente, jid);
   ASSERT_TRUE(r) << r.error();
   std::vector<std::string> ids;
   for (const auto& e : *r) ids.push_back(e.id);
@@ -215,13 +215,13 @@ TEST(Rafaga, OrdenPorHoraDelProveedor) {
   for (std::size_t i = 0; i < r->size(); ++i) EXPECT_EQ((*r)[i].posicion, i + 1);
 
   // The read for the settle transaction keeps arrival order.
-  auto en_tx = b.db().transaccion(tl_db::dueno_del_hilo(),
+  auto en_tx = b.bd().transaccion(tl_db::dueno_del_hilo(),
                                   [&](sqlite3* c) { return orden::ids_rafaga(c, b.agente, jid); });
   ASSERT_TRUE(en_tx) << en_tx.error();
   EXPECT_EQ(*en_tx, (std::vector<std::string>{id_de("in_", 1), id_de("in_", 2), id_de("in_", 3), id_de("in_", 4)}));
   b.ok("DROP TABLE lunvare_inbox_huerfano");
   b.ok("ALTER TABLE lunvare_inbox RENAME TO otra");
-  auto falla = b.db().transaccion(tl_db::dueno_del_hilo(),
+  auto falla = b.bd().transaccion(tl_db::dueno_del_hilo(),
                                   [&](sqlite3* c) { return orden::ids_rafaga(c, b.agente, jid); });
   ASSERT_FALSE(falla);
   EXPECT_EQ(falla.error().rfind("ráfaga pendiente: prepare: no such table", 0), 0u) << falla.error();
@@ -292,7 +292,7 @@ TEST(Rafaga, HoraDelProveedorGuardadaComoTexto) {
     caso_de[id_de("in_", i)] = i;
     b.fila({.id = id_de("in_", i), .jid = jid, .provider_timestamp = casos[i].first});
   }
-  auto r = orden::cargar_rafaga(b.db(), b.agente, jid);
+  auto r = orden::cargar_rafaga(b.bd(), b.agente, jid);
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->size(), casos.size());
   for (const auto& e : *r) {
@@ -320,15 +320,15 @@ TEST(Cubrir, UnaFilaYaCubiertaNoSeCuentaNiCambia) {
   b.fila({.id = ids[0], .jid = jid});
   b.fila({.id = ids[1], .jid = jid, .covered_by = otro_turno});
   b.fila({.id = ids[2], .jid = jid});
-  auto r = orden::cubrir(b.db(), {ids[0], ids[1], ids[2]}, turno, kAhora);
+  auto r = orden::cubrir(b.bd(), {ids[0], ids[1], ids[2]}, turno, kAhora);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, 2u);
   EXPECT_EQ(cobertura(b, ids[0]), (Json{{"covered_by", turno}, {"updated_at", kAhora}}));
   EXPECT_EQ(cobertura(b, ids[1]), (Json{{"covered_by", otro_turno}, {"updated_at", banco_turnos::kAntes}}));
   EXPECT_EQ(cobertura(b, ids[2]), (Json{{"covered_by", turno}, {"updated_at", kAhora}}));
   // Again, by the same turn or another: nothing left to cover; an unknown id counts 0.
-  EXPECT_EQ(orden::cubrir(b.db(), {ids[0], ids[2]}, turno, "2026-12-15T22:00:00.000Z"), 0u);
-  EXPECT_EQ(orden::cubrir(b.db(), {id_de("in_", 99)}, otro_turno, kAhora), 0u);
+  EXPECT_EQ(orden::cubrir(b.bd(), {ids[0], ids[2]}, turno, "2026-12-15T22:00:00.000Z"), 0u);
+  EXPECT_EQ(orden::cubrir(b.bd(), {id_de("in_", 99)}, otro_turno, kAhora), 0u);
   EXPECT_EQ(cobertura(b, ids[0])["updated_at"], kAhora);
 }
 
@@ -337,10 +337,10 @@ TEST(Cubrir, SinIdsNoHaceNadaYSinTurnoSeNiega) {
   const std::string jid = jid_de(1), id = id_de("in_", 1);
   b.conversacion(id_de("cv_", 1), jid);
   b.fila({.id = id, .jid = jid});
-  EXPECT_EQ(orden::cubrir(b.db(), {}, "", kAhora), 0u);
-  EXPECT_EQ(orden::cubrir(b.db(), {}, "t_" + id_de("", 1), kAhora), 0u);
+  EXPECT_EQ(orden::cubrir(b.bd(), {}, "", kAhora), 0u);
+  EXPECT_EQ(orden::cubrir(b.bd(), {}, "t_" + id_de("", 1), kAhora), 0u);
   for (const char* blanco : {"", " ", "\t\n", "\u3000", "\u00a0 "}) {
-    auto r = orden::cubrir(b.db(), {id}, blanco, kAhora);
+    auto r = orden::cubrir(b.bd(), {id}, blanco, kAhora);
     ASSERT_FALSE(r) << '"' << blanco << '"';
     EXPECT_EQ(r.error(), "cubrir sin turno: el vínculo causal necesita a quién apuntar");
   }
@@ -355,7 +355,7 @@ TEST(Cubrir, UnFalloAMitadNoDejaNadaCubierto) {
   for (const auto& id : ids) b.fila({.id = id, .jid = jid});
   b.ok("CREATE TRIGGER prueba_cubrir BEFORE UPDATE ON lunvare_inbox WHEN NEW.id = '" + ids[1] +
        "' BEGIN SELECT RAISE(ABORT, 'fila vetada'); END");
-  auto r = orden::cubrir(b.db(), {ids[0], ids[1]}, "t_" + id_de("", 1), kAhora);
+  auto r = orden::cubrir(b.bd(), {ids[0], ids[1]}, "t_" + id_de("", 1), kAhora);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "cubrir: execute: fila vetada");
   EXPECT_TRUE(cobertura(b, ids[0])["covered_by"].is_null());
@@ -377,7 +377,7 @@ TEST(Cubrir, DosCoberturasALaVezNoSeMezclan) {
   std::latch salida(2);
   auto cubrir = [&](int quien) {
     salida.arrive_and_wait();
-    auto r = orden::cubrir(b.db(), ids, turnos[quien], kAhora);
+    auto r = orden::cubrir(b.bd(), ids, turnos[quien], kAhora);
     EXPECT_TRUE(r) << r.error();
     if (r) cubiertas[quien] = *r;
   };

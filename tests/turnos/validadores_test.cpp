@@ -54,7 +54,7 @@ std::string repetir(const std::string& s, std::size_t n) {
 
 TEST(GuardsApagados, SoloLosApagadosEnElOrdenDeLaConsulta) {
   Banco b;
-  auto vacio = validadores::guards_apagados(b.db(), b.agente);
+  auto vacio = validadores::guards_apagados(b.bd(), b.agente);
   ASSERT_TRUE(vacio) << vacio.error();
   EXPECT_TRUE(vacio->empty());
   for (const auto& [clave, enabled] : std::vector<std::pair<std::string, int>>{
@@ -62,14 +62,14 @@ TEST(GuardsApagados, SoloLosApagadosEnElOrdenDeLaConsulta) {
     b.ok("INSERT INTO lunvare_agente_guards (agente_id, guard_key, enabled, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
          {b.agente, clave, enabled, kAhora, kAhora});
   }
-  auto r = validadores::guards_apagados(b.db(), b.agente);
+  auto r = validadores::guards_apagados(b.bd(), b.agente);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, (std::vector<std::string>{"canal_propio", "promesa_infactible"}));
   EXPECT_EQ(validadores::leer_guard_key(tl_db::Json{{"guard_key", 3}}), std::nullopt);
   EXPECT_EQ(validadores::leer_guard_key(tl_db::Json::object()), std::nullopt);
 
   b.ok("DROP TABLE lunvare_agente_guards");
-  auto roto = validadores::guards_apagados(b.db(), b.agente);
+  auto roto = validadores::guards_apagados(b.bd(), b.agente);
   ASSERT_FALSE(roto);
   EXPECT_EQ(roto.error().rfind("guards apagados: prepare: no such table", 0), 0u) << roto.error();
 }
@@ -84,7 +84,7 @@ TEST(Peticion, BytesExactos) {
   ctx.agente_contexto = "Tienda de ropa";
   ctx.customer_journey = "consulta → compra";
   ctx.corpus = repetir("ñ", 12000) + repetir("x", 13000);  // 25,000 characters
-  auto apagados = validadores::guards_apagados(b.db(), b.agente);
+  auto apagados = validadores::guards_apagados(b.bd(), b.agente);
   ASSERT_TRUE(apagados) << apagados.error();
   ctx.apagados = *apagados;
   const std::string texto = "Sí, \"M\" hay.\n\x01\\";
