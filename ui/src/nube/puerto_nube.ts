@@ -160,6 +160,16 @@ function contenido(o: unknown): Record<string, unknown> {
 
 const numero = (v: unknown, defecto: number) => (typeof v === 'number' && Number.isFinite(v) ? v : defecto);
 
+// The page fields both paged answers carry; `tamano` stands in when the service omits its own.
+function paginacion(o: Record<string, unknown>, tamano: number) {
+  return {
+    total_count: numero(o.total_count, 0),
+    total_pages: numero(o.total_pages, 0),
+    page_number: numero(o.page_number, numero(o.page, 0)),
+    page_size: numero(o.page_size, tamano),
+  };
+}
+
 function lista_de(o: Record<string, unknown>, clave: string): unknown[] {
   const v = Array.isArray(o[clave]) ? o[clave] : o.items;
   return Array.isArray(v) ? v : [];
@@ -200,10 +210,7 @@ export function crear_puerto_nube(a: AjustesNube = AJUSTES_NUBE): PuertoNube {
         const o = contenido(JSON.parse(t));
         return {
           items: lista_de(o, 'conversations').map(fila_de).filter((f): f is FilaNube => f !== null),
-          total_count: numero(o.total_count, 0),
-          total_pages: numero(o.total_pages, 0),
-          page_number: numero(o.page_number, numero(o.page, 0)),
-          page_size: numero(o.page_size, limite),
+          ...paginacion(o, limite),
         };
       }),
 
@@ -214,10 +221,7 @@ export function crear_puerto_nube(a: AjustesNube = AJUSTES_NUBE): PuertoNube {
         const o = contenido(JSON.parse(t));
         return {
           messages: lista_de(o, 'messages').map(mensaje_de).filter((m): m is MensajeNube => m !== null),
-          total_count: numero(o.total_count, 0),
-          total_pages: numero(o.total_pages, 0),
-          page_number: numero(o.page_number, numero(o.page, 0)),
-          page_size: numero(o.page_size, TAMANO_PAGINA),
+          ...paginacion(o, TAMANO_PAGINA),
         };
       }),
 
