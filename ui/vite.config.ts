@@ -6,16 +6,16 @@ import { defineConfig } from 'vitest/config';
 const INSTALADOR_MANUAL =
   process.env.TL_INSTALADOR_MANUAL ?? 'https://brenu.example/downloads/apps/linux/tovik_lunvare/Tovik_Lunvare_latest_amd64.deb';
 
-// The outside services' base addresses and the sign-in service's publishable key. The
-// defaults are the loopback doubles of the tests (CMake passes the program's own).
+// The outside services' base addresses and their keys. Unset, a service is not
+// configured in this build: the page says so where it would call it, and sends nothing.
+// CMake passes the program's own configuration (or the tests' program's doubles).
 const SERVICIOS = {
-  __TL_BASE_AUTENTICACION__: process.env.TL_BASE_AUTENTICACION ?? 'http://127.0.0.1:27801',
-  __TL_BASE_API__: process.env.TL_BASE_API ?? 'http://127.0.0.1:27802',
-  __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? 'http://127.0.0.1:27803',
-  __TL_CLAVE_PUBLICABLE__: process.env.TL_CLAVE_PUBLICABLE ?? 'sb_publishable_dobleLocalDeDesarrolloSinValor0',
+  __TL_BASE_AUTENTICACION__: process.env.TL_BASE_AUTENTICACION ?? '',
+  __TL_BASE_API__: process.env.TL_BASE_API ?? '',
+  __TL_BASE_CHAT__: process.env.TL_BASE_CHAT ?? '',
+  __TL_CLAVE_PUBLICABLE__: process.env.TL_CLAVE_PUBLICABLE ?? '',
   __TL_SITIO__: process.env.TL_SITIO ?? 'https://brenu.example',
-  // The chat-service host's API key: no real key by default.
-  __TL_CLAVE_API_CHAT__: process.env.TL_CLAVE_API_CHAT ?? 'd0b1e000000000000000000000000000',
+  __TL_CLAVE_API_CHAT__: process.env.TL_CLAVE_API_CHAT ?? '',
 };
 
 export default defineConfig({

@@ -1,9 +1,10 @@
 # The asset table: its library, the build-time generator, and the table of the front
 # end built into the program.
 #
-# The front end (ui/) is built by its own bundler into <build>/ui-dist whenever one of
-# its sources changes, and that folder is what the program embeds. TL_FRONTEND_DIST
-# names another, already built folder to embed instead.
+# The front end (ui/) is built by its own bundler, with the program's configuration of
+# the outside services (ajustes.cmake), whenever one of its sources changes, and that
+# folder is what the program embeds. TL_FRONTEND_DIST names another, already built
+# folder to embed instead.
 add_library(tl_lib_activos STATIC ${CMAKE_CURRENT_LIST_DIR}/activos.cpp)
 target_include_directories(tl_lib_activos PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tl_lib_activos PUBLIC plataforma OpenSSL::Crypto ZLIB::ZLIB)
@@ -11,8 +12,10 @@ target_link_libraries(tl_lib_activos PUBLIC plataforma OpenSSL::Crypto ZLIB::ZLI
 add_executable(generar_activos ${CMAKE_CURRENT_LIST_DIR}/generar_activos.cpp)
 target_link_libraries(generar_activos PRIVATE tl_lib_activos)
 
-# tl_tabla_activos(<target> <folder> <function> [DEPENDE <file>]): a static library
+# tl_tabla_activos(<target> <folder> <function> [DEPENDE <file>]): an object library
 # whose one function `lib::<function>()` describes the table generated from <folder>.
+# A program links the one table it embeds directly (the function has the same name in
+# every table of the front end).
 # The table is made again when a file of <folder> changes, or, for a folder that is
 # itself built, when <file> (the step that builds it) is newer.
 function(tl_tabla_activos objetivo carpeta funcion)
@@ -29,7 +32,7 @@ function(tl_tabla_activos objetivo carpeta funcion)
     DEPENDS generar_activos ${archivos}
     COMMENT "Tabla de activos ${objetivo} desde ${carpeta}"
     VERBATIM)
-  add_library(${objetivo} STATIC ${salida})
+  add_library(${objetivo} OBJECT ${salida})
   # The generated file is long string literals and nothing else.
   set_source_files_properties(${salida} PROPERTIES COMPILE_OPTIONS "-Wno-overlength-strings")
   target_link_libraries(${objetivo} PUBLIC tl_lib_activos)
@@ -40,31 +43,9 @@ set(TL_FRONTEND_DIST "" CACHE PATH "Front-end build folder to embed (empty: ui/ 
 # The signed installer the update gate offers when an update fails (a front-end setting).
 set(TL_INSTALADOR_MANUAL "https://brenu.example/downloads/apps/linux/tovik_lunvare/Tovik_Lunvare_latest_amd64.deb"
     CACHE STRING "Manual installer's address")
-if(TL_FRONTEND_DIST)
-  message(STATUS "Front end embedded from ${TL_FRONTEND_DIST}")
-  tl_tabla_activos(tl_lib_activos_embebidos ${TL_FRONTEND_DIST} descriptor_activos)
-else()
-  set(tl_vite ${CMAKE_SOURCE_DIR}/ui/node_modules/.bin/vite)
-  if(NOT EXISTS ${tl_vite})
-    message(FATAL_ERROR "The front end's packages are not installed (${tl_vite}): run `make build`, "
-                        "which installs them, or `npm ci` in ui/.")
-  endif()
-  set(tl_ui_dist ${CMAKE_BINARY_DIR}/ui-dist)
-  file(GLOB_RECURSE tl_ui_fuentes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/src/* ${CMAKE_SOURCE_DIR}/ui/public/*)
-  list(FILTER tl_ui_fuentes EXCLUDE REGEX "\\.test\\.tsx?$")
-  add_custom_command(
-    OUTPUT ${tl_ui_dist}/index.html
-    COMMAND ${CMAKE_COMMAND} -E env TL_INSTALADOR_MANUAL=${TL_INSTALADOR_MANUAL}
-            TL_BASE_AUTENTICACION=${TL_BASE_AUTENTICACION} TL_BASE_API=${TL_BASE_API}
-            TL_BASE_CHAT=${TL_BASE_CHAT} TL_CLAVE_PUBLICABLE=${TL_CLAVE_PUBLICABLE} TL_SITIO=${TL_SITIO}
-            TL_CLAVE_API_CHAT=${TL_CLAVE_API_CHAT}
-            ${tl_vite} build --outDir ${tl_ui_dist} --emptyOutDir --logLevel warn
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/ui
-    # The guards module is the back end's own, imported by the page as it is.
-    DEPENDS ${tl_ui_fuentes} ${CMAKE_SOURCE_DIR}/ui/index.html ${CMAKE_SOURCE_DIR}/ui/vite.config.ts
-            ${CMAKE_SOURCE_DIR}/sidecar/guardas.mjs
-            ${CMAKE_SOURCE_DIR}/ui/package-lock.json
-    COMMENT "Front end (ui/) built by its bundler"
-    VERBATIM)
-  tl_tabla_activos(tl_lib_activos_embebidos ${tl_ui_dist} descriptor_activos DEPENDE ${tl_ui_dist}/index.html)
-endif()
+
+# The program's own configuration, from the build settings: tl_propia_ajustes (the
+# shell context's settings) and tl_propia_pagina (the page built with them).
+tl_configuracion(tl_propia AUTENTICACION "${TL_BASE_AUTENTICACION}" API "${TL_BASE_API}" CHAT "${TL_BASE_CHAT}"
+                 CLAVE_PUBLICABLE "${TL_CLAVE_PUBLICABLE}" CLAVE_API_CHAT "${TL_CLAVE_API_CHAT}"
+                 DIST "${TL_FRONTEND_DIST}")

@@ -111,7 +111,9 @@ bool es_mas_nueva(const VersionSemantica& n, const VersionSemantica& a) {
 
 plataforma::Resultado<std::optional<ActualizacionPublicada>> buscar_actualizacion(
     const AjustesActualizador& a, std::chrono::milliseconds limite) {
-  std::string ultimo_error = "no hay ninguna dirección de actualizaciones";
+  // A build without an update feed has nothing newer to offer, and asks nobody.
+  if (a.endpoints.empty()) return std::optional<ActualizacionPublicada>();
+  std::string ultimo_error;
   for (const auto& url : a.endpoints) {
     auto cuerpo = pedir(url, a.permitir_http, static_cast<long>(limite.count()), nullptr);
     if (!cuerpo) {

@@ -58,7 +58,8 @@ struct ActualizacionPublicada {
 
 bool es_mas_nueva(const VersionSemantica& candidata, const VersionSemantica& actual);
 
-// Nothing when the feed offers no newer version for this platform.
+// Nothing when the feed offers no newer version for this platform, and, without asking
+// anyone, when there is no feed at all (a build without one).
 plataforma::Resultado<std::optional<ActualizacionPublicada>> buscar_actualizacion(
     const AjustesActualizador& a, std::chrono::milliseconds limite);
 

@@ -82,15 +82,19 @@ UrlDesarrollo analizar_url(std::string_view t) {
 }
 
 std::string politica_contenido() {
+  // The outside services this build is configured with, in their fixed order; one that
+  // is not configured has no origin, so the page cannot reach anything in its place.
+  std::vector<std::string> conectar = {"'self'", "ipc:", kOrigenIpc};
+  for (const char* origen : {ajustes::kOrigenAutenticacion, ajustes::kOrigenApi, ajustes::kOrigenChat}) {
+    if (*origen != '\0') conectar.emplace_back(origen);
+  }
   const std::vector<std::pair<std::string, std::vector<std::string>>> directivas = {
       {"default-src", {"'self'"}},
       {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"img-src", {"'self'", "data:", "blob:"}},
       {"font-src", {"'self'", "data:"}},
-      {"connect-src",
-       {"'self'", "ipc:", kOrigenIpc, ajustes::kOrigenAutenticacion, ajustes::kOrigenApi,
-        ajustes::kOrigenChat}},
+      {"connect-src", conectar},
   };
   std::string r;
   for (const auto& [nombre, fuentes] : directivas) {
@@ -103,7 +107,9 @@ std::string politica_contenido() {
 
 nlohmann::ordered_json ajustes_actualizador() {
   nlohmann::ordered_json j;
-  j["endpoints"] = nlohmann::ordered_json::array({ajustes::kFeedActualizaciones});
+  // No feed in this build: no address to ask, so the update gate finds nothing.
+  j["endpoints"] = nlohmann::ordered_json::array();
+  if (*ajustes::kFeedActualizaciones != '\0') j["endpoints"].push_back(ajustes::kFeedActualizaciones);
   j["pubkey"] = ajustes::kClaveActualizaciones;
   return j;
 }

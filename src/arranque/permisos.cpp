@@ -152,7 +152,8 @@ ConjuntoPermisos ConjuntoPermisos::generar(const SitiosAlcance& sitios) {
 
   Alcance alcance_abrir;
   alcance_abrir.permitir.push_back({{"url", sitios.inicio_www}});
-  alcance_abrir.permitir.push_back({{"url", sitios.chat + "/*"}});
+  // Without a chat-service host in this build, none of its pages can be opened.
+  if (!sitios.chat.empty()) alcance_abrir.permitir.push_back({{"url", sitios.chat + "/*"}});
   alcance_abrir.permitir.push_back({{"url", sitios.sitio + "/*"}});
 
   struct Concesion {

@@ -1,2 +1,2 @@
 tl_prueba(prueba_activos FUENTES ${CMAKE_CURRENT_LIST_DIR}/activos_test.cpp
-          LIBS tl_lib_activos_embebidos tl_lib_protocolo)
+          LIBS tl_propia_pagina tl_lib_protocolo)

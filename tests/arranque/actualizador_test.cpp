@@ -141,6 +141,24 @@ TEST(Actualizador, SoloHttpsSalvoQueSePermita) {
   EXPECT_NE(r.error().find("no se pudo pedir http://127.0.0.1:9/latest.json"), std::string::npos) << r.error();
 }
 
+// A build without an update feed: the page's check answers that nothing is newer, at
+// once, and nothing is asked of anyone (the shipped default).
+TEST(Actualizador, SinFeedNoHayNadaQueInstalarYNoSePreguntaANadie) {
+  lib::AjustesActualizador sin_feed;
+  sin_feed.actual = {0, 1, 0};
+  auto r = lib::buscar_actualizacion(sin_feed, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_FALSE(r->has_value());
+
+  lib::Aplicacion app;
+  const auto permisos = lib::ConjuntoPermisos::generar({"https://www.x.example", "", "https://x.example"});
+  lib::Puente puente{permisos, nullptr, app, nullptr};
+  lib::registrar_actualizador(puente, sin_feed, [](std::int64_t, std::string) {});
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_EQ(llamar(puente, "plugin:updater|check", {{"timeout", 5000}}), Resultado<std::string>("null"));
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(1));
+}
+
 TEST(Actualizador, Versiones) {
   EXPECT_TRUE(lib::es_mas_nueva({0, 2, 0}, {0, 1, 9}));
   EXPECT_TRUE(lib::es_mas_nueva({1, 0, 0}, {0, 9, 9}));

@@ -36,13 +36,20 @@ TEST(Contexto, IdentidadVentanaYPaquete) {
   EXPECT_EQ(c.permisos.permitidas().size(), 98u);
 }
 
+// The outside services' origins follow the shell's own sources in their fixed order;
+// a service this build is not configured with leaves no source behind, not even a
+// blank.
 TEST(Contexto, PoliticaEnSuOrden) {
-  using namespace lib::ajustes;
-  EXPECT_EQ(lib::politica_contenido(),
-            std::string("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-                        "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-                        "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost ") +
-                kOrigenAutenticacion + " " + kOrigenApi + " " + kOrigenChat);
+  std::string conectar = "'self' ipc: http://ipc.localhost";
+  for (const std::string origen : {lib::ajustes::kOrigenAutenticacion, lib::ajustes::kOrigenApi, lib::ajustes::kOrigenChat}) {
+    if (!origen.empty()) conectar += " " + origen;
+  }
+  const std::string politica = lib::politica_contenido();
+  EXPECT_EQ(politica, "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+                      "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+                      "font-src 'self' data:; connect-src " + conectar);
+  EXPECT_EQ(politica.find("  "), std::string::npos);
+  EXPECT_FALSE(politica.ends_with(" ") || politica.ends_with(";"));
 }
 
 TEST(Contexto, AjustesDelActualizador) {
@@ -50,10 +57,15 @@ TEST(Contexto, AjustesDelActualizador) {
   const auto& u = c.complementos.at("updater");
   EXPECT_EQ(u.size(), 2u);
   EXPECT_EQ(u.begin().key(), "endpoints");
-  ASSERT_EQ(u["endpoints"].size(), 1u);
-  std::string feed = u["endpoints"][0];
-  EXPECT_TRUE(feed.starts_with("https://"));
-  EXPECT_EQ(feed, lib::ajustes::kFeedActualizaciones);  // the build setting, whatever it is
+  // The build setting, whatever it is: one HTTPS feed, or none at all.
+  const std::string feed = lib::ajustes::kFeedActualizaciones;
+  if (feed.empty()) {
+    EXPECT_EQ(u["endpoints"], nlohmann::ordered_json::array());
+  } else {
+    ASSERT_EQ(u["endpoints"].size(), 1u);
+    EXPECT_EQ(u["endpoints"][0], feed);
+    EXPECT_TRUE(feed.starts_with("https://"));
+  }
   std::string clave = u["pubkey"];
   EXPECT_EQ(clave.size(), 152u);
   EXPECT_TRUE(lib::leer_clave_actualizacion(clave).has_value());

@@ -100,6 +100,14 @@ TEST(Permisos, ElAlcanceDeAbrir) {
   EXPECT_EQ(alcance->permitir[1].dump(), R"({"url":"https://chat.m.example/*"})");
   EXPECT_EQ(alcance->permitir[2].dump(), R"({"url":"https://m.example/*"})");
   EXPECT_TRUE(alcance->denegar.empty());
+
+  // A build without a chat-service host: no entry for it, not a bare "/*".
+  auto sin_chat = lib::ConjuntoPermisos::generar({kSitios.inicio_www, "", kSitios.sitio});
+  auto a = sin_chat.comprobar("plugin:shell|open", "main", true);
+  ASSERT_TRUE(a.has_value() && (*a)->alcance.has_value());
+  ASSERT_EQ((*a)->alcance->permitir.size(), 2u);
+  EXPECT_EQ((*a)->alcance->permitir[0].dump(), R"({"url":"https://www.m.example"})");
+  EXPECT_EQ((*a)->alcance->permitir[1].dump(), R"({"url":"https://m.example/*"})");
 }
 
 TEST(Permisos, NombreDePermiso) {

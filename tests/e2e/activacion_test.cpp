@@ -1,7 +1,7 @@
 // The activation wizard walked in the real window, from a fresh installation to every
 // step done: the account verified with an e-mail code against the loopback doubles of
-// the hosted services (the build settings point the page and its Content-Security-
-// Policy at them), WhatsApp linked through the pairing dialog (the channel daemon is
+// the hosted services (the tests' program is built with them as its outside services,
+// in its page and its Content-Security-Policy), WhatsApp linked through the pairing dialog (the channel daemon is
 // the simulator, laid out beside a link of the program), a document dropped on the
 // documents step and the agent's instructions saved. A screenshot of every step.
 #include <gtest/gtest.h>
@@ -63,7 +63,6 @@ std::string estado_paso(e2e::Sesion& s, const std::string& paso) {
 TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string base = TL_BASE_AUTENTICACION;
-  if (base.rfind("http://127.", 0) != 0) GTEST_SKIP() << "los servicios de esta compilación no son los dobles: " << base;
 
   std::string plantilla = (fs::temp_directory_path() / "tl-activacion-XXXXXX").string();
   ASSERT_NE(::mkdtemp(plantilla.data()), nullptr);

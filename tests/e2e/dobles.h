@@ -1,6 +1,6 @@
 // The loopback doubles of the outside services for the window's end-to-end runs:
 // ui/pruebas/dobles/servir.mjs in one Node process, listening on the addresses the
-// build settings give the page (TL_BASE_AUTENTICACION, TL_BASE_API, TL_BASE_CHAT), with
+// tests' program gives its page (TL_BASE_AUTENTICACION, TL_BASE_API, TL_BASE_CHAT), with
 // CORS for the page's origin. The ports are fixed by the build, so runs take a lock
 // file and go one at a time, whichever checkout runs them. The doubles end when their
 // standard input closes (the destructor).

@@ -1,6 +1,6 @@
 // The cloud features in the real window, against the loopback doubles of the outside
-// services (the build settings point the page and its Content-Security-Policy at
-// them): the cloud inbox showing the chat host's conversations and a message pushed
+// services (the tests' program is built with them as its outside services, in its page
+// and its Content-Security-Policy): the cloud inbox showing the chat host's conversations and a message pushed
 // on its event stream, a reply; then the feedback form, and the web-chat and Meta
 // dialogs of the channels step. A screenshot of every screen.
 #include <gtest/gtest.h>
@@ -68,7 +68,6 @@ Json respuesta(const Json& cuerpo, int estado = 200) { return {{"estado", estado
 TEST(Nube, LaBandejaDeNubeMuestraUnaConversacionYUnMensajeQueLlegaEnVivo) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string chat = TL_BASE_CHAT;
-  if (chat.rfind("http://127.", 0) != 0) GTEST_SKIP() << "los servicios de esta compilación no son los dobles: " << chat;
   Entorno e;
   arrancar(e);
   if (HasFatalFailure()) return;
@@ -152,7 +151,6 @@ TEST(Nube, LaBandejaDeNubeMuestraUnaConversacionYUnMensajeQueLlegaEnVivo) {
 TEST(Nube, ElFormularioDeComentariosYLosDialogosDeLosCanalesDeNube) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string api = TL_BASE_API, chat = TL_BASE_CHAT;
-  if (api.rfind("http://127.", 0) != 0) GTEST_SKIP() << "los servicios de esta compilación no son los dobles: " << api;
   Entorno e;
   arrancar(e);
   if (HasFatalFailure()) return;

@@ -4,6 +4,7 @@ import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
 
 import { a_avance, avance_activacion } from './activacion/avance';
+import { API_CONFIGURADA, NUBE_CONFIGURADA } from './ajustes';
 import { pantalla_activacion } from './activacion/pantalla';
 import { AreaAdministracion } from './agentes/AreaAdministracion';
 import { PANELES_AGENTE } from './agentes/paneles';
@@ -35,10 +36,10 @@ const servicios: ServiciosAplicacion = {
   pantallas: {
     activacion: pantalla_activacion,
     bandeja: () => <Bandeja {...puertosBandeja} />,
-    bandejaNube: () => <BandejaNube puerto={puertoNube} />,
+    bandejaNube: () => <BandejaNube puerto={puertoNube} configurada={NUBE_CONFIGURADA} />,
     administracion: (contexto) => <AreaAdministracion contexto={contexto} paneles={PANELES_AGENTE} />,
     probar: ({ agente }) => <Probar agenteId={agente?.id ?? null} agenteNombre={agente?.nombre} puerto={puerto_probar} />,
-    feedback: () => <Feedback puerto={puertoFeedback} />,
+    feedback: () => <Feedback puerto={puertoFeedback} configurado={API_CONFIGURADA} />,
   },
 };
 

@@ -10,6 +10,8 @@ let servidor: ServidorComandos;
 let d: Dibujo;
 /** What the transport-state command answers: a reply, or never ("silencio"). */
 let transporte: { vinculado: boolean | null } | 'silencio';
+/** Whether the build these runs stand for has the account service (most do; the shipped default has not). */
+let cuentaConfigurada: boolean;
 
 beforeEach(async () => {
   servidor = await ServidorComandos.arrancar();
@@ -25,7 +27,9 @@ beforeEach(async () => {
       escuchar: () => Promise.reject('sin eventos en las pruebas'),
     },
   });
+  cuentaConfigurada = true;
   vi.resetModules();
+  vi.doMock('../ajustes', async (original) => ({ ...(await original<typeof import('../ajustes')>()), CUENTA_CONFIGURADA: cuentaConfigurada }));
 });
 
 afterEach(async () => {
@@ -184,5 +188,41 @@ describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
     expect(await servidor.sql('SELECT name FROM lunvare_documentos ORDER BY name')).toEqual([{ name: 'horarios.txt' }, { name: 'precios.txt' }]);
     await esperar(() => insignia('documentos') === '✓');
     expect(porcentaje()).toBe('40%');
+  });
+
+  // The shipped default: no account service in the build. The account step neither
+  // counts nor blocks; the wizard opens the channels step by itself, the welcome and
+  // the account step say that nothing local needs an account, and the whole activation
+  // can end without one.
+  it('sin servicio de cuentas: 25 %, se abre solo el paso de canales y la cuenta dice que no hace falta', async () => {
+    cuentaConfigurada = false;
+    await abrir_shell();
+    await esperar(() => d.por('paso-canales')?.getAttribute('aria-current') === 'step');
+    expect(porcentaje()).toBe('25%');
+    expect(insignia('cuenta')).toBe('–');
+    expect(d.por('paso-cuenta')?.getAttribute('title')).toBe('No hace falta');
+    await pulsar(d.por('paso-cuenta'));
+    await esperar(() => d.por('cuenta-no-configurada') !== null);
+    expect(d.por('panel-cuenta')?.textContent).toContain('Esta versión no tiene configurado el servicio de cuentas de Tovik');
+    expect(d.por('cuenta-form-datos')).toBeNull();
+    await pulsar(d.por('cuenta-no-configurada-continuar'));
+    await esperar(() => d.por('paso-canales')?.getAttribute('aria-current') === 'step');
+    await pulsar(d.por('paso-canales'));
+    expect(d.por('activacion-sin-cuenta')?.textContent).toContain('funciona sin cuenta de Tovik');
+
+    // Everything local done: 100 % and the closing button, with no account row at all.
+    transporte = { vinculado: true };
+    await base();
+    await agente('a1', T, 'Vendemos muebles.');
+    await servidor.sql(
+      "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, created_at, updated_at) VALUES ('d1', 'a1', 'p.txt', '/p', 'text/plain', 1, 'failed', ?, ?)",
+      [T, T],
+    );
+    // Back in the activation, the wizard measures again.
+    await pulsar(d.por('area-feedback'));
+    await pulsar(d.por('area-activacion'));
+    await esperar(() => porcentaje() === '100%');
+    expect(d.por('activacion-listo')).not.toBeNull();
+    expect(await servidor.sql('SELECT COUNT(*) AS n FROM lunvare_cuenta')).toEqual([{ n: 0 }]);
   });
 });

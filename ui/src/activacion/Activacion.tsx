@@ -31,18 +31,30 @@ export interface PropsActivacion {
   avance: AvanceActivacion;
   onListo(): void;
   onRevalidar(): void;
+  /** Whether this build has the account service (the account step is needless without it). */
+  cuentaConfigurada?: boolean;
 }
 
-const INSIGNIA = (p: Paso, posicion: number) => (p.estado === 'hecho' ? '✓' : p.estado === 'no_se_sabe' ? '?' : String(posicion));
+const INSIGNIA = (p: Paso, posicion: number) =>
+  p.estado === 'hecho' ? '✓' : p.estado === 'no_se_sabe' ? '?' : p.estado === 'no_hace_falta' ? '–' : String(posicion);
 const ESTADO: Record<Paso['estado'], string> = {
   hecho: 'activacion.estado.hecho',
   pendiente: 'activacion.estado.falta',
   no_se_sabe: 'activacion.estado.noSeSabe',
+  no_hace_falta: 'activacion.estado.noHaceFalta',
 };
 
-export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, onRevalidar }: PropsActivacion) {
+export function Activacion({
+  pasoCuenta,
+  pasoCanales,
+  puerto,
+  avance,
+  onListo,
+  onRevalidar,
+  cuentaConfigurada = true,
+}: PropsActivacion) {
   const { t } = useTranslation();
-  const pasos = lista_pasos(avance);
+  const pasos = lista_pasos(avance, cuentaConfigurada);
   const { porcentaje, terminado } = cifras(pasos);
   const [abierto, fijarAbierto] = useState<ClavePaso | null>(null);
   const tocado = useRef(false);
@@ -53,8 +65,8 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
   useEffect(() => {
     if (eleccionGastada.current || !algo_medido(avance)) return;
     eleccionGastada.current = true;
-    if (!tocado.current) fijarAbierto(paso_automatico(lista_pasos(avance)));
-  }, [avance]);
+    if (!tocado.current) fijarAbierto(paso_automatico(lista_pasos(avance, cuentaConfigurada)));
+  }, [avance, cuentaConfigurada]);
 
   const primera = useRef(true);
   useEffect(() => {
@@ -90,6 +102,11 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
   if (mostrado.clave === 'instalacion') {
     cuerpo = (
       <div className="paso-columna">
+        {!cuentaConfigurada && (
+          <p className="notice notice-info" data-testid="activacion-sin-cuenta">
+            {t('activacion.bienvenida.sinCuenta')}
+          </p>
+        )}
         <p className="paso-nota">{t('activacion.bienvenida.notaAvance')}</p>
         <div>
           <button type="button" className="btn btn-primary btn-grande" data-testid="activacion-empezar" onClick={continuar}>

@@ -1,3 +1,4 @@
+import type { ComponentProps } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
@@ -34,7 +35,10 @@ afterEach(async () => {
   await servidor.cerrar();
 });
 
-async function montar(meta?: { paginas(): Promise<{ ok: true; paginas: never[] } | { ok: false }> }) {
+async function montar(
+  meta?: { paginas(): Promise<{ ok: true; paginas: never[] } | { ok: false }> },
+  otros: Partial<ComponentProps<typeof import('./PasoCanales').PasoCanales>> = {},
+) {
   const { PasoCanales } = await import('./PasoCanales');
   const { medir_canal } = await import('./canales');
   const { abrir_base } = await import('../datos');
@@ -52,6 +56,7 @@ async function montar(meta?: { paginas(): Promise<{ ok: true; paginas: never[] }
       avisarListo={(l) => listos.push(l)}
       abrirEnNavegador={(url) => void abiertos.push(url)}
       sitio={{ url: 'https://brenu.example', nombre: 'brenu.example' }}
+      {...otros}
     />,
   );
   await esperar(() => d.por('baldosa-whatsapp') !== null);
@@ -94,5 +99,28 @@ describe('PasoCanales', { timeout: 30_000 }, () => {
     );
     await pulsar(d.por('baldosa-instagram'));
     expect(abiertos).toEqual(['https://brenu.example']);
+  });
+
+  // A build without the maker's cloud: the three cloud tiles say so, a note says why,
+  // the step offers only WhatsApp as the way on, and a cloud tile opens the dialog it
+  // is given (the one that says "not configured"), never the maker's site.
+  it('sin la nube en esta compilación las baldosas de nube dicen «No configurado» y sólo se ofrece WhatsApp', async () => {
+    transporte = { vinculado: false };
+    const abiertosDialogo: string[] = [];
+    const dialogo = (clave: string) => () => {
+      abiertosDialogo.push(clave);
+      return null;
+    };
+    await montar(undefined, {
+      nubeConfigurada: false,
+      dialogos: { instagram: dialogo('instagram'), facebook: dialogo('facebook'), web: dialogo('web') },
+    });
+    const insignia = (c: string) => d.por(`baldosa-${c}`)?.querySelector('.canal-insignia')?.textContent;
+    expect(['instagram', 'facebook', 'web'].map(insignia)).toEqual(['No configurado', 'No configurado', 'No configurado']);
+    expect(d.por('canales-nube-no-configurada')?.textContent).toContain('que esta versión no tiene configurada');
+    expect(d.por('canales-bloqueo')?.textContent).toBe('Para seguir hace falta al menos un canal activo: vinculá WhatsApp escaneando el código.');
+    await pulsar(d.por('baldosa-instagram'));
+    expect(abiertosDialogo).toContain('instagram');
+    expect(abiertos).toEqual([]);
   });
 });

@@ -52,6 +52,7 @@ export function PasoCanales({
   irACuenta,
   dialogos = {},
   sitio,
+  nubeConfigurada = true,
 }: {
   puerto: PuertoCanales;
   avisarListo?: (listo: boolean) => void;
@@ -60,6 +61,8 @@ export function PasoCanales({
   irACuenta?: () => void;
   dialogos?: Partial<Record<Exclude<ClaveCanal, 'whatsapp'>, DialogoCanal>>;
   sitio: SitioFabricante;
+  /** False in a build without the maker's cloud: the cloud tiles read «No configurado», and a note says why. */
+  nubeConfigurada?: boolean;
 }) {
   const { t } = useTranslation();
   const [estado, fijarEstado] = useState<Estado>({ fase: 'leyendo' });
@@ -87,7 +90,7 @@ export function PasoCanales({
     if (g !== generacion.current) return;
     const con = (paginas: PaginaMeta[] | null) => {
       const baldosas = baldosas_canales(medida, paginas, abreActual.current);
-      const bloqueo = bloqueo_canales(medida, baldosas);
+      const bloqueo = bloqueo_canales(medida, baldosas, nubeConfigurada);
       fijarEstado({ fase: 'listo', medida, baldosas, listo: bloqueo === null, bloqueo });
     };
     con(null);
@@ -98,7 +101,7 @@ export function PasoCanales({
     } catch {
       // Without the pages the Meta tiles stay as they are.
     }
-  }, [puerto, meta]);
+  }, [puerto, meta, nubeConfigurada]);
 
   useEffect(() => {
     void medir();
@@ -176,9 +179,11 @@ export function PasoCanales({
                 <span className="canal-baldosa-nombre">{b.nombre}</span>
                 <span className="canal-insignia" data-estado={b.estado}>
                   {t(
-                    b.estado === 'no_disponible' && (b.clave === 'web' || meta !== undefined)
-                      ? 'activacion.canales.estado.noConectado'
-                      : TEXTO_ESTADO[b.estado],
+                    b.estado === 'no_disponible' && !nubeConfigurada
+                      ? 'activacion.canales.estado.noConfigurado'
+                      : b.estado === 'no_disponible' && (b.clave === 'web' || meta !== undefined)
+                        ? 'activacion.canales.estado.noConectado'
+                        : TEXTO_ESTADO[b.estado],
                   )}
                 </span>
               </button>
@@ -191,6 +196,11 @@ export function PasoCanales({
           ) : (
             <p className="paso-nota" data-testid="canales-bloqueo">
               {estado.bloqueo}
+            </p>
+          )}
+          {!nubeConfigurada && (
+            <p className="notice notice-info" data-testid="canales-nube-no-configurada">
+              {t('activacion.canales.nubeNoConfigurada')}
             </p>
           )}
           {estado.baldosas

@@ -85,11 +85,13 @@ export function baldosas_canales(
   ];
 }
 
-export function bloqueo_canales(m: MedidaCanal, baldosas: BaldosaCanal[]): string | null {
+/** What blocks the step; without the maker's cloud in this build only WhatsApp is offered as the way on. */
+export function bloqueo_canales(m: MedidaCanal, baldosas: BaldosaCanal[], nubeConfigurada = true): string | null {
   if (baldosas.some((b) => b.estado === 'activo')) return null;
   if (m.whatsapp === 'desconocido') {
     return 'Todavía no se pudo comprobar el estado de WhatsApp, así que no se sabe si hay un canal activo. Abrí la ventana de WhatsApp o volvé a revisar.';
   }
+  if (!nubeConfigurada) return 'Para seguir hace falta al menos un canal activo: vinculá WhatsApp escaneando el código.';
   return 'Para seguir hace falta al menos un canal activo: vinculá WhatsApp escaneando el código, o conectá Instagram o Facebook con Meta desde su baldosa.';
 }
 

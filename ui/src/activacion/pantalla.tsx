@@ -2,11 +2,12 @@
 // channels steps and its port, bound to the shell's progress and callbacks.
 import type { ComponentProps } from 'react';
 
-import { SITIO_FABRICANTE } from '../ajustes';
+import { CUENTA_CONFIGURADA, NUBE_CONFIGURADA, SITIO_FABRICANTE } from '../ajustes';
 import { puerto_vinculacion } from '../canal/comandos_canal';
 import { crear_puerto_cuenta } from '../cuenta/puerto';
-import { PasoCuenta } from '../cuenta/PasoCuenta';
+import { CuentaNoConfigurada, PasoCuenta } from '../cuenta/PasoCuenta';
 import { abrir_base, ahora } from '../datos';
+import { DialogoNoConfigurado } from '../nube/Dialogo';
 import { ModalMeta } from '../nube/ModalMeta';
 import { ModalWeb } from '../nube/ModalWeb';
 import { crear_puerto_meta } from '../nube/puertos';
@@ -26,35 +27,48 @@ const puertoCanales: PuertoCanales = {
   guardarSitio: async (sitio) => guardar_sitio(await abrir_base(), sitio, ahora()),
 };
 const puertoMeta = crear_puerto_meta();
-const dialogos: ComponentProps<typeof PasoCanales>['dialogos'] = {
-  web: ({ cerrar, irACuenta }) => <ModalWeb puerto={puertoCanales} cerrar={cerrar} irACuenta={irACuenta} />,
-  instagram: ({ cerrar, alVincular, irACuenta }) => (
-    <ModalMeta puerto={puertoMeta} plataforma="instagram" cerrar={cerrar} alVincular={alVincular} irACuenta={irACuenta} />
-  ),
-  facebook: ({ cerrar, alVincular, irACuenta }) => (
-    <ModalMeta puerto={puertoMeta} plataforma="facebook" cerrar={cerrar} alVincular={alVincular} irACuenta={irACuenta} />
-  ),
-};
+// Without the maker's cloud in this build the cloud tiles open a dialog that says so,
+// and the channels step reads no pages: nothing is asked of the cloud.
+const noConfigurado = ({ cerrar }: { cerrar(): void }) => <DialogoNoConfigurado cerrar={cerrar} />;
+const dialogos: ComponentProps<typeof PasoCanales>['dialogos'] = NUBE_CONFIGURADA
+  ? {
+      web: ({ cerrar, irACuenta }) => <ModalWeb puerto={puertoCanales} cerrar={cerrar} irACuenta={irACuenta} />,
+      instagram: ({ cerrar, alVincular, irACuenta }) => (
+        <ModalMeta puerto={puertoMeta} plataforma="instagram" cerrar={cerrar} alVincular={alVincular} irACuenta={irACuenta} />
+      ),
+      facebook: ({ cerrar, alVincular, irACuenta }) => (
+        <ModalMeta puerto={puertoMeta} plataforma="facebook" cerrar={cerrar} alVincular={alVincular} irACuenta={irACuenta} />
+      ),
+    }
+  : { web: noConfigurado, instagram: noConfigurado, facebook: noConfigurado };
 const sitio = { url: SITIO_FABRICANTE, nombre: new URL(SITIO_FABRICANTE).host };
 
 export function pantalla_activacion(contexto: ContextoArea) {
   return (
     <Activacion
       avance={contexto.avance}
+      cuentaConfigurada={CUENTA_CONFIGURADA}
       puerto={puertoActivacion}
       onRevalidar={contexto.medirDeNuevo}
       onListo={() => {
         contexto.avisarCambio();
         contexto.irA('operacion');
       }}
-      pasoCuenta={({ continuar }) => <PasoCuenta puerto={puertoCuenta} onCambio={contexto.medirDeNuevo} onContinuar={continuar} />}
+      pasoCuenta={({ continuar }) =>
+        CUENTA_CONFIGURADA ? (
+          <PasoCuenta puerto={puertoCuenta} onCambio={contexto.medirDeNuevo} onContinuar={continuar} />
+        ) : (
+          <CuentaNoConfigurada onContinuar={continuar} />
+        )
+      }
       pasoCanales={({ irACuenta }) => (
         <PasoCanales
           puerto={puertoCanales}
           irACuenta={irACuenta}
           avisarListo={(listo) => listo && contexto.medirDeNuevo()}
           abrirEnNavegador={abrir}
-          meta={puertoMeta}
+          meta={NUBE_CONFIGURADA ? puertoMeta : undefined}
+          nubeConfigurada={NUBE_CONFIGURADA}
           dialogos={dialogos}
           sitio={sitio}
         />

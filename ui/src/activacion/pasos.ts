@@ -2,15 +2,23 @@
 // are done, the percentage (the installation step always counts), whether all is
 // done, and which step "next" opens. An undetermined step never counts as done and is
 // visited like a pending one.
+//
+// In a build without the account service the account step can never be done, and
+// nothing local needs it: it is "no_hace_falta", counted neither as done nor as
+// missing (the percentage is over the other four), and "next" passes it by. It can
+// still be opened, to read why.
 import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
 
 export type ClavePaso = 'instalacion' | 'cuenta' | 'canales' | 'documentos' | 'agente';
+
+/** A step's state as the wizard shows it: the measured one, or not needed in this build. */
+export type EstadoVisible = EstadoPaso | 'no_hace_falta';
 
 export interface Paso {
   clave: ClavePaso;
   /** translation key of the title */
   titulo: string;
-  estado: EstadoPaso;
+  estado: EstadoVisible;
   /** translation key of the text for this state */
   detalle: string;
   abrible: boolean;
@@ -24,14 +32,23 @@ const DETALLE: Record<EstadoPaso, string> = {
   no_se_sabe: 'detalleNoSeSabe',
 };
 
-export function lista_pasos(avance: AvanceActivacion): Paso[] {
-  const medido = (clave: Exclude<ClavePaso, 'instalacion'>): Paso => ({
-    clave,
-    titulo: `activacion.pasos.${clave}.titulo`,
-    estado: avance[clave],
-    detalle: `activacion.pasos.${clave}.${DETALLE[avance[clave]]}`,
-    abrible: true,
-  });
+export function lista_pasos(avance: AvanceActivacion, cuentaConfigurada: boolean): Paso[] {
+  const medido = (clave: Exclude<ClavePaso, 'instalacion'>): Paso =>
+    clave === 'cuenta' && !cuentaConfigurada
+      ? {
+          clave,
+          titulo: 'activacion.pasos.cuenta.titulo',
+          estado: 'no_hace_falta',
+          detalle: 'activacion.pasos.cuenta.detalleNoConfigurada',
+          abrible: true,
+        }
+      : {
+          clave,
+          titulo: `activacion.pasos.${clave}.titulo`,
+          estado: avance[clave],
+          detalle: `activacion.pasos.${clave}.${DETALLE[avance[clave]]}`,
+          abrible: true,
+        };
   return [
     {
       clave: 'instalacion',
@@ -53,19 +70,23 @@ export interface Cifras {
   terminado: boolean;
 }
 
+/** Whether a step still asks for something: neither done nor needless in this build. */
+const falta = (p: Paso) => p.estado !== 'hecho' && p.estado !== 'no_hace_falta';
+
 export function cifras(pasos: Paso[]): Cifras {
   const hechos = pasos.filter((p) => p.estado === 'hecho').length;
+  const cuentan = pasos.filter((p) => p.estado !== 'no_hace_falta').length;
   return {
     hechos,
-    porcentaje: Math.floor((hechos * 100) / TOTAL_PASOS),
-    terminado: pasos.every((p) => p.estado === 'hecho'),
+    porcentaje: Math.floor((hechos * 100) / cuentan),
+    terminado: !pasos.some(falta),
   };
 }
 
-/** The first openable step not done, from position `desde` on; null when there is none. */
+/** The first openable step still asking for something, from position `desde` on; null when there is none. */
 function primero_pendiente(pasos: Paso[], desde: number): ClavePaso | null {
   for (let i = desde; i < pasos.length; i++) {
-    if (pasos[i].abrible && pasos[i].estado !== 'hecho') return pasos[i].clave;
+    if (pasos[i].abrible && falta(pasos[i])) return pasos[i].clave;
   }
   return null;
 }

@@ -228,3 +228,23 @@ export function PasoCuenta({
     </section>
   );
 }
+
+/**
+ * The account step in a build without the account service: it says that nothing here
+ * needs an account and nothing is sent, and goes on with the wizard.
+ */
+export function CuentaNoConfigurada({ onContinuar }: { onContinuar?: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <div className="paso-columna" data-testid="cuenta-no-configurada">
+      <p className="notice notice-info">{t('activacion.cuenta.noConfigurada')}</p>
+      {onContinuar && (
+        <div className="paso-acciones">
+          <button type="button" className="btn btn-primary" data-testid="cuenta-no-configurada-continuar" onClick={onContinuar}>
+            {t('activacion.cuenta.noConfiguradaSeguir')}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -5,7 +5,9 @@
 // body parsed as JSON, or null), or the detail of why no answer came. When the limit
 // passes first the request is aborted and the detail says so. The address, the method
 // and the headers are the caller's; the body, when there is one, goes as compact
-// JSON. Each caller turns the answer into its own failures and texts.
+// JSON. Each caller turns the answer into its own failures and texts. An address
+// without a service (the build has none configured) is never sent.
+import { es_direccion_de_fuera, SIN_CONFIGURAR } from '../ajustes';
 import { texto_de_fallo } from '../datos';
 
 /** An answer of the service. */
@@ -35,8 +37,13 @@ export function analizar(texto: string): unknown {
   }
 }
 
-/** `pedido` to `url` through `red`, aborted after `limiteMs`. */
+/**
+ * `pedido` to `url` through `red`, aborted after `limiteMs`. A service this build is
+ * not configured with leaves `url` a bare path: nothing is sent (a relative address
+ * would reach the page's own origin), and the detail says why.
+ */
 export async function pedir_con_limite(red: typeof fetch, url: string, pedido: Pedido, limiteMs: number): Promise<Contestacion> {
+  if (!es_direccion_de_fuera(url)) return { detalle: SIN_CONFIGURAR };
   const control = new AbortController();
   let reloj: ReturnType<typeof setTimeout> | undefined;
   const vencida = new Promise<Contestacion>((ok) => {

@@ -91,3 +91,17 @@ describe('Feedback', () => {
     expect(doble.registro).toEqual([]);
   });
 });
+
+describe('Feedback sin el API del fabricante en esta compilación', () => {
+  it('dice que no se manda nada, no ofrece el formulario y el pie sigue abriendo el sitio', async () => {
+    const { Feedback } = await import('./Feedback');
+    d = await dibujar(<Feedback puerto={puerto} sitio="https://brenu.example/modulos" configurado={false} />);
+    expect(d.por('feedback')?.dataset.fase).toBe('no_configurado');
+    expect(d.por('feedback-no-configurado')?.textContent).toContain('no tiene configurado el envío de comentarios');
+    for (const campo of ['feedback-asunto', 'feedback-detalle', 'feedback-enviar']) expect(d.por(campo)).toBeNull();
+    await pulsar(d.por('feedback-sitio'));
+    expect(abiertas).toEqual(['https://brenu.example/modulos']);
+    expect(doble.peticiones()).toEqual([]);
+  });
+});
+

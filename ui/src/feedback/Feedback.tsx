@@ -14,7 +14,16 @@ type Fase = 'formulario' | 'enviando' | 'enviado' | 'error';
 
 export const FALLO_CUENTA = 'No pude leer los datos de tu cuenta en esta computadora, así que no envié el comentario';
 
-export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoFeedback; sitio?: string }) {
+export function Feedback({
+  puerto,
+  sitio = SITIO_FABRICANTE,
+  configurado = true,
+}: {
+  puerto: PuertoFeedback;
+  sitio?: string;
+  /** False in a build without the maker's API: the area says so instead of the form, and nothing is sent. */
+  configurado?: boolean;
+}) {
   const { t } = useTranslation();
   const [asunto, fijarAsunto] = useState('');
   const [detalle, fijarDetalle] = useState('');
@@ -56,6 +65,32 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
             {t('feedback.gracias.otro')}
           </button>
         </div>
+      </section>
+    );
+  }
+
+  const pie = (
+    <p className="feedback-pie" data-testid="feedback-pie">
+      {t('feedback.pie')}{' '}
+      <button
+        type="button"
+        className="btn-enlace"
+        data-testid="feedback-sitio"
+        onClick={() => void puerto.abrirEnNavegador(sitio).catch(() => undefined)}
+      >
+        {sitio.replace(/^[a-z][a-z0-9+.-]*:\/\//iu, '')}
+      </button>
+    </p>
+  );
+
+  if (!configurado) {
+    return (
+      <section className="card feedback" data-testid="feedback" data-fase="no_configurado">
+        <h2>{t('feedback.titulo')}</h2>
+        <p className="notice notice-info" data-testid="feedback-no-configurado">
+          {t('feedback.noConfigurado')}
+        </p>
+        {pie}
       </section>
     );
   }
@@ -103,17 +138,7 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
           {t(ocupado ? 'feedback.enviando' : 'feedback.enviar')}
         </button>
       </div>
-      <p className="feedback-pie" data-testid="feedback-pie">
-        {t('feedback.pie')}{' '}
-        <button
-          type="button"
-          className="btn-enlace"
-          data-testid="feedback-sitio"
-          onClick={() => void puerto.abrirEnNavegador(sitio).catch(() => undefined)}
-        >
-          {sitio.replace(/^[a-z][a-z0-9+.-]*:\/\//iu, '')}
-        </button>
-      </p>
+      {pie}
     </section>
   );
 }

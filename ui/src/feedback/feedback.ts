@@ -5,7 +5,7 @@
 // send and kept nowhere. No access token goes with it. A 2xx answer is a success
 // whatever its body; every failure is a record with a Spanish sentence, and what the
 // person wrote stays in the form.
-import { BASE_API } from '../ajustes';
+import { BASE_API, es_direccion_de_fuera } from '../ajustes';
 import { cortar } from '../cuenta/cuenta';
 import { VERSION_MOSTRADA } from '../shell/Aplicacion';
 
@@ -63,6 +63,8 @@ export const FALLO_RED =
 export const FALLO_RECHAZO =
   'El servidor no aceptó el comentario. Si es muy largo, probá acortarlo; si no, avisanos por WhatsApp.';
 export const FALLO_SERVIDOR = 'El servidor de Tovik no pudo recibirlo ahora. Probá de nuevo en unos minutos.';
+/** A build without the maker's API: the form says so before anyone can send; this is the client's own refusal. */
+export const SIN_SERVICIO = 'Esta compilación no tiene configurado el envío de comentarios, así que no se mandó nada.';
 
 const con_texto = (v: string | null) => (v !== null && v.trim() !== '' ? v : null);
 
@@ -93,12 +95,14 @@ export async function enviar_feedback(
   ajustes: AjustesFeedback = AJUSTES_FEEDBACK,
 ): Promise<ResultadoFeedback> {
   if (f.detalle.trim() === '') return { ok: false, clase: 'rechazado', motivo: SIN_EXPLICACION };
+  const url = ajustes.url.replace(/\/+$/u, '') + RUTA_FEEDBACK;
+  if (!es_direccion_de_fuera(url)) return { ok: false, clase: 'rechazado', motivo: SIN_SERVICIO };
   const control = new AbortController();
   const aborto = setTimeout(() => control.abort(), ajustes.timeoutMs);
   let abandono: ReturnType<typeof setTimeout> | undefined;
   let estado: number;
   try {
-    const pedido = ajustes.red(ajustes.url.replace(/\/+$/u, '') + RUTA_FEEDBACK, {
+    const pedido = ajustes.red(url, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(registro_feedback(f, instalacion, identidad, ajustes.uuid)),

@@ -277,3 +277,27 @@ describe('canales y horas', () => {
     ]);
   });
 });
+
+// A build without the maker's cloud: the panel says so, even with a provisioning left
+// in the page's storage by an earlier build, and asks nothing of anyone.
+describe('BandejaNube sin la nube en esta compilación', () => {
+  it('muestra el aviso y no pide la institución, ni la lista, ni abre el flujo', async () => {
+    const llamadas: string[] = [];
+    const espia: PuertoNube = {
+      institucion: () => (llamadas.push('institucion'), INSTITUCION),
+      listar: async (...a) => (llamadas.push('listar'), puerto.listar(...a)),
+      mensajes: async (...a) => (llamadas.push('mensajes'), puerto.mensajes(...a)),
+      responder: async (...a) => (llamadas.push('responder'), puerto.responder(...a)),
+      marcarVista: async (...a) => (llamadas.push('marcarVista'), puerto.marcarVista(...a)),
+      suscribir: (...a) => (llamadas.push('suscribir'), puerto.suscribir(...a)),
+    };
+    d = await dibujar(<BandejaNube puerto={espia} reloj={() => AHORA} configurada={false} />);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(d.por('nube-no-configurada')?.textContent).toContain('no tiene configurada la nube de Tovik');
+    expect(d.por('nube')).toBeNull();
+    expect(llamadas).toEqual([]);
+    expect(doble.peticiones()).toEqual([]);
+    expect(fuentes).toEqual([]);
+  });
+});
+

@@ -39,7 +39,31 @@ function useEstadoAlDia<T>(inicial: T): [T, (cambio: T | ((antes: T) => T)) => v
   return [valor, cambiar, ref];
 }
 
-export function BandejaNube({ puerto, reloj = Date.now }: { puerto: PuertoNube; reloj?: () => number }) {
+/**
+ * The cloud inbox; in a build without the maker's cloud (`configurada` false) only the
+ * notice that says so, and nothing is asked of the chat-service host.
+ */
+export function BandejaNube({
+  puerto,
+  reloj = Date.now,
+  configurada = true,
+}: {
+  puerto: PuertoNube;
+  reloj?: () => number;
+  configurada?: boolean;
+}) {
+  const { t } = useTranslation();
+  if (!configurada) {
+    return (
+      <p className="notice notice-info" data-testid="nube-no-configurada">
+        {t('inbox.nube.noConfigurada')}
+      </p>
+    );
+  }
+  return <BandejaConfigurada puerto={puerto} reloj={reloj} />;
+}
+
+function BandejaConfigurada({ puerto, reloj }: { puerto: PuertoNube; reloj: () => number }) {
   const { t } = useTranslation();
   const [institucion, fijarInstitucion] = useState<Institucion>({ fase: 'leyendo' });
   const [lista, fijarLista, listaRef] = useEstadoAlDia<Lista>({ fase: 'leyendo' });

@@ -1,8 +1,9 @@
-// The frame of the two cloud-channel dialogs: the dimmed backdrop (a press on it, not
+// The frame of the cloud-channel dialogs: the dimmed backdrop (a press on it, not
 // inside the dialog, closes), the modal dialog labelled by its title with the focus
 // trap (Escape closes, Tab stays inside, the focus goes back on closing), the title
 // row with its close button, the body and an optional footer.
 import { useId, type MouseEvent, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 
 import { atrapar_foco } from '../canal/foco';
 import '../canal/canal.css';
@@ -92,5 +93,26 @@ export function AvisoSinSesion({
         </button>
       )}
     </div>
+  );
+}
+
+/**
+ * What a cloud channel's tile opens in a build without the maker's cloud: the same
+ * frame, saying that this channel cannot be connected here and that nothing was sent.
+ */
+export function DialogoNoConfigurado({ cerrar }: { cerrar: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <Dialogo
+      testid="activacion-modal-no-configurada"
+      titulo={t('activacion.nube.noConfigurada.titulo')}
+      cerrarTexto={t('activacion.nube.noConfigurada.cerrar')}
+      cerrar={cerrar}
+      datos={{}}
+    >
+      <p className="notice notice-info" data-testid="activacion-nube-no-configurada">
+        {t('activacion.nube.noConfigurada.texto')}
+      </p>
+    </Dialogo>
   );
 }

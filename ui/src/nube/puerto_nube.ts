@@ -5,8 +5,9 @@
 // spellings the host reads) and is aborted after its time limit; its answer is a
 // record {error, data, message}, never a thrown failure. The event stream is reopened
 // after each loss, waiting 1 s, 2 s, 4 s, ... up to 30 s between attempts, and from 1 s
-// again once an opening succeeds.
-import { BASE_CHAT, CLAVE_API_CHAT } from '../ajustes';
+// again once an opening succeeds. A build without a chat-service host sends nothing:
+// every request fails with the reason and no stream is opened.
+import { BASE_CHAT, CLAVE_API_CHAT, es_direccion_de_fuera, SIN_CONFIGURAR } from '../ajustes';
 import { texto_de_fallo } from '../datos';
 import { almacen_pagina, provision_local } from './api';
 import { es_objeto, sin_barra_final } from './servicio';
@@ -109,6 +110,8 @@ async function pedir(
   cuerpo: unknown,
   falloEstado: (r: Response) => string,
 ): Promise<string> {
+  const url = sin_barra_final(a.url) + ruta;
+  if (!es_direccion_de_fuera(url)) throw new FalloRest(SIN_CONFIGURAR);
   const control = new AbortController();
   const limite = `la llamada pasó los ${a.timeoutMs} ms de espera`;
   const reloj = setTimeout(() => control.abort(new Error(limite)), a.timeoutMs);
@@ -122,7 +125,7 @@ async function pedir(
     if (cuerpo !== undefined) cabeceras['Content-Type'] = 'application/json';
     let r: Response;
     try {
-      r = await a.red(sin_barra_final(a.url) + ruta, {
+      r = await a.red(url, {
         method: metodo,
         headers: cabeceras,
         body: cuerpo === undefined ? undefined : JSON.stringify(cuerpo),
@@ -272,6 +275,8 @@ export function espera_reapertura(n: number): number {
 
 function suscribir(a: AjustesNube, institucion: string, alEvento: (e: EventoNube) => void, alVivo: (vivo: boolean) => void): () => void {
   const url = `${sin_barra_final(a.url)}/sse?institutionId=${encodeURIComponent(institucion)}`;
+  // No chat-service host in this build: no stream is opened, nor tried again.
+  if (!es_direccion_de_fuera(url)) return () => alVivo(false);
   let fuente: FuenteEventos | null = null;
   let reloj: ReturnType<typeof setTimeout> | null = null;
   let reaperturas = 0;

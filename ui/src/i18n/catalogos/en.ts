@@ -260,6 +260,8 @@ export const en: Catalogo = {
     nube: {
       comprobando: 'Checking the installation…',
       sinProvision: 'No cloud channels are active on this installation yet. When you activate Instagram, Facebook or the site chat, their conversations will appear here.',
+      noConfigurada:
+        'This version of Tovik Lunvare has no Tovik cloud configured, so there are no Instagram, Facebook or site chat conversations here, and nothing is asked of any outside service. Your WhatsApp conversations are under «Local WhatsApp».',
       sinVivo: 'No live connection: what you see may be out of date. Retrying by itself.',
       leyendo: 'Reading the conversations…',
       errorLeer: 'The conversations could not be read: {{detalle}}',
@@ -310,11 +312,19 @@ export const en: Catalogo = {
       cuandoListo: 'When you are ready, click “Generate code”. The code lasts one minute, so keep your phone on the scanning screen.',
       generar: 'Generate code',
     },
+    nube: {
+      noConfigurada: {
+        titulo: 'This channel needs the Tovik cloud',
+        texto:
+          'This version of Tovik Lunvare has no Tovik cloud configured, and the cloud is what serves Instagram, Facebook and the site chat. That is why this channel cannot be connected from here, and nothing was sent. WhatsApp, your agents, the documents, the test chat and the inbox work all the same on this computer.',
+        cerrar: 'Close',
+      },
+    },
     marca: 'Activate your agent',
     mapa: { etiqueta: 'Activation steps' },
     avance: { etiqueta: 'Activation progress' },
     panel: { conteo: 'Step {{numero}} of {{total}}' },
-    estado: { hecho: 'Done', falta: 'To do', noSeSabe: 'Unknown' },
+    estado: { hecho: 'Done', falta: 'To do', noSeSabe: 'Unknown', noHaceFalta: 'Not needed' },
     pie: { listo: 'Done, go to the inbox' },
     bienvenida: {
       titular: 'Ready to activate your AI customer service agent?',
@@ -323,6 +333,8 @@ export const en: Catalogo = {
       notaAvance:
         'The percentage on the left counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
       empezar: 'Start',
+      sinCuenta:
+        'This version of Tovik Lunvare works without a Tovik account: linking WhatsApp, your agents, the documents, the test chat and the inbox are all done and kept on this computer.',
     },
     lecturaAgente: {
       esperando: 'Checking which agent this installation has…',
@@ -339,6 +351,7 @@ export const en: Catalogo = {
         detalleHecho: "Your business's account is verified on this computer.",
         detallePendiente: 'Create the account with your e-mail and your company. It is free and takes a minute.',
         detalleNoSeSabe: "I couldn't check whether the account is verified. Open the step to see what happened.",
+        detalleNoConfigurada: 'This version has no Tovik account service configured, so this step is not needed.',
       },
       canales: {
         titulo: 'Activate channels',
@@ -373,7 +386,10 @@ export const en: Catalogo = {
         noSeSabe: 'Unknown',
         noDisponible: 'Not available yet',
         noConectado: 'Not connected',
+        noConfigurado: 'Not configured',
       },
+      nubeNoConfigurada:
+        'Instagram, Facebook and the site chat go through the Tovik cloud, which this version has not configured: they cannot be connected from here and nothing is sent. WhatsApp links directly with this computer and works all the same.',
       vias: {
         api: {
           titulo: 'API connection (free)',
@@ -466,6 +482,9 @@ export const en: Catalogo = {
       },
     },
     cuenta: {
+      noConfigurada:
+        'No account is created here and nothing is sent. You do not need one: linking WhatsApp, your agents, the documents, the test chat and the inbox work on this computer without an account. Only Instagram, Facebook and the site chat would need it, and this version does not connect them either.',
+      noConfiguradaSeguir: 'Continue',
       falloLectura:
         "I couldn't read the account saved on this computer, so I'm not showing you the form: whatever you typed could not be saved. {{detalle}}",
       reintentar: 'Try again',
@@ -1013,6 +1032,7 @@ export const en: Catalogo = {
       'The agent asked to hand this conversation over to a person. In a real conversation the automatic reply would be switched off here and it would reach your inbox. In the test nothing is switched off.',
   },
   feedback: {
+    noConfigurado: 'This version of Tovik Lunvare has no feedback service configured, so nothing is sent to Tovik from here.',
     titulo: "If something doesn't work, tell us",
     intro: 'Tell us what happened or what you would like Tovik Lunvare to do. We read everything, and it helps us decide what to fix first.',
     asunto: {

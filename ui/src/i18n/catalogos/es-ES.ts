@@ -260,6 +260,8 @@ export const esES: Catalogo = {
     nube: {
       comprobando: 'Comprobando la instalación…',
       sinProvision: 'Todavía no hay canales en la nube activados en esta instalación. Cuando actives Instagram, Facebook o el chat del sitio, sus conversaciones aparecerán aquí.',
+      noConfigurada:
+        'Esta versión de Tovik Lunvare no tiene configurada la nube de Tovik, así que aquí no hay conversaciones de Instagram, Facebook ni del chat del sitio, y no se consulta nada fuera. Las conversaciones de WhatsApp están en «WhatsApp local».',
       sinVivo: 'Sin conexión en directo: lo que ves puede estar desactualizado. Se está reintentando solo.',
       leyendo: 'Leyendo las conversaciones…',
       errorLeer: 'No se han podido leer las conversaciones: {{detalle}}',
@@ -310,11 +312,19 @@ export const esES: Catalogo = {
       cuandoListo: 'Cuando estés listo, haz clic en «Generar código». El código dura un minuto, así que ten el teléfono en la pantalla de escanear.',
       generar: 'Generar código',
     },
+    nube: {
+      noConfigurada: {
+        titulo: 'Este canal necesita la nube de Tovik',
+        texto:
+          'Esta versión de Tovik Lunvare no tiene configurada la nube de Tovik, que es la que atiende Instagram, Facebook y el chat del sitio. Por eso este canal no se puede conectar desde aquí, y no se ha enviado nada. WhatsApp, tus agentes, los documentos, el chat de prueba y la bandeja funcionan igual en este ordenador.',
+        cerrar: 'Cerrar',
+      },
+    },
     marca: 'Activa tu agente',
     mapa: { etiqueta: 'Pasos de la activación' },
     avance: { etiqueta: 'Progreso de la activación' },
     panel: { conteo: 'Paso {{numero}} de {{total}}' },
-    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe', noHaceFalta: 'No hace falta' },
     pie: { listo: 'Listo, entrar en la bandeja' },
     bienvenida: {
       titular: '¿Listo para activar tu agente de IA de atención al cliente?',
@@ -323,6 +333,8 @@ export const esES: Catalogo = {
       notaAvance:
         'El porcentaje de la izquierda cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
       empezar: 'Empezar',
+      sinCuenta:
+        'Esta versión de Tovik Lunvare funciona sin cuenta de Tovik: vincular WhatsApp, tus agentes, los documentos, el chat de prueba y la bandeja se hacen y se guardan en este ordenador.',
     },
     lecturaAgente: {
       esperando: 'Comprobando qué agente tiene esta instalación…',
@@ -339,6 +351,7 @@ export const esES: Catalogo = {
         detalleHecho: 'La cuenta de tu negocio ha quedado verificada en este ordenador.',
         detallePendiente: 'Crea la cuenta con tu correo y tu empresa. Es gratis y lleva un minuto.',
         detalleNoSeSabe: 'No he podido comprobar si la cuenta está verificada. Abre el paso para ver qué ha pasado.',
+        detalleNoConfigurada: 'Esta versión no tiene configurado el servicio de cuentas de Tovik, así que este paso no hace falta.',
       },
       canales: {
         titulo: 'Activar canales',
@@ -373,7 +386,10 @@ export const esES: Catalogo = {
         noSeSabe: 'No se sabe',
         noDisponible: 'Todavía no disponible',
         noConectado: 'No conectado',
+        noConfigurado: 'No configurado',
       },
+      nubeNoConfigurada:
+        'Instagram, Facebook y el chat del sitio pasan por la nube de Tovik, que esta versión no tiene configurada: no se pueden conectar desde aquí y no se envía nada. WhatsApp se vincula directamente con este ordenador y funciona igual.',
       vias: {
         api: {
           titulo: 'Conexión por API (gratis)',
@@ -466,6 +482,9 @@ export const esES: Catalogo = {
       },
     },
     cuenta: {
+      noConfigurada:
+        'Aquí no se crea ninguna cuenta y no se envía nada. No la necesitas: vincular WhatsApp, tus agentes, los documentos, el chat de prueba y la bandeja funcionan en este ordenador sin cuenta. Solo Instagram, Facebook y el chat del sitio la necesitarían, y esta versión tampoco los conecta.',
+      noConfiguradaSeguir: 'Continuar',
       falloLectura:
         'No he podido leer la cuenta guardada en este ordenador, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
       reintentar: 'Volver a intentarlo',
@@ -1020,6 +1039,7 @@ export const esES: Catalogo = {
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
   feedback: {
+    noConfigurado: 'Esta versión de Tovik Lunvare no tiene configurado el envío de comentarios, así que desde aquí no se envía nada a Tovik.',
     titulo: 'Si algo no funciona, dínoslo',
     intro: 'Cuéntanos qué ha pasado o qué te gustaría que hiciera Tovik Lunvare. Lo leemos todo y nos ayuda a decidir qué arreglar primero.',
     asunto: {

@@ -259,6 +259,8 @@ export const es = {
     nube: {
       comprobando: 'Comprobando la instalación…',
       sinProvision: 'Todavía no hay canales de nube activados en esta instalación. Cuando actives Instagram, Facebook o el chat del sitio, sus conversaciones van a aparecer acá.',
+      noConfigurada:
+        'Esta versión de Tovik Lunvare no tiene configurada la nube de Tovik, así que acá no hay conversaciones de Instagram, Facebook ni del chat del sitio, y no se consulta nada afuera. Las conversaciones de WhatsApp están en «WhatsApp local».',
       sinVivo: 'Sin conexión en vivo: lo que ves puede estar viejo. Se está reintentando solo.',
       leyendo: 'Leyendo las conversaciones…',
       errorLeer: 'No se pudieron leer las conversaciones: {{detalle}}',
@@ -309,11 +311,19 @@ export const es = {
       cuandoListo: 'Una vez que estés listo, hacé click en «Generar código». El código dura un minuto, así que tené el teléfono en la pantalla de escanear.',
       generar: 'Generar código',
     },
+    nube: {
+      noConfigurada: {
+        titulo: 'Este canal necesita la nube de Tovik',
+        texto:
+          'Esta versión de Tovik Lunvare no tiene configurada la nube de Tovik, que es la que atiende Instagram, Facebook y el chat del sitio. Por eso este canal no se puede conectar desde acá, y no se envió nada. WhatsApp, tus agentes, los documentos, el chat de prueba y la bandeja funcionan igual en esta computadora.',
+        cerrar: 'Cerrar',
+      },
+    },
     marca: 'Activá tu agente',
     mapa: { etiqueta: 'Pasos de la activación' },
     avance: { etiqueta: 'Avance de la activación' },
     panel: { conteo: 'Paso {{numero}} de {{total}}' },
-    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe' },
+    estado: { hecho: 'Listo', falta: 'Falta', noSeSabe: 'No se sabe', noHaceFalta: 'No hace falta' },
     pie: { listo: 'Listo, entrar a la bandeja' },
     bienvenida: {
       titular: '¿Listo para activar tu agente de IA para servicio al cliente?',
@@ -322,6 +332,8 @@ export const es = {
       notaAvance:
         'El porcentaje de la izquierda cuenta sólo los pasos que la app pudo comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no vimos.',
       empezar: 'Empezar',
+      sinCuenta:
+        'Esta versión de Tovik Lunvare funciona sin cuenta de Tovik: vincular WhatsApp, tus agentes, los documentos, el chat de prueba y la bandeja se hacen y se guardan en esta computadora.',
     },
     lecturaAgente: {
       esperando: 'Revisando qué agente tiene esta instalación…',
@@ -338,6 +350,7 @@ export const es = {
         detalleHecho: 'La cuenta de tu negocio quedó verificada en esta computadora.',
         detallePendiente: 'Creá la cuenta con tu correo y tu empresa. Es gratis y toma un minuto.',
         detalleNoSeSabe: 'No pude comprobar si la cuenta está verificada. Abrí el paso para ver qué pasó.',
+        detalleNoConfigurada: 'Esta versión no tiene configurado el servicio de cuentas de Tovik, así que este paso no hace falta.',
       },
       canales: {
         titulo: 'Activar canales',
@@ -372,7 +385,10 @@ export const es = {
         noSeSabe: 'No se sabe',
         noDisponible: 'Todavía no disponible',
         noConectado: 'No conectado',
+        noConfigurado: 'No configurado',
       },
+      nubeNoConfigurada:
+        'Instagram, Facebook y el chat del sitio pasan por la nube de Tovik, que esta versión no tiene configurada: no se pueden conectar desde acá y no se envía nada. WhatsApp se vincula directamente con esta computadora y funciona igual.',
       vias: {
         api: {
           titulo: 'Conexión por API (gratis)',
@@ -466,6 +482,9 @@ export const es = {
       },
     },
     cuenta: {
+      noConfigurada:
+        'Acá no se crea ninguna cuenta y no se envía nada. No la necesitás: vincular WhatsApp, tus agentes, los documentos, el chat de prueba y la bandeja funcionan en esta computadora sin cuenta. Sólo Instagram, Facebook y el chat del sitio la necesitarían, y esta versión tampoco los conecta.',
+      noConfiguradaSeguir: 'Continuar',
       falloLectura:
         'No pude leer la cuenta guardada en esta computadora, así que no te muestro el formulario: lo que escribieras no se podría guardar. {{detalle}}',
       reintentar: 'Volver a intentar',
@@ -1020,6 +1039,7 @@ export const es = {
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, acá se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
   },
   feedback: {
+    noConfigurado: 'Esta versión de Tovik Lunvare no tiene configurado el envío de comentarios, así que desde acá no se manda nada a Tovik.',
     titulo: 'Si algo no funciona, decinos',
     intro: 'Contanos qué pasó o qué te gustaría que hiciera Tovik Lunvare. Lo leemos todo y nos ayuda a decidir qué arreglar primero.',
     asunto: {

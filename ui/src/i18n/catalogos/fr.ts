@@ -260,6 +260,8 @@ export const fr: Catalogo = {
     nube: {
       comprobando: "Vérification de l'installation…",
       sinProvision: "Aucun canal cloud n'est encore activé sur cette installation. Quand vous activerez Instagram, Facebook ou le chat du site, leurs conversations apparaîtront ici.",
+      noConfigurada:
+        'Cette version de Tovik Lunvare n’a pas de cloud Tovik configuré : il n’y a donc ici aucune conversation d’Instagram, de Facebook ni du chat du site, et rien n’est demandé à l’extérieur. Vos conversations WhatsApp sont dans « WhatsApp local ».',
       sinVivo: 'Pas de connexion en direct : ce que vous voyez peut être ancien. Nouvel essai automatique en cours.',
       leyendo: 'Lecture des conversations…',
       errorLeer: 'Impossible de lire les conversations : {{detalle}}',
@@ -310,11 +312,19 @@ export const fr: Catalogo = {
       cuandoListo: 'Quand vous êtes prêt, cliquez sur « Générer le code ». Le code dure une minute, gardez donc le téléphone sur l’écran de scan.',
       generar: 'Générer le code',
     },
+    nube: {
+      noConfigurada: {
+        titulo: 'Ce canal a besoin du cloud Tovik',
+        texto:
+          'Cette version de Tovik Lunvare n’a pas de cloud Tovik configuré, or c’est lui qui gère Instagram, Facebook et le chat du site. C’est pourquoi ce canal ne peut pas être connecté d’ici, et rien n’a été envoyé. WhatsApp, vos agents, les documents, le chat d’essai et la boîte de réception fonctionnent quand même sur cet ordinateur.',
+        cerrar: 'Fermer',
+      },
+    },
     marca: 'Active ton agent',
     mapa: { etiqueta: "Étapes de l'activation" },
     avance: { etiqueta: "Avancement de l'activation" },
     panel: { conteo: 'Étape {{numero}} sur {{total}}' },
-    estado: { hecho: 'Fait', falta: 'À faire', noSeSabe: 'Inconnu' },
+    estado: { hecho: 'Fait', falta: 'À faire', noSeSabe: 'Inconnu', noHaceFalta: 'Pas nécessaire' },
     pie: { listo: 'Terminé, aller à la boîte de réception' },
     bienvenida: {
       titular: 'Prêt à activer ton agent IA de service client ?',
@@ -323,6 +333,8 @@ export const fr: Catalogo = {
       notaAvance:
         "Le pourcentage à gauche ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
       empezar: 'Commencer',
+      sinCuenta:
+        'Cette version de Tovik Lunvare fonctionne sans compte Tovik : lier WhatsApp, vos agents, les documents, le chat d’essai et la boîte de réception se font et restent sur cet ordinateur.',
     },
     lecturaAgente: {
       esperando: "Vérification de l'agent de cette installation…",
@@ -339,6 +351,7 @@ export const fr: Catalogo = {
         detalleHecho: 'Le compte de ton entreprise est vérifié sur cet ordinateur.',
         detallePendiente: "Crée le compte avec ton e-mail et ton entreprise. C'est gratuit et ça prend une minute.",
         detalleNoSeSabe: "Je n'ai pas pu vérifier si le compte est confirmé. Ouvre l'étape pour voir ce qui s'est passé.",
+        detalleNoConfigurada: 'Cette version n’a pas de service de comptes Tovik configuré : cette étape n’est donc pas nécessaire.',
       },
       canales: {
         titulo: 'Activer les canaux',
@@ -373,7 +386,10 @@ export const fr: Catalogo = {
         noSeSabe: 'Inconnu',
         noDisponible: 'Pas encore disponible',
         noConectado: 'Non connecté',
+        noConfigurado: 'Non configuré',
       },
+      nubeNoConfigurada:
+        'Instagram, Facebook et le chat du site passent par le cloud Tovik, que cette version n’a pas configuré : ils ne peuvent pas être connectés d’ici et rien n’est envoyé. WhatsApp se lie directement à cet ordinateur et fonctionne quand même.',
       vias: {
         api: {
           titulo: 'Connexion par API (gratuite)',
@@ -466,6 +482,9 @@ export const fr: Catalogo = {
       },
     },
     cuenta: {
+      noConfigurada:
+        'Aucun compte n’est créé ici et rien n’est envoyé. Vous n’en avez pas besoin : lier WhatsApp, vos agents, les documents, le chat d’essai et la boîte de réception fonctionnent sur cet ordinateur sans compte. Seuls Instagram, Facebook et le chat du site en auraient besoin, et cette version ne les connecte pas non plus.',
+      noConfiguradaSeguir: 'Continuer',
       falloLectura:
         "Je n'ai pas pu lire le compte enregistré sur cet ordinateur, je ne t'affiche donc pas le formulaire : ce que tu écrirais ne pourrait pas être enregistré. {{detalle}}",
       reintentar: 'Réessayer',
@@ -1018,6 +1037,7 @@ export const fr: Catalogo = {
       "L'agent a demandé de transmettre cette conversation à une personne. Dans une vraie conversation, la réponse automatique serait coupée ici et la conversation arriverait dans votre boîte. Dans le test rien n'est coupé.",
   },
   feedback: {
+    noConfigurado: 'Cette version de Tovik Lunvare n’a pas d’envoi de commentaires configuré : rien n’est donc envoyé à Tovik d’ici.',
     titulo: 'Si quelque chose ne marche pas, dites-le-nous',
     intro: "Racontez-nous ce qui s'est passé ou ce que vous aimeriez que Tovik Lunvare fasse. Nous lisons tout, et cela nous aide à décider quoi corriger d'abord.",
     asunto: {

@@ -260,6 +260,8 @@ export const it: Catalogo = {
     nube: {
       comprobando: "Verifica dell'installazione…",
       sinProvision: 'Non ci sono ancora canali cloud attivi in questa installazione. Quando attiverai Instagram, Facebook o la chat del sito, le loro conversazioni appariranno qui.',
+      noConfigurada:
+        'Questa versione di Tovik Lunvare non ha configurato il cloud di Tovik, quindi qui non ci sono conversazioni di Instagram, Facebook né della chat del sito, e non si interroga niente fuori. Le conversazioni di WhatsApp sono in «WhatsApp locale».',
       sinVivo: 'Nessuna connessione in diretta: ciò che vedi potrebbe essere vecchio. Nuovo tentativo automatico in corso.',
       leyendo: 'Lettura delle conversazioni…',
       errorLeer: 'Impossibile leggere le conversazioni: {{detalle}}',
@@ -310,11 +312,19 @@ export const it: Catalogo = {
       cuandoListo: 'Quando sei pronto, fai clic su «Genera codice». Il codice dura un minuto, quindi tieni il telefono sulla schermata di scansione.',
       generar: 'Genera codice',
     },
+    nube: {
+      noConfigurada: {
+        titulo: 'Questo canale ha bisogno del cloud di Tovik',
+        texto:
+          'Questa versione di Tovik Lunvare non ha configurato il cloud di Tovik, che è quello che gestisce Instagram, Facebook e la chat del sito. Per questo il canale non si può collegare da qui, e non è stato inviato niente. WhatsApp, i tuoi agenti, i documenti, la chat di prova e la posta in arrivo funzionano lo stesso su questo computer.',
+        cerrar: 'Chiudi',
+      },
+    },
     marca: 'Attiva il tuo agente',
     mapa: { etiqueta: "Passi dell'attivazione" },
     avance: { etiqueta: "Avanzamento dell'attivazione" },
     panel: { conteo: 'Passo {{numero}} di {{total}}' },
-    estado: { hecho: 'Fatto', falta: 'Da fare', noSeSabe: 'Non si sa' },
+    estado: { hecho: 'Fatto', falta: 'Da fare', noSeSabe: 'Non si sa', noHaceFalta: 'Non serve' },
     pie: { listo: 'Fatto, vai alla posta in arrivo' },
     bienvenida: {
       titular: 'Pronto ad attivare il tuo agente IA per il servizio clienti?',
@@ -323,6 +333,8 @@ export const it: Catalogo = {
       notaAvance:
         "La percentuale a sinistra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
       empezar: 'Inizia',
+      sinCuenta:
+        'Questa versione di Tovik Lunvare funziona senza un account Tovik: collegare WhatsApp, i tuoi agenti, i documenti, la chat di prova e la posta in arrivo si fanno e restano su questo computer.',
     },
     lecturaAgente: {
       esperando: 'Verifica di quale agente ha questa installazione…',
@@ -339,6 +351,7 @@ export const it: Catalogo = {
         detalleHecho: "L'account della tua attività è verificato su questo computer.",
         detallePendiente: "Crea l'account con la tua e-mail e la tua azienda. È gratis e richiede un minuto.",
         detalleNoSeSabe: "Non sono riuscito a verificare se l'account è confermato. Apri il passo per vedere cosa è successo.",
+        detalleNoConfigurada: 'Questa versione non ha configurato il servizio di account di Tovik, quindi questo passo non serve.',
       },
       canales: {
         titulo: 'Attivare i canali',
@@ -373,7 +386,10 @@ export const it: Catalogo = {
         noSeSabe: 'Non si sa',
         noDisponible: 'Non ancora disponibile',
         noConectado: 'Non collegato',
+        noConfigurado: 'Non configurato',
       },
+      nubeNoConfigurada:
+        'Instagram, Facebook e la chat del sito passano per il cloud di Tovik, che questa versione non ha configurato: non si possono collegare da qui e non si invia niente. WhatsApp si collega direttamente a questo computer e funziona lo stesso.',
       vias: {
         api: {
           titulo: 'Collegamento via API (gratis)',
@@ -466,6 +482,9 @@ export const it: Catalogo = {
       },
     },
     cuenta: {
+      noConfigurada:
+        'Qui non si crea nessun account e non si invia niente. Non ti serve: collegare WhatsApp, i tuoi agenti, i documenti, la chat di prova e la posta in arrivo funzionano su questo computer senza account. Solo Instagram, Facebook e la chat del sito ne avrebbero bisogno, e nemmeno loro si collegano in questa versione.',
+      noConfiguradaSeguir: 'Continua',
       falloLectura:
         "Non sono riuscito a leggere l'account salvato su questo computer, quindi non ti mostro il modulo: quello che scriveresti non si potrebbe salvare. {{detalle}}",
       reintentar: 'Riprova',
@@ -1017,6 +1036,7 @@ export const it: Catalogo = {
       'L’agente ha chiesto di passare questa conversazione a una persona. In una conversazione reale qui si spegnerebbe la risposta automatica e ti arriverebbe nella casella. Nella prova non si spegne niente.',
   },
   feedback: {
+    noConfigurado: 'Questa versione di Tovik Lunvare non ha configurato l’invio dei commenti, quindi da qui non si invia niente a Tovik.',
     titulo: 'Se qualcosa non funziona, diccelo',
     intro: 'Raccontaci cosa è successo o cosa vorresti che Tovik Lunvare facesse. Leggiamo tutto, e ci aiuta a decidere cosa correggere prima.',
     asunto: {

@@ -259,6 +259,8 @@ export const zh: Catalogo = {
     nube: {
       comprobando: '正在检查安装…',
       sinProvision: '此安装尚未启用任何云端渠道。启用 Instagram、Facebook 或网站聊天后，它们的对话会显示在这里。',
+      noConfigurada:
+        '此版本的 Tovik Lunvare 未配置 Tovik 云端，因此这里没有 Instagram、Facebook 或网站聊天的对话，也不会向外部查询任何内容。WhatsApp 对话在“本地 WhatsApp”中。',
       sinVivo: '没有实时连接：您看到的内容可能已过时。正在自动重试。',
       leyendo: '正在读取对话…',
       errorLeer: '无法读取对话：{{detalle}}',
@@ -309,17 +311,27 @@ export const zh: Catalogo = {
       cuandoListo: '准备好后，点击“生成代码”。代码有效期为一分钟，请让手机停留在扫描界面。',
       generar: '生成代码',
     },
+    nube: {
+      noConfigurada: {
+        titulo: '此渠道需要 Tovik 云端',
+        texto:
+          '此版本的 Tovik Lunvare 未配置 Tovik 云端，而 Instagram、Facebook 和网站聊天都由云端提供服务。因此无法在这里连接此渠道，也没有发送任何内容。WhatsApp、你的智能客服、文档、测试聊天和收件箱在本电脑上照常可用。',
+        cerrar: '关闭',
+      },
+    },
     marca: '激活你的智能客服',
     mapa: { etiqueta: '激活步骤' },
     avance: { etiqueta: '激活进度' },
     panel: { conteo: '第 {{numero}} 步，共 {{total}} 步' },
-    estado: { hecho: '已完成', falta: '未完成', noSeSabe: '无法确定' },
+    estado: { hecho: '已完成', falta: '未完成', noSeSabe: '无法确定', noHaceFalta: '无需此步' },
     pie: { listo: '完成，进入收件箱' },
     bienvenida: {
       titular: '准备好激活你的 AI 客服了吗？',
       promesa: '激活一个客服只需 5 分钟，而且免费。完成后，你将拥有一个能即时回复客户、同时处理多个对话并帮你卖得更多的客服。',
       notaAvance: '左侧的百分比只计入应用能够确认的步骤。如果某一步显示“无法确定”，我们不会计入：宁可少算，也不把没看到的事情当作已完成。',
       empezar: '开始',
+      sinCuenta:
+        '此版本的 Tovik Lunvare 无需 Tovik 账户即可使用：关联 WhatsApp、你的智能客服、文档、测试聊天和收件箱都在本电脑上完成并保存。',
     },
     lecturaAgente: {
       esperando: '正在查看这个安装有哪个客服…',
@@ -336,6 +348,7 @@ export const zh: Catalogo = {
         detalleHecho: '你的商家账户已在这台电脑上验证。',
         detallePendiente: '用你的邮箱和公司创建账户。免费，只需一分钟。',
         detalleNoSeSabe: '无法确认账户是否已验证。打开这一步看看发生了什么。',
+        detalleNoConfigurada: '此版本未配置 Tovik 账户服务，因此无需此步。',
       },
       canales: {
         titulo: '启用渠道',
@@ -368,7 +381,10 @@ export const zh: Catalogo = {
         noSeSabe: '无法确定',
         noDisponible: '暂不可用',
         noConectado: '未连接',
+        noConfigurado: '未配置',
       },
+      nubeNoConfigurada:
+        'Instagram、Facebook 和网站聊天通过 Tovik 云端运行，而此版本未配置云端：无法在这里连接，也不会发送任何内容。WhatsApp 直接与本电脑关联，照常可用。',
       vias: {
         api: {
           titulo: '通过 API 连接（免费）',
@@ -456,6 +472,9 @@ export const zh: Catalogo = {
       },
     },
     cuenta: {
+      noConfigurada:
+        '这里不会创建账户，也不会发送任何内容。你不需要账户：关联 WhatsApp、你的智能客服、文档、测试聊天和收件箱在本电脑上无需账户即可使用。只有 Instagram、Facebook 和网站聊天需要账户，而此版本也不连接它们。',
+      noConfiguradaSeguir: '继续',
       falloLectura: '无法读取保存在这台电脑上的账户，所以不显示表单：你填写的内容将无法保存。{{detalle}}',
       reintentar: '重试',
       leyendo: '正在读取保存在这台电脑上的账户…',
@@ -979,6 +998,7 @@ export const zh: Catalogo = {
     derivaAviso: '智能体请求把这段对话转给人。在真实对话中，这里会关闭自动回复，对话会进入你的收件箱。测试中不会关闭任何东西。',
   },
   feedback: {
+    noConfigurado: '此版本的 Tovik Lunvare 未配置反馈发送，因此不会从这里向 Tovik 发送任何内容。',
     titulo: '如果有问题，请告诉我们',
     intro: '告诉我们发生了什么，或者您希望 Tovik Lunvare 做什么。我们会阅读每一条，这能帮助我们决定先修复什么。',
     asunto: {
