@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # comes first for every step; a missing folder on PATH is harmless.
 export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
 
-.PHONY: all deps npm-deps configure build build-asan test run clean
+.PHONY: all deps npm-deps configure build build-asan test run deb clean
 
 all: build
 
@@ -49,6 +49,13 @@ test: build $(if $(filter 1,$(ASAN)),build-asan)
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tovik-lunvare
 	@$(BUILD)/src/arranque/tovik-lunvare
+
+# The Debian package of the program, build/tovik-lunvare_<version>_amd64.deb
+# (scripts/paquete-deb.sh; scripts/probar-paquete.sh installs and starts it in a fresh
+# Debian 12).
+deb: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tovik-lunvare
+	@bash scripts/paquete-deb.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -6,12 +6,16 @@
 # of this tree. The Makefile puts .herramientas/node/bin first on PATH, and the build
 # links that Node beside the programs it makes, where the program's Node lookup finds
 # it. Idempotent; runs as the user (it writes only inside the tree).
+#
+# With a folder (scripts/instalar-node.sh <folder>), the pinned Node is brought into it
+# whatever the system's is: the Debian package carries that one (scripts/paquete-deb.sh),
+# since Debian 12's own is older than 20 on the machines it is installed on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 version=20.20.2
 sha512=3de1d033cc007661ed640d66068732819c6ce4b8945adb097b3413901774898f7cecaa46ac3d4edad544c9dbcc662b9771e45a9f1b7bae34e70c407038fba3a1
-destino=.herramientas/node
+destino=${1:-.herramientas/node}
 
 [[ -x $destino/bin/node && "$("$destino/bin/node" --version 2>/dev/null)" == "v$version" ]] && exit 0
 
@@ -22,7 +26,7 @@ while read -r n; do
   sistema=$n
   break
 done < <(type -ap node)
-if [[ -n $sistema ]]; then
+if [[ -n $sistema && $# -eq 0 ]]; then
   mayor=$("$sistema" --version 2>/dev/null | sed -nE 's/^v([0-9]+)\..*/\1/p')
   if (( ${mayor:-0} >= 20 )); then
     rm -rf "$destino"  # a Node fetched earlier would shadow the system's on PATH
