@@ -109,7 +109,7 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
       <Confirmacion
         mensaje={
           pregunta.tipo === 'vaciar'
-            ? t('admin.marco.agentes.confirmarVaciar', { n: papelera.length })
+            ? t('admin.marco.agentes.confirmarVaciar', { n: papelera.length, count: papelera.length })
             : t(pregunta.tipo === 'eliminar' ? 'admin.marco.agentes.confirmarEliminar' : 'admin.marco.agentes.confirmarPurgar', {
                 nombre: pregunta.nombre,
               })

@@ -396,6 +396,7 @@ export const en: Catalogo = {
       },
       estado: {
         indexado: 'Ready to search · {{fragmentos}} fragments',
+        indexado_one: 'Ready to search · {{fragmentos}} fragment',
         fallo: 'Could not be read',
         preparando: 'Preparing the search…',
       },
@@ -693,6 +694,7 @@ export const en: Catalogo = {
     demora: 'Processing is taking longer than expected. Open this section again in a few minutes.',
     badge: {
       indexado: 'Indexed · {{n}} chunks',
+      indexado_one: 'Indexed · {{n}} chunk',
       fallo: 'Failed',
       procesando: 'Processing…',
     },
@@ -824,7 +826,9 @@ export const en: Catalogo = {
         confirmarEliminar: '“{{nombre}}” will be deleted. It stays in the trash with its conversations and documents; it can be restored.',
         vaciar: 'Empty trash',
         confirmarVaciar:
-          '{{n}} agent(s) in the trash will be erased for good, with their conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
+          '{{n}} agents in the trash will be erased for good, with their conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
+        confirmarVaciar_one:
+          '{{n}} agent in the trash will be erased for good, with its conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
         restaurar: 'Restore',
         purgar: 'Erase for good',
         confirmarPurgar:
@@ -839,6 +843,7 @@ export const en: Catalogo = {
       instrucciones: {
         etiqueta: 'Agent instructions',
         caracteres: '{{n}} characters',
+        caracteres_one: '{{n}} character',
       },
       persona: {
         titulo: 'Persona',

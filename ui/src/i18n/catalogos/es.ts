@@ -396,6 +396,7 @@ export const es = {
       },
       estado: {
         indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        indexado_one: 'Listo para consultar · {{fragmentos}} fragmento',
         fallo: 'No se pudo leer',
         preparando: 'Preparando la búsqueda…',
       },
@@ -693,6 +694,7 @@ export const es = {
     demora: 'El procesamiento está tardando más de lo esperado. Volvé a abrir la sección en unos minutos.',
     badge: {
       indexado: 'Indexado · {{n}} fragmentos',
+      indexado_one: 'Indexado · {{n}} fragmento',
       fallo: 'Falló',
       procesando: 'Procesando…',
     },
@@ -828,7 +830,9 @@ export const es = {
           'Se va a eliminar «{{nombre}}». Queda en la papelera con sus conversaciones y documentos; se puede restaurar.',
         vaciar: 'Vaciar papelera',
         confirmarVaciar:
-          'Se van a borrar para siempre {{n}} agente(s) de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+          'Se van a borrar para siempre {{n}} agentes de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+        confirmarVaciar_one:
+          'Se va a borrar para siempre {{n}} agente de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
         restaurar: 'Restaurar',
         purgar: 'Borrar para siempre',
         confirmarPurgar:
@@ -843,6 +847,7 @@ export const es = {
       instrucciones: {
         etiqueta: 'Instrucciones del agente',
         caracteres: '{{n}} caracteres',
+        caracteres_one: '{{n}} carácter',
       },
       persona: {
         titulo: 'Persona',

@@ -396,6 +396,7 @@ export const fr: Catalogo = {
       },
       estado: {
         indexado: 'Prêt à consulter · {{fragmentos}} fragments',
+        indexado_one: 'Prêt à consulter · {{fragmentos}} fragment',
         fallo: 'Illisible',
         preparando: 'Préparation de la recherche…',
       },
@@ -693,6 +694,7 @@ export const fr: Catalogo = {
     demora: 'Le traitement prend plus de temps que prévu. Rouvrez la section dans quelques minutes.',
     badge: {
       indexado: 'Indexé · {{n}} fragments',
+      indexado_one: 'Indexé · {{n}} fragment',
       fallo: 'Échec',
       procesando: 'Traitement…',
     },
@@ -827,7 +829,9 @@ export const fr: Catalogo = {
           '« {{nombre}} » va être supprimé. Il reste dans la corbeille avec ses conversations et ses documents ; il peut être restauré.',
         vaciar: 'Vider la corbeille',
         confirmarVaciar:
-          '{{n}} agent(s) de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+          '{{n}} agents de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+        confirmarVaciar_one:
+          '{{n}} agent de la corbeille va être effacé pour toujours, avec ses conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
         restaurar: 'Restaurer',
         purgar: 'Effacer pour toujours',
         confirmarPurgar:
@@ -842,6 +846,7 @@ export const fr: Catalogo = {
       instrucciones: {
         etiqueta: 'Instructions de l’agent',
         caracteres: '{{n}} caractères',
+        caracteres_one: '{{n}} caractère',
       },
       persona: {
         titulo: 'Persona',
