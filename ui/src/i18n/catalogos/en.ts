@@ -753,6 +753,9 @@ export const en: Catalogo = {
       reintentar: 'Retry',
       sinAgentes: 'There are no agents yet',
       volver: 'Back',
+      administrado:
+        'This section sets up {{nombre}}, the first active agent by name. To set up another one, pause the agents before it in the list above.',
+      todosPausados: 'Every agent is paused. Resume one in the list above to set it up.',
       secciones: {
         general: 'General',
         documentos: 'Documents',
@@ -821,6 +824,8 @@ export const en: Catalogo = {
         papeleraVacia: 'The trash is empty',
         nombreDe: 'Name of {{nombre}}',
         pausado: 'paused',
+        pausar: 'Pause',
+        reanudar: 'Resume',
         duplicar: 'Duplicate',
         eliminar: 'Delete',
         confirmarEliminar: '“{{nombre}}” will be deleted. It stays in the trash with its conversations and documents; it can be restored.',

@@ -753,6 +753,9 @@ export const esES: Catalogo = {
       reintentar: 'Reintentar',
       sinAgentes: 'Todavía no hay agentes',
       volver: 'Volver',
+      administrado:
+        'Esta sección configura a {{nombre}}, el primer agente activo por orden de nombre. Para configurar otro, pausa en la lista de arriba los que van antes que él.',
+      todosPausados: 'Todos los agentes están en pausa. Reanuda uno en la lista de arriba para configurarlo.',
       secciones: {
         general: 'General',
         documentos: 'Documentos',
@@ -824,6 +827,8 @@ export const esES: Catalogo = {
         papeleraVacia: 'La papelera está vacía',
         nombreDe: 'Nombre de {{nombre}}',
         pausado: 'pausado',
+        pausar: 'Pausar',
+        reanudar: 'Reanudar',
         duplicar: 'Duplicar',
         eliminar: 'Eliminar',
         confirmarEliminar:

@@ -753,6 +753,9 @@ export const es = {
       reintentar: 'Reintentar',
       sinAgentes: 'Todavía no hay agentes',
       volver: 'Volver',
+      administrado:
+        'Esta sección configura a {{nombre}}, el primer agente activo por orden de nombre. Para configurar otro, pausá en la lista de arriba los que van antes que él.',
+      todosPausados: 'Todos los agentes están pausados. Reanudá uno en la lista de arriba para configurarlo.',
       secciones: {
         general: 'General',
         documentos: 'Documentos',
@@ -824,6 +827,8 @@ export const es = {
         papeleraVacia: 'La papelera está vacía',
         nombreDe: 'Nombre de {{nombre}}',
         pausado: 'pausado',
+        pausar: 'Pausar',
+        reanudar: 'Reanudar',
         duplicar: 'Duplicar',
         eliminar: 'Eliminar',
         confirmarEliminar:

@@ -753,6 +753,9 @@ export const fr: Catalogo = {
       reintentar: 'Réessayer',
       sinAgentes: 'Il n’y a pas encore d’agents',
       volver: 'Retour',
+      administrado:
+        'Cette section configure {{nombre}}, le premier agent actif par ordre de nom. Pour en configurer un autre, mettez en pause dans la liste ci-dessus les agents qui le précèdent.',
+      todosPausados: 'Tous les agents sont en pause. Reprenez-en un dans la liste ci-dessus pour le configurer.',
       secciones: {
         general: 'Général',
         documentos: 'Documents',
@@ -823,6 +826,8 @@ export const fr: Catalogo = {
         papeleraVacia: 'La corbeille est vide',
         nombreDe: 'Nom de {{nombre}}',
         pausado: 'en pause',
+        pausar: 'Mettre en pause',
+        reanudar: 'Reprendre',
         duplicar: 'Dupliquer',
         eliminar: 'Supprimer',
         confirmarEliminar:

@@ -753,6 +753,9 @@ export const it: Catalogo = {
       reintentar: 'Riprova',
       sinAgentes: 'Non ci sono ancora agenti',
       volver: 'Indietro',
+      administrado:
+        'Questa sezione configura {{nombre}}, il primo agente attivo in ordine di nome. Per configurarne un altro, metti in pausa nell’elenco qui sopra gli agenti che lo precedono.',
+      todosPausados: 'Tutti gli agenti sono in pausa. Riprendine uno nell’elenco qui sopra per configurarlo.',
       secciones: {
         general: 'Generale',
         documentos: 'Documenti',
@@ -823,6 +826,8 @@ export const it: Catalogo = {
         papeleraVacia: 'Il cestino è vuoto',
         nombreDe: 'Nome di {{nombre}}',
         pausado: 'in pausa',
+        pausar: 'Metti in pausa',
+        reanudar: 'Riprendi',
         duplicar: 'Duplica',
         eliminar: 'Elimina',
         confirmarEliminar:

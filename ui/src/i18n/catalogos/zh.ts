@@ -734,6 +734,9 @@ export const zh: Catalogo = {
       reintentar: '重试',
       sinAgentes: '还没有智能体',
       volver: '返回',
+      administrado:
+        '此处配置的是 {{nombre}}，即按名称排序的第一个启用中的智能体。要配置其他智能体，请在上方列表中暂停排在它前面的智能体。',
+      todosPausados: '所有智能体都已暂停。请在上方列表中恢复一个智能体以进行配置。',
       secciones: {
         general: '常规',
         documentos: '文档',
@@ -800,6 +803,8 @@ export const zh: Catalogo = {
         papeleraVacia: '回收站是空的',
         nombreDe: '{{nombre}} 的名称',
         pausado: '已暂停',
+        pausar: '暂停',
+        reanudar: '恢复',
         duplicar: '复制',
         eliminar: '删除',
         confirmarEliminar: '将删除“{{nombre}}”。它会连同对话和文档留在回收站中，可以恢复。',
