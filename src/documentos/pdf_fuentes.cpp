@@ -42,8 +42,6 @@ constexpr std::array<char32_t, 128> kMacRoman80 = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
-bool es_escalar(std::uint64_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
-
 std::optional<std::uint64_t> hex_sin_signo(std::string_view s, std::size_t max_digitos) {
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
