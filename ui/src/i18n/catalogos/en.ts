@@ -1034,6 +1034,7 @@ export const en: Catalogo = {
       ejemplo: 'If it is a problem, tell us what you were doing and what you expected to happen. The more concrete, the sooner we can fix it.',
     },
     enviar: 'Send',
+    contacto: 'I would like a reply at {{email}}. Without this tick the comment arrives without my name or e-mail.',
     enviando: 'Sending…',
     pie: 'For other modules visit',
     gracias: {

@@ -1041,6 +1041,7 @@ export const esES: Catalogo = {
       ejemplo: 'Si es un problema, cuéntanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, antes lo podremos arreglar.',
     },
     enviar: 'Enviar',
+    contacto: 'Quiero que me respondan a {{email}}. Sin esta marca el comentario llega sin mi nombre ni mi correo.',
     enviando: 'Enviando…',
     pie: 'Para otros módulos, visita',
     gracias: {

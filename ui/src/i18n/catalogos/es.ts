@@ -1041,6 +1041,7 @@ export const es = {
       ejemplo: 'Si es un problema, contanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, más rápido lo podemos arreglar.',
     },
     enviar: 'Enviar',
+    contacto: 'Quiero que me respondan a {{email}}. Sin esta marca el comentario llega sin mi nombre ni mi correo.',
     enviando: 'Enviando…',
     pie: 'Para otros módulos visitá',
     gracias: {

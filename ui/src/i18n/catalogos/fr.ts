@@ -1039,6 +1039,7 @@ export const fr: Catalogo = {
       ejemplo: "Si c'est un problème, dites-nous ce que vous faisiez et ce que vous attendiez. Plus c'est précis, plus vite nous pouvons le corriger.",
     },
     enviar: 'Envoyer',
+    contacto: 'Je souhaite une réponse à {{email}}. Sans cette case cochée, le commentaire arrive sans mon nom ni mon adresse e-mail.',
     enviando: 'Envoi…',
     pie: "Pour d'autres modules, visitez",
     gracias: {

@@ -1038,6 +1038,7 @@ export const it: Catalogo = {
       ejemplo: 'Se è un problema, raccontaci cosa stavi facendo e cosa ti aspettavi. Più è concreto, prima possiamo correggerlo.',
     },
     enviar: 'Invia',
+    contacto: 'Voglio una risposta a {{email}}. Senza questa spunta il commento arriva senza il mio nome né la mia e-mail.',
     enviando: 'Invio in corso…',
     pie: 'Per altri moduli visita',
     gracias: {

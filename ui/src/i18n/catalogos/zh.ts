@@ -999,6 +999,7 @@ export const zh: Catalogo = {
       ejemplo: '如果是问题，请告诉我们您当时在做什么、期望发生什么。越具体，我们修复得越快。',
     },
     enviar: '发送',
+    contacto: '我希望通过 {{email}} 收到回复。不勾选的话，反馈不会附带我的姓名和邮箱。',
     enviando: '正在发送…',
     pie: '其他模块请访问',
     gracias: {
