@@ -149,6 +149,7 @@ TEST_F(SinServicios, CadaPantallaQueLlamariaAUnServicioDiceQueNoEstaConfiguradoY
       << s().texto("main");
   EXPECT_EQ(s().texto("[data-testid='activacion-porcentaje']"), "25%");
   EXPECT_EQ(s().texto("[data-testid='paso-cuenta'] .activacion-insignia"), "–");
+  EXPECT_NE(s().texto("[data-testid='activacion-sin-cuenta']").find("funciona sin cuenta de Tovik"), std::string::npos);
   ASSERT_TRUE(s().esperar("[data-testid='canales-nube-no-configurada']")) << s().texto("main");
   for (const char* baldosa : {"instagram", "facebook", "web"}) {
     EXPECT_EQ(s().texto(std::string("[data-testid='baldosa-") + baldosa + "'] .canal-insignia"), "No configurado") << baldosa;

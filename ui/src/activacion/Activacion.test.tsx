@@ -199,6 +199,7 @@ describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
     await abrir_shell();
     await esperar(() => d.por('paso-canales')?.getAttribute('aria-current') === 'step');
     expect(porcentaje()).toBe('25%');
+    expect(d.por('activacion-sin-cuenta')?.textContent).toContain('funciona sin cuenta de Tovik');
     expect(insignia('cuenta')).toBe('–');
     expect(d.por('paso-cuenta')?.getAttribute('title')).toBe('No hace falta');
     await pulsar(d.por('paso-cuenta'));
@@ -207,8 +208,6 @@ describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
     expect(d.por('cuenta-form-datos')).toBeNull();
     await pulsar(d.por('cuenta-no-configurada-continuar'));
     await esperar(() => d.por('paso-canales')?.getAttribute('aria-current') === 'step');
-    await pulsar(d.por('paso-canales'));
-    expect(d.por('activacion-sin-cuenta')?.textContent).toContain('funciona sin cuenta de Tovik');
 
     // Everything local done: 100 % and the closing button, with no account row at all.
     transporte = { vinculado: true };
@@ -223,6 +222,15 @@ describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
     await pulsar(d.por('area-activacion'));
     await esperar(() => porcentaje() === '100%');
     expect(d.por('activacion-listo')).not.toBeNull();
+    // At the end the welcome does not claim five steps done: one was not needed.
+    await pulsar(d.por('paso-agente'));
+    await esperar(() => d.por('agente-guardar') !== null);
+    await pulsar(d.por('agente-guardar'));
+    await esperar(() => d.por('agente-continuar') !== null);
+    await pulsar(d.por('agente-continuar'));
+    await esperar(() => d.por('panel-instalacion') !== null);
+    expect(d.por('panel-instalacion')?.textContent).toContain('Los pasos que hacen falta en esta versión están hechos.');
+    expect(d.por('activacion-sin-cuenta')).not.toBeNull();
     expect(await servidor.sql('SELECT COUNT(*) AS n FROM lunvare_cuenta')).toEqual([{ n: 0 }]);
   });
 });
