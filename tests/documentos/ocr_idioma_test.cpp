@@ -370,7 +370,8 @@ TEST_F(Idioma, ElCurlDeVerdadContraUnServidorLocal) {
   TL_REQUIERE(fs::exists("/usr/bin/curl"), "sin curl");
   prueba_embeddings::ServidorModelo servidor(tmp_.ruta());
   ASSERT_EQ(servidor.error(), "");
-  fs::copy_file(servido_, servidor.carpeta() / "spa.traineddata.gz");
+  fs::create_directories(servidor.carpeta() / "4.0.0");
+  fs::copy_file(servido_, servidor.carpeta() / "4.0.0" / "spa.traineddata.gz");
   fuente_.curl = "/usr/bin/curl";
   fuente_.host = servidor.host() + "/ok";
   auto r = ocr::instalar_idioma(carpeta_, 0, fuente_);
@@ -378,7 +379,7 @@ TEST_F(Idioma, ElCurlDeVerdadContraUnServidorLocal) {
   EXPECT_EQ(leer_todo(instalado()), datos_);
 
   fs::remove(instalado());
-  fs::remove(servidor.carpeta() / "spa.traineddata.gz");
+  fs::remove(servidor.carpeta() / "4.0.0" / "spa.traineddata.gz");
   r = ocr::instalar_idioma(carpeta_, 0, fuente_);
   ASSERT_FALSE(r.has_value());
   const auto* e = std::get_if<ocr::DescargaIdioma>(&r.error());
