@@ -63,10 +63,19 @@ ln -s "../lib/$nombre/bin/$nombre" "$raiz/usr/bin/$nombre"
 # The Node scripts the program starts, the modules they import, and their packages as
 # the lockfile pins them, without the development ones and without the prebuilt
 # binaries of other systems and processors.
-for f in canal.mjs canal-mapeo.mjs canal-protocolo.mjs embed.mjs guardas.mjs ocr.mjs ocr-red.mjs validar.mjs \
-  package.json package-lock.json; do
+# The scripts are the four the program starts and every module they import, followed
+# from import to import (the simulator and the tests stay out).
+pendientes=(canal.mjs embed.mjs ocr.mjs validar.mjs)
+while ((${#pendientes[@]} > 0)); do
+  f=${pendientes[0]}
+  pendientes=("${pendientes[@]:1}")
+  [[ -f $recursos/sidecar/$f ]] && continue
+  [[ -f sidecar/$f ]] || { echo "sidecar/$f no existe (lo importa uno de los scripts)" >&2; exit 1; }
   install -m 0644 "sidecar/$f" "$recursos/sidecar/$f"
+  while read -r importado; do pendientes+=("$importado"); done < <(
+    grep -oE "(from|import\() *'\./[^']+'" "sidecar/$f" | sed -E "s/.*'\.\/([^']+)'/\1/")
 done
+install -m 0644 sidecar/package.json sidecar/package-lock.json "$recursos/sidecar/"
 cp -a sidecar/node_modules "$recursos/sidecar/"
 (cd "$recursos/sidecar" && npm prune --omit=dev --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
 modulos=$recursos/sidecar/node_modules

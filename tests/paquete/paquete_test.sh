@@ -54,7 +54,7 @@ for script in canal.mjs embed.mjs ocr.mjs validar.mjs; do tiene '-rw-r--r--' "$l
 for f in "$x/$lib/Resources/sidecar/"*.mjs; do
   while read -r modulo; do
     [[ -f "$x/$lib/Resources/sidecar/$modulo" ]] || falla "$(basename "$f") importa ./$modulo, que no está en el paquete"
-  done < <(grep -oE "from '\./[^']+'" "$f" | sed -E "s/from '\.\/(.*)'/\1/")
+  done < <(grep -oE "(from|import\() *'\./[^']+'" "$f" | sed -E "s/.*'\.\/([^']+)'/\1/")
 done
 
 # Nothing that belongs to the tests or to another system, nothing not root's.
