@@ -6,6 +6,7 @@ import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
+import { fecha_legible } from '../i18n/fechas';
 import {
   LARGO_MAXIMO_ETIQUETA,
   PALETA,
@@ -96,7 +97,7 @@ function FormularioEtiqueta({
 }
 
 export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: PropsEtiquetas) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { lectura, fijarLectura, generacion } = usar_lectura<EtiquetasConversacion>(conversacionId, puerto.leer);
   const [guardando, fijarGuardando] = useState<string | null>(null);
   const [rechazo, fijarRechazo] = useState<string | null>(null);
@@ -165,7 +166,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
         <ul className="etiquetas-aplicadas" data-testid="etiquetas-aplicadas">
           {tags.aplicados.map((a) => (
             <li key={a.id}>
-              <Chip color={a.color} titulo={t('inbox.tags.etiquetadaEl', { fecha: a.aplicadoEl })}>
+              <Chip color={a.color} titulo={t('inbox.tags.etiquetadaEl', { fecha: fecha_legible(a.aplicadoEl, i18n.language) ?? a.aplicadoEl })}>
                 {a.nombre}
                 <button
                   type="button"
