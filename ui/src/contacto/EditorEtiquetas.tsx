@@ -69,12 +69,12 @@ function FormularioEtiqueta({
             type="button"
             role="radio"
             aria-checked={color === c}
-            className="etiqueta-muestra chip-etiqueta"
+            className="etiqueta-muestra boton-chip"
             data-color={c ?? 'ninguno'}
             data-testid={`etiqueta-color-${c ?? 'ninguno'}`}
             onClick={() => fijarColor(c)}
           >
-            {c === null ? t('inbox.tags.editor.sinColor') : t(`inbox.tags.editor.colores.${c}`)}
+            <Chip color={c}>{c === null ? t('inbox.tags.editor.sinColor') : t(`inbox.tags.editor.colores.${c}`)}</Chip>
           </button>
         ))}
       </div>
@@ -205,7 +205,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
                   <div className="etiqueta-fila">
                     <button
                       type="button"
-                      className="chip-etiqueta chip-alternar"
+                      className="boton-chip chip-alternar"
                       data-color={c.color ?? 'ninguno'}
                       aria-pressed={aplicada(c.id)}
                       disabled={guardando !== null}
@@ -216,7 +216,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
                         )
                       }
                     >
-                      {c.nombre}
+                      <Chip color={c.color}>{c.nombre}</Chip>
                     </button>
                     <span className="ficha-nota" data-testid={`etiqueta-usos-${c.id}`}>
                       {usos(c.usos)}
