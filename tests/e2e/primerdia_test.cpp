@@ -3,9 +3,11 @@
 // activation (the account against the loopback doubles of the hosted services,
 // WhatsApp paired with the simulated daemon, a document, the agent's instructions),
 // the agent's settings (a persona block, a block on the flow canvas, the journey
-// tabs), its documents and its channel, the test chat with an answer that asks for a
-// person, and the inbox with a customer's message, the automatic reply and a reply
-// written by hand. The AI tool is a stand-in claude on the program's PATH.
+// tabs), its documents (and one of a kind it cannot read) and its channel, the test
+// chat with an answer that asks for a person, the inbox with a customer's message, the
+// automatic reply and a reply written by hand, both shown with no reload, and a second
+// agent that the frame administers once the first is paused. The AI tool is a
+// stand-in claude on the program's PATH.
 //
 // Every screen is read in both themes, switched with the top bar's button (revisiones.h):
 // no text outside the chosen catalogue, every text and control at WCAG AA contrast,
@@ -15,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "dobles.h"
 #include "herramientas/requisitos.h"
@@ -41,7 +42,8 @@ constexpr const char* kBloque = "Ofrecé siempre el pan del día.";
 // The program linked into a folder of its own, with the simulated daemon as the
 // channel script it finds beside itself, and a claude stand-in on its PATH: it says
 // it is signed in, asks for a person when the prompt holds DERIVAR, and otherwise
-// answers the customer.
+// answers the customer once the file "responder" beside it exists (so the test
+// chooses when the automatic reply arrives: after the conversation is open).
 class Instalacion {
  public:
   bool preparar(std::string& error) {
@@ -76,7 +78,8 @@ class Instalacion {
            "elif [ \"$1\" = --version ]; then SALIDA='2.1.0 (Claude Code)'\n"
            "else case $(/bin/cat) in\n"
            "  *DERIVAR*) SALIDA='" << kDerivacion << "' ;;\n"
-           "  *) SALIDA='" << kRespuestaIa << "' ;;\n"
+           "  *) i=0; while [ ! -f \"$dir/responder\" ] && [ $i -lt 600 ]; do /bin/sleep 0.1; i=$((i+1)); done\n"
+           "     SALIDA='" << kRespuestaIa << "' ;;\n"
            "esac; fi\n";
     if (!fs::exists(carpeta / "tovik-lunvare") || !fs::exists(raiz_ / "sidecar/canal.mjs") || !fs::exists(falsos / "claude")) {
       error = "no se pudo preparar la instalación en " + raiz_.string();
@@ -91,6 +94,8 @@ class Instalacion {
   }
 
   fs::path raiz() const { return raiz_; }
+  // Lets the stand-in answer the customer.
+  void dejar_responder() const { std::ofstream(raiz_ / "falsos/responder") << ""; }
   fs::path programa() const { return raiz_ / "programa/arranque/tovik-lunvare"; }
   std::string entorno() const {
     return "TL_SIM_GUION=" + e2e::comillas((raiz_ / "guion.json").string()) +
@@ -199,7 +204,14 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
     ASSERT_TRUE(s.pulsar("[data-testid='baldosa-whatsapp']")) << s.ultimo_error();
     // Open: the dialog holds the focus (its trap is in place) before its button is pressed.
     ASSERT_TRUE(s.esperar_que("return !!document.activeElement?.closest('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
-    ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+    // A press that lands while the step re-renders after the last close can be lost;
+    // a person presses again, and so does this test (and says so).
+    for (int intento = 0; intento < 3; ++intento) {
+      ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+      if (s.esperar_que("return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado !== 'cerrado';", 3s))
+        break;
+      std::printf("«Generar código» pulsado otra vez (%d)\n", intento + 1);
+    }
     if (!s.esperar("[data-testid='whatsapp-vinculado']", 30s)) {
       CAPTURAR(s, dialogo + "-sin-vincular");
       FAIL() << s.texto("[data-testid='modal-whatsapp']");
@@ -234,8 +246,6 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(s.pulsar("[data-testid='agente-copiar-ejemplo']"));
   const std::string nombre_agente =
       s.ejecutar("return document.querySelector('[data-testid=\"agente-nombre\"]').value;").value_or(Json("")).get<std::string>();
-  const std::string instrucciones =
-      s.ejecutar("return document.querySelector('[data-testid=\"agente-instrucciones\"]').value;").value_or(Json("")).get<std::string>();
   datos.push_back(nombre_agente);
   revisar("agente");
   ASSERT_TRUE(s.pulsar("[data-testid='agente-guardar']"));
@@ -270,7 +280,7 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(mostrar(s, "[data-testid='pestanas-journey']", "center"));
   revisar("agente-journey");
 
-  // Its channel: the paired WhatsApp, taken by this agent.
+  // Its channel: the paired WhatsApp, taken by this agent, which lets messages in.
   ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s))
       << s.ultimo_error();
@@ -281,21 +291,43 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"cli-resultado\"]')?.dataset.estado === 'disponible';", 30s))
       << s.ultimo_error();
   revisar("agente-whatsapp");
-  // Its documents: the one of the activation, indexed.
+  // A customer writes now that the channel has an owner: her message lands while the
+  // documents and the test chat are looked at, and is answered once she has been
+  // quiet for a while, when her conversation is open in the inbox (below).
+  escribe_el_cliente(programa->datos(), "3EB0A1B2C3D4E5F6A7B8C9D0", kPregunta);
+  // The card shows the customer's initial, as its avatar.
+  datos.insert(datos.end(), {kPregunta, kNombreCliente, kRespuestaIa, kRespuestaManual, "+50688776655", "L"});
+
+  // Its documents: one of a kind the extraction cannot read dropped beside the one of
+  // the activation.
   ASSERT_TRUE(s.pulsar("[data-testid='seccion-documentos-cabecera']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"indexed\"]') !== null;", 60s))
+  ASSERT_TRUE(s.esperar("[data-testid='zona-carga']")) << s.ultimo_error();
+  ASSERT_TRUE(s.ejecutar("const dt = new DataTransfer();"
+                         "dt.items.add(new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc'));"
+                         "document.querySelector('[data-testid=\"zona-carga\"]').dispatchEvent("
+                         "  new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));"
+                         "return true;"));
+  ASSERT_TRUE(esperar_css(s, "[data-testid='zona-carga-avisos']")) << s.ultimo_error();
+  datos.push_back("Viejo.doc");
+
+  // The activation's document indexed, and the one the extraction cannot read failed
+  // at its first attempt, with the sentence the extraction writes (in Spanish in every
+  // language, as the back end's texts are).
+  ASSERT_TRUE(s.esperar_que("return !!document.querySelector('[data-testid^=\"documento-\"][data-estado=\"indexed\"]') && "
+                            "!!document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]');",
+                            60s))
       << s.ultimo_error()
       << s.invocar("lunvare_db_select", {{"sql", "SELECT * FROM lunvare_documentos"}, {"params", Json::array()}}).dump();
+  EXPECT_EQ(s.invocar("lunvare_db_select", {{"sql", "SELECT embedding_attempt_count AS n FROM lunvare_documentos WHERE name = 'Viejo.doc'"},
+                                            {"params", Json::array()}}),
+            Json::parse(R"([{"n":1}])"));
+  datos.push_back(s.texto("[data-testid^='documento-error-']"));
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"zona-carga-avisos\"]');", 10s)) << s.ultimo_error();
   ASSERT_TRUE(mostrar(s, "[data-testid='marco-agente']"));
   revisar("agente-documentos");
 
   ASSERT_TRUE(mostrar(s, "[data-testid='panel-cli']"));
   revisar("agente-motor");
-
-  // A customer writes now: the reply is settled while the test chat runs.
-  escribe_el_cliente(programa->datos(), "3EB0A1B2C3D4E5F6A7B8C9D0", kPregunta);
-  // The card shows the customer's initial, as its avatar.
-  datos.insert(datos.end(), {kPregunta, kNombreCliente, kRespuestaIa, kRespuestaManual, "+50688776655", "L"});
 
   // The test chat: the answer asks for a person, and the screen says what that means.
   ASSERT_TRUE(s.pulsar("[data-testid='area-probar']")) << s.ultimo_error();
@@ -313,31 +345,29 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(mostrar(s, "[data-testid='probar-turno-1']", "center"));
   revisar("probar-derivacion");
 
-  // The inbox: the conversation, the automatic reply arriving in it, a reply by hand.
+  // The inbox: her conversation came in and is opened; the automatic reply, once her
+  // burst has settled, and a reply by hand then show in it, with no reload.
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
   ASSERT_TRUE(s.esperar(".fila-conversacion-abrir", 30s)) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar(".transcripto .burbuja", 20s)) << s.ultimo_error();
-  // The automatic reply, settled and sent; the conversation opened again shows it.
-  bool salio = false;
-  for (int i = 0; i < 600 && !salio; ++i) {
-    const Json r = s.invocar("lunvare_db_select",
-                             {{"sql", "SELECT COUNT(*) AS n FROM lunvare_outbox o JOIN lunvare_mensajes m ON m.id = o.mensaje_id "
-                                      "WHERE m.automatic = 1 AND o.estado = 'sent'"},
-                              {"params", Json::array()}});
-    salio = r.is_array() && !r.empty() && r[0].value("n", 0) == 1;
-    if (!salio) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_TRUE(salio) << s.invocar("lunvare_db_select", {{"sql", "SELECT direction, automatic, content, status FROM lunvare_mensajes"},
-                                                        {"params", Json::array()}})
-                            .dump();
-  ASSERT_TRUE(s.pulsar("[data-testid='cerrar-conversacion']")) << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar(".transcripto .burbuja-inbound", 20s)) << s.ultimo_error();
+  revisar("bandeja-mensaje");
+  // The reply is not written yet: the stand-in waits for the word. Meanwhile, the tags
+  // of the card.
+  EXPECT_FALSE(s.buscar(".transcripto .burbuja-outbound"));
+  ASSERT_TRUE(s.pulsar("[data-testid='etiquetas-etiquetar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='etiquetas-nueva']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='etiqueta-formulario']")) << s.ultimo_error();
+  ASSERT_TRUE(mostrar(s, "[data-testid='etiquetas']", "center"));
+  revisar("bandeja-etiquetas");
+  instalacion.dejar_responder();
   ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.transcripto .burbuja-outbound')]"
                             "  .some((b) => b.textContent.includes(" + Json(kRespuestaIa).dump() + "));",
-                            20s))
-      << s.texto("[data-testid='transcripto']");
-  ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
+                            60s))
+      << s.texto("[data-testid='transcripto']")
+      << s.invocar("lunvare_db_select", {{"sql", "SELECT direction, automatic, content, status FROM lunvare_mensajes"}, {"params", Json::array()}})
+             .dump();
   ASSERT_TRUE(s.teclear("[data-testid='composer-texto']", std::string(kRespuestaManual) + "\xee\x80\x87")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.transcripto .burbuja-outbound:not(.burbuja-optimista)')]"
                             "  .filter((b) => b.querySelector('.burbuja-envio')?.dataset.estado === 'sent').length === 2;",
@@ -346,9 +376,32 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
   revisar("bandeja-conversacion");
 
+  // A second agent: the frame administers the first by name and says so; pausing that
+  // one hands the frame to the other.
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  ASSERT_TRUE(s.pulsar("[data-testid='agentes-nuevo']")) << s.ultimo_error();
+  ASSERT_TRUE(s.teclear("[data-testid='agente-nuevo-nombre']", "Ventas")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='agente-nuevo-crear']")) << s.ultimo_error();
+  datos.push_back("Ventas");
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('[data-testid^=\"pausar-\"]').length === 2;")) << s.ultimo_error();
+  const auto administrado = [&]() { return s.texto("[data-testid='marco-agente-nombre']"); };
+  const std::string primero = administrado(), segundo = primero == "Ventas" ? nombre_agente : "Ventas";
+  EXPECT_EQ(s.texto("[data-testid='marco-administrado']"), revisor.texto(idioma, "admin.marco.administrado", {{"nombre", primero}}));
+  const std::string pausar = s.ejecutar("const c = [...document.querySelectorAll('.agente-nombre-campo')].find((c) => c.value === arguments[0]);"
+                                        "return c.closest('li').querySelector('[data-testid^=\"pausar-\"]').dataset.testid;",
+                                        Json::array({primero}))
+                                 .value_or(Json(""))
+                                 .get<std::string>();
+  ASSERT_TRUE(s.pulsar("[data-testid='" + pausar + "']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"marco-agente-nombre\"]')?.textContent === " +
+                            Json(segundo).dump() + ";"))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='marco-administrado']"), revisor.texto(idioma, "admin.marco.administrado", {{"nombre", segundo}}));
+  ASSERT_TRUE(mostrar(s, "[data-testid='lista-agentes']"));
+  revisar("agentes-segundo-administrado");
+
   const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   std::printf("primer día en %s: %.1f s\n", idioma.c_str(), segundos);
-  (void)instrucciones;
 }
 
 INSTANTIATE_TEST_SUITE_P(Idiomas, PrimerDia, ::testing::Values("es", "es-ES", "en", "it", "fr", "zh"),

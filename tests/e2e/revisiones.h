@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "webdriver.h"
@@ -39,10 +40,16 @@ class Revisor {
 
   const Json& catalogo(const std::string& idioma) const { return catalogos_[idioma]; }
 
-  // The text of `clave` in `idioma`, as the catalogue stores it.
-  std::string texto(const std::string& idioma, const std::string& clave) const {
+  // The text of `clave` in `idioma`, with `valores` in its placeholders ("{{nombre}}").
+  std::string texto(const std::string& idioma, const std::string& clave,
+                    const std::vector<std::pair<std::string, std::string>>& valores = {}) const {
     const Json& c = catalogos_[idioma];
-    return c.contains(clave) ? c[clave].get<std::string>() : "[" + clave + "]";
+    std::string t = c.contains(clave) ? c[clave].get<std::string>() : "[" + clave + "]";
+    for (const auto& [nombre, valor] : valores) {
+      const std::string marca = "{{" + nombre + "}}";
+      for (auto i = t.find(marca); i != std::string::npos; i = t.find(marca, i + valor.size())) t.replace(i, marca.size(), valor);
+    }
+    return t;
   }
 
   // The faults of the screen as it is now in `idioma`, whose test data (names,
