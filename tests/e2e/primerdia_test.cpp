@@ -231,12 +231,9 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(mostrar(s, "[data-testid='activacion']"));
   ASSERT_TRUE(s.pulsar("[data-testid='paso-documentos']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='zona-carga']")) << s.ultimo_error();
-  ASSERT_TRUE(s.ejecutar("const dt = new DataTransfer();"
-                         "dt.items.add(new File(['Pan integral: 1 500 colones la unidad. Abrimos de lunes a sábado de 8 a 18 h.'],"
-                         "  'precios.txt', {type: 'text/plain'}));"
-                         "document.querySelector('[data-testid=\"zona-carga\"]').dispatchEvent("
-                         "  new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));"
-                         "return true;"));
+  ASSERT_TRUE(e2e::soltar_archivo(s, "precios.txt", "Pan integral: 1 500 colones la unidad. Abrimos de lunes a sábado de 8 a 18 h.",
+                                  "text/plain"))
+      << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='documentos-lista'] li", 20s)) << s.texto("[data-testid='paso-documentos']");
   revisar("documentos");
 
@@ -302,11 +299,7 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   // the activation.
   ASSERT_TRUE(s.pulsar("[data-testid='seccion-documentos-cabecera']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='zona-carga']")) << s.ultimo_error();
-  ASSERT_TRUE(s.ejecutar("const dt = new DataTransfer();"
-                         "dt.items.add(new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc'));"
-                         "document.querySelector('[data-testid=\"zona-carga\"]').dispatchEvent("
-                         "  new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));"
-                         "return true;"));
+  ASSERT_TRUE(e2e::soltar_archivo(s, "Viejo.doc", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) << s.ultimo_error();
   ASSERT_TRUE(esperar_css(s, "[data-testid='zona-carga-avisos']")) << s.ultimo_error();
   datos.push_back("Viejo.doc");
 
