@@ -173,6 +173,33 @@ TEST(Ejecutar, CambiosYRowidDelManejador) {
   EXPECT_TRUE(q->empty());
 }
 
+TEST(Ejecutar, UnaSentenciaRechazadaPorSusFilasNoCambiaNada) {
+  // Inside a transaction and outside one: the rows it wrote by its first row go with the
+  // refusal, the transaction stays as it was, and the counts are the ones before it.
+  for (bool en_transaccion : {false, true}) {
+    auto c = abrir_en_memoria();
+    ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(x)"));
+    ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (1)"));
+    if (en_transaccion) ASSERT_TRUE(tl_db::ejecutar(c.get(), "BEGIN"));
+    for (const char* sql : {"INSERT INTO t VALUES (2), (3) RETURNING x", "UPDATE t SET x = 9 RETURNING x",
+                            "DELETE FROM t RETURNING x"}) {
+      auto r = tl_db::ejecutar(c.get(), sql);
+      ASSERT_FALSE(r) << sql;
+      EXPECT_EQ(r.error(), "execute: Execute returned results - did you mean to call query?");
+      EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT x FROM t"), Json::parse(R"([{"x":1}])")) << sql;
+      EXPECT_EQ(sqlite3_get_autocommit(c.get()) == 0, en_transaccion) << sql;
+    }
+    // One that answers no row is kept, as any other statement.
+    auto nada = tl_db::ejecutar(c.get(), "UPDATE t SET x = 2 WHERE x > 5 RETURNING x");
+    ASSERT_TRUE(nada) << nada.error();
+    EXPECT_EQ(nada->cambios, 0u);
+    auto ins = tl_db::ejecutar(c.get(), "INSERT INTO t SELECT 7 WHERE 0 RETURNING x");
+    ASSERT_TRUE(ins) << ins.error();
+    EXPECT_EQ(ins->ultimo_rowid, 1);
+    if (en_transaccion) ASSERT_TRUE(tl_db::ejecutar(c.get(), "COMMIT"));
+  }
+}
+
 TEST(Ejecutar, ElMotorRechazaUnaSegundaSentenciaQueLaGuardaDejaPasar) {
   auto c = abrir_en_memoria();
   // A later END (of a CASE) lets the guard pass a trigger followed by another
