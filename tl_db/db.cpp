@@ -142,29 +142,79 @@ Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql, const Json& p
                    sqlite3_last_insert_rowid(conn)};
 }
 
-Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& params) {
+namespace {
+
+// A query ready to step: prepared, bound, and the names of its result columns.
+struct Consulta {
+  Sentencia s;
+  std::vector<std::string> nombres;
+};
+
+// Guard, prepare and bind; a null statement means the text prepared to nothing.
+Resultado<Consulta> abrir_consulta(sqlite3* conn, std::string_view sql, const Json& params) {
   auto s = preparar(conn, sql);
   if (!s) return fallo(s.error());
-  Json filas = Json::array();
-  if (s->stmt == nullptr) return filas;
-  if (auto b = detalle::enlazar(conn, s->stmt, params); !b) return fallo("query: " + b.error());
-  const int columnas = sqlite3_column_count(s->stmt);
-  std::vector<std::string> nombres;
-  nombres.reserve(static_cast<std::size_t>(columnas));
+  Consulta q{std::move(*s), {}};
+  if (q.s.stmt == nullptr) return q;
+  if (auto b = detalle::enlazar(conn, q.s.stmt, params); !b) return fallo("query: " + b.error());
+  const int columnas = sqlite3_column_count(q.s.stmt);
+  q.nombres.reserve(static_cast<std::size_t>(columnas));
   for (int c = 0; c < columnas; ++c) {
-    const char* n = sqlite3_column_name(s->stmt, c);
-    nombres.emplace_back(n ? n : "");
+    const char* n = sqlite3_column_name(q.s.stmt, c);
+    q.nombres.emplace_back(n ? n : "");
   }
-  std::size_t resto = kLargoMaximoRespuesta - 2;  // the brackets of the array
+  return q;
+}
+
+// Steps the query and hands each row to `fila`, which answers false when the reply
+// would pass its cap.
+template <class F>
+Vacio recorrer(sqlite3* conn, std::string_view sql, sqlite3_stmt* stmt, F&& fila) {
   for (;;) {
-    int rc = sqlite3_step(s->stmt);
-    if (rc == SQLITE_DONE) break;
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return fallo({"next: " + mensaje_motor(conn, rc, sql), rc & 0xff});
-    auto fila = detalle::leer_fila(s->stmt, nombres, resto);
-    if (!fila) return fallo(std::string(kRespuestaDemasiadoGrande));
-    filas.push_back(std::move(*fila));
+    if (!fila()) return fallo(std::string(kRespuestaDemasiadoGrande));
   }
+}
+
+}  // namespace
+
+Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& params) {
+  auto q = abrir_consulta(conn, sql, params);
+  if (!q) return fallo(q.error());
+  Json filas = Json::array();
+  if (q->s.stmt == nullptr) return filas;
+  std::size_t resto = kLargoMaximoRespuesta - 2;  // the brackets of the array
+  auto r = recorrer(conn, sql, q->s.stmt, [&] {
+    auto fila = detalle::leer_fila(q->s.stmt, q->nombres, resto);
+    if (!fila) return false;
+    filas.push_back(std::move(*fila));
+    return true;
+  });
+  if (!r) return fallo(r.error());
   return filas;
+}
+
+Resultado<FilasEnTexto> consultar_texto(sqlite3* conn, std::string_view sql, const Json& params) {
+  auto q = abrir_consulta(conn, sql, params);
+  if (!q) return fallo(q.error());
+  detalle::Salida texto;
+  texto.push_back('[');
+  if (q->s.stmt != nullptr) {
+    const detalle::Miembros m = detalle::miembros(q->nombres);
+    const std::size_t tope = kLargoMaximoRespuesta - 1;  // the closing bracket
+    auto r = recorrer(conn, sql, q->s.stmt, [&] {
+      if (texto.size() > 1) {
+        if (texto.size() >= tope) return false;
+        texto.push_back(',');
+      }
+      return detalle::escribir_fila(q->s.stmt, m, texto, tope);
+    });
+    if (!r) return fallo(r.error());
+  }
+  texto.push_back(']');
+  return FilasEnTexto{std::move(texto).unir()};
 }
 
 // ---------------------------------------------------------------------------------
@@ -233,6 +283,11 @@ Resultado<Ejecucion> Db::ejecutar_como(Dueno dueno, std::string_view sql, const 
 Resultado<Json> Db::consultar_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<Json>>(
       dueno, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
+}
+
+Resultado<FilasEnTexto> Db::consultar_texto_como(Dueno dueno, std::string_view sql, const Json& params) {
+  return por_la_puerta<Resultado<FilasEnTexto>>(
+      dueno, [&](sqlite3* c) { return tl_db::consultar_texto(c, sql, params); });
 }
 
 Resultado<Ejecucion> Db::ejecutar(std::string_view sql, const Json& params) {

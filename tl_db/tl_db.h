@@ -111,13 +111,24 @@ Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql,
 Resultado<Json> consultar(sqlite3* conn, std::string_view sql,
                           const Json& params = Json::array());
 
+// The rows of one query already written as the compact JSON text that `consultar`'s
+// array dumps to (member order, value mapping and the same text), built straight into
+// the text: the memory the reply takes is its own length, and that length, not an
+// estimate, is held to `kLargoMaximoRespuesta`.
+struct FilasEnTexto {
+  std::string json;
+};
+Resultado<FilasEnTexto> consultar_texto(sqlite3* conn, std::string_view sql,
+                                        const Json& params = Json::array());
+
 // The engine's message for a failure, with the statement and byte offset appended
 // for SQLITE_ERROR when the engine knows where it failed.
 std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql);
 
 // The largest single value (text, blob, or the SQL text itself) on the shared handle.
 inline constexpr int kLargoMaximoValor = 256 * 1024 * 1024;
-// The largest reply of one query, counted as the length of its JSON text.
+// The largest reply of one query, counted as the length of its JSON text (exactly for
+// `consultar_texto`, from the values' sizes for `consultar`).
 inline constexpr std::size_t kLargoMaximoRespuesta = 256u * 1024 * 1024;
 inline constexpr std::string_view kRespuestaDemasiadoGrande =
     "next: la respuesta pasa de 256 MiB; pedí menos filas o columnas más cortas";
@@ -151,6 +162,8 @@ class Db {
                                      const Json& params = Json::array());
   Resultado<Json> consultar_como(Dueno dueno, std::string_view sql,
                                  const Json& params = Json::array());
+  Resultado<FilasEnTexto> consultar_texto_como(Dueno dueno, std::string_view sql,
+                                               const Json& params = Json::array());
   Resultado<Ejecucion> ejecutar(std::string_view sql, const Json& params = Json::array());
   Resultado<Json> consultar(std::string_view sql, const Json& params = Json::array());
 

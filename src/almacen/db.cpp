@@ -62,10 +62,11 @@ std::optional<std::string> extension_vec0() {
   return ruta;
 }
 
-Resultado<tl_db::Json> lunvare_db_select(EstadoDb& estado, std::string_view sql, const tl_db::Json& params) {
+Resultado<tl_db::FilasEnTexto> lunvare_db_select(EstadoDb& estado, std::string_view sql,
+                                                 const tl_db::Json& params) {
   auto base = conexion(estado);
   if (!base) return fallo(base.error());
-  return (*base)->consultar_como(tl_db::kDuenoPagina, sql, params);
+  return (*base)->consultar_texto_como(tl_db::kDuenoPagina, sql, params);
 }
 
 Resultado<nlohmann::ordered_json> lunvare_db_execute(EstadoDb& estado, std::string_view sql,
