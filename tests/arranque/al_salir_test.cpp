@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -37,12 +39,20 @@ TEST(AlSalir, LosPasosDeSalidaLlamanUnaVezLoQueSeEnchufo) {
   lib::al_salir(lib::ServiciosArranque{});  // nothing plugged in: nothing to do
 }
 
+// Something whose destruction takes a while, as the shell's can (the web view's, a
+// database closing): had anything been destroyed before it, a thread that still runs
+// would meet it destroyed meanwhile.
+struct DestruccionLenta {
+  ~DestruccionLenta() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+
 // The process as `run` ends it: a shell whose setup hook starts a thread that never
 // stops and keeps reading the managed state and sending events to the page, a loop
 // that ends, and the end of the process with that thread still at it.
 [[noreturn]] void correr_y_terminar(const std::string& carpeta) {
   lib::AjustesShell ajustes;
   ajustes.directorio_datos = carpeta;
+  ajustes.al_salir = [lenta = std::make_shared<DestruccionLenta>()](lib::Aplicacion&, int) {};
   ajustes.gancho_setup = [](lib::Aplicacion& app) -> plataforma::Vacio {
     std::thread t = plataforma::lanzar_hilo("tl-siempre", [&app] {
       for (std::uint64_t n = 0;; ++n) {
