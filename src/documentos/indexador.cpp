@@ -41,7 +41,7 @@ constexpr std::string_view kSqlClaim =
     "embedding_attempted_at = ?, updated_at = ? WHERE id = ? AND embedding_status = 'pending'";
 
 constexpr std::string_view kSqlFallo =
-    "UPDATE lunvare_documentos SET embedding_status = CASE WHEN embedding_attempt_count >= ? THEN 'failed' "
+    "UPDATE lunvare_documentos SET embedding_status = CASE WHEN ? = 1 OR embedding_attempt_count >= ? THEN 'failed' "
     "ELSE 'pending' END, embedding_error = ?, updated_at = ? WHERE id = ?";
 
 // The oldest chunks (lowest id first) of the live agents' indexed documents that have
@@ -75,20 +75,20 @@ Vacio un_documento(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexad
   if (claim->cambios != 1) return {};  // retried, deleted or taken meanwhile
 
   // From here on the attempt counts. The failure of this document, if any.
-  std::optional<std::string> fracaso;
+  std::optional<SinTexto> fracaso;
   std::vector<std::string> trozos;
   if (auto clave = servicios.leer_clave(); !clave) {
-    fracaso = "llavero: " + clave.error();
+    fracaso = SinTexto{"llavero: " + clave.error()};
   } else if (auto bytes = contenedores::leer("documentos", ruta, clave->texto); !bytes) {
-    fracaso = bytes.error();
+    fracaso = SinTexto{bytes.error()};
   } else {
     auto texto = servicios.extraer ? servicios.extraer(*bytes, tipo, nombre) : extraer_para_indexar(*bytes, tipo, nombre);
     if (!texto) fracaso = texto.error();
-    else if (trozos = chunking::partir_en_trozos(*texto); trozos.empty()) fracaso = std::string(kTextoSinTexto);
+    else if (trozos = chunking::partir_en_trozos(*texto); trozos.empty()) fracaso = SinTexto{std::string(kTextoSinTexto)};
   }
 
   if (fracaso) {
-    if (auto m = marcar_fallo_documento(bd, id, *fracaso, ahora); !m) return m;
+    if (auto m = marcar_fallo_documento(bd, id, fracaso->texto, ahora, fracaso->definitivo); !m) return m;
   } else {
     auto guardado = bd.transaccion(yo, [&](sqlite3* conn) { return reemplazar_trozos(conn, id, trozos, ahora, trozos.size()); });
     if (!guardado) return fallo(guardado.error());
@@ -131,19 +131,25 @@ Vacio un_lote(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexador& s
 
 }  // namespace
 
-Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo,
-                                            std::string_view nombre) {
+TextoDocumento extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo, std::string_view nombre) {
   // Spanish, with the language data in the data folder's "modelos/tessdata".
   auto extraido = extraccion::extraer_con_ocr(ocr::carpeta_tessdata(), 0, bytes, tipo, nombre);
-  if (!extraido) return fallo(extraccion::mensaje_error_documento(extraido.error()));
+  if (!extraido) {
+    // The kind is decided from the bytes, the declared type and the name alone: what
+    // none of the readers takes today no later attempt takes either.
+    const auto* e = std::get_if<extraccion::ErrorExtraccion>(&extraido.error());
+    const bool definitivo = e != nullptr && std::holds_alternative<extraccion::FormatoDesconocido>(*e);
+    return std::unexpected(SinTexto{extraccion::mensaje_error_documento(extraido.error()), definitivo});
+  }
   return std::move(extraido->texto);
 }
 
 Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::string_view texto,
-                             std::string_view ahora) {
+                             std::string_view ahora, bool definitivo) {
   const std::string_view corto = plataforma::utf8_prefijo(texto, kLargoMaximoError);
   auto r = bd.ejecutar_como(tl_db::dueno_del_hilo(), kSqlFallo,
-                            Json::array({kLimiteIntentos, plataforma::utf8_reparado(corto), ahora, documento_id}));
+                            Json::array({definitivo ? 1 : 0, kLimiteIntentos, plataforma::utf8_reparado(corto), ahora,
+                                         documento_id}));
   if (!r) return fallo("marcar fallo: " + r.error());
   return {};
 }

@@ -110,9 +110,12 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"indexed\"]') !== null;",
                             90s))
       << s.ultimo_error();
-  EXPECT_NE(s.texto("[data-testid='documentos-lista']").find("Indexado · 1 fragmentos"), std::string::npos)
+  EXPECT_NE(s.texto("[data-testid='documentos-lista']").find("Indexado · 1 fragmento"), std::string::npos)
       << s.texto("[data-testid='documentos-lista']");
-  // A kind the extraction cannot read ends 'failed' with the extraction's own text.
+  // The notice that it was queued went with the queue.
+  EXPECT_FALSE(s.buscar("[data-testid='zona-carga-avisos']"));
+  // A kind the extraction cannot read fails at its first attempt, with the sentence that
+  // says which kinds it reads, and its notice goes as well.
   soltado = s.ejecutar(
       "const archivo = new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc');"
       "const dt = new DataTransfer(); dt.items.add(archivo);"
@@ -123,8 +126,16 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]') !== null;",
                             60s))
       << s.ultimo_error();
-  const std::string fallo = s.texto("[data-testid^='documento-error-']");
-  EXPECT_FALSE(fallo.empty());
+  EXPECT_EQ(s.texto("[data-testid^='documento-error-']"),
+            "No se reconoce el formato de «Viejo.doc» (tipo declarado: «application/octet-stream»). Se admiten PDF, "
+            "DOCX y texto plano.");
+  const Json intentos = s.invocar("lunvare_db_select", {{"sql", "SELECT embedding_attempt_count AS n FROM lunvare_documentos "
+                                                                "WHERE name = 'Viejo.doc'"},
+                                                        {"params", Json::array()}});
+  EXPECT_EQ(intentos, Json::parse(R"([{"n":1}])")) << intentos.dump();
+  EXPECT_EQ(s.texto("[data-testid='documentos-lista']").find("intentos de indexado"), std::string::npos);
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"zona-carga-avisos\"]');", 10s))
+      << s.texto("[data-testid='zona-carga-avisos']");
   EXPECT_NE(s.texto("[data-testid^='documento-reintentar-']").find("Reintentar"), std::string::npos);
   ASSERT_TRUE(mostrar(s, "marco-agente"));
   CAPTURAR(s, "panelesagente-03-documentos");

@@ -100,8 +100,10 @@ inline std::optional<fs::path> programa_con_canal_simulado(const fs::path& raiz,
   if (const char* node = std::getenv("TL_NODE"); node != nullptr && *node != '\0') {
     fs::create_symlink(node, raiz / "bin" / "e2e" / "node", ec);
   }
+  // The shipped reply validators come along: an automatic reply goes through them.
   for (const auto& [de, a] : {std::pair{"canal-sim.mjs", "canal.mjs"}, std::pair{"canal-protocolo.mjs", "canal-protocolo.mjs"},
-                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}}) {
+                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}, std::pair{"validar.mjs", "validar.mjs"},
+                              std::pair{"guardas.mjs", "guardas.mjs"}}) {
     if (!fs::copy_file(fs::path(fuentes) / de, raiz / "sidecar" / a, fs::copy_options::overwrite_existing, ec)) {
       error = std::string("no se pudo copiar ") + de + ": " + ec.message();
       return std::nullopt;

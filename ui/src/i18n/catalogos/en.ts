@@ -396,6 +396,7 @@ export const en: Catalogo = {
       },
       estado: {
         indexado: 'Ready to search · {{fragmentos}} fragments',
+        indexado_one: 'Ready to search · {{fragmentos}} fragment',
         fallo: 'Could not be read',
         preparando: 'Preparing the search…',
       },
@@ -693,6 +694,7 @@ export const en: Catalogo = {
     demora: 'Processing is taking longer than expected. Open this section again in a few minutes.',
     badge: {
       indexado: 'Indexed · {{n}} chunks',
+      indexado_one: 'Indexed · {{n}} chunk',
       fallo: 'Failed',
       procesando: 'Processing…',
     },
@@ -751,6 +753,9 @@ export const en: Catalogo = {
       reintentar: 'Retry',
       sinAgentes: 'There are no agents yet',
       volver: 'Back',
+      administrado:
+        'This section sets up {{nombre}}, the first active agent by name. To set up another one, pause the agents before it in the list above.',
+      todosPausados: 'Every agent is paused. Resume one in the list above to set it up.',
       secciones: {
         general: 'General',
         documentos: 'Documents',
@@ -819,12 +824,16 @@ export const en: Catalogo = {
         papeleraVacia: 'The trash is empty',
         nombreDe: 'Name of {{nombre}}',
         pausado: 'paused',
+        pausar: 'Pause',
+        reanudar: 'Resume',
         duplicar: 'Duplicate',
         eliminar: 'Delete',
         confirmarEliminar: '“{{nombre}}” will be deleted. It stays in the trash with its conversations and documents; it can be restored.',
         vaciar: 'Empty trash',
         confirmarVaciar:
-          '{{n}} agent(s) in the trash will be erased for good, with their conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
+          '{{n}} agents in the trash will be erased for good, with their conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
+        confirmarVaciar_one:
+          '{{n}} agent in the trash will be erased for good, with its conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
         restaurar: 'Restore',
         purgar: 'Erase for good',
         confirmarPurgar:
@@ -839,6 +848,7 @@ export const en: Catalogo = {
       instrucciones: {
         etiqueta: 'Agent instructions',
         caracteres: '{{n}} characters',
+        caracteres_one: '{{n}} character',
       },
       persona: {
         titulo: 'Persona',

@@ -396,6 +396,7 @@ export const esES: Catalogo = {
       },
       estado: {
         indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        indexado_one: 'Listo para consultar · {{fragmentos}} fragmento',
         fallo: 'No se ha podido leer',
         preparando: 'Preparando la búsqueda…',
       },
@@ -693,6 +694,7 @@ export const esES: Catalogo = {
     demora: 'El procesamiento está tardando más de lo esperado. Vuelve a abrir la sección dentro de unos minutos.',
     badge: {
       indexado: 'Indexado · {{n}} fragmentos',
+      indexado_one: 'Indexado · {{n}} fragmento',
       fallo: 'Falló',
       procesando: 'Procesando…',
     },
@@ -751,6 +753,9 @@ export const esES: Catalogo = {
       reintentar: 'Reintentar',
       sinAgentes: 'Todavía no hay agentes',
       volver: 'Volver',
+      administrado:
+        'Esta sección configura a {{nombre}}, el primer agente activo por orden de nombre. Para configurar otro, pausa en la lista de arriba los que van antes que él.',
+      todosPausados: 'Todos los agentes están en pausa. Reanuda uno en la lista de arriba para configurarlo.',
       secciones: {
         general: 'General',
         documentos: 'Documentos',
@@ -822,13 +827,17 @@ export const esES: Catalogo = {
         papeleraVacia: 'La papelera está vacía',
         nombreDe: 'Nombre de {{nombre}}',
         pausado: 'pausado',
+        pausar: 'Pausar',
+        reanudar: 'Reanudar',
         duplicar: 'Duplicar',
         eliminar: 'Eliminar',
         confirmarEliminar:
           'Se va a eliminar «{{nombre}}». Queda en la papelera con sus conversaciones y documentos; se puede restaurar.',
         vaciar: 'Vaciar papelera',
         confirmarVaciar:
-          'Se van a borrar para siempre {{n}} agente(s) de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+          'Se van a borrar para siempre {{n}} agentes de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+        confirmarVaciar_one:
+          'Se va a borrar para siempre {{n}} agente de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
         restaurar: 'Restaurar',
         purgar: 'Borrar para siempre',
         confirmarPurgar:
@@ -843,6 +852,7 @@ export const esES: Catalogo = {
       instrucciones: {
         etiqueta: 'Instrucciones del agente',
         caracteres: '{{n}} caracteres',
+        caracteres_one: '{{n}} carácter',
       },
       persona: {
         titulo: 'Persona',

@@ -396,6 +396,7 @@ export const fr: Catalogo = {
       },
       estado: {
         indexado: 'Prêt à consulter · {{fragmentos}} fragments',
+        indexado_one: 'Prêt à consulter · {{fragmentos}} fragment',
         fallo: 'Illisible',
         preparando: 'Préparation de la recherche…',
       },
@@ -693,6 +694,7 @@ export const fr: Catalogo = {
     demora: 'Le traitement prend plus de temps que prévu. Rouvrez la section dans quelques minutes.',
     badge: {
       indexado: 'Indexé · {{n}} fragments',
+      indexado_one: 'Indexé · {{n}} fragment',
       fallo: 'Échec',
       procesando: 'Traitement…',
     },
@@ -751,6 +753,9 @@ export const fr: Catalogo = {
       reintentar: 'Réessayer',
       sinAgentes: 'Il n’y a pas encore d’agents',
       volver: 'Retour',
+      administrado:
+        'Cette section configure {{nombre}}, le premier agent actif par ordre de nom. Pour en configurer un autre, mettez en pause dans la liste ci-dessus les agents qui le précèdent.',
+      todosPausados: 'Tous les agents sont en pause. Reprenez-en un dans la liste ci-dessus pour le configurer.',
       secciones: {
         general: 'Général',
         documentos: 'Documents',
@@ -821,13 +826,17 @@ export const fr: Catalogo = {
         papeleraVacia: 'La corbeille est vide',
         nombreDe: 'Nom de {{nombre}}',
         pausado: 'en pause',
+        pausar: 'Mettre en pause',
+        reanudar: 'Reprendre',
         duplicar: 'Dupliquer',
         eliminar: 'Supprimer',
         confirmarEliminar:
           '« {{nombre}} » va être supprimé. Il reste dans la corbeille avec ses conversations et ses documents ; il peut être restauré.',
         vaciar: 'Vider la corbeille',
         confirmarVaciar:
-          '{{n}} agent(s) de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+          '{{n}} agents de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+        confirmarVaciar_one:
+          '{{n}} agent de la corbeille va être effacé pour toujours, avec ses conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
         restaurar: 'Restaurer',
         purgar: 'Effacer pour toujours',
         confirmarPurgar:
@@ -842,6 +851,7 @@ export const fr: Catalogo = {
       instrucciones: {
         etiqueta: 'Instructions de l’agent',
         caracteres: '{{n}} caractères',
+        caracteres_one: '{{n}} caractère',
       },
       persona: {
         titulo: 'Persona',

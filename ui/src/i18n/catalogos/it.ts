@@ -396,6 +396,7 @@ export const it: Catalogo = {
       },
       estado: {
         indexado: 'Pronto per la ricerca · {{fragmentos}} frammenti',
+        indexado_one: 'Pronto per la ricerca · {{fragmentos}} frammento',
         fallo: 'Non è stato possibile leggerlo',
         preparando: 'Preparazione della ricerca…',
       },
@@ -693,6 +694,7 @@ export const it: Catalogo = {
     demora: 'L’elaborazione sta richiedendo più del previsto. Riapri la sezione tra qualche minuto.',
     badge: {
       indexado: 'Indicizzato · {{n}} frammenti',
+      indexado_one: 'Indicizzato · {{n}} frammento',
       fallo: 'Non riuscito',
       procesando: 'Elaborazione…',
     },
@@ -751,6 +753,9 @@ export const it: Catalogo = {
       reintentar: 'Riprova',
       sinAgentes: 'Non ci sono ancora agenti',
       volver: 'Indietro',
+      administrado:
+        'Questa sezione configura {{nombre}}, il primo agente attivo in ordine di nome. Per configurarne un altro, metti in pausa nell’elenco qui sopra gli agenti che lo precedono.',
+      todosPausados: 'Tutti gli agenti sono in pausa. Riprendine uno nell’elenco qui sopra per configurarlo.',
       secciones: {
         general: 'Generale',
         documentos: 'Documenti',
@@ -821,13 +826,17 @@ export const it: Catalogo = {
         papeleraVacia: 'Il cestino è vuoto',
         nombreDe: 'Nome di {{nombre}}',
         pausado: 'in pausa',
+        pausar: 'Metti in pausa',
+        reanudar: 'Riprendi',
         duplicar: 'Duplica',
         eliminar: 'Elimina',
         confirmarEliminar:
           '«{{nombre}}» verrà eliminato. Resta nel cestino con le sue conversazioni e i suoi documenti; si può ripristinare.',
         vaciar: 'Svuota il cestino',
         confirmarVaciar:
-          '{{n}} agente/i nel cestino verranno cancellati per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
+          '{{n}} agenti nel cestino verranno cancellati per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
+        confirmarVaciar_one:
+          '{{n}} agente nel cestino verrà cancellato per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
         restaurar: 'Ripristina',
         purgar: 'Cancella per sempre',
         confirmarPurgar:
@@ -842,6 +851,7 @@ export const it: Catalogo = {
       instrucciones: {
         etiqueta: 'Istruzioni dell’agente',
         caracteres: '{{n}} caratteri',
+        caracteres_one: '{{n}} carattere',
       },
       persona: {
         titulo: 'Persona',

@@ -391,6 +391,7 @@ export const zh: Catalogo = {
       },
       estado: {
         indexado: '可供查询 · {{fragmentos}} 个片段',
+        indexado_one: '可供查询 · {{fragmentos}} 个片段',
         fallo: '无法读取',
         preparando: '正在准备搜索…',
       },
@@ -674,6 +675,7 @@ export const zh: Catalogo = {
     demora: '处理时间比预期长。请过几分钟再打开本节。',
     badge: {
       indexado: '已索引 · {{n}} 个片段',
+      indexado_one: '已索引 · {{n}} 个片段',
       fallo: '失败',
       procesando: '处理中…',
     },
@@ -732,6 +734,9 @@ export const zh: Catalogo = {
       reintentar: '重试',
       sinAgentes: '还没有智能体',
       volver: '返回',
+      administrado:
+        '此处配置的是 {{nombre}}，即按名称排序的第一个启用中的智能体。要配置其他智能体，请在上方列表中暂停排在它前面的智能体。',
+      todosPausados: '所有智能体都已暂停。请在上方列表中恢复一个智能体以进行配置。',
       secciones: {
         general: '常规',
         documentos: '文档',
@@ -798,11 +803,14 @@ export const zh: Catalogo = {
         papeleraVacia: '回收站是空的',
         nombreDe: '{{nombre}} 的名称',
         pausado: '已暂停',
+        pausar: '暂停',
+        reanudar: '恢复',
         duplicar: '复制',
         eliminar: '删除',
         confirmarEliminar: '将删除“{{nombre}}”。它会连同对话和文档留在回收站中，可以恢复。',
         vaciar: '清空回收站',
         confirmarVaciar: '将永久删除回收站中的 {{n}} 个智能体，以及它们的对话、消息、文档和人设。列表中的智能体不受影响。此操作无法撤销。',
+        confirmarVaciar_one: '将永久删除回收站中的 {{n}} 个智能体，以及它们的对话、消息、文档和人设。列表中的智能体不受影响。此操作无法撤销。',
         restaurar: '恢复',
         purgar: '永久删除',
         confirmarPurgar: '将永久删除“{{nombre}}”，以及它的对话、消息、文档和人设。此操作无法撤销。',
@@ -816,6 +824,7 @@ export const zh: Catalogo = {
       instrucciones: {
         etiqueta: '智能体指令',
         caracteres: '{{n}} 个字符',
+        caracteres_one: '{{n}} 个字符',
       },
       persona: {
         titulo: '人设',
