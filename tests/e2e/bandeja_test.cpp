@@ -169,16 +169,17 @@ std::optional<double> en_vivo(e2e::Sesion& s) {
   return v["vista"].get<double>() - v["aviso"].get<double>();
 }
 
-TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) {
-  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+// The program with the simulated daemon as its channel (`entorno` as in
+// Programa::arrancar), an agent with instructions that owns the local channel (so the
+// pump starts the daemon), shown on its empty inbox. The page is marked once: a reload
+// would lose the mark, which the tests look for after every live change.
+void bandeja_con_canal(std::unique_ptr<e2e::Programa>& programa, const std::string& entorno = "") {
   std::string error;
   auto binario = e2e::programa_con_canal_simulado(e2e::fs::path(TL_CARPETA_PRUEBA) / "bandeja-programa", error);
   ASSERT_TRUE(binario) << error;
-  auto programa = e2e::abrir_instalacion_nueva(error, binario->string());
+  programa = e2e::abrir_instalacion_nueva(error, binario->string(), entorno);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
-
-  // An agent with instructions that owns the local channel: the pump starts the daemon.
   ASSERT_TRUE(e2e::crear_agente(
       s, {.id = kAgente, .nombre = "Panadería", .instrucciones = "Vendemos pan.", .creado = kT0}, error))
       << error;
@@ -189,8 +190,15 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='lista-vacia']", 20s)) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='lista-vacia']"), "Todavía no hay conversaciones.");
-  // Set once: a reload of the page would lose it.
   ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
+}
+
+TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::unique_ptr<e2e::Programa> programa;
+  bandeja_con_canal(programa);
+  if (HasFatalFailure()) return;
+  auto& s = programa->sesion();
 
   // A customer writes: the list shows the conversation on its own, after the notice.
   ASSERT_TRUE(vigilar(s, 1, ".fila-conversacion")) << s.ultimo_error();
@@ -290,24 +298,11 @@ e2e::fs::path claude_que_contesta(const std::string& respuesta) {
 
 TEST(Bandeja, LaRespuestaAutomaticaApareceEnLaConversacionAbiertaSinRecargar) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
-  std::string error;
-  auto binario = e2e::programa_con_canal_simulado(e2e::fs::path(TL_CARPETA_PRUEBA) / "bandeja-programa", error);
-  ASSERT_TRUE(binario) << error;
   const auto claude = claude_que_contesta("Sí, tenemos pan integral hasta las 6 pm.");
-  auto programa =
-      e2e::abrir_instalacion_nueva(error, binario->string(), "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
-  ASSERT_TRUE(programa) << error;
+  std::unique_ptr<e2e::Programa> programa;
+  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  if (HasFatalFailure()) return;
   auto& s = programa->sesion();
-  ASSERT_TRUE(e2e::crear_agente(
-      s, {.id = kAgente, .nombre = "Panadería", .instrucciones = "Vendemos pan.", .creado = kT0}, error))
-      << error;
-  sql(s, "INSERT INTO lunvare_agente_config (agente_id, timezone, updated_at) VALUES (?, 'America/Costa_Rica', ?)",
-      {kAgente, kT0});
-  sql(s, "INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)",
-      {kAgente, kT0, kT0});
-  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar("[data-testid='lista-vacia']", 20s)) << s.ultimo_error();
-  ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
 
   // The customer writes; the conversation is open when the agent's reply comes.
   soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");

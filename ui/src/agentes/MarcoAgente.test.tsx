@@ -53,7 +53,7 @@ describe('MarcoAgente', () => {
 
   it.each([
     ['vinculado', '✓'],
-    ['desvinculado', 'sin vincular'],
+    ['desvinculado', 'teléfono sin vincular'],
     ['desconocido', 'desconocido'],
   ] as const)('el estado de WhatsApp %s se ve como "%s"; sin documentos no hay insignia', async (transporte, texto) => {
     await abrir(async () => ({ ...DATOS, documentos: 0, transporte }));

@@ -321,8 +321,11 @@ export const en: Catalogo = {
       promesa:
         'Activating an agent takes 5 minutes and is free. When you finish you will have an agent that answers your customers right away, handles several conversations at once and helps you sell more.',
       notaAvance:
-        'The percentage on the left counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
+        'The percentage above counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
       empezar: 'Start',
+      titularListo: 'Your agent is activated.',
+      promesaLista:
+        'All five steps are done. You can go to the inbox; everything can still be changed whenever you like.',
     },
     lecturaAgente: {
       esperando: 'Checking which agent this installation has…',
@@ -565,6 +568,8 @@ export const en: Catalogo = {
         preparando: 'Preparing your widget…',
         fallo: 'The widget could not be prepared: {{detalle}}',
         sinSesion: "Your account is already activated; to prepare the widget, this installation's cloud session only needs to be turned on: ask for a new code in «Create account», confirm it and come back. ({{detalle}})",
+        sinCuenta:
+          'Preparing the widget needs your business\'s Tovik account, and this computer has no verified one yet. Go back to the «Create account» step, verify your e-mail and open this window again.',
       },
       apariencia: {
         titulo: 'How the chat looks',
@@ -763,7 +768,7 @@ export const en: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'not linked',
+        desvinculado: 'phone not linked',
         desconocido: 'unknown',
       },
       sinGuardar: {
@@ -1034,6 +1039,7 @@ export const en: Catalogo = {
       ejemplo: 'If it is a problem, tell us what you were doing and what you expected to happen. The more concrete, the sooner we can fix it.',
     },
     enviar: 'Send',
+    contacto: 'I would like a reply at {{email}}. Without this tick the comment arrives without my name or e-mail.',
     enviando: 'Sending…',
     pie: 'For other modules visit',
     gracias: {

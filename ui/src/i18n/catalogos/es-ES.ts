@@ -321,8 +321,11 @@ export const esES: Catalogo = {
       promesa:
         'Activar un agente lleva 5 minutos y es gratis. Al terminar tendrás un agente que contesta a tus clientes al momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
       notaAvance:
-        'El porcentaje de la izquierda cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
+        'El porcentaje de arriba cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
       empezar: 'Empezar',
+      titularListo: 'Tu agente está activado.',
+      promesaLista:
+        'Los cinco pasos están hechos. Puedes entrar en la bandeja; todo se puede seguir cambiando cuando quieras.',
     },
     lecturaAgente: {
       esperando: 'Comprobando qué agente tiene esta instalación…',
@@ -565,6 +568,8 @@ export const esES: Catalogo = {
         preparando: 'Preparando tu widget…',
         fallo: 'No se ha podido preparar el widget: {{detalle}}',
         sinSesion: 'Tu cuenta ya está activada; para preparar el widget solo falta encender la sesión de nube de esta instalación: pide un código nuevo en «Crear cuenta», confírmalo y vuelve. ({{detalle}})',
+        sinCuenta:
+          'Para preparar el widget hace falta la cuenta de tu negocio, y en este ordenador todavía no hay ninguna verificada. Vuelve al paso «Crear cuenta», verifica tu correo y abre esta ventana de nuevo.',
       },
       apariencia: {
         titulo: 'La apariencia del chat',
@@ -763,7 +768,7 @@ export const esES: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'sin vincular',
+        desvinculado: 'teléfono sin vincular',
         desconocido: 'desconocido',
       },
       sinGuardar: {
@@ -1041,6 +1046,7 @@ export const esES: Catalogo = {
       ejemplo: 'Si es un problema, cuéntanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, antes lo podremos arreglar.',
     },
     enviar: 'Enviar',
+    contacto: 'Quiero que me respondan a {{email}}. Sin esta marca el comentario llega sin mi nombre ni mi correo.',
     enviando: 'Enviando…',
     pie: 'Para otros módulos, visita',
     gracias: {

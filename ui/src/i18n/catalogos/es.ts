@@ -320,8 +320,11 @@ export const es = {
       promesa:
         'Activar un agente toma 5 minutos y es gratis. Al terminar vas a tener un agente que le contesta a tus clientes en el momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
       notaAvance:
-        'El porcentaje de la izquierda cuenta sólo los pasos que la app pudo comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no vimos.',
+        'El porcentaje de arriba cuenta sólo los pasos que la app pudo comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no vimos.',
       empezar: 'Empezar',
+      titularListo: 'Tu agente está activado.',
+      promesaLista:
+        'Los cinco pasos están hechos. Podés entrar a la bandeja; todo se puede seguir cambiando cuando quieras.',
     },
     lecturaAgente: {
       esperando: 'Revisando qué agente tiene esta instalación…',
@@ -565,6 +568,8 @@ export const es = {
         preparando: 'Preparando tu widget…',
         fallo: 'No se pudo preparar el widget: {{detalle}}',
         sinSesion: 'Tu cuenta ya está activada; para preparar el widget solo falta encender la sesión de nube de esta instalación: pedí un código nuevo en «Crear cuenta», confirmalo y volvé. ({{detalle}})',
+        sinCuenta:
+          'Para preparar el widget hace falta la cuenta de tu negocio, y en esta computadora todavía no hay una verificada. Volvé al paso «Crear cuenta», verificá tu correo y abrí esta ventana de nuevo.',
       },
       apariencia: {
         titulo: 'La apariencia del chat',
@@ -763,7 +768,7 @@ export const es = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'sin vincular',
+        desvinculado: 'teléfono sin vincular',
         desconocido: 'desconocido',
       },
       sinGuardar: {
@@ -1041,6 +1046,7 @@ export const es = {
       ejemplo: 'Si es un problema, contanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, más rápido lo podemos arreglar.',
     },
     enviar: 'Enviar',
+    contacto: 'Quiero que me respondan a {{email}}. Sin esta marca el comentario llega sin mi nombre ni mi correo.',
     enviando: 'Enviando…',
     pie: 'Para otros módulos visitá',
     gracias: {

@@ -321,8 +321,11 @@ export const fr: Catalogo = {
       promesa:
         "Activer un agent prend 5 minutes et c'est gratuit. À la fin, tu auras un agent qui répond tout de suite à tes clients, gère plusieurs conversations à la fois et t'aide à vendre plus.",
       notaAvance:
-        "Le pourcentage à gauche ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
+        "Le pourcentage ci-dessus ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
       empezar: 'Commencer',
+      titularListo: 'Votre agent est activé.',
+      promesaLista:
+        'Les cinq étapes sont faites. Vous pouvez aller à la boîte de réception ; tout peut encore être modifié quand vous le souhaitez.',
     },
     lecturaAgente: {
       esperando: "Vérification de l'agent de cette installation…",
@@ -565,6 +568,8 @@ export const fr: Catalogo = {
         preparando: 'Préparation de votre widget…',
         fallo: 'Impossible de préparer le widget : {{detalle}}',
         sinSesion: "Votre compte est déjà activé ; pour préparer le widget il ne reste qu'à allumer la session cloud de cette installation : demandez un nouveau code dans « Créer un compte », confirmez-le et revenez. ({{detalle}})",
+        sinCuenta:
+          'Pour préparer le widget, il faut le compte Tovik de votre entreprise, et cet ordinateur n\'en a encore aucun de vérifié. Revenez à l\'étape « Créer un compte », vérifiez votre e-mail et rouvrez cette fenêtre.',
       },
       apariencia: {
         titulo: "L'apparence du chat",
@@ -763,7 +768,7 @@ export const fr: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'non associé',
+        desvinculado: 'téléphone non associé',
         desconocido: 'inconnu',
       },
       sinGuardar: {
@@ -1039,6 +1044,7 @@ export const fr: Catalogo = {
       ejemplo: "Si c'est un problème, dites-nous ce que vous faisiez et ce que vous attendiez. Plus c'est précis, plus vite nous pouvons le corriger.",
     },
     enviar: 'Envoyer',
+    contacto: 'Je souhaite une réponse à {{email}}. Sans cette case cochée, le commentaire arrive sans mon nom ni mon adresse e-mail.',
     enviando: 'Envoi…',
     pie: "Pour d'autres modules, visitez",
     gracias: {

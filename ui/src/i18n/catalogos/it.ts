@@ -321,8 +321,11 @@ export const it: Catalogo = {
       promesa:
         "Attivare un agente richiede 5 minuti ed è gratis. Alla fine avrai un agente che risponde subito ai tuoi clienti, segue più conversazioni contemporaneamente e ti aiuta a vendere di più.",
       notaAvance:
-        "La percentuale a sinistra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
+        "La percentuale qui sopra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
       empezar: 'Inizia',
+      titularListo: 'Il tuo agente è attivato.',
+      promesaLista:
+        'Tutti e cinque i passi sono fatti. Puoi andare alla posta in arrivo; tutto si può ancora cambiare quando vuoi.',
     },
     lecturaAgente: {
       esperando: 'Verifica di quale agente ha questa installazione…',
@@ -565,6 +568,8 @@ export const it: Catalogo = {
         preparando: 'Preparazione del widget…',
         fallo: 'Impossibile preparare il widget: {{detalle}}',
         sinSesion: 'Il tuo account è già attivato; per preparare il widget manca solo accendere la sessione cloud di questa installazione: chiedi un nuovo codice in «Crea account», confermalo e torna. ({{detalle}})',
+        sinCuenta:
+          'Per preparare il widget serve l\'account Tovik della tua attività, e su questo computer non ce n\'è ancora uno verificato. Torna al passo «Crea account», verifica la tua e-mail e riapri questa finestra.',
       },
       apariencia: {
         titulo: "L'aspetto della chat",
@@ -763,7 +768,7 @@ export const it: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'non collegato',
+        desvinculado: 'telefono non collegato',
         desconocido: 'sconosciuto',
       },
       sinGuardar: {
@@ -1038,6 +1043,7 @@ export const it: Catalogo = {
       ejemplo: 'Se è un problema, raccontaci cosa stavi facendo e cosa ti aspettavi. Più è concreto, prima possiamo correggerlo.',
     },
     enviar: 'Invia',
+    contacto: 'Voglio una risposta a {{email}}. Senza questa spunta il commento arriva senza il mio nome né la mia e-mail.',
     enviando: 'Invio in corso…',
     pie: 'Per altri moduli visita',
     gracias: {

@@ -318,8 +318,11 @@ export const zh: Catalogo = {
     bienvenida: {
       titular: '准备好激活你的 AI 客服了吗？',
       promesa: '激活一个客服只需 5 分钟，而且免费。完成后，你将拥有一个能即时回复客户、同时处理多个对话并帮你卖得更多的客服。',
-      notaAvance: '左侧的百分比只计入应用能够确认的步骤。如果某一步显示“无法确定”，我们不会计入：宁可少算，也不把没看到的事情当作已完成。',
+      notaAvance: '上方的百分比只计入应用能够确认的步骤。如果某一步显示“无法确定”，我们不会计入：宁可少算，也不把没看到的事情当作已完成。',
       empezar: '开始',
+      titularListo: '你的智能体已激活。',
+      promesaLista:
+        '五个步骤都已完成。你可以进入收件箱；所有设置之后都可以随时修改。',
     },
     lecturaAgente: {
       esperando: '正在查看这个安装有哪个客服…',
@@ -548,6 +551,8 @@ export const zh: Catalogo = {
         preparando: '正在准备您的小组件…',
         fallo: '无法准备小组件：{{detalle}}',
         sinSesion: '您的账户已激活；要准备小组件，只需开启本安装的云端会话：在「创建账户」中申请新验证码，确认后回来。（{{detalle}}）',
+        sinCuenta:
+          '准备小组件需要您企业的 Tovik 账户，而这台电脑上还没有已验证的账户。请回到「创建账户」步骤，验证邮箱后重新打开此窗口。',
       },
       apariencia: {
         titulo: '聊天的外观',
@@ -744,7 +749,7 @@ export const zh: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: '未关联',
+        desvinculado: '手机未关联',
         desconocido: '未知',
       },
       sinGuardar: {
@@ -999,6 +1004,7 @@ export const zh: Catalogo = {
       ejemplo: '如果是问题，请告诉我们您当时在做什么、期望发生什么。越具体，我们修复得越快。',
     },
     enviar: '发送',
+    contacto: '我希望通过 {{email}} 收到回复。不勾选的话，反馈不会附带我的姓名和邮箱。',
     enviando: '正在发送…',
     pie: '其他模块请访问',
     gracias: {
