@@ -17,6 +17,8 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
+import { medioDe } from './canal-mapeo.mjs';
+
 // ---------------------------------------------------------------------------
 // 1. Start contract
 
@@ -854,5 +856,33 @@ export function aparcarMedio(carpeta, claveSesion, idMensaje, datos, mime) {
     bytes: datos.length,
     mime: String(mime ?? 'application/octet-stream'),
     sha256: crypto.createHash('sha256').update(datos).digest('hex'),
+  };
+}
+
+// Media of incoming messages (the real daemon's and the simulator's): downloaded by
+// `descargar`, parked sealed, and announced by a "medio" record journaled after the
+// message's own record. A medium declared (or found) empty or above the ceiling is
+// neither parked nor announced.
+export function crearAparcador({ carpeta, clave, diario, descargar, anotar: nota = () => {} }) {
+  return async (m) => {
+    const info = medioDe(m.message);
+    if (!info || !m.key?.id) return false;
+    if (Number.isFinite(info.bytes) && (info.bytes < 1 || info.bytes > TOPE_MEDIO)) {
+      nota(`medio omitido: ${info.clase} fuera de tamaño`);
+      return false;
+    }
+    try {
+      const datos = await descargar(m);
+      const medio = aparcarMedio(carpeta, clave, m.key.id, datos, info.mime);
+      if (!medio) {
+        nota(`medio omitido: ${info.clase} fuera de tamaño`);
+        return false;
+      }
+      diario.agregar('medio', { key: { id: m.key.id }, medio });
+      return true;
+    } catch (e) {
+      nota(`medio no descargado: ${info.clase}: ${e?.message ?? e}`);
+      return false;
+    }
   };
 }

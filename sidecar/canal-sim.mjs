@@ -12,12 +12,21 @@
 //   <folder>/sim-entrada/*.json   dropped records ({tipo, record} or an array of
 //                     them), appended in name order on the next `eventos`. An entry
 //                     {"biblioteca":"messages.update"|"messages.upsert","datos":…}
-//                     is a library event, journaled through the real daemon's mapping.
+//                     is a library event, journaled through the real daemon's mapping;
+//                     with "descargas":{"<message id>":"<file>"} beside it, the media of
+//                     its messages are parked and announced by the real daemon's
+//                     parking, each right after its message, the file standing in for
+//                     the download.
 //   <folder>/sim-envios.jsonl     every `enviar`, one JSON line each; its echo is
 //                     journaled unless TL_SIM_SIN_ECO is set.
 //   <folder>/sim-cuentas.json     requests counted per op.
 //   <folder>/sim-escaneado        the phone scanned the code: from then on `qr`
 //                     answers "vinculado", and the login is saved (sesion/creds.json).
+//   <folder>/sim-rechaza-confirmar   the next `confirmar` is refused (ok:false) and
+//                     not applied; the file is removed.
+//   <folder>/sim-mata-al-confirmar   the next `confirmar` kills the application
+//                     (TL_CANAL_PADRE, SIGKILL) before it is applied; the file is
+//                     removed.
 // Fault switches (environment):
 //   TL_SIM_SIN_HANDSHAKE=1   never publish the handshake file
 //   TL_SIM_NONCE_AJENO=1     publish a handshake with another nonce
@@ -38,7 +47,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  Diario, aparcarMedio, arrancar, escribirAtomico, leerEntrada, leerContrato, operacionesDiario,
+  Diario, aparcarMedio, arrancar, crearAparcador, escribirAtomico, leerEntrada, leerContrato, operacionesDiario,
   publicarHandshake, registroFalloTardio,
 } from './canal-protocolo.mjs';
 import { registrosDeEvento } from './canal-mapeo.mjs';
@@ -71,6 +80,8 @@ async function principal() {
   let qrVuelta = 0;
   let guion = {};
   let operaciones;
+  let aparcar;
+  let padre;
 
   const preparar = (contrato) => {
     carpeta = contrato.carpeta;
@@ -79,6 +90,11 @@ async function principal() {
     diario = new Diario(carpeta, contrato.claveSesion);
     process.on('exit', () => diario.vaciarSincrono());
     operaciones = operacionesDiario(diario);
+    padre = contrato.padre;
+    aparcar = crearAparcador({
+      carpeta, clave: contrato.claveSesion, diario,
+      descargar: async (m) => fs.readFileSync(m.descarga),
+    });
     guion = env.TL_SIM_GUION ? leerJson(env.TL_SIM_GUION, {}) : {};
     Object.assign(cuentas, leerJson(path.join(carpeta, 'sim-cuentas.json'), {}));
     if (nuevo) {
@@ -94,7 +110,7 @@ async function principal() {
       if (env.TL_SIM_RECHAZA === op) return { ok: false };
       switch (op) {
         case 'eventos': return eventos(claves);
-        case 'confirmar': return operaciones.confirmar(pet);
+        case 'confirmar': return confirmar(pet);
         case 'id_envio': return { id: `SIM${process.pid}${Date.now()}${++idsEnviados}${crypto.randomBytes(3).toString('hex')}` };
         case 'enviar': return enviar(pet);
         case 'qr': return qr();
@@ -104,7 +120,40 @@ async function principal() {
     };
   };
 
-  function recogerEntradas() {
+  // A one-shot switch: true (and gone) when the file was there.
+  function unaVez(nombre) {
+    try {
+      fs.rmSync(path.join(carpeta, nombre));
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  function confirmar(pet) {
+    if (unaVez('sim-mata-al-confirmar')) {
+      process.kill(padre, 'SIGKILL');
+      return { ok: false, motivo: 'simulado: la aplicación murió' };
+    }
+    if (unaVez('sim-rechaza-confirmar')) return { ok: false, motivo: 'simulado: confirmar rechazado' };
+    return operaciones.confirmar(pet);
+  }
+
+  // A library event through the real daemon's mapping, message by message as the
+  // daemon journals them, each medium parked right after its message.
+  async function recogerBiblioteca({ biblioteca, datos, descargas = {} }) {
+    if (biblioteca !== 'messages.upsert') {
+      for (const r of registrosDeEvento(biblioteca, datos)) diario.agregar(r.tipo, r.record);
+      return;
+    }
+    for (const m of datos?.messages ?? []) {
+      for (const r of registrosDeEvento(biblioteca, { ...datos, messages: [m] })) diario.agregar(r.tipo, r.record);
+      const fuente = descargas[m?.key?.id];
+      if (typeof fuente === 'string') await aparcar({ ...m, descarga: fuente });
+    }
+  }
+
+  async function recogerEntradas() {
     const dir = path.join(carpeta, 'sim-entrada');
     let nombres;
     try {
@@ -116,20 +165,17 @@ async function principal() {
       const ruta = path.join(dir, n);
       const dato = leerJson(ruta, null);
       if (dato === null) continue; // still being written; next time
-      for (const e of Array.isArray(dato) ? dato : [dato]) {
-        if (typeof e?.biblioteca === 'string') {
-          for (const r of registrosDeEvento(e.biblioteca, e.datos)) diario.agregar(r.tipo, r.record);
-        } else {
-          diario.agregar(e.tipo ?? 'notify', e.record);
-        }
-      }
       fs.rmSync(ruta, { force: true });
+      for (const e of Array.isArray(dato) ? dato : [dato]) {
+        if (typeof e?.biblioteca === 'string') await recogerBiblioteca(e);
+        else diario.agregar(e.tipo ?? 'notify', e.record);
+      }
     }
   }
 
   // What was dropped goes out in this same batch: the simulator waits for its disk.
   async function eventos(claves) {
-    recogerEntradas();
+    await recogerEntradas();
     await diario.volcado();
     const lote = operaciones.eventos(claves).eventos;
     const corrupto = Number(env.TL_SIM_CORRUPTO ?? 0);

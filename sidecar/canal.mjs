@@ -21,10 +21,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  Diario, TOPE_MEDIO, aparcarMedio, arrancar, cerrarSobre, abrirSobre, escribirAtomico, limiteEnvioMs,
+  Diario, arrancar, cerrarSobre, abrirSobre, crearAparcador, escribirAtomico, limiteEnvioMs,
   operacionesDiario, registroFalloTardio,
 } from './canal-protocolo.mjs';
-import { mapearMensaje, medioDe, registrosDeEvento } from './canal-mapeo.mjs';
+import { mapearMensaje, registrosDeEvento } from './canal-mapeo.mjs';
 import { esPrincipal } from './principal.mjs';
 
 // The library takes a good second to load; it is loaded after the handshake is
@@ -114,33 +114,6 @@ export async function estadoSellado(carpeta, clave) {
     borrar: () => {
       for (const n of fs.readdirSync(carpeta)) fs.rmSync(path.join(carpeta, n), { force: true, recursive: true });
     },
-  };
-}
-
-// Media of incoming messages: downloaded, parked sealed, and announced by a "medio"
-// record journaled after the message's own record. A medium declared (or found)
-// empty or above the ceiling is neither parked nor announced.
-export function crearAparcador({ carpeta, clave, diario, descargar, anotar: nota = anotar }) {
-  return async (m) => {
-    const info = medioDe(m.message);
-    if (!info || !m.key?.id) return false;
-    if (Number.isFinite(info.bytes) && (info.bytes < 1 || info.bytes > TOPE_MEDIO)) {
-      nota(`medio omitido: ${info.clase} fuera de tamaño`);
-      return false;
-    }
-    try {
-      const datos = await descargar(m);
-      const medio = aparcarMedio(carpeta, clave, m.key.id, datos, info.mime);
-      if (!medio) {
-        nota(`medio omitido: ${info.clase} fuera de tamaño`);
-        return false;
-      }
-      diario.agregar('medio', { key: { id: m.key.id }, medio });
-      return true;
-    } catch (e) {
-      nota(`medio no descargado: ${info.clase}: ${e?.message ?? e}`);
-      return false;
-    }
   };
 }
 
@@ -328,7 +301,7 @@ function principal() {
     process.on('exit', () => diario.vaciarSincrono());
     const operaciones = operacionesDiario(diario);
     aparcar = crearAparcador({
-      carpeta, clave, diario,
+      carpeta, clave, diario, anotar,
       descargar: async (m) => {
         const { downloadMediaMessage } = await cargarBiblioteca();
         return downloadMediaMessage(m, 'buffer', {}, { logger: silencioso, reuploadRequest: sock?.updateMediaMessage });

@@ -4,9 +4,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { abrirSobre } from '../canal-protocolo.mjs';
-import { crearAparcador, estadoSellado, nuevoIdEnvio } from '../canal.mjs';
-import { Diario } from '../canal-protocolo.mjs';
+import { Diario, abrirSobre, crearAparcador } from '../canal-protocolo.mjs';
+import { estadoSellado, nuevoIdEnvio } from '../canal.mjs';
 import { aJson, mapearActualizaciones, mapearMensaje, medioDe } from '../canal-mapeo.mjs';
 import { SIDECAR, carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 

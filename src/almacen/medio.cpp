@@ -90,71 +90,95 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string
 
 // ---------------------------------------------------------------- incoming media
 
+namespace {
+
+// The copy an earlier application of this record stored, when the container holds one
+// under the record's name that opens to the declared length and digest: its path.
+std::optional<std::string> copia_guardada(const MedioEntrante& m, std::string_view clave_maestra) {
+  auto dir = contenedores::carpeta(contenedores::kMedios);
+  if (!dir) return std::nullopt;
+  const std::string ruta = contenedores::texto_de_ruta(*dir / nombre_guardado(m.clave, m.mime));
+  auto plano = contenedores::leer(contenedores::kMedios, ruta, clave_maestra);
+  if (!plano || static_cast<std::int64_t>(plano->size()) != m.bytes || plataforma::sha256_hex(*plano) != m.sha256)
+    return std::nullopt;
+  return ruta;
+}
+
+}  // namespace
+
 Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& m,
                                            std::string_view ahora) {
   const std::string& a = m.archivo;
   if (!nombre_estacionado_valido(a)) return fallo("nombre de medio inválido: " + a);
   if (m.bytes > static_cast<std::int64_t>(kTechoBytes))
-    return fallo("el medio " + a + " declara " + std::to_string(m.bytes) +
-                 " bytes, más que el techo");
+    return fallo("el medio " + a + " declara " + std::to_string(m.bytes) + " bytes, más que el techo");
 
   const fs::path estacionado = fs::path(bandeja.carpeta_canal) / "medios" / a;
-  struct stat st {};
-  if (::stat(estacionado.c_str(), &st) != 0)
-    return fallo("el medio " + a + " no está estacionado: " + plataforma::texto_errno(errno));
-  if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
-    return fallo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
-  auto sobre = plataforma::leer_archivo(estacionado);
-  if (!sobre) return fallo("el medio " + a + " no se pudo leer: " + sobre.error());
-  if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
-    return fallo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
-
-  auto plano = reposo::abrir_sobre(bandeja.clave_sesion, "medio:" + a, *sobre);
-  if (!plano) return fallo(plano.error());
-  if (static_cast<std::int64_t>(plano->size()) != m.bytes)
-    return fallo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
-                 std::to_string(plano->size()));
-  if (plataforma::sha256_hex(*plano) != m.sha256) return fallo("el medio " + a + " no cierra su huella");
-
-  auto ruta = contenedores::guardar(contenedores::kMedios, nombre_guardado(m.clave, m.mime),
-                                    *plano, bandeja.clave_maestra);
-  if (!ruta) return fallo(ruta.error());
-
   // The parked file goes only once the outcome is settled: until the row names the
   // stored path, the parked copy is what lets the same record be applied again.
   auto soltar_estacionado = [&] { ::unlink(estacionado.c_str()); };
 
+  // A record read again after it was applied: its row already names the medium.
   auto fila = buscar_fila_medio(bd, agente, m.clave);
   if (!fila) return fallo(fila.error());
-  if (!*fila) {
-    soltar_estacionado();
-    return ResultadoMedio{Desenlace::SinFila, *ruta};
-  }
-  if ((*fila)->media_path) {
+  if (*fila && (*fila)->media_path) {
     soltar_estacionado();
     return ResultadoMedio{Desenlace::YaRegistrado, *(*fila)->media_path};
   }
 
+  std::string ruta;
+  struct stat st {};
+  if (::stat(estacionado.c_str(), &st) != 0) {
+    const int e = errno;
+    std::string texto = "el medio " + a + " no está estacionado: " + plataforma::texto_errno(e);
+    // Gone: either this record stored it before (and no row named it then), or the
+    // daemon never parked it, and it never will.
+    auto previa = e == ENOENT || e == ENOTDIR ? copia_guardada(m, bandeja.clave_maestra) : std::nullopt;
+    if (!previa) return fallo(std::move(texto));
+    ruta = std::move(*previa);
+  } else {
+    if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
+      return fallo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
+    auto sobre = plataforma::leer_archivo(estacionado);
+    if (!sobre) return fallo("el medio " + a + " no se pudo leer: " + sobre.error());
+    if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
+      return fallo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
+
+    auto plano = reposo::abrir_sobre(bandeja.clave_sesion, "medio:" + a, *sobre);
+    if (!plano) return fallo(plano.error());
+    if (static_cast<std::int64_t>(plano->size()) != m.bytes)
+      return fallo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
+                   std::to_string(plano->size()));
+    if (plataforma::sha256_hex(*plano) != m.sha256) return fallo("el medio " + a + " no cierra su huella");
+
+    auto guardado = contenedores::guardar(contenedores::kMedios, nombre_guardado(m.clave, m.mime), *plano,
+                                          bandeja.clave_maestra);
+    if (!guardado) return fallo(guardado.error());
+    ruta = std::move(*guardado);
+  }
+
+  if (!*fila) {
+    soltar_estacionado();
+    return ResultadoMedio{Desenlace::SinFila, ruta};
+  }
   auto cambio = bd.ejecutar(
       "UPDATE lunvare_inbox SET media_path = ?, media_mime = ?, media_size = ?, "
       "media_sha256 = ?, updated_at = ? "
       "WHERE agente_id = ? AND provider_event_id = ? AND media_path IS NULL",
-      Json::array({*ruta, m.mime, m.bytes, m.sha256, std::string(ahora), (*fila)->agente_id,
-                   m.clave}));
+      Json::array({ruta, m.mime, m.bytes, m.sha256, std::string(ahora), (*fila)->agente_id, m.clave}));
   if (!cambio) return fallo("medio " + m.clave + ": " + cambio.error());
   if (cambio->cambios == 1) {
     soltar_estacionado();
-    return ResultadoMedio{Desenlace::Guardado, *ruta};
+    return ResultadoMedio{Desenlace::Guardado, ruta};
   }
 
-  // Another pass filled the row first (or it is gone): see what it holds now.
+  // Another writer filled the row first (or it is gone): see what it holds now.
   auto otra = buscar_fila_medio(bd, agente, m.clave);
   if (!otra) return fallo(otra.error());
   soltar_estacionado();
-  if (*otra && (*otra)->media_path)
-    return ResultadoMedio{Desenlace::YaRegistrado, *(*otra)->media_path};
-  return ResultadoMedio{Desenlace::SinFila, *ruta};
+  if (*otra && (*otra)->media_path) return ResultadoMedio{Desenlace::YaRegistrado, *(*otra)->media_path};
+  return ResultadoMedio{Desenlace::SinFila, ruta};
 }
 
 // ---------------------------------------------------------------- the loan folder

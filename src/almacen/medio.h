@@ -11,6 +11,11 @@
 // same record can be applied again and then succeeds (storing is idempotent: one
 // message id always maps to the same stored name).
 //
+// The journal hands a record out again until it is acknowledged, so a record already
+// applied is recognised before anything it needs is looked for: a row that already
+// names a medium is the outcome itself, and a parked file that is gone because this
+// record stored it is found again as its stored copy.
+//
 // Outgoing: `prestar` opens a stored medium and writes a plaintext copy into
 // `prestamo` ("{32 hex of its SHA-256}.bin") for the daemon to send; the dispatcher
 // removes it afterwards, and `barrer_prestamo` empties the folder at every start.
@@ -88,7 +93,8 @@ struct ResultadoMedio {
 // time in the `db::ahora` form, used as `updated_at`. Texts:
 //   "nombre de medio inválido: {}"                    (archivo)
 //   "el medio {} declara {} bytes, más que el techo"  (archivo, bytes)
-//   "el medio {} no está estacionado: {}"             (archivo, system error)
+//   "el medio {} no está estacionado: {}"             (archivo, system error), when
+//                                                     no copy of it was stored either
 //   "el medio {} pesa {} bytes en disco"              (archivo, size)
 //   "el medio {} no se pudo leer: {}"                 (archivo, system error)
 //   "el medio {} dice {} bytes y trae {}"             (archivo, bytes, actual)

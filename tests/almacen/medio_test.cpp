@@ -28,6 +28,9 @@ const std::string kClave = "000102030405060708090a0b0c0d0e0f10111213141516171819
 const std::string kCabecera("\x8B\x54\x4C\x52\x50\x00\x1A\x01", 8);
 const std::string kAhora = "2026-12-15T21:30:00.000Z";
 const std::string kNoAbre = "el sobre de reposo no abre: clave equivocada, alterado o de otro archivo";
+// A WhatsApp id and a parked file name of real length, the name as the daemon makes it.
+const std::string kIdReal = "3EB0C767D26A1D2B5F8A";
+const std::string kArchivoReal = "m-5f0a3c9e1b7d2e48a6c0f1d3-9e8d7c6b.jpg";
 
 // When the schema's migrations are exported (TL_MIGRACIONES), the tests run on the
 // real tables; otherwise on these, which hold the columns and media checks the store
@@ -234,6 +237,68 @@ TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
                              *reposo::derivar_subclave(kClave, reposo::kPropositoContenedores), kClave);
   EXPECT_EQ(medio::guardar_entrante(ajena, *bd, "ag1", bueno, kAhora).error(), kNoAbre);
   EXPECT_TRUE(fs::exists(estacionado("m.enc")));
+}
+
+// The journal hands a record out until it is acknowledged: the same media record,
+// applied again and again, ends where the first application ended, whether its parked
+// file is still there or already gone, and whether its row came before or after.
+TEST_F(Medios, ElMismoRegistroAplicadoDeNuevoQuedaComoLaPrimeraVez) {
+  const std::string imagen = "\xFF\xD8\xFF\xE0 la foto " + std::string(3000, 'p');
+  {
+    // Stored and named: read again (parked file gone) and again, already recorded.
+    auto bd = nueva_db(true);
+    fila(*bd, "f1", "ag1", kIdReal);
+    auto m = estacionar(kIdReal, kArchivoReal, imagen);
+    auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->desenlace, Desenlace::Guardado);
+    const Json antes = fila_de(*bd, "f1");
+    for (int vez = 2; vez <= 3; ++vez) {
+      auto otra = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, "2026-12-15T23:00:00.000Z");
+      ASSERT_TRUE(otra) << vez << ": " << otra.error();
+      EXPECT_EQ(otra->desenlace, Desenlace::YaRegistrado) << vez;
+      EXPECT_EQ(otra->ruta, r->ruta) << vez;
+      EXPECT_EQ(fila_de(*bd, "f1"), antes) << vez;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(datos() / "medios"), fs::directory_iterator()), 1);
+  }
+  {
+    // Stored before its row existed, read again before and after the row comes: the
+    // stored copy stands in for the parked file that is gone, and names the row.
+    auto bd = nueva_db(true);
+    const std::string id = "BAE5F2A1C3D4E5F60718293A4B5C6D7E";
+    const std::string archivo = "m-9d3c0e41a7b25f68c1d0e2f3-5a6b7c8d.png";
+    auto m = estacionar(id, archivo, imagen, "image/png");
+    auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->desenlace, Desenlace::SinFila);
+    EXPECT_FALSE(fs::exists(estacionado(archivo)));
+    auto otra = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+    ASSERT_TRUE(otra) << otra.error();
+    EXPECT_EQ(otra->desenlace, Desenlace::SinFila);
+    EXPECT_EQ(otra->ruta, r->ruta);
+    fila(*bd, "f2", "ag1", id);
+    otra = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+    ASSERT_TRUE(otra) << otra.error();
+    EXPECT_EQ(otra->desenlace, Desenlace::Guardado);
+    EXPECT_EQ(fila_de(*bd, "f2")["media_path"], r->ruta);
+    EXPECT_EQ(fila_de(*bd, "f2")["media_sha256"], m.sha256);
+  }
+  {
+    // Never parked, and no copy of it stored (or one of another medium under the same
+    // name): it fails, every time.
+    auto bd = nueva_db(true);
+    fila(*bd, "f3", "ag1", "3EB0C767D26A1D2B5F8B");
+    medio::MedioEntrante nunca{"3EB0C767D26A1D2B5F8B", "m-000000000000000000000000-00000000.jpg",
+                               static_cast<std::int64_t>(imagen.size()), plataforma::sha256_hex(reposo::como_bytes(imagen)),
+                               "image/jpeg"};
+    const std::string motivo = "el medio " + nunca.archivo + " no está estacionado: No such file or directory";
+    for (int vez = 1; vez <= 2; ++vez) EXPECT_EQ(medio::guardar_entrante(*bandeja_, *bd, "ag1", nunca, kAhora).error(), motivo);
+    ASSERT_TRUE(contenedores::guardar("medios", medio::nombre_guardado(nunca.clave, nunca.mime),
+                                      reposo::como_bytes("otra foto"), kClave));
+    EXPECT_EQ(medio::guardar_entrante(*bandeja_, *bd, "ag1", nunca, kAhora).error(), motivo);
+    EXPECT_TRUE(fila_de(*bd, "f3")["media_path"].is_null());
+  }
 }
 
 TEST_F(Medios, ElTechoDeclaradoExactoSeAcepta) {

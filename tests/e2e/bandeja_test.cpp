@@ -118,42 +118,6 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   CAPTURAR(s, "bandeja-02-busqueda");
 }
 
-// The program as it is installed, but with the simulated daemon as its canal.mjs: a
-// link to (or copy of) the built program two folders below a sidecar folder, which
-// is where the program looks for its scripts, with Node beside it as in the build.
-std::optional<e2e::fs::path> programa_con_canal_simulado(std::string& error) {
-  namespace fs = e2e::fs;
-  const char* fuentes = std::getenv("TL_SIDECAR");
-  if (fuentes == nullptr) {
-    error = "falta TL_SIDECAR";
-    return std::nullopt;
-  }
-  const fs::path raiz = fs::path(TL_CARPETA_PRUEBA) / "bandeja-programa";
-  std::error_code ec;
-  fs::remove_all(raiz, ec);
-  fs::create_directories(raiz / "bin" / "e2e");
-  fs::create_directories(raiz / "sidecar");
-  const fs::path programa = raiz / "bin" / "e2e" / "tovik-lunvare";
-  fs::create_hard_link(TL_PROGRAMA, programa, ec);
-  if (ec && !fs::copy_file(TL_PROGRAMA, programa, ec)) {
-    error = "no se pudo poner el programa en " + programa.string() + ": " + ec.message();
-    return std::nullopt;
-  }
-  if (const char* node = std::getenv("TL_NODE"); node != nullptr && *node != '\0') {
-    fs::create_symlink(node, raiz / "bin" / "e2e" / "node", ec);
-  }
-  // The shipped reply validators come along: an automatic reply goes through them.
-  for (const auto& [de, a] : {std::pair{"canal-sim.mjs", "canal.mjs"}, std::pair{"canal-protocolo.mjs", "canal-protocolo.mjs"},
-                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}, std::pair{"validar.mjs", "validar.mjs"},
-                              std::pair{"guardas.mjs", "guardas.mjs"}}) {
-    if (!fs::copy_file(fs::path(fuentes) / de, raiz / "sidecar" / a, fs::copy_options::overwrite_existing, ec)) {
-      error = std::string("no se pudo copiar ") + de + ": " + ec.message();
-      return std::nullopt;
-    }
-  }
-  return programa;
-}
-
 constexpr const char* kCliente = "50688776655@s.whatsapp.net";
 
 // A customer's message as the daemon journals it, dropped where the simulator picks
@@ -217,7 +181,7 @@ std::optional<double> en_vivo(e2e::Sesion& s) {
 // would lose the mark, which the tests look for after every live change.
 void bandeja_con_canal(std::unique_ptr<e2e::Programa>& programa, const std::string& entorno = "") {
   std::string error;
-  auto binario = programa_con_canal_simulado(error);
+  auto binario = e2e::programa_con_canal_simulado(e2e::fs::path(TL_CARPETA_PRUEBA) / "bandeja-programa", error);
   ASSERT_TRUE(binario) << error;
   programa = e2e::abrir_instalacion_nueva(error, binario->string(), entorno);
   ASSERT_TRUE(programa) << error;

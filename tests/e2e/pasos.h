@@ -9,8 +9,11 @@
 // of the build (TL_PROGRAMA, TL_ARTEFACTOS).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "webdriver.h"
 
@@ -72,6 +75,41 @@ inline bool abrir_marco_agente(Sesion& s, std::string& error) {
     return false;
   }
   return true;
+}
+
+// The program as it is installed, but with the simulated daemon as its canal.mjs: a
+// link to (or copy of) the built program in `raiz` (emptied first), two folders below
+// a sidecar folder, which is where the program looks for its scripts, with Node beside
+// it as in the build (TL_SIDECAR names the scripts' folder, TL_NODE the Node).
+inline std::optional<fs::path> programa_con_canal_simulado(const fs::path& raiz, std::string& error) {
+  const char* fuentes = std::getenv("TL_SIDECAR");
+  if (fuentes == nullptr) {
+    error = "falta TL_SIDECAR";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  fs::remove_all(raiz, ec);
+  fs::create_directories(raiz / "bin" / "e2e");
+  fs::create_directories(raiz / "sidecar");
+  const fs::path programa = raiz / "bin" / "e2e" / "tovik-lunvare";
+  fs::create_hard_link(TL_PROGRAMA, programa, ec);
+  if (ec && !fs::copy_file(TL_PROGRAMA, programa, ec)) {
+    error = "no se pudo poner el programa en " + programa.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  if (const char* node = std::getenv("TL_NODE"); node != nullptr && *node != '\0') {
+    fs::create_symlink(node, raiz / "bin" / "e2e" / "node", ec);
+  }
+  // The shipped reply validators come along: an automatic reply goes through them.
+  for (const auto& [de, a] : {std::pair{"canal-sim.mjs", "canal.mjs"}, std::pair{"canal-protocolo.mjs", "canal-protocolo.mjs"},
+                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}, std::pair{"validar.mjs", "validar.mjs"},
+                              std::pair{"guardas.mjs", "guardas.mjs"}}) {
+    if (!fs::copy_file(fs::path(fuentes) / de, raiz / "sidecar" / a, fs::copy_options::overwrite_existing, ec)) {
+      error = std::string("no se pudo copiar ") + de + ": " + ec.message();
+      return std::nullopt;
+    }
+  }
+  return programa;
 }
 
 // A file dropped on the documents' drop zone as a person's drag leaves it: `bytes` its

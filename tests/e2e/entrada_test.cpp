@@ -1,0 +1,242 @@
+// Intake through the whole program, with the simulated channel daemon in place of the
+// real one (its journal, its acknowledgement and its parking of media are the real
+// daemon's code): a customer's images are read again by the journal, through a receipt
+// that waits for its message, a refused acknowledgement and a kill of the program
+// between applying a batch and acknowledging it, and intake goes on behind them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "herramientas/requisitos.h"
+#include "pasos.h"
+
+namespace {
+
+using e2e::Json;
+namespace fs = e2e::fs;
+using namespace std::chrono_literals;
+
+constexpr const char* kAgente = "ag_4f1c9e7a2b3d5e6f8a9b0c1d";
+constexpr const char* kT0 = "2026-03-01T12:00:00.000Z";
+constexpr const char* kCliente = "50688776655@s.whatsapp.net";
+const fs::path kFotos = fs::path(TL_FOTOS);
+
+void sql(e2e::Sesion& s, const std::string& texto, const Json& params = Json::array()) {
+  Json r = s.invocar("lunvare_db_execute", {{"sql", texto}, {"params", params}});
+  ASSERT_FALSE(r.contains("error")) << texto << ": " << r.dump();
+}
+Json filas(e2e::Sesion& s, const std::string& consulta) {
+  return s.invocar("lunvare_db_select", {{"sql", consulta}, {"params", Json::array()}});
+}
+std::int64_t contar(e2e::Sesion& s, const std::string& consulta) {
+  Json r = filas(s, consulta);
+  return r.is_array() && r.size() == 1 && r[0]["n"].is_number_integer() ? r[0]["n"].get<std::int64_t>() : -1;
+}
+// Waits (bounded: only what never happens ends it) until the query counts `n`.
+bool esperar_cuenta(e2e::Sesion& s, const std::string& consulta, std::int64_t n, std::chrono::seconds plazo = 30s) {
+  const auto fin = std::chrono::steady_clock::now() + plazo;
+  while (std::chrono::steady_clock::now() < fin) {
+    if (contar(s, consulta) == n) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return contar(s, consulta) == n;
+}
+
+Json clave(const std::string& id) { return {{"remoteJid", kCliente}, {"fromMe", false}, {"id", id}}; }
+Json texto(const std::string& id, const std::string& t) {
+  return {{"tipo", "notify"},
+          {"record", {{"key", clave(id)}, {"message", {{"conversation", t}}}, {"messageTimestamp", 1772377200},
+                      {"pushName", "Lucía Méndez"}}}};
+}
+Json recibo(const std::string& id) {
+  return {{"tipo", "update"}, {"record", {{"key", clave(id)}, {"update", {{"status", 3}}}}}};
+}
+// An image as the library hands it to the daemon: journaled through the daemon's own
+// mapping, its medium "downloaded" from the fixture and parked right after it.
+Json imagen(const std::string& id, const std::string& foto) {
+  return {{"biblioteca", "messages.upsert"},
+          {"datos",
+           {{"type", "notify"},
+            {"messages", Json::array({{{"key", clave(id)},
+                                       {"message",
+                                        {{"imageMessage",
+                                          {{"mimetype", "image/jpeg"},
+                                           {"caption", "así llegó"},
+                                           {"fileLength", static_cast<std::int64_t>(fs::file_size(kFotos / foto))}}}}},
+                                       {"messageTimestamp", 1772377260},
+                                       {"pushName", "Lucía Méndez"}}})}}},
+          {"descargas", {{id, (kFotos / foto).string()}}}};
+}
+
+// The pid and status the pump last wrote in its status file.
+Json estado_bombeo(const fs::path& datos) {
+  std::ifstream f(datos / "e3j_bombeo.json");
+  return Json::parse(f, nullptr, false);
+}
+
+// Whether the process runs (a zombie left for its parent to reap does not).
+bool vivo(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string linea;
+  if (!std::getline(f, linea)) return false;
+  const auto cierre = linea.rfind(')');
+  return cierre != std::string::npos && cierre + 2 < linea.size() && linea[cierre + 2] != 'Z';
+}
+
+// The customer writes: records dropped where the simulator picks them up on its next
+// journal read, all in one batch.
+void soltar(const fs::path& datos, const std::string& nombre, const Json& registros) {
+  const fs::path carpeta = datos / "canal" / "sim-entrada";
+  fs::create_directories(carpeta);
+  std::ofstream(carpeta / (nombre + ".tmp")) << registros.dump();
+  fs::rename(carpeta / (nombre + ".tmp"), carpeta / (nombre + ".json"));
+}
+
+// The program with the simulated daemon, an agent that owns the local channel.
+std::unique_ptr<e2e::Programa> instalacion(const std::string& carpeta, std::string& error) {
+  auto binario = e2e::programa_con_canal_simulado(fs::path(TL_CARPETA_PRUEBA) / carpeta, error);
+  if (!binario) return nullptr;
+  auto programa = e2e::abrir_instalacion_nueva(error, binario->string());
+  if (!programa) return nullptr;
+  auto& s = programa->sesion();
+  if (!e2e::crear_agente(s, {.id = kAgente, .nombre = "Panadería", .instrucciones = "Vendemos pan.", .creado = kT0},
+                         error))
+    return nullptr;
+  Json r = s.invocar("lunvare_db_execute", {{"sql", "INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) "
+                                                    "VALUES ('local', ?, ?, ?)"},
+                                           {"params", Json::array({kAgente, kT0, kT0})}});
+  if (r.contains("error")) {
+    error = r.dump();
+    return nullptr;
+  }
+  return programa;
+}
+
+const std::string kLanded =
+    "SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id = '{}' AND "
+    "(message_type <> 'image' OR media_path IS NOT NULL)";
+std::string aterrizado(const std::string& id) {
+  std::string q = kLanded;
+  return q.replace(q.find("{}"), 2, id);
+}
+
+// Every message once, each image stored once and nothing left parked, the receipts
+// applied, and the journal acknowledged to its last record.
+void todo_una_vez(e2e::Sesion& s, const fs::path& datos, const std::vector<std::string>& ids, std::size_t imagenes,
+                  const std::vector<std::string>& entregados, std::int64_t ultimo_seq) {
+  for (const auto& id : ids) EXPECT_EQ(contar(s, aterrizado(id)), 1) << id;
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_mensajes"), static_cast<std::int64_t>(ids.size()));
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_inbox WHERE estado <> 'done'"), 0)
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  for (const auto& id : entregados)
+    EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id = '" + id +
+                            "' AND json_extract(metadata, '$.delivery_status') = 'delivered'"),
+              1)
+        << id;
+  std::size_t guardadas = 0, estacionadas = 0;
+  std::error_code ec;
+  for (const auto& a : fs::directory_iterator(datos / "medios", ec)) guardadas += a.path().filename().string().starts_with("entrada-");
+  for (const auto& a : fs::directory_iterator(datos / "canal" / "medios", ec)) estacionadas += a.is_regular_file();
+  EXPECT_EQ(guardadas, imagenes);
+  EXPECT_EQ(estacionadas, 0u);
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_inbox_huerfano"), 0);
+  EXPECT_TRUE(esperar_cuenta(s, "SELECT seq_confirmado AS n FROM lunvare_canal", ultimo_seq))
+      << filas(s, "SELECT seq_confirmado FROM lunvare_canal").dump();
+}
+
+// The open conversation shows every image drawn from its stored file.
+void imagenes_dibujadas(e2e::Sesion& s, std::size_t n) {
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar(".fila-conversacion-abrir", 20s)) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+  EXPECT_TRUE(s.esperar_que("return [...document.querySelectorAll('.transcripto img.adjunto-imagen')]"
+                            "  .filter((i) => i.complete && i.naturalWidth > 0).length === " +
+                                std::to_string(n) + ";",
+                            20s))
+      << s.ultimo_error();
+  EXPECT_FALSE(s.buscar("[data-testid='adjunto-aviso']"));
+}
+
+TEST(EntradaDelPrograma, LasImagenesLeidasDosVecesNoParanLaEntrada) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = instalacion("entrada-releida", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+
+  // One batch: a text, its receipt (which waits for the text to land, so the
+  // acknowledgement stops before it), an image and its medium. The next pass reads
+  // the image's medium again; a text that comes after must still land.
+  const std::string m1 = "3EB0C767D26A1D2B5F8A", m2 = "BAE5F2A1C3D4E5F60718293A4B5C6D7E";
+  soltar(datos, "001", Json::array({texto(m1, "Hola, ¿les llegó la foto del pedido?"), recibo(m1),
+                                    imagen(m2, "foto-1.jpg")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(m2), 1, 60s))
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  const std::string m3 = "3EB0A1B2C3D4E5F6A7B8C9D0";
+  soltar(datos, "002", Json::array({texto(m3, "Es la torta de cumpleaños.")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(m3), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+
+  // An image whose acknowledgement the daemon refuses once: read again whole.
+  std::ofstream(datos / "canal" / "sim-rechaza-confirmar") << "";
+  const std::string m4 = "3AF4D0A1B2C3D4E5F60718293A4B5C6D";
+  soltar(datos, "003", Json::array({imagen(m4, "foto-2.jpg")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(m4), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+  const std::string m5 = "3EB0D1C2B3A4958677685940";
+  soltar(datos, "004", Json::array({texto(m5, "¿Y la otra?")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(m5), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+  EXPECT_FALSE(fs::exists(datos / "canal" / "sim-rechaza-confirmar")) << "the refusal was never met";
+
+  // 8 records: m1, its receipt, m2 and its medium, m3, m4 and its medium, m5.
+  todo_una_vez(s, datos, {m1, m2, m3, m4, m5}, 2, {m1}, 8);
+  EXPECT_EQ(estado_bombeo(datos).value("estado", ""), "bombeando");
+  imagenes_dibujadas(s, 2);
+  CAPTURAR(s, "entrada-01-imagenes-releidas");
+}
+
+TEST(EntradaDelPrograma, MuertoEntreAplicarYConfirmarNadaSePierdeNiSeDuplica) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = instalacion("entrada-muerta", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+
+  // The daemon kills the program when the batch's acknowledgement comes: everything
+  // of the batch was applied, nothing of it acknowledged.
+  for (int i = 0; i < 300 && estado_bombeo(datos).value("estado", "") != "bombeando"; ++i)
+    std::this_thread::sleep_for(100ms);
+  const auto pid = estado_bombeo(datos).value("pid", 0);
+  ASSERT_GT(pid, 0) << estado_bombeo(datos);
+  std::ofstream(datos / "canal" / "sim-mata-al-confirmar") << "";
+  const std::string k1 = "3EB0C767D26A1D2B5F8B", k2 = "BAE5F2A1C3D4E5F60718293A4B5C6D7F", k3 = "3EB0A1B2C3D4E5F6A7B8C9D1";
+  soltar(datos, "001", Json::array({texto(k1, "Buenas, quiero encargar."), recibo(k1), imagen(k2, "foto-1.jpg"),
+                                    texto(k3, "Esta, para el sábado.")}));
+  const auto fin = std::chrono::steady_clock::now() + 60s;
+  while (fs::exists(datos / "canal" / "sim-mata-al-confirmar") && std::chrono::steady_clock::now() < fin)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(fs::exists(datos / "canal" / "sim-mata-al-confirmar")) << "the batch was never acknowledged";
+  for (int i = 0; i < 100 && vivo(pid); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(vivo(pid)) << "the program " << pid << " outlived its kill";
+
+  // Started again on the same data folder, it reads the batch again.
+  ASSERT_TRUE(programa->reiniciar(error)) << error;
+  auto& otra = programa->sesion();
+  ASSERT_TRUE(otra.esperar("[data-testid='app-version']", 40s)) << otra.ultimo_error();
+  for (int i = 0; i < 300 && estado_bombeo(datos).value("pid", 0) == pid; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_NE(estado_bombeo(datos).value("pid", 0), pid);
+  ASSERT_TRUE(esperar_cuenta(otra, aterrizado(k3), 1, 60s))
+      << filas(otra, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  ASSERT_TRUE(esperar_cuenta(otra, aterrizado(k2), 1)) << filas(otra, "SELECT * FROM lunvare_inbox").dump();
+  const std::string k4 = "3EB0FEDCBA98765432100124";
+  soltar(datos, "002", Json::array({texto(k4, "¿Me confirman?")}));
+  ASSERT_TRUE(esperar_cuenta(otra, aterrizado(k4), 1)) << filas(otra, "SELECT * FROM lunvare_inbox").dump();
+  // 6 records: k1, its receipt, k2 and its medium, k3, k4.
+  todo_una_vez(otra, datos, {k1, k2, k3, k4}, 1, {k1}, 6);
+  imagenes_dibujadas(otra, 1);
+  CAPTURAR(otra, "entrada-02-tras-morir");
+}
+
+}  // namespace
