@@ -1,7 +1,7 @@
 // Fuzz target of the ToUnicode map reader and of the simple-font tables: the input is
 // read as a CMap, then its own bytes are decoded through the map, and read as a
 // `Differences` array.
-// Build and run: fuzz/pdf_fuzz.sh (libFuzzer with clang, ASan and UBSan).
+// Build and run: fuzz/fuzz.sh (libFuzzer with clang, ASan and UBSan).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -6,9 +6,9 @@
 // and ends with no blank, and has no space or tab at the end of a line; classes each
 // at most once, in pass order.
 //
-// The entry has libFuzzer's signature, so it links into a libFuzzer driver as it
-// stands; every build runs it over its seeds and many generated inputs as a test
-// (persona_censura_fuzz_test.cpp).
+// Build and run with libFuzzer: fuzz/fuzz.sh (Debian's clang, ASan and UBSan). Every
+// build also runs it over its seeds and many generated inputs
+// (tests/motor/persona_censura_fuzz_test.cpp).
 #include <unicode/uchar.h>
 
 #include <cstddef>

@@ -3,13 +3,14 @@
 //
 // Input: byte 0 picks the program name, byte 1 the exit code (255: none), the rest is
 // standard output and standard error split at the first NUL; the same rest, split at
-// the first newline, is also tried as pattern and text for the matcher. What must hold
-// for any input: no fault, a detail that is valid UTF-8, summaries of at most 160
-// characters.
+// the first newline, is also tried as pattern and text for the matcher, and the output
+// as a `--version` run's. What must hold for any input: no fault, a detail that is
+// valid UTF-8, summaries of at most 160 characters, a version of one line of at most
+// 80.
 //
-// The entry has libFuzzer's signature, so it links into a libFuzzer driver as it
-// stands (with a compiler whose standard library offers std::expected); every build
-// runs it over its seeds and many generated inputs as a test (sondeo_fuzz_test.cpp).
+// Build and run with libFuzzer: fuzz/fuzz.sh (Debian's clang, ASan and UBSan). Every
+// build also runs it over its seeds and many generated inputs
+// (tests/motor/sondeo_fuzz_test.cpp).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   const motor::Clasificacion c = motor::clasificar_sondeo(programa, r);
   if (plataforma::utf8_reparado(c.detalle) != c.detalle) std::abort();
   if (motor::a_caracteres(motor::resumir_salida(r.salida)).size() > motor::kLargoResumen) std::abort();
+  const std::string version = motor::version_de_salida(r.salida, r.errores);
+  if (plataforma::utf8_reparado(version) != version || version.find('\n') != std::string::npos ||
+      motor::a_caracteres(version).size() > motor::kLargoVersion)
+    std::abort();
 
   // Patterns are the program's own and short; a long one would only measure time.
   const std::size_t salto = resto.find('\n');
