@@ -4,11 +4,12 @@
 //
 // Owns: nothing durable. An `Avisador` holds a shared emitter (the shell's application
 // handle, implemented by the desktop shell) and a reference to the pump's notice
-// counter, which the pump owns and must outlive the notifier.
+// counter, which the pump owns and must outlive the notifier and its copies.
 //
-// Threads: the pump thread builds one `Avisador` and is its only caller; the counter is
-// atomic because the pump's status writer reads it while notices go out. An `Emisor`
-// must accept calls from the pump thread.
+// Threads: the pump thread builds one `Avisador` and calls it for intake; the turn
+// workers hold copies of it for the replies they settle. The counter is atomic, so
+// both count into it while the pump's status writer reads it. An `Emisor` must accept
+// calls from any thread.
 //
 // Failures: none reach the caller. A failed emission (a failure value or an exception
 // of the emitter) is dropped; the counter has moved before the emission either way.

@@ -180,7 +180,7 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
       return fallo("despacho: " + r.error());
   }
 
-  if (pasos.arrancar_obreros) pasos.arrancar_obreros(*base, *agente);
+  if (pasos.arrancar_obreros) pasos.arrancar_obreros(*base, *agente, std::make_shared<const Avisador>(avisador));
   auto sembrado = cola::sembrar(bd, *agente, cola::estado_del_proceso());
   if (!sembrado)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_siembra_falla",

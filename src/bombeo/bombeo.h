@@ -92,8 +92,11 @@ struct PasosRonda {
       despachar;
   std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
   // Starts the turn workers (once per process: the step runs every cycle that gets as
-  // far); empty: no workers, and seeded turns wait in the queue.
-  std::function<void(std::shared_ptr<tl_db::Db> bd, std::string_view agente)> arrancar_obreros;
+  // far), handing them a copy of the cycle's notifier for the replies they settle;
+  // empty: no workers, and seeded turns wait in the queue.
+  std::function<void(std::shared_ptr<tl_db::Db> bd, std::string_view agente,
+                     std::shared_ptr<const avisos::Notificador> avisador)>
+      arrancar_obreros;
   // Starts the document indexer (once per process, like the workers). It runs as soon
   // as the database is open, before the channel's link is looked at: documents are
   // indexed whether or not a channel is linked. Empty: no indexer.

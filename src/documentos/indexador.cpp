@@ -41,7 +41,7 @@ constexpr std::string_view kSqlClaim =
     "embedding_attempted_at = ?, updated_at = ? WHERE id = ? AND embedding_status = 'pending'";
 
 constexpr std::string_view kSqlFallo =
-    "UPDATE lunvare_documentos SET embedding_status = CASE WHEN embedding_attempt_count >= ? THEN 'failed' "
+    "UPDATE lunvare_documentos SET embedding_status = CASE WHEN ? = 1 OR embedding_attempt_count >= ? THEN 'failed' "
     "ELSE 'pending' END, embedding_error = ?, updated_at = ? WHERE id = ?";
 
 // The oldest chunks (lowest id first) of the live agents' indexed documents that have
@@ -53,6 +53,27 @@ constexpr std::string_view kSqlSinVector =
     "LEFT JOIN lunvare_documento_vectores v ON v.chunk_id = c.id AND v.modelo = ? "
     "WHERE a.deleted_at IS NULL AND d.embedding_status = 'indexed' AND v.chunk_id IS NULL "
     "ORDER BY c.id ASC LIMIT ?";
+
+// The tables and columns a pass reads and writes: all of them there means the front end
+// has migrated the schema this far. Until then a pass waits, quietly.
+constexpr std::string_view kSqlEsquema =
+    "SELECT COUNT(*) AS n FROM (SELECT 'lunvare_agentes' AS t, 'deleted_at' AS c "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_attempt_count' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_attempted_at' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_completed_at' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_chunks' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_error' "
+    "UNION ALL SELECT 'lunvare_documentos', 'local_path' "
+    "UNION ALL SELECT 'lunvare_documento_chunks', 'chunk_text' "
+    "UNION ALL SELECT 'lunvare_documento_vectores', 'vector') AS r "
+    "WHERE EXISTS (SELECT 1 FROM pragma_table_info(r.t) AS p WHERE p.name = r.c)";
+constexpr std::int64_t kColumnasEsquema = 9;
+
+Resultado<bool> esquema_listo(tl_db::Db& bd) {
+  auto filas = bd.consultar_como(tl_db::dueno_del_hilo(), kSqlEsquema, Json::array());
+  if (!filas) return fallo("esquema: " + filas.error());
+  return !filas->empty() && tl_db::entero_de_fila(filas->at(0), "n") == kColumnasEsquema;
+}
 
 // Phase 1: at most one document. Its outcome goes into `r`.
 Vacio un_documento(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
@@ -75,20 +96,20 @@ Vacio un_documento(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexad
   if (claim->cambios != 1) return {};  // retried, deleted or taken meanwhile
 
   // From here on the attempt counts. The failure of this document, if any.
-  std::optional<std::string> fracaso;
+  std::optional<SinTexto> fracaso;
   std::vector<std::string> trozos;
   if (auto clave = servicios.leer_clave(); !clave) {
-    fracaso = "llavero: " + clave.error();
+    fracaso = SinTexto{"llavero: " + clave.error()};
   } else if (auto bytes = contenedores::leer("documentos", ruta, clave->texto); !bytes) {
-    fracaso = bytes.error();
+    fracaso = SinTexto{bytes.error()};
   } else {
     auto texto = servicios.extraer ? servicios.extraer(*bytes, tipo, nombre) : extraer_para_indexar(*bytes, tipo, nombre);
     if (!texto) fracaso = texto.error();
-    else if (trozos = chunking::partir_en_trozos(*texto); trozos.empty()) fracaso = std::string(kTextoSinTexto);
+    else if (trozos = chunking::partir_en_trozos(*texto); trozos.empty()) fracaso = SinTexto{std::string(kTextoSinTexto)};
   }
 
   if (fracaso) {
-    if (auto m = marcar_fallo_documento(bd, id, *fracaso, ahora); !m) return m;
+    if (auto m = marcar_fallo_documento(bd, id, fracaso->texto, ahora, fracaso->definitivo); !m) return m;
   } else {
     auto guardado = bd.transaccion(yo, [&](sqlite3* conn) { return reemplazar_trozos(conn, id, trozos, ahora, trozos.size()); });
     if (!guardado) return fallo(guardado.error());
@@ -131,19 +152,25 @@ Vacio un_lote(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexador& s
 
 }  // namespace
 
-Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo,
-                                            std::string_view nombre) {
+TextoDocumento extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo, std::string_view nombre) {
   // Spanish, with the language data in the data folder's "modelos/tessdata".
   auto extraido = extraccion::extraer_con_ocr(ocr::carpeta_tessdata(), 0, bytes, tipo, nombre);
-  if (!extraido) return fallo(extraccion::mensaje_error_documento(extraido.error()));
+  if (!extraido) {
+    // The kind is decided from the bytes, the declared type and the name alone: what
+    // none of the readers takes today no later attempt takes either.
+    const auto* e = std::get_if<extraccion::ErrorExtraccion>(&extraido.error());
+    const bool definitivo = e != nullptr && std::holds_alternative<extraccion::FormatoDesconocido>(*e);
+    return std::unexpected(SinTexto{extraccion::mensaje_error_documento(extraido.error()), definitivo});
+  }
   return std::move(extraido->texto);
 }
 
 Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::string_view texto,
-                             std::string_view ahora) {
+                             std::string_view ahora, bool definitivo) {
   const std::string_view corto = plataforma::utf8_prefijo(texto, kLargoMaximoError);
   auto r = bd.ejecutar_como(tl_db::dueno_del_hilo(), kSqlFallo,
-                            Json::array({kLimiteIntentos, plataforma::utf8_reparado(corto), ahora, documento_id}));
+                            Json::array({definitivo ? 1 : 0, kLimiteIntentos, plataforma::utf8_reparado(corto), ahora,
+                                         documento_id}));
   if (!r) return fallo("marcar fallo: " + r.error());
   return {};
 }
@@ -151,6 +178,9 @@ Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::
 Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& bd, std::string_view ahora,
                                                         const ServiciosIndexador& servicios) {
   ResultadoRonda r;
+  auto listo = esquema_listo(bd);
+  if (!listo) return fallo(listo.error());
+  if (!*listo) return r;  // "sin esquema todavía": nothing to do until the front end migrates
   if (auto d = un_documento(bd, ahora, servicios, r); !d) return fallo(d.error());
   if (auto v = un_lote(bd, ahora, servicios, r); !v) return fallo(v.error());
   return r;

@@ -12,7 +12,8 @@
 //
 // Attempts: the claim counts an attempt before any work, so a pass that fails or a
 // crash still counts it. A failure is recorded on the row ('pending' again below 5
-// attempts, 'failed' at 5); a document left 'pending' with 5 attempts (its last
+// attempts, 'failed' at 5); a file of a kind the extraction does not read fails at
+// the first attempt, since no later one could read it; a document left 'pending' with 5 attempts (its last
 // attempts ended without a record: a crash, a store that failed) becomes 'failed' with
 // `kTextoSinIntentos`, so the user gets the retry. The front end's retry puts the row
 // back to 'pending' with the count at 0, so it is claimed again.
@@ -21,7 +22,12 @@
 // anything. Every statement goes through the shared database's gate with the thread's
 // own owner id; the two writes are transactions of the runner.
 //
-// Failures: a pass fails with "documentos pendientes: {}", "intentos agotados: {}",
+// Schema: the front end migrates the database after the indexer's first pass may have
+// run. A pass over a database without the tables and columns the indexer uses (none
+// yet, or part of the migrations) does nothing and logs nothing, and the loop looks
+// again after its pause for a pass without work.
+//
+// Failures: a pass fails with "esquema: {}", "documentos pendientes: {}", "intentos agotados: {}",
 // "claim del documento: {}", "marcar fallo: {}", "trozos sin vector: {}", the
 // transaction's text, the clock's text or the embeddings' text; the loop logs it as
 // `indexador_falla` (AVISO, `motivo`) and waits 15 s. Failures of one document are
@@ -30,6 +36,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,15 +60,21 @@ inline constexpr std::string_view kTextoSinTexto = "el documento no tiene texto 
 inline constexpr std::string_view kTextoSinIntentos =
     "No se pudo indexar el documento en 5 intentos. Reintentá.";
 
+// Why a document gave no text: the user's text, and whether trying again can never
+// change it (a kind the extraction does not read).
+struct SinTexto {
+  std::string texto;
+  bool definitivo = false;
+};
+using TextoDocumento = std::expected<std::string, SinTexto>;
+
 // What the indexer uses of other modules; the defaults are the program's own.
 struct ServiciosIndexador {
   embeddings::ServicioEmbeddings embeddings = embeddings::servicio_del_programa();
   std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
-  // The text of a document (bytes, declared type, name), or the user's text of why
-  // there is none; empty: the program's extraction.
-  std::function<plataforma::Resultado<std::string>(plataforma::VistaBytes, std::string_view tipo,
-                                                   std::string_view nombre)>
-      extraer;
+  // The text of a document (bytes, declared type, name), or why there is none;
+  // empty: the program's extraction.
+  std::function<TextoDocumento(plataforma::VistaBytes, std::string_view tipo, std::string_view nombre)> extraer;
   // The pause between passes; empty: the thread sleeps.
   std::function<void(std::chrono::milliseconds)> esperar;
 };
@@ -74,18 +87,17 @@ struct ResultadoRonda {
 };
 
 // The program's extraction: the extraction with the OCR fallback (scans read in
-// Spanish), a failure as its user text.
-plataforma::Resultado<std::string> extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo,
-                                                        std::string_view nombre);
+// Spanish), a failure as its user text, final for a kind that cannot be read.
+TextoDocumento extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo, std::string_view nombre);
 
 // One pass, with `ahora` for every time it writes.
 plataforma::Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& bd, std::string_view ahora,
                                                                     const ServiciosIndexador& servicios);
 
 // Records a failed attempt: the text cut to 500 characters, 'failed' when the count
-// reached 5, else 'pending'. Failure: "marcar fallo: {}".
+// reached 5 or the failure is final, else 'pending'. Failure: "marcar fallo: {}".
 plataforma::Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::string_view texto,
-                                         std::string_view ahora);
+                                         std::string_view ahora, bool definitivo = false);
 
 // One turn of the loop: the clock, the pass, the log line of a failure. Returns the
 // pause that follows it.

@@ -36,13 +36,16 @@ std::string error_conversacion_ajena(std::string_view conversacion_id, std::stri
 plataforma::Resultado<std::string> asentar(tl_db::Db& bd, std::string_view agente_id,
                                            std::string_view conversacion_id, std::string_view texto,
                                            std::string_view turno, std::string_view ahora,
-                                           const GuardaRafaga& guarda) {
+                                           const GuardaRafaga& guarda, const avisos::Notificador* avisador) {
   const std::string azar = plataforma::nuevo_id();
   if (azar.size() < 24) return fallo("sin azar del sistema: la respuesta no se asienta");
   const std::string mensaje_id = "msg_" + azar.substr(0, 24);
-  return bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
+  auto asentado = bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
     return asentar_respuesta(conn, agente_id, conversacion_id, texto, turno, ahora, guarda, mensaje_id);
   });
+  // Only this call's own message is new; an earlier settle's id was announced by it.
+  if (asentado && *asentado == mensaje_id && avisador != nullptr) avisador->avisar_mensaje(conversacion_id, mensaje_id);
+  return asentado;
 }
 
 plataforma::Resultado<std::string> asentar_respuesta(sqlite3* conn, std::string_view agente_id,

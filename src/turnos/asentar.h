@@ -11,6 +11,11 @@
 //   3. the uncovered customer rows of the contact are exactly the burst answered
 //      (order aside: a row that arrived and a row that left both count as a change).
 //
+// Once the transaction has committed a new message, the page is told of it
+// (`avisar_mensaje` of the notifier given, when one is), as landing tells it of a
+// customer's message: the open conversation and the list show the reply at once. A
+// turn settled before, and a failed settle, announce nothing.
+//
 // Threads: safe from any thread; the transaction runs as the calling thread's owner.
 // The caller holds the conversation's claim, so no other worker settles it at once.
 //
@@ -28,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entrada/avisos.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -47,11 +53,12 @@ struct GuardaRafaga {
 
 // Settles `texto` (stored as given, untrimmed) as the reply of turn `turno`; every
 // time stamp is `ahora`. Returns the message id, the earlier one when the turn was
-// settled before.
+// settled before. `avisador` (may be null) hears of the new message after the commit.
 plataforma::Resultado<std::string> asentar(tl_db::Db& bd, std::string_view agente_id,
                                            std::string_view conversacion_id, std::string_view texto,
                                            std::string_view turno, std::string_view ahora,
-                                           const GuardaRafaga& guarda);
+                                           const GuardaRafaga& guarda,
+                                           const avisos::Notificador* avisador = nullptr);
 
 // The transaction's body, on its handle, with the new message's id.
 plataforma::Resultado<std::string> asentar_respuesta(sqlite3* conn, std::string_view agente_id,

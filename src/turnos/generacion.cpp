@@ -115,7 +115,8 @@ Resultado<motor::EntornoMotor> resolver_motor(tl_db::Db& bd, std::string_view ag
 
 Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& entorno, const TurnoEnCola& turno,
                                       const Bandera& cancelar, const std::vector<orden::EventoRafaga>& rafaga,
-                                      const Validador& validar, const VectorConsulta& consultar) {
+                                      const Validador& validar, const VectorConsulta& consultar,
+                                      const avisos::Notificador* avisador) {
   auto ahora = db::ahora(bd, "now", 0);
   if (!ahora) return fallo(ahora.error());
 
@@ -176,7 +177,8 @@ Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& 
 
   const GuardaRafaga guarda{turno.remote_jid, ids, vigencia->automatic_seq};
   if (auto resto = handoff::detectar_marcador(limpio.texto_limpio))
-    return handoff::derivar_del_agente(bd, turno.agente_id, turno.conversacion_id, *resto, clave, *ahora, guarda);
+    return handoff::derivar_del_agente(bd, turno.agente_id, turno.conversacion_id, *resto, clave, *ahora, guarda,
+                                       avisador);
 
   std::string texto = std::move(limpio.texto_limpio);
   auto ctx = contexto_prompt(bd, turno.agente_id, turno.conversacion_id, rafaga, *contexto);
@@ -195,7 +197,7 @@ Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& 
     return fallo(h ? std::string(kTextoHandoff) : h.error());
   }
 
-  auto asentado = asentar(bd, turno.agente_id, turno.conversacion_id, texto, clave, *ahora, guarda);
+  auto asentado = asentar(bd, turno.agente_id, turno.conversacion_id, texto, clave, *ahora, guarda, avisador);
   if (!asentado) return fallo(asentado.error());
   return clave;
 }

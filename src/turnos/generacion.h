@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "entrada/avisos.h"
 #include "motor/contexto.h"
 #include "motor/prompt.h"
 #include "plataforma/resultado.h"
@@ -62,12 +63,14 @@ using VectorConsulta =
 std::optional<std::vector<float>> vector_del_programa(const std::vector<orden::EventoRafaga>& rafaga);
 
 // One turn (see the contract). Returns the turn key of the settled reply, or of the
-// agent's settled hand-over notice.
+// agent's settled hand-over notice; the settled message is announced to `avisador`
+// (may be null).
 plataforma::Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& entorno,
                                                   const TurnoEnCola& turno, const Bandera& cancelar,
                                                   const std::vector<orden::EventoRafaga>& rafaga,
                                                   const Validador& validar = {},
-                                                  const VectorConsulta& consultar = {});
+                                                  const VectorConsulta& consultar = {},
+                                                  const avisos::Notificador* avisador = nullptr);
 
 // "t_" and the first 24 hex digits of SHA-256 over the conversation id and, per inbox
 // id in burst order, "|" and the id.

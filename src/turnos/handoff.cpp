@@ -94,14 +94,15 @@ plataforma::Resultado<Apertura> abrir_handoff_tx(sqlite3* conn, std::string_view
 plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string_view agente_id,
                                                       std::string_view conversacion_id, std::string_view resto,
                                                       std::string_view turno, std::string_view ahora,
-                                                      const cola::GuardaRafaga& guarda) {
+                                                      const cola::GuardaRafaga& guarda,
+                                                      const avisos::Notificador* avisador) {
   const std::string motivo = resto.empty() ? std::string(kMotivoAgente) : std::string(resto);
   auto aviso = mensaje_derivacion(bd, agente_id);
   if (!aviso) return fallo(aviso.error());
 
   plataforma::Resultado<std::string> resultado = fallo(std::string(cola::kTextoHandoff));
   if (!aviso->empty()) {
-    auto asentado = cola::asentar(bd, agente_id, conversacion_id, *aviso, turno, ahora, guarda);
+    auto asentado = cola::asentar(bd, agente_id, conversacion_id, *aviso, turno, ahora, guarda, avisador);
     if (asentado) {
       resultado = std::string(turno);
     } else {

@@ -71,11 +71,13 @@ plataforma::Resultado<Apertura> abrir_handoff_tx(sqlite3* conn, std::string_view
 // agent's notice, when there is one, as the turn's reply, then opens the hand-over
 // whatever the settle gave. The result is the settle's: the turn key when the notice
 // was settled, its failure text when it was not, and cola::kTextoHandoff when there
-// was no notice. A failing notice lookup or opening ends it with that text.
+// was no notice. A failing notice lookup or opening ends it with that text. A settled
+// notice is announced to `avisador` (may be null), as any settled reply.
 plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string_view agente_id,
                                                       std::string_view conversacion_id, std::string_view resto,
                                                       std::string_view turno, std::string_view ahora,
-                                                      const cola::GuardaRafaga& guarda);
+                                                      const cola::GuardaRafaga& guarda,
+                                                      const avisos::Notificador* avisador = nullptr);
 
 // The validators left nothing to send: opens the hand-over, sends nothing. Always a
 // failure: the opening's text, or cola::kTextoHandoff once it is open.

@@ -16,11 +16,12 @@ using plataforma::fallo;
 
 plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
-                               const Validador& validar, const VectorConsulta& consultar) {
+                               const Validador& validar, const VectorConsulta& consultar,
+                               const avisos::Notificador* avisador) {
   auto since = db::ahora(bd, "now", 0);
   if (!since) return fallo(since.error());
   const orden::Generar generar = [&](const std::vector<orden::EventoRafaga>& rafaga) {
-    return procesar_turno(bd, entorno, turno, cancelar, rafaga, validar, consultar);
+    return procesar_turno(bd, entorno, turno, cancelar, rafaga, validar, consultar, avisador);
   };
   auto r = orden::atender_conversacion(bd, reloj, registro, turno.agente_id, turno.conversacion_id, turno.remote_jid,
                                        dueno, *since, generar);
@@ -29,7 +30,8 @@ plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones
 }
 
 void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
-                       Reloj& reloj, const Validador& validar, const VectorConsulta& consultar) {
+                       Reloj& reloj, const Validador& validar, const VectorConsulta& consultar,
+                       const avisos::Notificador* avisador) {
   auto [turno, bandera] = cola.tomar_siguiente();
   plataforma::Vacio r;
   // A fault inside a turn must not leave the conversation in the running map, where
@@ -38,7 +40,7 @@ void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& re
     if (auto entorno = resolver_motor(bd, turno.agente_id); !entorno)
       r = fallo(entorno.error());
     else
-      r = correr_turno(bd, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar);
+      r = correr_turno(bd, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar, avisador);
   } catch (const std::exception& e) {
     r = fallo(std::string("el turno falló: ") + e.what());
   } catch (...) {
@@ -49,14 +51,16 @@ void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& re
 }
 
 void turno_worker(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
-                  Reloj& reloj, const Validador& validar, const VectorConsulta& consultar) {
-  for (;;) atender_siguiente(bd, cola, registro, dueno, reloj, validar, consultar);
+                  Reloj& reloj, const Validador& validar, const VectorConsulta& consultar,
+                  const avisos::Notificador* avisador) {
+  for (;;) atender_siguiente(bd, cola, registro, dueno, reloj, validar, consultar, avisador);
 }
 
 void hilo_obrero(std::shared_ptr<tl_db::Db> bd, std::string dueno, ServiciosObreros servicios) {
   std::unique_ptr<Reloj> reloj = servicios.reloj ? servicios.reloj() : nullptr;
   if (!reloj) reloj = std::make_unique<RelojMonotono>();
-  turno_worker(*bd, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar, servicios.consultar);
+  turno_worker(*bd, estado_del_proceso(), motor::cancelaciones(), dueno, *reloj, servicios.validar, servicios.consultar,
+               servicios.avisador.get());
 }
 
 void arrancar_obreros(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id, const ServiciosObreros& servicios) {
@@ -86,9 +90,12 @@ void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> bd, std::string_view ag
 
 namespace cola {
 
-std::function<void(std::shared_ptr<tl_db::Db>, std::string_view)> paso_de_arranque(ServiciosObreros servicios) {
-  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> bd, std::string_view agente_id) {
-    arrancar_obreros_una_vez(std::move(bd), agente_id, servicios);
+PasoObreros paso_de_arranque(ServiciosObreros servicios) {
+  return [servicios = std::move(servicios)](std::shared_ptr<tl_db::Db> bd, std::string_view agente_id,
+                                            std::shared_ptr<const avisos::Notificador> avisador) {
+    ServiciosObreros propios = servicios;
+    if (!propios.avisador) propios.avisador = std::move(avisador);
+    arrancar_obreros_una_vez(std::move(bd), agente_id, propios);
   };
 }
 

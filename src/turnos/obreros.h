@@ -4,6 +4,9 @@
 // turn loop of that conversation with the generation of one turn, gives the turn back
 // to the queue, and logs a failed turn as `cola_turno_falla` (AVISO, `motivo`).
 //
+// Every reply a worker settles is announced to the page through the pump's notifier,
+// once its transaction has committed.
+//
 // Owns: the worker threads and each one's clock. Every worker holds its own handle on
 // the shared database and the process's owner token; the queue and the cancel registry
 // are the process-wide ones. The queue's running map keeps two workers off one
@@ -22,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "entrada/avisos.h"
 #include "motor/cancelaciones.h"
 #include "motor/contexto.h"
 #include "plataforma/resultado.h"
@@ -40,11 +44,16 @@ struct ServiciosObreros {
   Validador validar;
   // The query vector of a burst; empty: the program's embeddings.
   VectorConsulta consultar;
+  // Who hears of each settled reply (the pump's notifier); empty: nobody.
+  std::shared_ptr<const avisos::Notificador> avisador;
 };
 
 // The step the pump is given to start the workers (`bombeo::PasosRonda`): calls
-// `arrancar_obreros_una_vez` with these services.
-std::function<void(std::shared_ptr<tl_db::Db>, std::string_view)> paso_de_arranque(ServiciosObreros servicios = {});
+// `arrancar_obreros_una_vez` with these services, and with the pump's notifier unless
+// the services bring one.
+using PasoObreros =
+    std::function<void(std::shared_ptr<tl_db::Db>, std::string_view, std::shared_ptr<const avisos::Notificador>)>;
+PasoObreros paso_de_arranque(ServiciosObreros servicios = {});
 
 // The pump's entry: starts the workers on its first call only, whatever the agent.
 void arrancar_obreros_una_vez(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id,
@@ -57,17 +66,19 @@ void arrancar_obreros(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id,
 [[noreturn]] void hilo_obrero(std::shared_ptr<tl_db::Db> bd, std::string dueno, ServiciosObreros servicios);
 [[noreturn]] void turno_worker(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro,
                                const std::string& dueno, Reloj& reloj, const Validador& validar,
-                               const VectorConsulta& consultar = {});
+                               const VectorConsulta& consultar = {}, const avisos::Notificador* avisador = nullptr);
 
 // One round of the worker: take a turn, resolve the engine, run it, give it back, log
 // a failure. Blocks until there is a turn to take.
 void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
-                       Reloj& reloj, const Validador& validar, const VectorConsulta& consultar = {});
+                       Reloj& reloj, const Validador& validar, const VectorConsulta& consultar = {},
+                       const avisos::Notificador* avisador = nullptr);
 
 // One turn: the database clock once (the claim time of the whole call), then the turn
 // loop with the generation bound to this turn.
 plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
-                               const Validador& validar, const VectorConsulta& consultar = {});
+                               const Validador& validar, const VectorConsulta& consultar = {},
+                               const avisos::Notificador* avisador = nullptr);
 
 }  // namespace cola

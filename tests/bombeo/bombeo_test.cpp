@@ -159,7 +159,9 @@ TEST_F(Ronda, ElIndexadorArrancaAunqueNoHayaVinculo) {
   std::vector<std::shared_ptr<tl_db::Db>> indexador;
   int obreros = 0;
   pasos.arrancar_indexador = [&](std::shared_ptr<tl_db::Db> bd) { indexador.push_back(std::move(bd)); };
-  pasos.arrancar_obreros = [&](std::shared_ptr<tl_db::Db>, std::string_view) { ++obreros; };
+  pasos.arrancar_obreros = [&](std::shared_ptr<tl_db::Db>, std::string_view, std::shared_ptr<const avisos::Notificador>) {
+    ++obreros;
+  };
   bombeo::Servicio s;
   std::atomic<std::uint64_t> avisos{0};
   bombeo::Avisador avisador(nullptr, avisos);

@@ -1,6 +1,7 @@
 // Automatic replies end to end: the back-end process with the turn workers plugged in,
 // a fake claude and the shipped validar.mjs over the simulated daemon, killed and
 // started again. Runs alone: its kill test loads the machine for some seconds.
+#include <fstream>
 #include <map>
 #include <random>
 #include <regex>
@@ -72,6 +73,19 @@ TEST_F(TurnosProceso, UnMensajeDelClienteDaUnaRespuestaEnviadaYConfirmada) {
   EXPECT_EQ(enviados[0]["texto"], "Hola, ya te ayudo.");
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_mensajes WHERE direction = 'outbound'"), 1);
   EXPECT_EQ(lineas(home_ / "bin" / "corridas"), 1u);
+  // The page heard of the reply as a new message when it was settled, and of its echo
+  // as a change of that message afterwards.
+  const Json respuesta = bd_->consultar("SELECT id, conversacion_id FROM lunvare_mensajes WHERE direction = 'outbound'")->at(0);
+  std::vector<Json> suyos;
+  std::ifstream f(home_ / "avisos.jsonl");
+  for (std::string l; std::getline(f, l);) {
+    const Json a = Json::parse(l);
+    if (a["carga"].value("mensajeId", "") == respuesta["id"]) suyos.push_back(a);
+  }
+  ASSERT_EQ(suyos.size(), 2u) << leer(home_ / "avisos.jsonl");
+  EXPECT_EQ(suyos[0]["evento"], "lunvare://transporte");
+  EXPECT_EQ(suyos[0]["carga"], (Json{{"conversacionId", respuesta["conversacion_id"]}, {"mensajeId", respuesta["id"]}}));
+  EXPECT_EQ(suyos[1]["carga"].value("clase", ""), "actualizado");
   // The reply went through the shipped validators, not around them.
   const std::string bitacora = leer(datos_ / "e7c_bitacora.log");
   EXPECT_EQ(bitacora.find("validador_no_corrio"), std::string::npos) << bitacora;

@@ -214,7 +214,7 @@ TEST(ExtraccionOcrReal, UnPdfEscaneadoSaleConElTextoDeSusPaginas) {
 
   // The indexer's own extraction takes the same road.
   auto indexado = rag::extraer_para_indexar(como_bytes(pdf), "application/pdf", "escaneo.pdf");
-  ASSERT_TRUE(indexado.has_value()) << indexado.error();
+  ASSERT_TRUE(indexado.has_value()) << indexado.error().texto;
   EXPECT_EQ(*indexado, r->texto);
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "almacen/bitacora.h"
 #include "almacen/contenedores.h"
@@ -93,12 +94,10 @@ class Indexador : public ::testing::Test {
     home_previo_ = h != nullptr ? std::optional<std::string>(h) : std::nullopt;
     ::setenv("HOME", home_.ruta().c_str(), 1);
     ASSERT_TRUE(bitacora::fijar_carpeta(home_ / "log"));
-    auto b = base_migrada::base_completa(filas_prueba::migraciones());
+    auto b = base_migrada::BaseTemporal::crear();
     ASSERT_TRUE(b) << b.error();
     base_.emplace(std::move(*b));
-    for (const std::string& a : {kAgente, kOtroAgente})
-      ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
-         Json::array({a, kAntes}));
+    if (migradas_ > 0) migrar(0, migradas_);
     servicios_.embeddings = embeddings_.servicio();
     servicios_.leer_clave = [] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(std::string(kClave), {})); };
   }
@@ -108,6 +107,18 @@ class Indexador : public ::testing::Test {
   }
 
   tl_db::Db& bd() { return base_->bd(); }
+
+  // Migrates from `desde` to `hasta`; the agents come with the migration that makes
+  // their table.
+  void migrar(int desde, int hasta) {
+    auto r = base_migrada::subir(bd(), filas_prueba::migraciones(), desde, hasta);
+    ASSERT_TRUE(r) << r.error();
+    if (desde < 15 && hasta >= 15) {
+      for (const std::string& a : {kAgente, kOtroAgente})
+        ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
+           Json::array({a, kAntes}));
+    }
+  }
 
   // Seals the bytes in the container and inserts the row as the front end does.
   std::string subir(const std::string& id, const std::string& bytes, const std::string& tipo,
@@ -160,6 +171,8 @@ class Indexador : public ::testing::Test {
     EXPECT_EQ(r->vectores, vectores);
   }
 
+  // How far SetUp migrates the database: all the way, unless a test says otherwise.
+  int migradas_ = filas_prueba::total();
   herramientas::CarpetaTemporal home_{"tl-indexador"};
   std::optional<std::string> home_previo_;
   std::optional<base_migrada::BaseTemporal> base_;
@@ -212,6 +225,33 @@ TEST_F(Indexador, CuarentaTrozosSeGuardanYSeVectorizanEn32Y8) {
   EXPECT_EQ(log.find("indexador_falla"), std::string::npos) << log;
 }
 
+// A fresh data folder: the indexer's first passes may run before the front end has
+// migrated the database, or while it migrates. They wait, doing and logging nothing,
+// and the first pass after the last migration indexes.
+class IndexadorSinEsquema : public Indexador {
+ protected:
+  IndexadorSinEsquema() { migradas_ = 0; }
+};
+
+TEST_F(IndexadorSinEsquema, EsperaLasMigracionesSinAnotarFallos) {
+  esperado(pasada(), 0, 0, 0);
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaSinTrabajo);
+
+  // Part of the way: the documents and the agents, not yet the vectors.
+  migrar(0, 31);
+  const std::string id = "3f2504e0-4f89-41d3-9a0c-0305e82c3399";
+  subir_texto(id, texto_de_trozos(2));
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaSinTrabajo);
+  EXPECT_EQ(documento(id)["estado"], "pending");
+  EXPECT_EQ(documento(id)["intentos"], 0);
+
+  migrar(31, filas_prueba::total());
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaConTrabajo);
+  EXPECT_EQ(documento(id)["estado"], "indexed");
+  EXPECT_EQ(vectores(id), 2);
+  EXPECT_EQ(bitacora().find("indexador_falla"), std::string::npos) << bitacora();
+}
+
 // A DOCX read by the real extraction, and a document whose text gives no chunk.
 TEST_F(Indexador, UnDocxSeIndexaYUnTextoVacioFallaConSuTexto) {
   const std::string docx = zip_prueba::armar_docx(zip_prueba::parrafo("Horario de atención: lunes a viernes de 9 a 18. "
@@ -223,7 +263,7 @@ TEST_F(Indexador, UnDocxSeIndexaYUnTextoVacioFallaConSuTexto) {
             "Horario de atención: lunes a viernes de 9 a 18. Los sábados abrimos de 10 a 14 en el local del centro.");
 
   servicios_.extraer = [](plataforma::VistaBytes, std::string_view, std::string_view) {
-    return plataforma::Resultado<std::string>(std::string(" \n\n \t "));
+    return rag::TextoDocumento(std::string(" \n\n \t "));
   };
   const std::string id = "a1b2c3d4-0000-4000-8000-000000000002";
   subir_texto(id, "cualquier cosa que la extracción no mira");
@@ -242,7 +282,7 @@ TEST_F(Indexador, ElQuintoIntentoFallidoDejaFailedConElTextoCortadoA500) {
   int llamadas = 0;
   servicios_.extraer = [&](plataforma::VistaBytes, std::string_view, std::string_view) {
     ++llamadas;
-    return plataforma::Resultado<std::string>(plataforma::fallo(std::to_string(llamadas) + largo));
+    return rag::TextoDocumento(std::unexpected(rag::SinTexto{std::to_string(llamadas) + largo}));
   };
   const std::string id = "a1b2c3d4-0000-4000-8000-000000000003";
   subir_texto(id, "texto");
@@ -262,6 +302,41 @@ TEST_F(Indexador, ElQuintoIntentoFallidoDejaFailedConElTextoCortadoA500) {
 
 // A document left 'pending' with its attempts spent becomes 'failed' with a fixed text;
 // the front end's retry (status, error and the count back to 0) gets it indexed.
+// A kind the extraction does not read fails at its first attempt with the sentence
+// that says which kinds it reads; a file of a readable kind that fails (here a PDF
+// that is not one) keeps its further attempts.
+TEST_F(Indexador, UnTipoQueNoSeLeeFallaDeUnaVezYUnoQueSeLeeSigueIntentando) {
+  struct Caso {
+    std::string nombre, tipo, bytes, estado, error;
+  };
+  const std::string zip = std::string("PK\x03\x04", 4) + std::string(60, '\0');
+  const std::string word97 = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+  const std::vector<Caso> casos = {
+      {"Precios.doc", "application/msword", word97, "failed",
+       "No se reconoce el formato de «Precios.doc» (tipo declarado: «application/msword»). Se admiten PDF, DOCX y "
+       "texto plano."},
+      {"Stock.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", zip, "failed",
+       "No se reconoce el formato de «Stock.xlsx» (tipo declarado: "
+       "«application/vnd.openxmlformats-officedocument.spreadsheetml.sheet»). Se admiten PDF, DOCX y texto plano."},
+      {"Catalogo.pdf", "application/pdf", "no es un pdf, aunque lo diga", "pending",
+       "El archivo dice ser pdf pero su contenido no lo es: "},
+  };
+  int n = 10;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string id = "a1b2c3d4-0000-4000-8000-0000000000" + std::to_string(n++);
+    subir(id, c.bytes, c.tipo, c.nombre, kAgente);
+    esperado(pasada(), 1, 0, 0);
+    const Json d = documento(id);
+    EXPECT_EQ(d["estado"], c.estado);
+    EXPECT_EQ(d["intentos"], 1);
+    EXPECT_EQ(d["error"].get<std::string>().substr(0, c.error.size()), c.error);
+    // A failed document is not claimed again; the pending one is, at the next pass.
+    esperado(pasada(), c.estado == "pending" ? 1 : 0, 0, 0);
+    ok(bd(), "DELETE FROM lunvare_documentos WHERE id = ?", Json::array({id}));
+  }
+}
+
 TEST_F(Indexador, AgotadoQuedaFailedYReintentadoSeIndexa) {
   const std::string id = "a1b2c3d4-0000-4000-8000-000000000004";
   subir_texto(id, texto_de_parrafos(1));
@@ -345,7 +420,7 @@ TEST_F(Indexador, FallosDelDocumentoYFallosDeLaPasada) {
   servicios_.extraer = [&](plataforma::VistaBytes, std::string_view, std::string_view) {
     auto r = bd().ejecutar("DELETE FROM lunvare_documentos WHERE id = ?", Json::array({borrado}));
     EXPECT_TRUE(r);
-    return plataforma::Resultado<std::string>(std::string("Un texto que ya no tiene dónde quedar."));
+    return rag::TextoDocumento(std::string("Un texto que ya no tiene dónde quedar."));
   };
   auto r = pasada();
   ASSERT_FALSE(r);
@@ -449,7 +524,7 @@ TEST_F(Indexador, UnSoloHiloQueIndexaPorSuCuenta) {
   s.embeddings = falsos.servicio();
   s.leer_clave = servicios_.leer_clave;
   s.extraer = [](plataforma::VistaBytes, std::string_view, std::string_view) {
-    return plataforma::Resultado<std::string>(std::string("Abrimos todos los días."));
+    return rag::TextoDocumento(std::string("Abrimos todos los días."));
   };
   s.esperar = [](std::chrono::milliseconds) { aparcadero->esperar(std::chrono::milliseconds(20)); };
   EXPECT_TRUE(rag::arrancar_indexador(compartida, s));

@@ -156,6 +156,19 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   CAPTURAR(s, "activacion-08-terminado");
   ASSERT_TRUE(mostrar(s, "[data-testid='activacion-listo']"));
   CAPTURAR(s, "activacion-09-listo");
+  // With every step done, "next" from the last one shows the welcome, which now says
+  // the agent is activated instead of asking to start; a click on the open step keeps it.
+  ASSERT_TRUE(s.pulsar("[data-testid='agente-continuar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='panel-instalacion']")) << s.texto("[data-testid='activacion']");
+  EXPECT_EQ(s.texto("[data-testid='panel-instalacion'] h3"), "Tu agente está activado.");
+  EXPECT_FALSE(s.buscar("[data-testid='activacion-empezar']"));
+  ASSERT_TRUE(s.pulsar("[data-testid='paso-documentos']")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='paso-documentos']")) << s.ultimo_error();
+  EXPECT_TRUE(s.buscar("[data-testid='panel-documentos']"));
+  ASSERT_TRUE(s.pulsar("[data-testid='documentos-continuar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='panel-instalacion']")) << s.ultimo_error();
+  ASSERT_TRUE(mostrar(s, "[data-testid='activacion']", "start"));
+  CAPTURAR(s, "activacion-09b-activado");
 
   ASSERT_TRUE(s.pulsar("[data-testid='activacion-listo']"));
   ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'operacion';")) << s.ultimo_error();

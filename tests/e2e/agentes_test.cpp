@@ -175,4 +175,70 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
   CAPTURAR(s, "agentes-08-whatsapp");
 }
 
+// A second agent is reached as the frame says: the first active agent by name is the
+// one administered, so pausing "Servicio al cliente" hands the frame to "Ventas", and
+// resuming it takes the frame back. «Volver» closes the section that is open.
+TEST(AdministracionAgentes, PausarElPrimeroDaElMarcoAlSegundoYElMarcoDiceCualAdministra) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = e2e::abrir_instalacion_nueva(error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const std::string primero = "2f1c0d8e-4b7a-4e21-9a3f-8c5d6e7f8091";
+  ASSERT_TRUE(e2e::crear_agente(s, {.id = primero, .nombre = "Servicio al cliente", .instrucciones = "Vendemos pan."}, error))
+      << error;
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');")) << s.ultimo_error();
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  ASSERT_TRUE(s.pulsar("[data-testid='agentes-nuevo']")) << s.ultimo_error();
+  ASSERT_TRUE(s.teclear("[data-testid='agente-nuevo-nombre']", "Ventas")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='agente-nuevo-crear']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.agente-nombre-campo')].some((c) => c.value === 'Ventas');"))
+      << s.ultimo_error();
+  const std::string ventas = fila_de(s, "Ventas");
+  ASSERT_FALSE(ventas.empty());
+
+  // The frame keeps the first by name and says how to reach the other.
+  EXPECT_EQ(s.texto("[data-testid='marco-agente-nombre']"), "Servicio al cliente");
+  EXPECT_EQ(s.texto("[data-testid='marco-administrado']"),
+            "Esta sección configura a Servicio al cliente, el primer agente activo por orden de nombre. Para configurar "
+            "otro, pausá en la lista de arriba los que van antes que él.");
+  EXPECT_EQ(s.ejecutar("return document.querySelector('[data-testid=\"marco-volver\"]').disabled;").value_or(Json()), true);
+  CAPTURAR(s, "agentes-09-dos-agentes");
+
+  ASSERT_TRUE(s.pulsar("[data-testid='pausar-" + primero + "']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"marco-agente-nombre\"]')?.textContent === 'Ventas';"))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='marco-administrado']"),
+            "Esta sección configura a Ventas, el primer agente activo por orden de nombre. Para configurar otro, pausá en "
+            "la lista de arriba los que van antes que él.");
+  EXPECT_NE(s.texto("[data-testid='agente-" + primero + "']").find("pausado"), std::string::npos);
+  ASSERT_TRUE(s.buscar("[data-testid='reanudar-" + primero + "']"));
+  EXPECT_EQ(consultar(s, "SELECT name, is_active FROM lunvare_agentes ORDER BY name"),
+            Json::parse(R"([{"name":"Servicio al cliente","is_active":0},{"name":"Ventas","is_active":1}])"));
+
+  // Ventas's own General section, read from far down, closed by «Volver».
+  ASSERT_TRUE(s.pulsar("[data-testid='seccion-general-cabecera']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='instrucciones-texto']")) << s.ultimo_error();
+  EXPECT_EQ(s.ejecutar("return document.querySelector('[data-testid=\"instrucciones-texto\"]').value;").value_or(Json()), "");
+  CAPTURAR(s, "agentes-10-segundo-administrado");
+  ASSERT_TRUE(s.ejecutar("document.querySelector('[data-testid=\"journey-pestana-traspaso\"]').scrollIntoView(); return true;"));
+  ASSERT_TRUE(s.pulsar("[data-testid='marco-volver']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"seccion-general\"]').dataset.abierta;"))
+      << s.ultimo_error();
+  EXPECT_FALSE(s.buscar("[data-testid='instrucciones-texto']"));
+  EXPECT_EQ(s.ejecutar("const r = document.querySelector('[data-testid=\"marco-agente\"]').getBoundingClientRect();"
+                       "return r.top >= 0 && r.top < innerHeight;")
+                .value_or(Json()),
+            true);
+  CAPTURAR(s, "agentes-11-volver");
+
+  // Resumed, the first by name takes the frame back.
+  ASSERT_TRUE(s.pulsar("[data-testid='reanudar-" + primero + "']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que(
+      "return document.querySelector('[data-testid=\"marco-agente-nombre\"]')?.textContent === 'Servicio al cliente';"))
+      << s.ultimo_error();
+  EXPECT_FALSE(s.buscar("[data-testid='agente-" + primero + "'] .insignia"));
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The local inbox in the real window: the conversation list over the program's own
 // database, filtered and searched; and, with the simulated channel daemon in place
-// of the real one, a customer message that shows up live and a reply written in the
-// composer that goes out through the daemon.
+// of the real one, a customer message that shows up live, a reply written in the
+// composer that goes out through the daemon, and an automatic reply of the agent (a
+// stand-in claude CLI on the program's PATH) that shows up in the open conversation.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,8 +136,10 @@ std::optional<e2e::fs::path> programa_con_canal_simulado(std::string& error) {
   if (const char* node = std::getenv("TL_NODE"); node != nullptr && *node != '\0') {
     fs::create_symlink(node, raiz / "bin" / "e2e" / "node", ec);
   }
+  // The shipped reply validators come along: an automatic reply goes through them.
   for (const auto& [de, a] : {std::pair{"canal-sim.mjs", "canal.mjs"}, std::pair{"canal-protocolo.mjs", "canal-protocolo.mjs"},
-                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}}) {
+                              std::pair{"canal-mapeo.mjs", "canal-mapeo.mjs"}, std::pair{"validar.mjs", "validar.mjs"},
+                              std::pair{"guardas.mjs", "guardas.mjs"}}) {
     if (!fs::copy_file(fs::path(fuentes) / de, raiz / "sidecar" / a, fs::copy_options::overwrite_existing, ec)) {
       error = std::string("no se pudo copiar ") + de + ": " + ec.message();
       return std::nullopt;
@@ -202,16 +205,17 @@ std::optional<double> en_vivo(e2e::Sesion& s) {
   return v["vista"].get<double>() - v["aviso"].get<double>();
 }
 
-TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) {
-  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+// The program with the simulated daemon as its channel (`entorno` as in
+// Programa::arrancar), an agent with instructions that owns the local channel (so the
+// pump starts the daemon), shown on its empty inbox. The page is marked once: a reload
+// would lose the mark, which the tests look for after every live change.
+void bandeja_con_canal(std::unique_ptr<e2e::Programa>& programa, const std::string& entorno = "") {
   std::string error;
   auto binario = programa_con_canal_simulado(error);
   ASSERT_TRUE(binario) << error;
-  auto programa = e2e::abrir_instalacion_nueva(error, binario->string());
+  programa = e2e::abrir_instalacion_nueva(error, binario->string(), entorno);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
-
-  // An agent with instructions that owns the local channel: the pump starts the daemon.
   ASSERT_TRUE(e2e::crear_agente(
       s, {.id = kAgente, .nombre = "Panadería", .instrucciones = "Vendemos pan.", .creado = kT0}, error))
       << error;
@@ -222,8 +226,15 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='lista-vacia']", 20s)) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='lista-vacia']"), "Todavía no hay conversaciones.");
-  // Set once: a reload of the page would lose it.
   ASSERT_TRUE(s.ejecutar("window.__sinRecargar = true; return true;"));
+}
+
+TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::unique_ptr<e2e::Programa> programa;
+  bandeja_con_canal(programa);
+  if (HasFatalFailure()) return;
+  auto& s = programa->sesion();
 
   // A customer writes: the list shows the conversation on its own, after the notice.
   ASSERT_TRUE(vigilar(s, 1, ".fila-conversacion")) << s.ultimo_error();
@@ -306,6 +317,66 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
   EXPECT_FALSE(s.buscar(".fila-conversacion .marca-espera"));
   EXPECT_FALSE(s.buscar("[data-testid='insignia-en_espera']"));
   CAPTURAR(s, "bandeja-05-respuesta-enviada");
+}
+
+// The claude stand-in of the engine's suites in its own folder: signed in, and every
+// generation answers `respuesta`.
+e2e::fs::path claude_que_contesta(const std::string& respuesta) {
+  namespace fs = e2e::fs;
+  const fs::path carpeta = fs::path(TL_CARPETA_PRUEBA) / "bandeja-claude";
+  fs::create_directories(carpeta);
+  fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
+  std::ofstream(carpeta / "control") << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true}'; elif [ \"$1\" = --version ]; "
+                                        "then SALIDA='1.0.0'; else SALIDA='"
+                                     << respuesta << "'; fi\n";
+  return carpeta;
+}
+
+TEST(Bandeja, LaRespuestaAutomaticaApareceEnLaConversacionAbiertaSinRecargar) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  const auto claude = claude_que_contesta("Sí, tenemos pan integral hasta las 6 pm.");
+  std::unique_ptr<e2e::Programa> programa;
+  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  if (HasFatalFailure()) return;
+  auto& s = programa->sesion();
+
+  // The customer writes; the conversation is open when the agent's reply comes.
+  soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
+  ASSERT_TRUE(s.esperar(".fila-conversacion-abrir", 20s)) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.transcripto .burbuja').length === 1;"))
+      << s.ultimo_error();
+  EXPECT_TRUE(s.buscar(".fila-conversacion .marca-espera"));
+  CAPTURAR(s, "bandeja-06-espera-la-respuesta");
+
+  // The burst waits to settle (12 s with nothing new) before the agent is asked; the
+  // reply is then on screen as soon as its notice comes, with no reload.
+  ASSERT_TRUE(vigilar(s, 1, ".transcripto .burbuja-outbound")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return window.__enVivo.vista !== null;", 90s))
+      << "la respuesta automática no apareció: " << filas(s, "SELECT id, direction, content FROM lunvare_mensajes").dump()
+      << "\n" << programa->registro();
+  const Json v = s.ejecutar("return window.__enVivo;").value_or(Json());
+  ASSERT_TRUE(v["aviso"].is_number()) << "shown without a notice: " << v.dump();
+  std::printf("respuesta automática en el hilo: %.0f ms después del aviso\n", v["vista"].get<double>() - v["aviso"].get<double>());
+  EXPECT_LE(v["vista"].get<double>() - v["aviso"].get<double>(), 2000);
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
+  EXPECT_EQ(s.ejecutar("return [...document.querySelectorAll('.transcripto .burbuja-outbound .burbuja-texto')]"
+                       ".map((e) => e.textContent);")
+                .value_or(Json()),
+            Json::array({"Sí, tenemos pan integral hasta las 6 pm."}));
+  EXPECT_TRUE(s.ejecutar("return document.querySelector('.transcripto .burbuja-outbound').textContent.includes('Agente IA');")
+                  .value_or(Json(false))
+                  .get<bool>());
+  // The list took the conversation out of waiting with the same notice.
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('.fila-conversacion .marca-espera');", 5s))
+      << s.ultimo_error();
+  // Sent through the daemon, its echo marks it delivered to WhatsApp, still without a reload.
+  ASSERT_TRUE(s.esperar_que("return [...document.querySelectorAll('.burbuja-envio')]"
+                            "  .some((e) => e.textContent === 'Entregado a WhatsApp');",
+                            30s))
+      << s.ultimo_error() << filas(s, "SELECT estado, last_error FROM lunvare_outbox").dump();
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
+  CAPTURAR(s, "bandeja-07-respuesta-automatica");
 }
 
 }  // namespace

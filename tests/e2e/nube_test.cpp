@@ -156,14 +156,13 @@ TEST(Nube, ElFormularioDeComentariosYLosDialogosDeLosCanalesDeNube) {
   Entorno e;
   arrancar(e);
   if (HasFatalFailure()) return;
-  auto& s = e.programa->sesion();
-
   // A verified account with its cloud session (valid for hours: no refresh).
-  sql(s,
+  auto* s0 = &e.programa->sesion();
+  sql(*s0,
       "INSERT INTO lunvare_cuenta (id, nombre, email, empresa, sitio, verificado_en, remoto_id, created_at, updated_at) "
       "VALUES ('local', 'Ana Pérez', 'ana@mueblesdelsur.com', 'Muebles del Sur', 'https://mueblesdelsur.com', ?, ?, ?, ?)",
       {kT0, kUsuario, kT0, kT0});
-  sql(s,
+  sql(*s0,
       "INSERT INTO lunvare_sesion (id, access_token, refresh_token, expira_en, created_at, updated_at) "
       "VALUES ('local', 'acceso-de-la-ventana', 'renovar-de-la-ventana', '2099-01-01T00:00:00.000Z', ?, ?)",
       {kT0, kT0});
@@ -175,22 +174,53 @@ TEST(Nube, ElFormularioDeComentariosYLosDialogosDeLosCanalesDeNube) {
     "styles": {"layout": 1, "font_size": 15, "header_bg": "#1e293b", "header_text": "#ffffff", "button_bg": "#34A953",
                "message_bg": "#f1f5f9", "answer_bg": "#dcfce7", "chat_name": "Muebles del Sur"}})"))));
 
-  // Feedback, sent with the account's identity.
+  // Feedback: what is typed is there again after the program was closed and opened.
+  ASSERT_TRUE(s0->pulsar("[data-testid='area-feedback']")) << s0->ultimo_error();
+  ASSERT_TRUE(s0->esperar("[data-testid='feedback']")) << s0->texto("main");
+  ASSERT_TRUE(s0->teclear("[data-testid='feedback-asunto']", "Ver el total del pedido"));
+  ASSERT_TRUE(s0->teclear("[data-testid='feedback-detalle']", "Cuando el cliente pide varias cosas, me gustaría ver el total."));
+  std::string error;
+  ASSERT_TRUE(e.programa->reiniciar(error)) << error;
+  auto& s = e.programa->sesion();
+  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 40s)) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid='area-feedback']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar("[data-testid='feedback']")) << s.texto("main");
-  ASSERT_TRUE(s.teclear("[data-testid='feedback-asunto']", "Ver el total del pedido"));
-  ASSERT_TRUE(s.teclear("[data-testid='feedback-detalle']", "Cuando el cliente pide varias cosas, me gustaría ver el total."));
+  ASSERT_TRUE(s.esperar("[data-testid='feedback-contacto']")) << s.texto("main");
+  EXPECT_EQ(s.ejecutar("return [document.querySelector('[data-testid=\"feedback-asunto\"]').value,"
+                       " document.querySelector('[data-testid=\"feedback-detalle\"]').value];")
+                .value_or(Json()),
+            Json::array({"Ver el total del pedido", "Cuando el cliente pide varias cosas, me gustaría ver el total."}));
+  // Sent as it stands, nothing says who wrote it: the person did not ask for an answer.
+  EXPECT_EQ(s.ejecutar("return document.querySelector('[data-testid=\"feedback-contacto\"]').checked;").value_or(Json()), false);
   CAPTURAR(s, "feedback-01-formulario");
-  ASSERT_TRUE(s.pulsar("[data-testid='feedback-enviar']"));
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"feedback\"]')?.dataset.fase === 'enviado';", 20s))
-      << s.texto("[data-testid='feedback']");
-  CAPTURAR(s, "feedback-02-gracias");
-  Json enviado;
-  for (const auto& p : Dobles::registro(api)) {
-    if (p.value("metodo", "") == "POST" && p.value("ruta", "") == "/personal/feedback") enviado = p["json"];
-  }
-  EXPECT_EQ(enviado.value("installation_id", ""), kUsuario);
+  const auto enviar_y_leer = [&]() -> Json {
+    const std::size_t antes = Dobles::registro(api).size();
+    EXPECT_TRUE(s.pulsar("[data-testid='feedback-enviar']"));
+    EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"feedback\"]')?.dataset.fase === 'enviado';", 20s))
+        << s.texto("[data-testid='feedback']");
+    const Json registro = Dobles::registro(api);
+    for (std::size_t i = antes; i < registro.size(); ++i) {
+      const Json& p = registro[i];
+      if (p.value("metodo", "") == "POST" && p.value("ruta", "") == "/personal/feedback") return p["json"];
+    }
+    return Json();
+  };
+  Json enviado = enviar_y_leer();
   EXPECT_EQ(enviado.value("message", ""), "Ver el total del pedido\n\nCuando el cliente pide varias cosas, me gustaría ver el total.");
+  EXPECT_EQ(enviado.value("wants_contact", true), false) << enviado.dump();
+  EXPECT_EQ(enviado["name"], nullptr);
+  EXPECT_EQ(enviado["email"], nullptr);
+  EXPECT_NE(enviado.value("installation_id", ""), kUsuario);
+  CAPTURAR(s, "feedback-02-gracias");
+
+  // The next one asks for an answer: then the account's name and e-mail go with it.
+  ASSERT_TRUE(s.pulsar("[data-testid='feedback-otro']")) << s.ultimo_error();
+  ASSERT_TRUE(s.teclear("[data-testid='feedback-detalle']", "Me pueden escribir para contarles más."));
+  ASSERT_TRUE(s.pulsar("[data-testid='feedback-contacto']")) << s.ultimo_error();
+  CAPTURAR(s, "feedback-03-con-respuesta");
+  enviado = enviar_y_leer();
+  EXPECT_EQ(enviado.value("wants_contact", false), true) << enviado.dump();
+  EXPECT_EQ(enviado.value("installation_id", ""), kUsuario);
+  EXPECT_EQ(enviado.value("name", ""), "Ana Pérez");
   EXPECT_EQ(enviado.value("email", ""), "ana@mueblesdelsur.com");
 
   // The web-chat dialog, opened on the lines (the space is provisioned) and the appearance read.

@@ -3,12 +3,14 @@
 // a DOCX dropped on the documents zone is indexed by the program's indexer, and a
 // question in the test chat is answered from that document through the real reply
 // path (the stand-in answers with the line of its prompt that holds the opening
-// hours, so the answer can only come from the document's fragment).
+// hours, so the answer can only come from the document's fragment). On this fresh
+// installation the indexer logs no failed pass.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "documentos/zip_prueba.h"
@@ -110,9 +112,12 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"indexed\"]') !== null;",
                             90s))
       << s.ultimo_error();
-  EXPECT_NE(s.texto("[data-testid='documentos-lista']").find("Indexado · 1 fragmentos"), std::string::npos)
+  EXPECT_NE(s.texto("[data-testid='documentos-lista']").find("Indexado · 1 fragmento"), std::string::npos)
       << s.texto("[data-testid='documentos-lista']");
-  // A kind the extraction cannot read ends 'failed' with the extraction's own text.
+  // The notice that it was queued went with the queue.
+  EXPECT_FALSE(s.buscar("[data-testid='zona-carga-avisos']"));
+  // A kind the extraction cannot read fails at its first attempt, with the sentence that
+  // says which kinds it reads, and its notice goes as well.
   soltado = s.ejecutar(
       "const archivo = new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc');"
       "const dt = new DataTransfer(); dt.items.add(archivo);"
@@ -123,8 +128,16 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]') !== null;",
                             60s))
       << s.ultimo_error();
-  const std::string fallo = s.texto("[data-testid^='documento-error-']");
-  EXPECT_FALSE(fallo.empty());
+  EXPECT_EQ(s.texto("[data-testid^='documento-error-']"),
+            "No se reconoce el formato de «Viejo.doc» (tipo declarado: «application/octet-stream»). Se admiten PDF, "
+            "DOCX y texto plano.");
+  const Json intentos = s.invocar("lunvare_db_select", {{"sql", "SELECT embedding_attempt_count AS n FROM lunvare_documentos "
+                                                                "WHERE name = 'Viejo.doc'"},
+                                                        {"params", Json::array()}});
+  EXPECT_EQ(intentos, Json::parse(R"([{"n":1}])")) << intentos.dump();
+  EXPECT_EQ(s.texto("[data-testid='documentos-lista']").find("intentos de indexado"), std::string::npos);
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"zona-carga-avisos\"]');", 10s))
+      << s.texto("[data-testid='zona-carga-avisos']");
   EXPECT_NE(s.texto("[data-testid^='documento-reintentar-']").find("Reintentar"), std::string::npos);
   ASSERT_TRUE(mostrar(s, "marco-agente"));
   CAPTURAR(s, "panelesagente-03-documentos");
@@ -140,6 +153,13 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   EXPECT_EQ(s.texto("[data-testid='probar-turno-1'] .inbox-burbuja-texto"), kHorario);
   EXPECT_EQ(s.texto("[data-testid='probar-documentos']"), "1");
   CAPTURAR(s, "panelesagente-04-probar");
+
+  // The program started on a fresh data folder, where its indexer's first passes run
+  // before the page has migrated the database: they waited, so none of them failed.
+  std::ifstream log(programa->datos() / "e7c_bitacora.log");
+  const std::string bitacora{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bitacora.find("evento=\"documento_indexado\""), std::string::npos) << bitacora;
+  EXPECT_EQ(bitacora.find("indexador_falla"), std::string::npos) << bitacora;
 
   std::error_code ec;
   fs::remove_all(falsos, ec);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "herramientas/banco_turnos.h"
 #include "entrada/salida.h"
@@ -36,8 +38,9 @@ struct Escena {
   }
   cola::GuardaRafaga guarda(std::int64_t seq = 0) const { return {jid, ids, seq}; }
   plataforma::Resultado<std::string> asentar(const std::string& texto, const cola::GuardaRafaga& g,
-                                             const std::string& agente = "") {
-    return cola::asentar(b.bd(), agente.empty() ? b.agente : agente, cv, texto, kTurno, kAhora, g);
+                                             const std::string& agente = "",
+                                             const avisos::Notificador* avisador = nullptr) {
+    return cola::asentar(b.bd(), agente.empty() ? b.agente : agente, cv, texto, kTurno, kAhora, g, avisador);
   }
   std::size_t salientes() const {
     return b.filas("SELECT id FROM lunvare_mensajes WHERE direction = 'outbound'").size();
@@ -75,6 +78,61 @@ TEST(Asentar, EscribeMensajeOutboxYBumpConElOrdenSiguiente) {
 
   const Json c = e.b.filas("SELECT last_interaction_at, updated_at FROM lunvare_conversaciones WHERE id = ?", {e.cv})[0];
   EXPECT_EQ(c, (Json{{"last_interaction_at", kAhora}, {"updated_at", kAhora}}));
+}
+
+// Records each new-message notice and whether, at that moment, another owner of the
+// database reads the message: only a committed row is visible outside the settle's
+// transaction (a notice sent inside it would find the gate held: the read waits, and
+// is only looked at again once the test is over).
+struct Oyente final : avisos::Notificador {
+  tl_db::Db* bd = nullptr;
+  struct Aviso {
+    std::string conversacion, mensaje;
+    bool visible;
+  };
+  mutable std::vector<Aviso> nuevos;
+  mutable std::vector<std::future<bool>> lecturas;
+  mutable int actualizados = 0;
+
+  void avisar_mensaje(std::string_view conversacion, std::string_view mensaje) const override {
+    std::string id(mensaje);
+    lecturas.push_back(std::async(std::launch::async, [this, id] {
+      auto r = bd->consultar("SELECT id FROM lunvare_mensajes WHERE id = ?", Json::array({id}));
+      return r && r->size() == 1;
+    }));
+    const bool listo = lecturas.back().wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    nuevos.push_back({std::string(conversacion), id, listo && lecturas.back().get()});
+  }
+  void avisar_actualizado(std::string_view, std::string_view) const override { ++actualizados; }
+};
+
+TEST(Asentar, ElMensajeAsentadoSeAnunciaUnaVezYYaConfirmado) {
+  Escena e;
+  Oyente oyente;
+  oyente.bd = &e.b.bd();
+  auto r = e.asentar("Hola", e.guarda(), "", &oyente);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(oyente.nuevos.size(), 1u);
+  EXPECT_EQ(oyente.nuevos[0].conversacion, e.cv);
+  EXPECT_EQ(oyente.nuevos[0].mensaje, *r);
+  EXPECT_TRUE(oyente.nuevos[0].visible) << "announced before its transaction committed";
+
+  // The same turn again writes nothing and announces nothing: its message was announced.
+  auto otra = e.asentar("Hola", e.guarda(), "", &oyente);
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(*otra, *r);
+  // A settle that is refused, and one whose writes roll back, announce nothing either.
+  Escena f;
+  oyente.bd = &f.b.bd();
+  cola::GuardaRafaga crecida = f.guarda();
+  crecida.ids.pop_back();
+  auto rechazada = f.asentar("Hola", crecida, "", &oyente);
+  ASSERT_FALSE(rechazada);
+  EXPECT_EQ(rechazada.error(), cola::kTextoRafaga);
+  auto deshecha = cola::asentar(f.b.bd(), f.b.agente, f.cv, "Hola", "   ", kAhora, f.guarda(), &oyente);
+  ASSERT_FALSE(deshecha);
+  EXPECT_EQ(oyente.nuevos.size(), 1u);
+  EXPECT_EQ(oyente.actualizados, 0);
 }
 
 TEST(Asentar, UnaConversacionSinMensajesEmpiezaEnUno) {

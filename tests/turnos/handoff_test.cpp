@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "herramientas/banco_turnos.h"
 
 namespace {
@@ -135,14 +138,24 @@ TEST(Abrir, UnFalloDeshaceLaFilaYElApagado) {
   EXPECT_EQ(e.automatic(), 1);
 }
 
+// The new-message notices a hand-over gives the page.
+struct Oyente final : avisos::Notificador {
+  mutable std::vector<std::pair<std::string, std::string>> nuevos;
+  void avisar_mensaje(std::string_view c, std::string_view m) const override { nuevos.emplace_back(c, m); }
+  void avisar_actualizado(std::string_view, std::string_view) const override {}
+};
+
 TEST(DelAgente, ConAvisoSeAsientaElAvisoYSeAbre) {
   Escena e;
   e.aviso("Te paso con una persona del equipo.");
-  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "pide factura", kTurno, kAhora, e.guarda());
+  Oyente oyente;
+  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "pide factura", kTurno, kAhora, e.guarda(), &oyente);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, kTurno);
-  const Json m = e.b.filas("SELECT content, automatic FROM lunvare_mensajes WHERE direction = 'outbound'");
+  const Json m = e.b.filas("SELECT id, content, automatic FROM lunvare_mensajes WHERE direction = 'outbound'");
   ASSERT_EQ(m.size(), 1u);
+  // The customer's notice shows in the open conversation like any reply.
+  EXPECT_EQ(oyente.nuevos, (std::vector<std::pair<std::string, std::string>>{{e.cv, m[0]["id"].get<std::string>()}}));
   EXPECT_EQ(m[0]["content"], "Te paso con una persona del equipo.");  // the note is never sent
   EXPECT_EQ(m[0]["automatic"], 1);
   EXPECT_EQ(e.outbox(), 1u);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "herramientas/cli_falso.h"
 #include "herramientas/banco_turnos.h"
@@ -42,12 +44,22 @@ struct Escena {
     EXPECT_EQ(cola.registrar_turno({b.agente, cv, jid}), cola::EstadoCola::Aceptado);
   }
   ~Escena() { ::setenv("PATH", viejo_path.c_str(), 1); }
-  void una_ronda() { cola::atender_siguiente(b.bd(), cola, registro, std::string(32, 'a'), reloj, aprobar); }
+  void una_ronda(const avisos::Notificador* avisador = nullptr) {
+    cola::atender_siguiente(b.bd(), cola, registro, std::string(32, 'a'), reloj, aprobar, {}, avisador);
+  }
 };
 
-TEST(Obreros, UnaRondaContestaCubreYDevuelveElTurno) {
+// The new-message notices a worker gives the page.
+struct Oyente final : avisos::Notificador {
+  mutable std::vector<std::pair<std::string, std::string>> nuevos;
+  void avisar_mensaje(std::string_view c, std::string_view m) const override { nuevos.emplace_back(c, m); }
+  void avisar_actualizado(std::string_view, std::string_view) const override {}
+};
+
+TEST(Obreros, UnaRondaContestaCubreAnunciaYDevuelveElTurno) {
   Escena e;
-  e.una_ronda();
+  Oyente oyente;
+  e.una_ronda(&oyente);
   EXPECT_TRUE(e.cola.en_curso().empty());
   const Json outbox = e.b.filas("SELECT id FROM lunvare_outbox");
   ASSERT_EQ(outbox.size(), 1u) << e.b.bitacora();
@@ -55,6 +67,11 @@ TEST(Obreros, UnaRondaContestaCubreYDevuelveElTurno) {
   const std::string turno = cola::huella_turno(e.cv, {id_de("in_", 1)});
   EXPECT_EQ(fila["covered_by"], turno);
   EXPECT_EQ(e.b.bitacora().find("cola_turno_falla"), std::string::npos) << e.b.bitacora();
+  // The reply reached the page as a new message of its conversation.
+  const Json respuesta = e.b.filas("SELECT id FROM lunvare_mensajes WHERE direction = 'outbound'");
+  ASSERT_EQ(respuesta.size(), 1u);
+  EXPECT_EQ(oyente.nuevos,
+            (std::vector<std::pair<std::string, std::string>>{{e.cv, respuesta[0]["id"].get<std::string>()}}));
 }
 
 TEST(Obreros, UnTurnoQueFallaSeRegistraYLaConversacionQuedaLibre) {
@@ -76,8 +93,8 @@ TEST(Obreros, SoloLaPrimeraLlamadaArrancaYRegistra) {
   Banco b;
   auto bd = std::shared_ptr<tl_db::Db>(&b.bd(), [](tl_db::Db*) {});
   const auto paso = cola::paso_de_arranque();
-  paso(bd, b.agente);
-  paso(bd, "otro_agente");
+  paso(bd, b.agente, nullptr);
+  paso(bd, "otro_agente", nullptr);
   cola::arrancar_obreros_una_vez(bd, b.agente);
   const std::string log = b.bitacora();
   // (The log masks the digits of the agent id.)

@@ -3,8 +3,12 @@
 // wizard only decides which step is open:
 // - the first time something is measured, and only if the person has not opened,
 //   closed or advanced a step yet, it opens the first step not done;
-// - a click on a step toggles it; "next" opens the first step not done after the
-//   open one (undetermined steps are visited too), or none, which shows the welcome.
+// - a click on a step opens it (a click on the open one keeps it open: the person
+//   asked for that step, not for the welcome); "next" opens the first step not done
+//   after the open one (undetermined steps are visited too), or none, which shows the
+//   welcome.
+// Once every step is done the welcome no longer invites to start: it says the agent
+// is activated, and the closing button below leads to the inbox.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -20,7 +24,7 @@ import './activacion.css';
 export interface AccionesPaso {
   /** The wizard's "next". */
   continuar(): void;
-  /** Toggles the account step, as a click on its map item does. */
+  /** Opens the account step, as a click on its map item does. */
   irACuenta(): void;
 }
 
@@ -67,15 +71,15 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
 
   const pasosActuales = useRef(pasos);
   pasosActuales.current = pasos;
-  const alternar = useCallback((clave: ClavePaso) => {
+  const abrir = useCallback((clave: ClavePaso) => {
     tocado.current = true;
-    fijarAbierto((a) => (a === clave ? null : clave));
+    fijarAbierto(clave);
   }, []);
   const continuar = useCallback(() => {
     tocado.current = true;
     fijarAbierto((a) => siguiente(pasosActuales.current, a));
   }, []);
-  const acciones: AccionesPaso = { continuar, irACuenta: () => alternar('cuenta') };
+  const acciones: AccionesPaso = { continuar, irACuenta: () => abrir('cuenta') };
 
   const { refrescar } = agente;
   const huboCambio = useCallback(() => {
@@ -87,7 +91,9 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
   const posicion = pasos.indexOf(mostrado) + 1;
 
   let cuerpo: ReactNode;
-  if (mostrado.clave === 'instalacion') {
+  if (mostrado.clave === 'instalacion' && terminado) {
+    cuerpo = null;
+  } else if (mostrado.clave === 'instalacion') {
     cuerpo = (
       <div className="paso-columna">
         <p className="paso-nota">{t('activacion.bienvenida.notaAvance')}</p>
@@ -174,7 +180,7 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
                       data-estado={p.estado}
                       title={estado}
                       aria-current={abierto === p.clave ? 'step' : undefined}
-                      onClick={() => alternar(p.clave)}
+                      onClick={() => abrir(p.clave)}
                     >
                       {contenido}
                     </button>
@@ -204,8 +210,8 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
         <p className="activacion-conteo">{t('activacion.panel.conteo', { numero: posicion, total: TOTAL_PASOS })}</p>
         {mostrado.clave === 'instalacion' ? (
           <>
-            <h3 className="activacion-titulo">{t('activacion.bienvenida.titular')}</h3>
-            <p>{t('activacion.bienvenida.promesa')}</p>
+            <h3 className="activacion-titulo">{t(terminado ? 'activacion.bienvenida.titularListo' : 'activacion.bienvenida.titular')}</h3>
+            <p>{t(terminado ? 'activacion.bienvenida.promesaLista' : 'activacion.bienvenida.promesa')}</p>
           </>
         ) : (
           <>

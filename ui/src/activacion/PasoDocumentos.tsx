@@ -97,7 +97,7 @@ export function PasoDocumentos({
           <li key={c}>{t(`activacion.documentos.ejemplos.${c}`)}</li>
         ))}
       </ul>
-      <ZonaCarga subir={subir} />
+      <ZonaCarga subir={subir} documentos={documentos} />
       {error !== null && (
         <p className="notice notice-warning" role="alert" data-testid="documentos-error">
           {error}
@@ -124,7 +124,7 @@ export function PasoDocumentos({
               <span className="paso-nota">{tamano_legible(Number(d.size))}</span>
               <span className="activacion-documento-estado">
                 {d.embedding_status === 'indexed'
-                  ? t('activacion.documentos.estado.indexado', { fragmentos: Number(d.embedding_chunks) })
+                  ? t('activacion.documentos.estado.indexado', { fragmentos: Number(d.embedding_chunks), count: Number(d.embedding_chunks) })
                   : d.embedding_status === 'failed'
                     ? t('activacion.documentos.estado.fallo')
                     : t('activacion.documentos.estado.preparando')}

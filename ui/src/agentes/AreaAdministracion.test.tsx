@@ -95,12 +95,45 @@ describe('el área de administración', () => {
     expect(montajes.filter((m) => m.startsWith('cli'))).toEqual(['cli:Zeta', 'cli:alfa']);
   });
 
+  it('pausar el primero hace administrado al segundo y el marco dice cuál es; con todos pausados pide reanudar uno', async () => {
+    await agentes();
+    const fijados = await abrir({ cli: ({ agente }) => <p data-testid="panel-cli">{agente.nombre}</p> });
+    const frase = () => d!.por('marco-administrado')?.textContent;
+    expect(nombreMarco()).toBe('Zeta');
+    expect(frase()).toBe(
+      'Esta sección configura a Zeta, el primer agente activo por orden de nombre. Para configurar otro, pausá en la lista de arriba los que van antes que él.',
+    );
+    expect(d!.por(`reanudar-${ZETA}`)).toBeNull();
+
+    await pulsar(d!.por(`pausar-${ZETA}`));
+    await esperar(() => nombreMarco() === 'alfa');
+    expect(frase()).toContain('configura a alfa,');
+    expect(d!.por(`agente-${ZETA}`)?.textContent).toContain('pausado');
+    expect(d!.por('panel-cli')?.textContent).toBe('alfa');
+    expect(await servidor().sql('SELECT name, is_active FROM lunvare_agentes ORDER BY name')).toEqual([
+      { name: 'Zeta', is_active: 0 },
+      { name: 'alfa', is_active: 1 },
+    ]);
+
+    // The last active one paused: nobody is administered, and the frame says what to do.
+    await pulsar(d!.por(`pausar-${ALFA}`));
+    await esperar(() => nombreMarco() === 'Todavía no hay agentes');
+    expect(frase()).toBe('Todos los agentes están pausados. Reanudá uno en la lista de arriba para configurarlo.');
+    expect(d!.por('panel-cli')).toBeNull();
+
+    await pulsar(d!.por(`reanudar-${ZETA}`));
+    await esperar(() => nombreMarco() === 'Zeta');
+    expect(d!.por(`agente-${ZETA}`)?.textContent).not.toContain('pausado');
+    expect(fijados.map((a) => a?.nombre ?? null)).toEqual(['Zeta', 'alfa', null, 'Zeta']);
+  });
+
   it('sin agentes activos el marco lo dice, el shell no conoce ninguno y no hay paneles', async () => {
     const { abrir_base } = await import('../datos');
     await abrir_base();
     await servidor().sql("INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at) VALUES ('p', 'Pausado', 'claude', 0, ?, ?)", [T, T]);
     const fijados = await abrir({ cli: () => <p data-testid="panel-cli" /> });
     expect(nombreMarco()).toBe('Todavía no hay agentes');
+    expect(d!.por('marco-administrado')?.textContent).toBe('Todos los agentes están pausados. Reanudá uno en la lista de arriba para configurarlo.');
     expect(fijados).toEqual([]);
     expect(d!.por('panel-cli')).toBeNull();
     await pulsar(d!.por('seccion-general-cabecera'));

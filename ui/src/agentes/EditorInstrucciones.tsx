@@ -35,7 +35,7 @@ export function EditorInstrucciones({ inicial, guardar }: PropsEditorInstruccion
         <span className="estado-guardado" data-testid="instrucciones-estado" data-estado={auto.estado}>
           {ETIQUETAS_GUARDADO[auto.estado]}
         </span>
-        <span className="nota">{t('admin.agente.instrucciones.caracteres', { n: texto.length })}</span>
+        <span className="nota">{t('admin.agente.instrucciones.caracteres', { n: texto.length, count: texto.length })}</span>
       </div>
       {auto.estado === 'error' && (
         <p className="notice notice-warning" role="alert" data-testid="instrucciones-error">

@@ -101,7 +101,7 @@ describe('ListaAgentes', () => {
 
     await pulsar(d!.por('agentes-papelera'));
     await pulsar(d!.por('papelera-vaciar'));
-    expect(d!.por('confirmacion')?.textContent).toContain('Se van a borrar para siempre 1 agente(s) de la papelera');
+    expect(d!.por('confirmacion')?.textContent).toContain('Se va a borrar para siempre 1 agente de la papelera');
     await pulsar(d!.por('confirmacion-si'));
     await esperar(() => d!.por('agentes-vacio') !== null);
     expect(d!.por('agentes-vacio')?.textContent).toBe('La papelera está vacía');

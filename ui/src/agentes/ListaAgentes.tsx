@@ -109,7 +109,7 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
       <Confirmacion
         mensaje={
           pregunta.tipo === 'vaciar'
-            ? t('admin.marco.agentes.confirmarVaciar', { n: papelera.length })
+            ? t('admin.marco.agentes.confirmarVaciar', { n: papelera.length, count: papelera.length })
             : t(pregunta.tipo === 'eliminar' ? 'admin.marco.agentes.confirmarEliminar' : 'admin.marco.agentes.confirmarPurgar', {
                 nombre: pregunta.nombre,
               })
@@ -228,6 +228,15 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
                 />
                 {a.is_active === 0 && <span className="insignia">{t('admin.marco.agentes.pausado')}</span>}
                 <span className="agente-acciones">
+                  {a.is_active === 0 ? (
+                    <button type="button" className="btn" data-testid={`reanudar-${a.id}`} onClick={() => accion(() => puerto.reanudar(a.id))}>
+                      {t('admin.marco.agentes.reanudar')}
+                    </button>
+                  ) : (
+                    <button type="button" className="btn" data-testid={`pausar-${a.id}`} onClick={() => accion(() => puerto.pausar(a.id))}>
+                      {t('admin.marco.agentes.pausar')}
+                    </button>
+                  )}
                   <button type="button" className="btn" data-testid={`duplicar-${a.id}`} onClick={() => accion(() => puerto.duplicar(a.id))}>
                     {t('admin.marco.agentes.duplicar')}
                   </button>

@@ -12,7 +12,7 @@ afterEach(async () => {
   d = null;
 });
 
-const DATOS: DatosMarco = { agenteActivo: { id: 'a1', name: 'Ventas' }, documentos: 3, transporte: 'desvinculado' };
+const DATOS: DatosMarco = { agenteActivo: { id: 'a1', name: 'Ventas' }, documentos: 3, transporte: 'desvinculado', pausados: 0 };
 
 async function abrir(cargar: () => Promise<DatosMarco>, contenido: ContenidoSeccion = () => null) {
   d = await dibujar(<MarcoAgente cargar={cargar} contenido={contenido} />);
@@ -53,7 +53,7 @@ describe('MarcoAgente', () => {
 
   it.each([
     ['vinculado', '✓'],
-    ['desvinculado', 'sin vincular'],
+    ['desvinculado', 'teléfono sin vincular'],
     ['desconocido', 'desconocido'],
   ] as const)('el estado de WhatsApp %s se ve como "%s"; sin documentos no hay insignia', async (transporte, texto) => {
     await abrir(async () => ({ ...DATOS, documentos: 0, transporte }));
@@ -78,6 +78,21 @@ describe('MarcoAgente', () => {
     await pulsar(d!.por('marco-volver'));
     expect(abierta()).toBeNull();
     expect(cargar).toHaveBeenCalledTimes(6);
+  });
+
+  it('«Volver» sólo se puede pulsar con una sección abierta: la cierra y trae a la vista la cabecera del marco', async () => {
+    await abrir(async () => DATOS, (clave) => <p data-testid={`contenido-${clave}`}>{clave}</p>);
+    const volver = () => d!.por('marco-volver') as HTMLButtonElement;
+    expect(volver().disabled).toBe(true);
+    await pulsar(d!.por('seccion-general-cabecera'));
+    expect(volver().disabled).toBe(false);
+    const marco = d!.por('marco-agente')!;
+    const vista = vi.fn();
+    marco.scrollIntoView = vista;
+    await pulsar(volver());
+    expect(abierta()).toBeNull();
+    expect(vista).toHaveBeenCalledWith({ block: 'start' });
+    expect(volver().disabled).toBe(true);
   });
 
   it('con cambios sin guardar pregunta antes de cambiar de sección', async () => {

@@ -2,6 +2,12 @@
 // "Documentos" and "WhatsApp" open; the four cloud features of other editions stay
 // closed and say why; the footer always says what a single-operator edition means.
 //
+// Under its header the frame says which agent it administers and how to administer
+// another (the user does not pick it: pausing the ones before it does), or, when every
+// live agent is paused, that one must be resumed. «Volver» closes the open section and
+// brings the frame's header back into view; with no section open it has nothing to do
+// and says so by being disabled.
+//
 // The frame only lays out. `cargar` answers the frame data (the administered agent,
 // its document count, the WhatsApp state) and `contenido` the content of an open
 // section, or nothing, which shows a placeholder. At most one section is open; every
@@ -76,6 +82,7 @@ export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
   /** The switch waiting for "Descartar cambios": the section to open, or null to close. */
   const [destino, fijarDestino] = useState<{ a: ClaveSeccion | null } | null>(null);
   const generacion = useRef(0);
+  const marco = useRef<HTMLElement>(null);
 
   const leer = useCallback(async () => {
     const g = ++generacion.current;
@@ -103,6 +110,9 @@ export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
     fijarDestino(null);
     fijarMarcada(false);
     fijarAbierta(a);
+    // A long section closed from far below would leave the person looking at what
+    // came after it.
+    if (a === null) marco.current?.scrollIntoView?.({ block: 'start' });
     void leer();
   };
 
@@ -132,7 +142,7 @@ export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
   };
 
   return (
-    <section className="card marco-agente" data-testid="marco-agente" data-carga={carga}>
+    <section className="card marco-agente" data-testid="marco-agente" data-carga={carga} ref={marco}>
       <header className="marco-cabecera">
         <h2>{t('admin.marco.titulo')}</h2>
         {carga === 'cargando' && <span className="nota">{t('admin.marco.leyendo')}</span>}
@@ -141,10 +151,21 @@ export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
             {datos.agenteActivo ? datos.agenteActivo.name : t('admin.marco.sinAgentes')}
           </span>
         )}
-        <button type="button" className="btn marco-volver" data-testid="marco-volver" onClick={() => pedirCambio(null)}>
+        <button
+          type="button"
+          className="btn marco-volver"
+          data-testid="marco-volver"
+          disabled={abierta === null}
+          onClick={() => pedirCambio(null)}
+        >
           {t('admin.marco.volver')}
         </button>
       </header>
+      {carga === 'listo' && datos && (datos.agenteActivo || datos.pausados > 0) && (
+        <p className="nota marco-administrado" data-testid="marco-administrado">
+          {datos.agenteActivo ? t('admin.marco.administrado', { nombre: datos.agenteActivo.name }) : t('admin.marco.todosPausados')}
+        </p>
+      )}
 
       {error !== '' && (
         <div className="notice notice-warning notice-spaced" role="alert" data-testid="marco-error">

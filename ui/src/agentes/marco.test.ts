@@ -25,7 +25,7 @@ describe('cargar_marco', () => {
     await abrir_base();
     await agente('p1', 'Pausado', 0);
     await agente('b1', 'Borrado', 1, T);
-    expect(await cargar()).toEqual({ agenteActivo: null, documentos: 0, transporte: 'desvinculado' });
+    expect(await cargar()).toEqual({ agenteActivo: null, documentos: 0, transporte: 'desvinculado', pausados: 1 });
   });
 
   it('administra el primero por nombre en el orden de la base ("Zeta" antes que "alfa"), con todos sus documentos', async () => {
@@ -43,7 +43,7 @@ describe('cargar_marco', () => {
         [`d${i}`, `/d${i}`, borrando, T, T],
       );
     }
-    expect(await cargar(async () => 'vinculado')).toEqual({ agenteActivo: { id: 'z2', name: 'Zeta' }, documentos: 2, transporte: 'vinculado' });
+    expect(await cargar(async () => 'vinculado')).toEqual({ agenteActivo: { id: 'z2', name: 'Zeta' }, documentos: 2, transporte: 'vinculado', pausados: 1 });
   });
 
   it('dos con el mismo nombre se deciden por id', async () => {

@@ -1,5 +1,6 @@
 // The data of the agent frame: which agent is administered, how many documents it
-// has, and whether WhatsApp is linked.
+// has, whether WhatsApp is linked, and how many live agents are paused (so the frame
+// can tell "no agent yet" from "every agent paused").
 //
 // The administered agent is the first active live agent by name, then id, in the
 // database's own ordering (byte by byte: "Zeta" comes before "alfa"). The user does
@@ -11,6 +12,8 @@ export interface DatosMarco {
   agenteActivo: { id: string; name: string } | null;
   documentos: number;
   transporte: EstadoTransporte;
+  /** Live agents (not in the trash) that are paused. */
+  pausados: number;
 }
 
 export async function cargar_marco(db: Pick<ClienteDb, 'select'>, sondeo: () => Promise<EstadoTransporte>): Promise<DatosMarco> {
@@ -18,13 +21,16 @@ export async function cargar_marco(db: Pick<ClienteDb, 'select'>, sondeo: () => 
     'SELECT id, name FROM lunvare_agentes WHERE is_active = 1 AND deleted_at IS NULL ORDER BY name, id',
   );
   const agente = agentes[0] ?? null;
-  const [documentos, transporte] = await Promise.all([
+  const [documentos, transporte, pausados] = await Promise.all([
     agente
       ? db
           .select<{ total: number }>('SELECT COUNT(*) AS total FROM lunvare_documentos WHERE agente_id = ?', [agente.id])
           .then((f) => Number(f[0]?.total ?? 0))
       : Promise.resolve(0),
     sondeo(),
+    db
+      .select<{ total: number }>('SELECT COUNT(*) AS total FROM lunvare_agentes WHERE is_active = 0 AND deleted_at IS NULL')
+      .then((f) => Number(f[0]?.total ?? 0)),
   ]);
-  return { agenteActivo: agente ? { id: agente.id, name: agente.name } : null, documentos, transporte };
+  return { agenteActivo: agente ? { id: agente.id, name: agente.name } : null, documentos, transporte, pausados };
 }

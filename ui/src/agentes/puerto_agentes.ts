@@ -86,6 +86,20 @@ export async function renombrar_agente(db: Pick<ClienteDb, 'execute'>, id: strin
   ]);
 }
 
+/**
+ * Pauses (`activo` false) or resumes a live agent; an agent already in that state is
+ * not written. A paused agent is never administered and does not answer.
+ */
+export async function fijar_activo(db: Pick<ClienteDb, 'execute'>, id: string, activo: boolean, ahora_: string): Promise<void> {
+  const valor = activo ? 1 : 0;
+  await db.execute('UPDATE lunvare_agentes SET is_active = ?, updated_at = ? WHERE id = ? AND deleted_at IS NULL AND is_active <> ?', [
+    valor,
+    ahora_,
+    id,
+    valor,
+  ]);
+}
+
 export interface ListasAgentes {
   vivos: FilaAgente[];
   papelera: FilaAgente[];
@@ -96,6 +110,8 @@ export interface PuertoAgentes {
   crear(nombre: string): Promise<void>;
   renombrar(id: string, nombre: string): Promise<void>;
   duplicar(id: string): Promise<void>;
+  pausar(id: string): Promise<void>;
+  reanudar(id: string): Promise<void>;
   eliminar(id: string): Promise<void>;
   restaurar(id: string): Promise<void>;
   purgar(id: string): Promise<void>;
@@ -163,6 +179,14 @@ export function puerto_agentes(
           t,
         ],
       );
+    },
+
+    async pausar(id) {
+      await fijar_activo(await base(), id, false, ahora());
+    },
+
+    async reanudar(id) {
+      await fijar_activo(await base(), id, true, ahora());
     },
 
     async eliminar(id) {

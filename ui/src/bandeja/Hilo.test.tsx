@@ -102,6 +102,48 @@ describe('HiloConversacion', () => {
     expect(textos(v)).toHaveLength(4);
   });
 
+  it('la respuesta que el agente asienta aparece en el hilo abierto y saca la fila de espera; un cambio de un mensaje que el hilo no tiene lo trae en su lugar', async () => {
+    await mensaje(servidor, { id: msg(1), conversacion: ANA, agente: AG, orden: 1, content: '¿abren hoy?', creado: en(101) });
+    const v = await montar();
+    await abrir(v, ANA);
+    await hasta(() => expect(v.por(`conversacion-${ANA}`)?.textContent).toContain('en espera'));
+    const lecturas = () => servidor.sentencias().filter((x) => x.includes('m.orden DESC')).length;
+    const antes = lecturas();
+
+    // What the settle of a turn commits (the reply and its outbox row), then its notice.
+    const respuesta = async (n: number, texto: string, segundos: number) => {
+      await mensaje(servidor, { id: msg(n), conversacion: ANA, agente: AG, orden: n, content: texto, direction: 'outbound', automatic: true, creado: en(segundos) });
+      await servidor.sql(
+        "INSERT INTO lunvare_outbox (id, conversacion_id, agente_id, mensaje_id, idempotency_key, estado, attempts, created_at, updated_at) " +
+          "VALUES (?, ?, ?, ?, ?, 'pending', 0, ?, ?)",
+        [id_de('ob_', n), ANA, AG, msg(n), String(n).padStart(64, '0'), en(segundos), en(segundos)],
+      );
+    };
+    await respuesta(2, 'Sí, hasta las 6.', 102);
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: msg(2) });
+    await hasta(() => expect(textos(v)).toEqual(['¿abren hoy?', 'Sí, hasta las 6.']));
+    expect(v.por(`mensaje-${msg(2)}`)?.textContent).toContain('Agente IA');
+    expect(v.por(`envio-${msg(2)}`)?.textContent).toBe('En cola');
+    await hasta(() => expect(v.por(`conversacion-${ANA}`)?.textContent).not.toContain('en espera'));
+    expect(v.por('insignia-en_espera')).toBeNull();
+
+    // Two messages whose own notices never came; only changes of them do, newest
+    // first. Each takes its place by `orden`, and the reply's echo shows it sent.
+    await respuesta(3, 'También sábados.', 103);
+    await mensaje(servidor, { id: msg(4), conversacion: ANA, agente: AG, orden: 4, content: '¡Gracias!', creado: en(104), metadata: '{"delivery_status":"read"}' });
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: msg(4), clase: 'actualizado' });
+    await hasta(() => expect(textos(v)).toEqual(['¿abren hoy?', 'Sí, hasta las 6.', '¡Gracias!']));
+    await servidor.sql(
+      "UPDATE lunvare_outbox SET estado = 'sent', attempts = 1, provider_message_id = '3EB0A1B2C3D4E5F6A7B8C9D3', attempt_started_at = ?1, sent_at = ?1, updated_at = ?1 WHERE mensaje_id = ?2",
+      [en(105), msg(3)],
+    );
+    servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: msg(3), clase: 'actualizado' });
+    await hasta(() => expect(textos(v)).toEqual(['¿abren hoy?', 'Sí, hasta las 6.', 'También sábados.', '¡Gracias!']));
+    expect(v.por(`envio-${msg(3)}`)?.textContent).toBe('Entregado a WhatsApp');
+    // None of it read the conversation again.
+    expect(lecturas()).toBe(antes);
+  });
+
   it('un acuse o una edición que llega antes que su mensaje, o para uno de una página sin leer, se aplica cuando el mensaje aparece', async () => {
     for (let i = 1; i <= 25; i++) await mensaje(servidor, { id: msg(i), conversacion: ANA, agente: AG, orden: i, content: `m${i}`, creado: en(i) });
     const v = await montar();

@@ -2,13 +2,16 @@
 // backwards from the newest, merged with the messages and updates that arrive live.
 //
 // Live messages are kept apart (the live list) until the first page comes and are
-// then shown after it, without the ones the page already holds. Every live update
-// is remembered as a patch {content, editedAt, deliveryStatus, envio} by message id
-// and applied wherever that message shows up: already shown, in a page read later,
+// then shown with it, in `orden`, without the ones the page already holds. Every live
+// update is remembered as a patch {content, editedAt, deliveryStatus, envio} by message
+// id and applied wherever that message shows up: already shown, in a page read later,
 // or arriving live after its update did. The update is the message read afresh, so
 // its send state (a reply confirmed by its echo, or left uncertain) is as current as
-// its text; a decision of the operator's on the send replaces the remembered one.
-// Each read takes a generation number; a stale answer is dropped.
+// its text; a decision of the operator's on the send replaces the remembered one. An
+// update of a message the pane does not hold yet brings the message itself: it takes
+// its place by `orden` unless it is older than what is shown and older pages remain
+// (then the page that holds it shows it, patched). Each read takes a generation
+// number; a stale answer is dropped.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
@@ -37,6 +40,22 @@ export interface EstadoTranscripto {
   messageAncla: number | null;
   getAgentTimezone(agenteId: string): string;
   error: string | null;
+}
+
+/** `m` in its place by `orden` in a list kept in ascending `orden`. */
+function en_su_lugar(lista: MensajeHilo[], m: MensajeHilo): MensajeHilo[] {
+  let i = lista.length;
+  while (i > 0 && lista[i - 1].orden > m.orden) i--;
+  return [...lista.slice(0, i), m, ...lista.slice(i)];
+}
+
+/**
+ * Whether a message the pane does not show belongs to what it shows: with older pages
+ * still to read, only one newer than the oldest shown does (an older one comes with its
+ * page).
+ */
+function cabe(mostrados: MensajeHilo[], hayMasAntes: boolean, m: MensajeHilo): boolean {
+  return !hayMasAntes || mostrados.length === 0 || m.orden > mostrados[0].orden;
 }
 
 export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: string | null): EstadoTranscripto {
@@ -88,7 +107,10 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
         leyendo.current = false;
         fijarLeyendo(false);
         const en_pagina = new Set(p.mensajes.map((m) => m.id));
-        fijarMostrados([...p.mensajes, ...vivos.current.filter((m) => !en_pagina.has(m.id))].map(parchear));
+        let juntos = p.mensajes;
+        for (const m of vivos.current)
+          if (!en_pagina.has(m.id) && cabe(p.mensajes, p.hayMasAntes, m)) juntos = en_su_lugar(juntos, m);
+        fijarMostrados(juntos.map(parchear));
         fijarHayMas(p.hayMasAntes);
         fijarAncla(p.ancla);
       },
@@ -129,23 +151,31 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
     );
   }, [puerto, parchear]);
 
-  const agregarMensaje = useCallback(
-    (m: MensajeHilo) => {
-      // An update may have come before its message: the remembered patch holds.
-      const nuevo = parchear(m);
-      if (!vivos.current.some((x) => x.id === m.id)) vivos.current = [...vivos.current, nuevo];
-      fijarMostrados((antes) => (antes.some((x) => x.id === m.id) ? antes : [...antes, nuevo]));
-    },
-    [parchear],
-  );
-
-  const actualizarMensaje = useCallback((m: MensajeHilo) => {
-    const parche: Parche = { content: m.content, editedAt: m.editedAt, deliveryStatus: m.deliveryStatus, envio: m.envio };
-    parches.current.set(m.id, parche);
-    const aplicar = (lista: MensajeHilo[]) => lista.map((x) => (x.id === m.id ? { ...x, ...parche } : x));
-    vivos.current = aplicar(vivos.current);
-    fijarMostrados(aplicar);
+  /** A message that arrived live, as it stands: kept for the first page, shown in its place. */
+  const recibir = useCallback((m: MensajeHilo) => {
+    // While the first page is being read, that page's answer puts it in place again.
+    if (!vivos.current.some((x) => x.id === m.id)) vivos.current = [...vivos.current, m];
+    fijarMostrados((antes) =>
+      antes.some((x) => x.id === m.id) || !cabe(antes, estado.current.hayMasAntes, m) ? antes : en_su_lugar(antes, m),
+    );
   }, []);
+
+  // An update may have come before its message: the remembered patch holds.
+  const agregarMensaje = useCallback((m: MensajeHilo) => recibir(parchear(m)), [recibir, parchear]);
+
+  const actualizarMensaje = useCallback(
+    (m: MensajeHilo) => {
+      const parche: Parche = { content: m.content, editedAt: m.editedAt, deliveryStatus: m.deliveryStatus, envio: m.envio };
+      parches.current.set(m.id, parche);
+      const aplicar = (lista: MensajeHilo[]) => lista.map((x) => (x.id === m.id ? { ...x, ...parche } : x));
+      vivos.current = aplicar(vivos.current);
+      fijarMostrados(aplicar);
+      // A change of a message not held yet (its own notice never came, or came while
+      // nothing was open) brings it: the update is the whole message, read afresh.
+      recibir(m);
+    },
+    [recibir],
+  );
 
   const actualizarEnvio = useCallback((mensajeId: string, envio: EnvioMensaje) => {
     const recordado = parches.current.get(mensajeId);

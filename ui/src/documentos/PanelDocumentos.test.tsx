@@ -52,6 +52,26 @@ describe('PanelDocumentos contra el programa', { timeout: 30_000 }, () => {
     await d.cerrar();
   });
 
+  it('el aviso de un archivo en cola se va cuando su documento falla; la razón queda en la fila', async () => {
+    const d = await panel();
+    const entrada = d.por('zona-carga-archivos') as HTMLInputElement;
+    await act(async () => {
+      Object.defineProperty(entrada, 'files', { configurable: true, value: [new File(['\xD0\xCF\x11\xE0 viejo'], 'Precios.doc', { type: 'application/msword' })] });
+      entrada.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await esperar_que(() => d.por('zona-carga-avisos') !== null, 15_000);
+    expect(d.por('zona-carga-avisos')?.textContent).toBe('«Precios.doc» se cargó y está en cola de indexado.');
+    // What the indexer records for a kind it cannot read; the panel's next poll reads it.
+    const motivo = 'No se reconoce el formato de «Precios.doc» (tipo declarado: «application/msword»). Se admiten PDF, DOCX y texto plano.';
+    await servidor().sql("UPDATE lunvare_documentos SET embedding_status = 'failed', embedding_error = ?, embedding_attempt_count = 1", [motivo]);
+    const [{ id }] = await (await import('./puerto')).puerto_documentos.listar(AGENTE);
+    await esperar_que(() => d.por(`documento-${id}`)?.dataset.estado === 'failed', 15_000);
+    expect(d.por('zona-carga-avisos')).toBeNull();
+    expect(d.por(`documento-error-${id}`)?.textContent).toBe(motivo);
+    expect(d.por(`documento-${id}`)?.textContent).not.toContain('intentos de indexado');
+    await d.cerrar();
+  });
+
   it('una acción que falla deja su texto y el panel sigue usable', async () => {
     const { puerto_documentos } = await import('./puerto');
     await puerto_documentos.subir(AGENTE, { name: 'a.txt', mimeType: 'text/plain', bytes: new Uint8Array([65]) });
@@ -136,6 +156,30 @@ describe('PanelDocumentos: el sondeo de pendientes', () => {
     });
     expect(lecturas).toBe(12);
     expect(vi.getTimerCount()).toBe(0);
+    await d.cerrar();
+  });
+
+  it.each([
+    ['es', 1, 'Indexado · 1 fragmento'],
+    ['es', 7, 'Indexado · 7 fragmentos'],
+    ['es-ES', 1, 'Indexado · 1 fragmento'],
+    ['en', 1, 'Indexed · 1 chunk'],
+    ['en', 2, 'Indexed · 2 chunks'],
+    ['it', 1, 'Indicizzato · 1 frammento'],
+    ['fr', 1, 'Indexé · 1 fragment'],
+    ['fr', 2, 'Indexé · 2 fragments'],
+    ['zh', 1, '已索引 · 1 个片段'],
+  ] as const)('en %s, %i fragmentos se dicen «%s»', async (idioma, n, texto) => {
+    const puerto: PuertoDocumentos = {
+      listar: async () => [{ ...documento('indexed'), embedding_chunks: n }],
+      subir: async () => 'creado',
+      reintentar: async () => {},
+      eliminar: async () => {},
+    };
+    const { PanelDocumentos } = await import('./PanelDocumentos');
+    const d = await dibujar(<PanelDocumentos agenteId={AGENTE} puerto={puerto} />, idioma);
+    await asentar();
+    expect(d.por('documento-d1')?.querySelector('.etiqueta')?.textContent).toBe(texto);
     await d.cerrar();
   });
 

@@ -84,7 +84,7 @@ export function PanelDocumentos({ agenteId, puerto, onCambio }: PropsPanelDocume
         <p className="texto-tenue">{t('admin.agente.leyendo')}</p>
       ) : (
         <>
-          <ZonaCarga subir={subir} />
+          <ZonaCarga subir={subir} documentos={documentos} />
           {documentos.length === 0 ? (
             <p className="texto-tenue" data-testid="documentos-vacio">
               {t('docs.vacio')}
@@ -132,7 +132,7 @@ function FilaDocumento({ documento: d, onReintentar, onEliminar }: { documento: 
   const fallido = d.embedding_status === 'failed';
   let insignia: ReactNode;
   if (d.embedding_status === 'indexed') {
-    insignia = <span className="etiqueta etiqueta-listo">{t('docs.badge.indexado', { n: d.embedding_chunks ?? 0 })}</span>;
+    insignia = <span className="etiqueta etiqueta-listo">{t('docs.badge.indexado', { n: d.embedding_chunks ?? 0, count: d.embedding_chunks ?? 0 })}</span>;
   } else if (fallido) {
     insignia = <span className="etiqueta etiqueta-fallo">{t('docs.badge.fallo')}</span>;
   } else {

@@ -6,24 +6,38 @@
 // and is not read; any other is read whole and handed to `subir`. When the batch ends
 // its notices replace the ones shown. Drops are taken while a batch runs (a second
 // batch runs beside the first; the notices of the one that ends last stay); only the
-// picker button waits.
+// picker button waits. A file's "queued for indexing" notice stays only while its
+// document, in the list the screen last read, is still waiting: once the list shows it
+// indexed or failed (with its reason), the notice would say something no longer true.
 import { useRef, useState, type DragEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos/puente';
-import { comprobar_archivo, EXTENSIONES_ACEPTADAS, TIPO_DESCONOCIDO, type ArchivoSubido, type ResultadoSubida } from './documentos';
+import {
+  comprobar_archivo,
+  EXTENSIONES_ACEPTADAS,
+  sha256_hex,
+  TIPO_DESCONOCIDO,
+  type ArchivoSubido,
+  type Documento,
+  type ResultadoSubida,
+} from './documentos';
 import './paneles.css';
 
 export interface PropsZonaCarga {
   subir(archivo: ArchivoSubido): Promise<ResultadoSubida>;
+  /** The documents the screen last read, whose states the notices follow. */
+  documentos?: readonly Pick<Documento, 'content_sha256' | 'embedding_status'>[];
 }
 
 interface Aviso {
   clase: 'ok' | 'fallo';
   texto: string;
+  /** The content digest of a file now queued for indexing. */
+  encolado?: string;
 }
 
-export function ZonaCarga({ subir }: PropsZonaCarga) {
+export function ZonaCarga({ subir, documentos = [] }: PropsZonaCarga) {
   const { t } = useTranslation();
   const [avisos, fijarAvisos] = useState<Aviso[]>([]);
   const [lotes, fijarLotes] = useState(0);
@@ -52,7 +66,7 @@ export function ZonaCarga({ subir }: PropsZonaCarga) {
           nuevos.push(
             r === 'duplicado'
               ? { clase: 'ok', texto: t('docs.avisos.duplicado', { nombre }) }
-              : { clase: 'ok', texto: t('docs.avisos.creado', { nombre }) },
+              : { clase: 'ok', texto: t('docs.avisos.creado', { nombre }), encolado: await sha256_hex(bytes) },
           );
         } catch (e) {
           nuevos.push({ clase: 'fallo', texto: t('docs.avisos.fallo', { nombre, detalle: texto_de_fallo(e) }) });
@@ -63,6 +77,10 @@ export function ZonaCarga({ subir }: PropsZonaCarga) {
       fijarLotes((n) => n - 1);
     }
   };
+
+  const vigentes = avisos.filter(
+    (a) => a.encolado === undefined || !documentos.some((d) => d.content_sha256 === a.encolado && d.embedding_status !== 'pending'),
+  );
 
   const soltar = (e: DragEvent<HTMLDivElement>) => {
     e.preventDefault();
@@ -109,9 +127,9 @@ export function ZonaCarga({ subir }: PropsZonaCarga) {
           }}
         />
       </div>
-      {avisos.length > 0 && (
+      {vigentes.length > 0 && (
         <ul className="avisos-carga" data-testid="zona-carga-avisos">
-          {avisos.map((a, i) => (
+          {vigentes.map((a, i) => (
             <li key={i} className={a.clase === 'fallo' ? 'notice notice-warning' : 'notice notice-info'}>
               {a.texto}
             </li>

@@ -50,11 +50,20 @@ describe('Feedback', () => {
     expect(boton().disabled).toBe(true);
     await escribir(d.por('feedback-detalle'), 'Mostrar el total del pedido');
     expect(boton().disabled).toBe(false);
+    // Who wrote goes only if the person asks for an answer, at the account's e-mail.
+    await esperar(() => d.por('feedback-contacto') !== null);
+    const casilla = d.por('feedback-contacto') as HTMLInputElement;
+    expect(casilla.checked).toBe(false);
+    expect(casilla.closest('label')?.textContent).toBe(
+      'Quiero que me respondan a ana@mueblesdelsur.com. Sin esta marca el comentario llega sin mi nombre ni mi correo.',
+    );
+    await pulsar(casilla);
     await pulsar(boton());
     await esperar(() => d.por('feedback')?.dataset.fase === 'enviado');
     expect(doble.peticiones()[0].json).toMatchObject({
       installation_id: '9b2f1c7e-4a5d-4e8f-b3c6-1d2e3f405162',
       message: 'Una idea\n\nMostrar el total del pedido',
+      wants_contact: true,
       name: 'Ana Pérez',
       email: 'ana@mueblesdelsur.com',
     });
@@ -74,10 +83,53 @@ describe('Feedback', () => {
       'El servidor no aceptó el comentario. Si es muy largo, probá acortarlo; si no, avisanos por WhatsApp.',
     );
     expect((d.por('feedback-detalle') as HTMLTextAreaElement).value).toBe('Algo no anda');
-    expect(doble.peticiones()[0].json).toMatchObject({ name: null, email: null });
+    // Without an account there is nobody to answer to: no box, nothing of who wrote.
+    expect(d.por('feedback-contacto')).toBeNull();
+    expect(doble.peticiones()[0].json).toMatchObject({ wants_contact: false, name: null, email: null });
     expect(d.por('feedback-sitio')?.textContent).toBe('brenu.example/modulos');
     await pulsar(d.por('feedback-sitio'));
     expect(abiertas).toEqual(['https://brenu.example/modulos']);
+  });
+
+  it('lo escrito queda como borrador: un formulario nuevo (otra visita al área, otro arranque) lo trae; enviar lo borra', async () => {
+    const { abrir_base } = await import('../datos');
+    await abrir_base();
+    await servidor().sql(
+      "INSERT INTO lunvare_cuenta (id, nombre, email, empresa, created_at, updated_at) VALUES ('local', 'Ana Pérez', 'ana@mueblesdelsur.com', 'Muebles del Sur', 'x', 'x')",
+    );
+    const { CLAVE_BORRADOR } = await import('./borrador');
+    localStorage.removeItem(CLAVE_BORRADOR);
+    doble.responder('POST', '/personal/feedback', { estado: 201 });
+    await montar();
+    await escribir(d.por('feedback-asunto'), 'Fotos');
+    await escribir(d.por('feedback-detalle'), 'Que el agente pueda leer fotos de productos.');
+    await esperar(() => d.por('feedback-contacto') !== null);
+    await pulsar(d.por('feedback-contacto'));
+    await d.cerrar();
+
+    await montar();
+    expect((d.por('feedback-asunto') as HTMLInputElement).value).toBe('Fotos');
+    expect((d.por('feedback-detalle') as HTMLTextAreaElement).value).toBe('Que el agente pueda leer fotos de productos.');
+    await esperar(() => d.por('feedback-contacto') !== null);
+    expect((d.por('feedback-contacto') as HTMLInputElement).checked).toBe(true);
+    await pulsar(boton());
+    await esperar(() => d.por('feedback')?.dataset.fase === 'enviado');
+    expect(doble.peticiones()[0].json).toMatchObject({ message: 'Fotos\n\nQue el agente pueda leer fotos de productos.', wants_contact: true });
+    expect(localStorage.getItem(CLAVE_BORRADOR)).toBeNull();
+    await d.cerrar();
+    await montar();
+    expect((d.por('feedback-detalle') as HTMLTextAreaElement).value).toBe('');
+  });
+
+  it.each([
+    ['no es JSON', { asunto: '', detalle: '', contacto: false }],
+    ['[1,2]', { asunto: '', detalle: '', contacto: false }],
+    ['{"asunto":7,"detalle":"quedó","contacto":"sí"}', { asunto: '', detalle: 'quedó', contacto: false }],
+  ])('un borrador guardado %s se lee como %j', async (texto, esperado) => {
+    const { leer_borrador } = await import('./borrador');
+    const almacen = { getItem: () => texto } as unknown as Storage;
+    expect(leer_borrador(almacen)).toEqual(esperado);
+    expect(leer_borrador({ getItem: () => { throw new Error('sin acceso'); } } as unknown as Storage)).toEqual({ asunto: '', detalle: '', contacto: false });
   });
 
   it('si la cuenta no se puede leer no manda nada y sale de "enviando" con un aviso', async () => {

@@ -1,11 +1,16 @@
-// The feedback area: a subject and an explanation sent to the maker. A failed send
-// keeps both fields as they were and shows why; a sent one shows the thanks.
-import { useRef, useState } from 'react';
+// The feedback area: a subject and an explanation sent to the maker, and, when the
+// local account has an e-mail, a box the person ticks to be answered there (unticked,
+// nothing about who wrote goes with the comment). What is typed is kept as a draft
+// while typing, so it is there again after leaving the area or a restart. A failed send
+// keeps the fields as they were and shows why; a sent one shows the thanks and clears
+// the draft.
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { SITIO_FABRICANTE } from '../ajustes';
 import { texto_de_fallo } from '../datos';
 import { CampoRotulado } from '../shell/CampoRotulado';
+import { almacen_pagina, BORRADOR_VACIO, guardar_borrador, leer_borrador } from './borrador';
 import { LIMITE_ASUNTO, LIMITE_DETALLE } from './feedback';
 import type { PuertoFeedback } from './puerto';
 import './feedback.css';
@@ -14,13 +19,38 @@ type Fase = 'formulario' | 'enviando' | 'enviado' | 'error';
 
 export const FALLO_CUENTA = 'No pude leer los datos de tu cuenta en esta computadora, así que no envié el comentario';
 
-export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoFeedback; sitio?: string }) {
+export function Feedback({
+  puerto,
+  sitio = SITIO_FABRICANTE,
+  almacen = almacen_pagina(),
+}: {
+  puerto: PuertoFeedback;
+  sitio?: string;
+  /** Where the draft is kept; the page's local storage by default. */
+  almacen?: Storage | null;
+}) {
   const { t } = useTranslation();
-  const [asunto, fijarAsunto] = useState('');
-  const [detalle, fijarDetalle] = useState('');
+  const [inicial] = useState(() => leer_borrador(almacen));
+  const [asunto, fijarAsunto] = useState(inicial.asunto);
+  const [detalle, fijarDetalle] = useState(inicial.detalle);
+  const [contacto, fijarContacto] = useState(inicial.contacto);
+  const [correo, fijarCorreo] = useState<string | null>(null);
   const [fase, fijarFase] = useState<Fase>('formulario');
   const [error, fijarError] = useState<string | null>(null);
   const enviando = useRef(false);
+
+  useEffect(() => {
+    let vigente = true;
+    puerto.correo().then(
+      (c) => vigente && fijarCorreo(c),
+      () => vigente && fijarCorreo(null),
+    );
+    return () => {
+      vigente = false;
+    };
+  }, [puerto]);
+
+  useEffect(() => guardar_borrador(almacen, { asunto, detalle, contacto }), [almacen, asunto, detalle, contacto]);
 
   const enviar = async () => {
     if (detalle.trim() === '' || enviando.current) return;
@@ -28,11 +58,13 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
     fijarFase('enviando');
     fijarError(null);
     try {
-      const r = await puerto.enviar({ asunto, detalle });
+      // Asked only where there is an e-mail to answer to, and only if the box is shown.
+      const r = await puerto.enviar({ asunto, detalle, contacto: contacto && correo !== null });
       if (r.ok) {
         fijarFase('enviado');
-        fijarAsunto('');
-        fijarDetalle('');
+        fijarAsunto(BORRADOR_VACIO.asunto);
+        fijarDetalle(BORRADOR_VACIO.detalle);
+        fijarContacto(BORRADOR_VACIO.contacto);
       } else {
         fijarFase('error');
         fijarError(r.motivo);
@@ -87,6 +119,18 @@ export function Feedback({ puerto, sitio = SITIO_FABRICANTE }: { puerto: PuertoF
           onChange={(e) => fijarDetalle(e.target.value)}
         />
       </CampoRotulado>
+      {correo !== null && (
+        <label className="feedback-contacto">
+          <input
+            type="checkbox"
+            data-testid="feedback-contacto"
+            checked={contacto}
+            disabled={ocupado}
+            onChange={(e) => fijarContacto(e.target.checked)}
+          />
+          <span>{t('feedback.contacto', { email: correo })}</span>
+        </label>
+      )}
       {error !== null && (
         <p className="notice notice-warning" role="alert" data-testid="feedback-error">
           {error}

@@ -31,7 +31,7 @@ afterEach(async () => {
 describe('enviar_feedback', () => {
   it('manda el registro como JSON compacto con sus claves en orden, sin token', async () => {
     const r = await enviar_feedback(
-      { asunto: '  No llegan los mensajes ', detalle: '\n Desde ayer no entra nada.  ' },
+      { asunto: '  No llegan los mensajes ', detalle: '\n Desde ayer no entra nada.  ', contacto: true },
       REMOTO,
       { nombre: 'Ana Pérez', email: 'ana@mueblesdelsur.com' },
       ajustes,
@@ -61,6 +61,25 @@ describe('enviar_feedback', () => {
     const ids = cuerpos.map((c) => c.installation_id as string);
     for (const id of ids) expect(id).toMatch(UUID);
     expect(new Set(ids).size).toBe(3);
+  });
+
+  // Who wrote goes only when the person asked for an answer and there is an e-mail to
+  // answer to; otherwise nothing in the record leads back to the account, not even its id.
+  it.each([
+    [true, { nombre: 'Ana Pérez', email: 'ana@mueblesdelsur.com' }, { wants_contact: true, name: 'Ana Pérez', email: 'ana@mueblesdelsur.com', installation_id: REMOTO }],
+    [false, { nombre: 'Ana Pérez', email: 'ana@mueblesdelsur.com' }, { wants_contact: false, name: null, email: null }],
+    [undefined, { nombre: 'Ana Pérez', email: 'ana@mueblesdelsur.com' }, { wants_contact: false, name: null, email: null }],
+    [true, { nombre: 'Ana Pérez', email: '  ' }, { wants_contact: false, name: null, email: null }],
+    [true, { nombre: null, email: null }, { wants_contact: false, name: null, email: null }],
+  ])('con contacto %s y la identidad %j manda %j', async (contacto, identidad, esperado) => {
+    await enviar_feedback({ asunto: '', detalle: 'Hola', contacto }, REMOTO, identidad, ajustes);
+    const [p] = doble.peticiones('POST', '/personal/feedback');
+    const cuerpo = p.json as Record<string, unknown>;
+    expect(cuerpo).toMatchObject(esperado);
+    if (!esperado.wants_contact) {
+      expect(cuerpo.installation_id).toMatch(UUID);
+      expect(cuerpo.installation_id).not.toBe(REMOTO);
+    }
   });
 
   it.each([

@@ -1,8 +1,12 @@
 // Feedback to the maker: the record sent to the maker's API and its one request.
 //
-// The record carries the local account's name and e-mail (null without them) and the
-// installation's id: the account's remote id, or a fresh random id made for this one
-// send and kept nowhere. No access token goes with it. A 2xx answer is a success
+// Who wrote it goes only when the person asked to be answered (`contacto`) and the
+// local account has an e-mail to answer to: then the record carries the account's
+// name and e-mail, `wants_contact` true and the installation's id (the account's
+// remote id, or a fresh random id). Otherwise `wants_contact` is false, name and
+// e-mail are null and the id is a fresh random one made for this one send and kept
+// nowhere, so nothing in the record leads back to the account. No access token goes
+// with it. A 2xx answer is a success
 // whatever its body; every failure is a record with a Spanish sentence, and what the
 // person wrote stays in the form.
 import { BASE_API } from '../ajustes';
@@ -22,6 +26,8 @@ export const APP_ORIGEN = 'Tovik Lunvare (escritorio)';
 export interface FormularioFeedback {
   asunto: string;
   detalle: string;
+  /** The person asked to be answered; absent is no. */
+  contacto?: boolean;
 }
 
 export interface Identidad {
@@ -32,7 +38,7 @@ export interface Identidad {
 export interface RegistroFeedback {
   installation_id: string;
   message: string;
-  wants_contact: true;
+  wants_contact: boolean;
   name: string | null;
   email: string | null;
   whatsapp: null;
@@ -73,13 +79,19 @@ export function mensaje_feedback(f: FormularioFeedback): string {
   return cortar(asunto === '' ? detalle : `${asunto}\n\n${detalle}`, LIMITE_MENSAJE);
 }
 
+/** Whether the record can ask for an answer: the person asked, and there is an e-mail to answer to. */
+export function pide_respuesta(f: FormularioFeedback, identidad: Identidad): boolean {
+  return f.contacto === true && con_texto(identidad.email) !== null;
+}
+
 export function registro_feedback(f: FormularioFeedback, instalacion: string | null, identidad: Identidad, uuid: () => string): RegistroFeedback {
+  const contacto = pide_respuesta(f, identidad);
   return {
-    installation_id: con_texto(instalacion) ?? uuid(),
+    installation_id: (contacto ? con_texto(instalacion) : null) ?? uuid(),
     message: mensaje_feedback(f),
-    wants_contact: true,
-    name: con_texto(identidad.nombre),
-    email: con_texto(identidad.email),
+    wants_contact: contacto,
+    name: contacto ? con_texto(identidad.nombre) : null,
+    email: contacto ? con_texto(identidad.email) : null,
     whatsapp: null,
     source_app: APP_ORIGEN,
     app_version: VERSION_MOSTRADA,

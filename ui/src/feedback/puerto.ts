@@ -1,4 +1,5 @@
-// PuertoFeedback: sends the feedback form with the local account's identity, and
+// PuertoFeedback: sends the feedback form with the local account's identity when the
+// person asked to be answered, tells the form which e-mail an answer would go to, and
 // opens addresses in the system browser (the shell's open facility, loaded on first use).
 import { leer_cuenta } from '../cuenta/cuenta';
 import { abrir_base, type ManejadorSentencias } from '../datos';
@@ -7,6 +8,8 @@ import { AJUSTES_FEEDBACK, enviar_feedback, type AjustesFeedback, type Formulari
 
 export interface PuertoFeedback {
   enviar(formulario: FormularioFeedback): Promise<ResultadoFeedback>;
+  /** The local account's e-mail, where an answer would go; null without one. */
+  correo(): Promise<string | null>;
   abrirEnNavegador(url: string): Promise<void>;
 }
 
@@ -19,6 +22,10 @@ export function crear_puerto_feedback(
     enviar: async (formulario) => {
       const cuenta = await leer_cuenta(await base());
       return enviar_feedback(formulario, cuenta?.remotoId ?? null, { nombre: cuenta?.nombre ?? null, email: cuenta?.email ?? null }, ajustes);
+    },
+    correo: async () => {
+      const email = (await leer_cuenta(await base()))?.email ?? null;
+      return email !== null && email.trim() !== '' ? email : null;
     },
     abrirEnNavegador,
   };

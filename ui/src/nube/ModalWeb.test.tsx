@@ -20,6 +20,7 @@ let token: string | null;
 let d: Dibujo;
 let sitioGuardado: string[];
 let hayCuenta: boolean;
+let usuario: string | null;
 let cerrado: number;
 let aCuenta: number;
 
@@ -30,7 +31,11 @@ beforeEach(async () => {
   localStorage.clear();
   const red: typeof fetch = (u, o) => fetch(u, o);
   const ajustesApi: AjustesServicio = { url: api.origen, red, timeoutMs: 15_000, token: async () => token };
-  nube = crear_puerto_widget({ api: ajustesApi, widget: { url: chat.origen, red, timeoutMs: 15_000 }, almacen: () => localStorage });
+  usuario = '9b2f1c7e-4a5d-4e8f-b3c6-1d2e3f405162';
+  nube = {
+    ...crear_puerto_widget({ api: ajustesApi, widget: { url: chat.origen, red, timeoutMs: 15_000 }, almacen: () => localStorage }),
+    usuario: async () => usuario,
+  };
   chat.responder('POST', '/widget/init', {
     cuerpo: { greeting: 'Hola, ¿en qué te ayudo?', styles: { layout: 1, font_size: 15, header_bg: '#1e293b', message_bg: '#abc', chat_name: 'Muebles del Sur' } },
   });
@@ -91,13 +96,19 @@ describe('ModalWeb', () => {
     expect(api.peticiones().length).toBe(1);
   });
 
-  it('sin sesión de nube avisa y ofrece ir a la cuenta, que cierra y abre el paso', async () => {
+  // "Your account is activated" only where a verified account is: without one, the
+  // notice says the account is what is missing.
+  it.each([
+    ['9b2f1c7e-4a5d-4e8f-b3c6-1d2e3f405162', 'Tu cuenta ya está activada; para preparar el widget solo falta encender la sesión de nube'],
+    [null, 'Para preparar el widget hace falta la cuenta de tu negocio, y en esta computadora todavía no hay una verificada.'],
+  ])('sin sesión de nube (cuenta %s) dice lo que falta y ofrece ir a la cuenta, que cierra y abre el paso', async (id, texto) => {
     token = null;
+    usuario = id;
     await montar();
     await pulsar(d.por('activacion-web-preparar'));
     await esperar(() => dialogo().dataset.provision === 'fallo');
     expect(d.por('activacion-web-preparar-fallo')?.className).toContain('notice-info');
-    expect(d.por('activacion-web-preparar-fallo')?.textContent).toContain('para preparar el widget solo falta encender la sesión de nube');
+    expect(d.por('activacion-web-preparar-fallo')?.textContent).toContain(texto);
     expect(api.registro).toEqual([]);
     await pulsar(d.por('activacion-web-ir-cuenta'));
     expect([cerrado, aCuenta]).toEqual([1, 1]);

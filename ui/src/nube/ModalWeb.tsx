@@ -1,7 +1,9 @@
 // The web-chat dialog of the channels step: the business's site address (kept with
 // the local account), the one-time preparation of the widget in the maker's cloud,
 // the two lines to paste into the site, and the widget's appearance. With a cached
-// provisioning it opens straight on the lines, without any request.
+// provisioning it opens straight on the lines, without any request. A preparation
+// refused for want of a cloud session says what is missing: the session, when the
+// account is verified here, or else the account itself.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -20,7 +22,7 @@ type EstadoProvision =
   | { fase: 'sin' }
   | { fase: 'preparando' }
   | { fase: 'lista'; configurationId: string; snippet: string }
-  | { fase: 'fallo'; clase: ClaseNube; motivo: string };
+  | { fase: 'fallo'; clase: ClaseNube | 'sin_cuenta'; motivo: string };
 
 const lista = (p: Provision): EstadoProvision => ({ fase: 'lista', configurationId: p.configurationId, snippet: snippet_de(p) });
 
@@ -87,6 +89,12 @@ export function ModalWeb({
     try {
       const r = await nube.provisionar();
       if (!abierto.current) return;
+      if (!r.ok && r.clase === 'sin_sesion') {
+        // "Your account is activated" holds only where it is: ask the local account.
+        const usuario = await nube.usuario().catch(() => null);
+        if (!abierto.current) return;
+        if (usuario === null) return fijarProvision({ fase: 'fallo', clase: 'sin_cuenta', motivo: r.motivo });
+      }
       fijarProvision(r.ok ? lista(r) : { fase: 'fallo', clase: r.clase, motivo: r.motivo });
     } catch (e) {
       if (abierto.current) fijarProvision({ fase: 'fallo', clase: 'inesperado', motivo: texto_de_fallo(e) });
@@ -183,11 +191,15 @@ export function ModalWeb({
           <strong>{t('activacion.web.preparar.etiqueta')}</strong>
           <p className="paso-nota">{t('activacion.web.preparar.explica')}</p>
           {provision.fase === 'fallo' &&
-            (provision.clase === 'sin_sesion' ? (
+            (provision.clase === 'sin_sesion' || provision.clase === 'sin_cuenta' ? (
               <AvisoSinSesion
                 testid="activacion-web-preparar-fallo"
                 testidBoton="activacion-web-ir-cuenta"
-                texto={t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })}
+                texto={
+                  provision.clase === 'sin_cuenta'
+                    ? t('activacion.web.preparar.sinCuenta')
+                    : t('activacion.web.preparar.sinSesion', { detalle: provision.motivo })
+                }
                 etiqueta={t('activacion.meta.irCuenta')}
                 cerrar={cerrar}
                 irACuenta={irACuenta}

@@ -18,6 +18,8 @@ import {
 import { AJUSTES_API, AJUSTES_WIDGET, type AjustesServicio, type Resultado } from './servicio';
 
 export interface PuertoWidget {
+  /** The local account's remote id; null without an account row or remote id. Database errors pass on. */
+  usuario(): Promise<string | null>;
   /** The cached provisioning, without any request. */
   provisionLocal(): Provision | null;
   provisionar(): Promise<Resultado<Provision>>;
@@ -42,10 +44,19 @@ export interface OpcionesPuertos {
   abrirEnNavegador?: (url: string) => Promise<void>;
 }
 
+/** The local account's remote id, when the account was verified (sealed with it). */
+async function usuario_de(base: () => Promise<ManejadorSentencias>): Promise<string | null> {
+  const cuenta = await leer_cuenta(await base());
+  const id = cuenta?.remotoId ?? null;
+  return id !== null && id.trim() !== '' ? id : null;
+}
+
 export function crear_puerto_widget(o: OpcionesPuertos = {}): PuertoWidget {
   const api = o.api ?? AJUSTES_API;
   const almacen = o.almacen ?? almacen_pagina;
+  const base = o.base ?? abrir_base;
   return {
+    usuario: () => usuario_de(base),
     provisionLocal: () => provision_local(almacen()),
     provisionar: () => provisionar(api, almacen()),
     leerApariencia: (id) => leer_widget(id, o.widget ?? AJUSTES_WIDGET),
@@ -58,11 +69,7 @@ export function crear_puerto_meta(o: OpcionesPuertos = {}): PuertoMeta {
   const almacen = o.almacen ?? almacen_pagina;
   const base = o.base ?? abrir_base;
   return {
-    usuario: async () => {
-      const cuenta = await leer_cuenta(await base());
-      const id = cuenta?.remotoId ?? null;
-      return id !== null && id.trim() !== '' ? id : null;
-    },
+    usuario: () => usuario_de(base),
     provisionar: () => provisionar(api, almacen()),
     paginas: () => listar_paginas_meta(api),
     abrirEnNavegador: o.abrirEnNavegador ?? abrir,

@@ -321,8 +321,11 @@ export const en: Catalogo = {
       promesa:
         'Activating an agent takes 5 minutes and is free. When you finish you will have an agent that answers your customers right away, handles several conversations at once and helps you sell more.',
       notaAvance:
-        'The percentage on the left counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
+        'The percentage above counts only the steps the app could check. If one says “Unknown”, we leave it out: we would rather fall short than tell you something is done that we did not see.',
       empezar: 'Start',
+      titularListo: 'Your agent is activated.',
+      promesaLista:
+        'All five steps are done. You can go to the inbox; everything can still be changed whenever you like.',
     },
     lecturaAgente: {
       esperando: 'Checking which agent this installation has…',
@@ -396,6 +399,7 @@ export const en: Catalogo = {
       },
       estado: {
         indexado: 'Ready to search · {{fragmentos}} fragments',
+        indexado_one: 'Ready to search · {{fragmentos}} fragment',
         fallo: 'Could not be read',
         preparando: 'Preparing the search…',
       },
@@ -564,6 +568,8 @@ export const en: Catalogo = {
         preparando: 'Preparing your widget…',
         fallo: 'The widget could not be prepared: {{detalle}}',
         sinSesion: "Your account is already activated; to prepare the widget, this installation's cloud session only needs to be turned on: ask for a new code in «Create account», confirm it and come back. ({{detalle}})",
+        sinCuenta:
+          'Preparing the widget needs your business\'s Tovik account, and this computer has no verified one yet. Go back to the «Create account» step, verify your e-mail and open this window again.',
       },
       apariencia: {
         titulo: 'How the chat looks',
@@ -693,6 +699,7 @@ export const en: Catalogo = {
     demora: 'Processing is taking longer than expected. Open this section again in a few minutes.',
     badge: {
       indexado: 'Indexed · {{n}} chunks',
+      indexado_one: 'Indexed · {{n}} chunk',
       fallo: 'Failed',
       procesando: 'Processing…',
     },
@@ -751,6 +758,9 @@ export const en: Catalogo = {
       reintentar: 'Retry',
       sinAgentes: 'There are no agents yet',
       volver: 'Back',
+      administrado:
+        'This section sets up {{nombre}}, the first active agent by name. To set up another one, pause the agents before it in the list above.',
+      todosPausados: 'Every agent is paused. Resume one in the list above to set it up.',
       secciones: {
         general: 'General',
         documentos: 'Documents',
@@ -758,7 +768,7 @@ export const en: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'not linked',
+        desvinculado: 'phone not linked',
         desconocido: 'unknown',
       },
       sinGuardar: {
@@ -819,12 +829,16 @@ export const en: Catalogo = {
         papeleraVacia: 'The trash is empty',
         nombreDe: 'Name of {{nombre}}',
         pausado: 'paused',
+        pausar: 'Pause',
+        reanudar: 'Resume',
         duplicar: 'Duplicate',
         eliminar: 'Delete',
         confirmarEliminar: '“{{nombre}}” will be deleted. It stays in the trash with its conversations and documents; it can be restored.',
         vaciar: 'Empty trash',
         confirmarVaciar:
-          '{{n}} agent(s) in the trash will be erased for good, with their conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
+          '{{n}} agents in the trash will be erased for good, with their conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
+        confirmarVaciar_one:
+          '{{n}} agent in the trash will be erased for good, with its conversations, messages, documents and persona. Agents in the list are not touched. This cannot be undone.',
         restaurar: 'Restore',
         purgar: 'Erase for good',
         confirmarPurgar:
@@ -839,6 +853,7 @@ export const en: Catalogo = {
       instrucciones: {
         etiqueta: 'Agent instructions',
         caracteres: '{{n}} characters',
+        caracteres_one: '{{n}} character',
       },
       persona: {
         titulo: 'Persona',
@@ -1024,6 +1039,7 @@ export const en: Catalogo = {
       ejemplo: 'If it is a problem, tell us what you were doing and what you expected to happen. The more concrete, the sooner we can fix it.',
     },
     enviar: 'Send',
+    contacto: 'I would like a reply at {{email}}. Without this tick the comment arrives without my name or e-mail.',
     enviando: 'Sending…',
     pie: 'For other modules visit',
     gracias: {

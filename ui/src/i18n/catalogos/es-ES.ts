@@ -321,8 +321,11 @@ export const esES: Catalogo = {
       promesa:
         'Activar un agente lleva 5 minutos y es gratis. Al terminar tendrás un agente que contesta a tus clientes al momento, atiende varias conversaciones a la vez y te ayuda a vender más.',
       notaAvance:
-        'El porcentaje de la izquierda cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
+        'El porcentaje de arriba cuenta solo los pasos que la app ha podido comprobar. Si alguno dice «No se sabe», no lo sumamos: preferimos quedarnos cortos antes que darte por hecho algo que no hemos visto.',
       empezar: 'Empezar',
+      titularListo: 'Tu agente está activado.',
+      promesaLista:
+        'Los cinco pasos están hechos. Puedes entrar en la bandeja; todo se puede seguir cambiando cuando quieras.',
     },
     lecturaAgente: {
       esperando: 'Comprobando qué agente tiene esta instalación…',
@@ -396,6 +399,7 @@ export const esES: Catalogo = {
       },
       estado: {
         indexado: 'Listo para consultar · {{fragmentos}} fragmentos',
+        indexado_one: 'Listo para consultar · {{fragmentos}} fragmento',
         fallo: 'No se ha podido leer',
         preparando: 'Preparando la búsqueda…',
       },
@@ -564,6 +568,8 @@ export const esES: Catalogo = {
         preparando: 'Preparando tu widget…',
         fallo: 'No se ha podido preparar el widget: {{detalle}}',
         sinSesion: 'Tu cuenta ya está activada; para preparar el widget solo falta encender la sesión de nube de esta instalación: pide un código nuevo en «Crear cuenta», confírmalo y vuelve. ({{detalle}})',
+        sinCuenta:
+          'Para preparar el widget hace falta la cuenta de tu negocio, y en este ordenador todavía no hay ninguna verificada. Vuelve al paso «Crear cuenta», verifica tu correo y abre esta ventana de nuevo.',
       },
       apariencia: {
         titulo: 'La apariencia del chat',
@@ -693,6 +699,7 @@ export const esES: Catalogo = {
     demora: 'El procesamiento está tardando más de lo esperado. Vuelve a abrir la sección dentro de unos minutos.',
     badge: {
       indexado: 'Indexado · {{n}} fragmentos',
+      indexado_one: 'Indexado · {{n}} fragmento',
       fallo: 'Falló',
       procesando: 'Procesando…',
     },
@@ -751,6 +758,9 @@ export const esES: Catalogo = {
       reintentar: 'Reintentar',
       sinAgentes: 'Todavía no hay agentes',
       volver: 'Volver',
+      administrado:
+        'Esta sección configura a {{nombre}}, el primer agente activo por orden de nombre. Para configurar otro, pausa en la lista de arriba los que van antes que él.',
+      todosPausados: 'Todos los agentes están en pausa. Reanuda uno en la lista de arriba para configurarlo.',
       secciones: {
         general: 'General',
         documentos: 'Documentos',
@@ -758,7 +768,7 @@ export const esES: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'sin vincular',
+        desvinculado: 'teléfono sin vincular',
         desconocido: 'desconocido',
       },
       sinGuardar: {
@@ -822,13 +832,17 @@ export const esES: Catalogo = {
         papeleraVacia: 'La papelera está vacía',
         nombreDe: 'Nombre de {{nombre}}',
         pausado: 'pausado',
+        pausar: 'Pausar',
+        reanudar: 'Reanudar',
         duplicar: 'Duplicar',
         eliminar: 'Eliminar',
         confirmarEliminar:
           'Se va a eliminar «{{nombre}}». Queda en la papelera con sus conversaciones y documentos; se puede restaurar.',
         vaciar: 'Vaciar papelera',
         confirmarVaciar:
-          'Se van a borrar para siempre {{n}} agente(s) de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+          'Se van a borrar para siempre {{n}} agentes de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
+        confirmarVaciar_one:
+          'Se va a borrar para siempre {{n}} agente de la papelera, con sus conversaciones, mensajes, documentos y persona. Los agentes de la lista no se tocan. Esto no se puede deshacer.',
         restaurar: 'Restaurar',
         purgar: 'Borrar para siempre',
         confirmarPurgar:
@@ -843,6 +857,7 @@ export const esES: Catalogo = {
       instrucciones: {
         etiqueta: 'Instrucciones del agente',
         caracteres: '{{n}} caracteres',
+        caracteres_one: '{{n}} carácter',
       },
       persona: {
         titulo: 'Persona',
@@ -1031,6 +1046,7 @@ export const esES: Catalogo = {
       ejemplo: 'Si es un problema, cuéntanos qué estabas haciendo y qué esperabas que pasara. Cuanto más concreto, antes lo podremos arreglar.',
     },
     enviar: 'Enviar',
+    contacto: 'Quiero que me respondan a {{email}}. Sin esta marca el comentario llega sin mi nombre ni mi correo.',
     enviando: 'Enviando…',
     pie: 'Para otros módulos, visita',
     gracias: {

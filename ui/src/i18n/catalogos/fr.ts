@@ -321,8 +321,11 @@ export const fr: Catalogo = {
       promesa:
         "Activer un agent prend 5 minutes et c'est gratuit. À la fin, tu auras un agent qui répond tout de suite à tes clients, gère plusieurs conversations à la fois et t'aide à vendre plus.",
       notaAvance:
-        "Le pourcentage à gauche ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
+        "Le pourcentage ci-dessus ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
       empezar: 'Commencer',
+      titularListo: 'Votre agent est activé.',
+      promesaLista:
+        'Les cinq étapes sont faites. Vous pouvez aller à la boîte de réception ; tout peut encore être modifié quand vous le souhaitez.',
     },
     lecturaAgente: {
       esperando: "Vérification de l'agent de cette installation…",
@@ -396,6 +399,7 @@ export const fr: Catalogo = {
       },
       estado: {
         indexado: 'Prêt à consulter · {{fragmentos}} fragments',
+        indexado_one: 'Prêt à consulter · {{fragmentos}} fragment',
         fallo: 'Illisible',
         preparando: 'Préparation de la recherche…',
       },
@@ -564,6 +568,8 @@ export const fr: Catalogo = {
         preparando: 'Préparation de votre widget…',
         fallo: 'Impossible de préparer le widget : {{detalle}}',
         sinSesion: "Votre compte est déjà activé ; pour préparer le widget il ne reste qu'à allumer la session cloud de cette installation : demandez un nouveau code dans « Créer un compte », confirmez-le et revenez. ({{detalle}})",
+        sinCuenta:
+          'Pour préparer le widget, il faut le compte Tovik de votre entreprise, et cet ordinateur n\'en a encore aucun de vérifié. Revenez à l\'étape « Créer un compte », vérifiez votre e-mail et rouvrez cette fenêtre.',
       },
       apariencia: {
         titulo: "L'apparence du chat",
@@ -693,6 +699,7 @@ export const fr: Catalogo = {
     demora: 'Le traitement prend plus de temps que prévu. Rouvrez la section dans quelques minutes.',
     badge: {
       indexado: 'Indexé · {{n}} fragments',
+      indexado_one: 'Indexé · {{n}} fragment',
       fallo: 'Échec',
       procesando: 'Traitement…',
     },
@@ -751,6 +758,9 @@ export const fr: Catalogo = {
       reintentar: 'Réessayer',
       sinAgentes: 'Il n’y a pas encore d’agents',
       volver: 'Retour',
+      administrado:
+        'Cette section configure {{nombre}}, le premier agent actif par ordre de nom. Pour en configurer un autre, mettez en pause dans la liste ci-dessus les agents qui le précèdent.',
+      todosPausados: 'Tous les agents sont en pause. Reprenez-en un dans la liste ci-dessus pour le configurer.',
       secciones: {
         general: 'Général',
         documentos: 'Documents',
@@ -758,7 +768,7 @@ export const fr: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'non associé',
+        desvinculado: 'téléphone non associé',
         desconocido: 'inconnu',
       },
       sinGuardar: {
@@ -821,13 +831,17 @@ export const fr: Catalogo = {
         papeleraVacia: 'La corbeille est vide',
         nombreDe: 'Nom de {{nombre}}',
         pausado: 'en pause',
+        pausar: 'Mettre en pause',
+        reanudar: 'Reprendre',
         duplicar: 'Dupliquer',
         eliminar: 'Supprimer',
         confirmarEliminar:
           '« {{nombre}} » va être supprimé. Il reste dans la corbeille avec ses conversations et ses documents ; il peut être restauré.',
         vaciar: 'Vider la corbeille',
         confirmarVaciar:
-          '{{n}} agent(s) de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+          '{{n}} agents de la corbeille vont être effacés pour toujours, avec leurs conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
+        confirmarVaciar_one:
+          '{{n}} agent de la corbeille va être effacé pour toujours, avec ses conversations, messages, documents et persona. Les agents de la liste ne sont pas touchés. Cette action est irréversible.',
         restaurar: 'Restaurer',
         purgar: 'Effacer pour toujours',
         confirmarPurgar:
@@ -842,6 +856,7 @@ export const fr: Catalogo = {
       instrucciones: {
         etiqueta: 'Instructions de l’agent',
         caracteres: '{{n}} caractères',
+        caracteres_one: '{{n}} caractère',
       },
       persona: {
         titulo: 'Persona',
@@ -1029,6 +1044,7 @@ export const fr: Catalogo = {
       ejemplo: "Si c'est un problème, dites-nous ce que vous faisiez et ce que vous attendiez. Plus c'est précis, plus vite nous pouvons le corriger.",
     },
     enviar: 'Envoyer',
+    contacto: 'Je souhaite une réponse à {{email}}. Sans cette case cochée, le commentaire arrive sans mon nom ni mon adresse e-mail.',
     enviando: 'Envoi…',
     pie: "Pour d'autres modules, visitez",
     gracias: {

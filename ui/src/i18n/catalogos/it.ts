@@ -321,8 +321,11 @@ export const it: Catalogo = {
       promesa:
         "Attivare un agente richiede 5 minuti ed è gratis. Alla fine avrai un agente che risponde subito ai tuoi clienti, segue più conversazioni contemporaneamente e ti aiuta a vendere di più.",
       notaAvance:
-        "La percentuale a sinistra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
+        "La percentuale qui sopra conta solo i passi che l'app ha potuto verificare. Se uno dice «Non si sa», non lo contiamo: preferiamo restare bassi piuttosto che darti per fatto qualcosa che non abbiamo visto.",
       empezar: 'Inizia',
+      titularListo: 'Il tuo agente è attivato.',
+      promesaLista:
+        'Tutti e cinque i passi sono fatti. Puoi andare alla posta in arrivo; tutto si può ancora cambiare quando vuoi.',
     },
     lecturaAgente: {
       esperando: 'Verifica di quale agente ha questa installazione…',
@@ -396,6 +399,7 @@ export const it: Catalogo = {
       },
       estado: {
         indexado: 'Pronto per la ricerca · {{fragmentos}} frammenti',
+        indexado_one: 'Pronto per la ricerca · {{fragmentos}} frammento',
         fallo: 'Non è stato possibile leggerlo',
         preparando: 'Preparazione della ricerca…',
       },
@@ -564,6 +568,8 @@ export const it: Catalogo = {
         preparando: 'Preparazione del widget…',
         fallo: 'Impossibile preparare il widget: {{detalle}}',
         sinSesion: 'Il tuo account è già attivato; per preparare il widget manca solo accendere la sessione cloud di questa installazione: chiedi un nuovo codice in «Crea account», confermalo e torna. ({{detalle}})',
+        sinCuenta:
+          'Per preparare il widget serve l\'account Tovik della tua attività, e su questo computer non ce n\'è ancora uno verificato. Torna al passo «Crea account», verifica la tua e-mail e riapri questa finestra.',
       },
       apariencia: {
         titulo: "L'aspetto della chat",
@@ -693,6 +699,7 @@ export const it: Catalogo = {
     demora: 'L’elaborazione sta richiedendo più del previsto. Riapri la sezione tra qualche minuto.',
     badge: {
       indexado: 'Indicizzato · {{n}} frammenti',
+      indexado_one: 'Indicizzato · {{n}} frammento',
       fallo: 'Non riuscito',
       procesando: 'Elaborazione…',
     },
@@ -751,6 +758,9 @@ export const it: Catalogo = {
       reintentar: 'Riprova',
       sinAgentes: 'Non ci sono ancora agenti',
       volver: 'Indietro',
+      administrado:
+        'Questa sezione configura {{nombre}}, il primo agente attivo in ordine di nome. Per configurarne un altro, metti in pausa nell’elenco qui sopra gli agenti che lo precedono.',
+      todosPausados: 'Tutti gli agenti sono in pausa. Riprendine uno nell’elenco qui sopra per configurarlo.',
       secciones: {
         general: 'Generale',
         documentos: 'Documenti',
@@ -758,7 +768,7 @@ export const it: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: 'non collegato',
+        desvinculado: 'telefono non collegato',
         desconocido: 'sconosciuto',
       },
       sinGuardar: {
@@ -821,13 +831,17 @@ export const it: Catalogo = {
         papeleraVacia: 'Il cestino è vuoto',
         nombreDe: 'Nome di {{nombre}}',
         pausado: 'in pausa',
+        pausar: 'Metti in pausa',
+        reanudar: 'Riprendi',
         duplicar: 'Duplica',
         eliminar: 'Elimina',
         confirmarEliminar:
           '«{{nombre}}» verrà eliminato. Resta nel cestino con le sue conversazioni e i suoi documenti; si può ripristinare.',
         vaciar: 'Svuota il cestino',
         confirmarVaciar:
-          '{{n}} agente/i nel cestino verranno cancellati per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
+          '{{n}} agenti nel cestino verranno cancellati per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
+        confirmarVaciar_one:
+          '{{n}} agente nel cestino verrà cancellato per sempre, con conversazioni, messaggi, documenti e persona. Gli agenti dell’elenco non vengono toccati. Non si può annullare.',
         restaurar: 'Ripristina',
         purgar: 'Cancella per sempre',
         confirmarPurgar:
@@ -842,6 +856,7 @@ export const it: Catalogo = {
       instrucciones: {
         etiqueta: 'Istruzioni dell’agente',
         caracteres: '{{n}} caratteri',
+        caracteres_one: '{{n}} carattere',
       },
       persona: {
         titulo: 'Persona',
@@ -1028,6 +1043,7 @@ export const it: Catalogo = {
       ejemplo: 'Se è un problema, raccontaci cosa stavi facendo e cosa ti aspettavi. Più è concreto, prima possiamo correggerlo.',
     },
     enviar: 'Invia',
+    contacto: 'Voglio una risposta a {{email}}. Senza questa spunta il commento arriva senza il mio nome né la mia e-mail.',
     enviando: 'Invio in corso…',
     pie: 'Per altri moduli visita',
     gracias: {

@@ -318,8 +318,11 @@ export const zh: Catalogo = {
     bienvenida: {
       titular: '准备好激活你的 AI 客服了吗？',
       promesa: '激活一个客服只需 5 分钟，而且免费。完成后，你将拥有一个能即时回复客户、同时处理多个对话并帮你卖得更多的客服。',
-      notaAvance: '左侧的百分比只计入应用能够确认的步骤。如果某一步显示“无法确定”，我们不会计入：宁可少算，也不把没看到的事情当作已完成。',
+      notaAvance: '上方的百分比只计入应用能够确认的步骤。如果某一步显示“无法确定”，我们不会计入：宁可少算，也不把没看到的事情当作已完成。',
       empezar: '开始',
+      titularListo: '你的智能体已激活。',
+      promesaLista:
+        '五个步骤都已完成。你可以进入收件箱；所有设置之后都可以随时修改。',
     },
     lecturaAgente: {
       esperando: '正在查看这个安装有哪个客服…',
@@ -391,6 +394,7 @@ export const zh: Catalogo = {
       },
       estado: {
         indexado: '可供查询 · {{fragmentos}} 个片段',
+        indexado_one: '可供查询 · {{fragmentos}} 个片段',
         fallo: '无法读取',
         preparando: '正在准备搜索…',
       },
@@ -547,6 +551,8 @@ export const zh: Catalogo = {
         preparando: '正在准备您的小组件…',
         fallo: '无法准备小组件：{{detalle}}',
         sinSesion: '您的账户已激活；要准备小组件，只需开启本安装的云端会话：在「创建账户」中申请新验证码，确认后回来。（{{detalle}}）',
+        sinCuenta:
+          '准备小组件需要您企业的 Tovik 账户，而这台电脑上还没有已验证的账户。请回到「创建账户」步骤，验证邮箱后重新打开此窗口。',
       },
       apariencia: {
         titulo: '聊天的外观',
@@ -674,6 +680,7 @@ export const zh: Catalogo = {
     demora: '处理时间比预期长。请过几分钟再打开本节。',
     badge: {
       indexado: '已索引 · {{n}} 个片段',
+      indexado_one: '已索引 · {{n}} 个片段',
       fallo: '失败',
       procesando: '处理中…',
     },
@@ -732,6 +739,9 @@ export const zh: Catalogo = {
       reintentar: '重试',
       sinAgentes: '还没有智能体',
       volver: '返回',
+      administrado:
+        '此处配置的是 {{nombre}}，即按名称排序的第一个启用中的智能体。要配置其他智能体，请在上方列表中暂停排在它前面的智能体。',
+      todosPausados: '所有智能体都已暂停。请在上方列表中恢复一个智能体以进行配置。',
       secciones: {
         general: '常规',
         documentos: '文档',
@@ -739,7 +749,7 @@ export const zh: Catalogo = {
       },
       transporte: {
         vinculado: '✓',
-        desvinculado: '未关联',
+        desvinculado: '手机未关联',
         desconocido: '未知',
       },
       sinGuardar: {
@@ -798,11 +808,14 @@ export const zh: Catalogo = {
         papeleraVacia: '回收站是空的',
         nombreDe: '{{nombre}} 的名称',
         pausado: '已暂停',
+        pausar: '暂停',
+        reanudar: '恢复',
         duplicar: '复制',
         eliminar: '删除',
         confirmarEliminar: '将删除“{{nombre}}”。它会连同对话和文档留在回收站中，可以恢复。',
         vaciar: '清空回收站',
         confirmarVaciar: '将永久删除回收站中的 {{n}} 个智能体，以及它们的对话、消息、文档和人设。列表中的智能体不受影响。此操作无法撤销。',
+        confirmarVaciar_one: '将永久删除回收站中的 {{n}} 个智能体，以及它们的对话、消息、文档和人设。列表中的智能体不受影响。此操作无法撤销。',
         restaurar: '恢复',
         purgar: '永久删除',
         confirmarPurgar: '将永久删除“{{nombre}}”，以及它的对话、消息、文档和人设。此操作无法撤销。',
@@ -816,6 +829,7 @@ export const zh: Catalogo = {
       instrucciones: {
         etiqueta: '智能体指令',
         caracteres: '{{n}} 个字符',
+        caracteres_one: '{{n}} 个字符',
       },
       persona: {
         titulo: '人设',
@@ -990,6 +1004,7 @@ export const zh: Catalogo = {
       ejemplo: '如果是问题，请告诉我们您当时在做什么、期望发生什么。越具体，我们修复得越快。',
     },
     enviar: '发送',
+    contacto: '我希望通过 {{email}} 收到回复。不勾选的话，反馈不会附带我的姓名和邮箱。',
     enviando: '正在发送…',
     pie: '其他模块请访问',
     gracias: {
