@@ -6,7 +6,7 @@
 // is valid UTF-8, already clean and holds at least 50 visible characters; the XML walk
 // of the raw bytes gives valid UTF-8 too.
 //
-// Build and run with libFuzzer: fuzz/docx_fuzz.sh (Debian's clang, ASan and UBSan).
+// Build and run with libFuzzer: fuzz/fuzz.sh (Debian's clang, ASan and UBSan).
 // Every build also runs this entry over the builder's archives and their mutations
 // (tests/documentos/docx_fuzz_test.cpp).
 #include <cstddef>

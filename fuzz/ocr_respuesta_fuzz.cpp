@@ -7,7 +7,7 @@
 // least 50 visible characters; a failure has a user text; the detail of the decoded
 // error output is valid UTF-8 of at most 300 scalar values and never empty.
 //
-// Build and run with libFuzzer: fuzz/ocr_fuzz.sh (Debian's clang, ASan and UBSan).
+// Build and run with libFuzzer: fuzz/fuzz.sh (Debian's clang, ASan and UBSan).
 // Every build also runs this entry over answers and their mutations
 // (tests/documentos/ocr_respuesta_fuzz_test.cpp).
 #include <cstddef>

@@ -2,7 +2,7 @@
 // the input is read as a CMap, then its own bytes are decoded through the map, read as
 // a `Differences` array and as a glyph name, and as a font dictionary's widths (with
 // the map as its decoder).
-// Build and run: fuzz/pdf_fuzz.sh (libFuzzer with clang, ASan and UBSan).
+// Build and run: fuzz/fuzz.sh (libFuzzer with clang, ASan and UBSan).
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>

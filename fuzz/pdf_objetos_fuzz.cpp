@@ -1,6 +1,6 @@
 // Fuzz target of the PDF object layer: the encryption check, the object scan, object
 // streams under the decoding budget, stream decoding, the accessors and the page walk.
-// Build and run: fuzz/pdf_fuzz.sh (libFuzzer with clang, ASan and UBSan).
+// Build and run: fuzz/fuzz.sh (libFuzzer with clang, ASan and UBSan).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

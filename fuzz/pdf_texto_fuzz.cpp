@@ -2,7 +2,7 @@
 // pass on every input, also where the reader stops early (no "%PDF-", enough text):
 // objects, object streams, pages, their fonts and content (the text interpreter) and,
 // as for a scan, the page images, all under one decoding budget.
-// Build and run: fuzz/pdf_fuzz.sh (libFuzzer with clang, ASan and UBSan).
+// Build and run: fuzz/fuzz.sh (libFuzzer with clang, ASan and UBSan).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -80,6 +80,20 @@ if [[ -f sidecar/package.json ]]; then
   [[ $rc -eq 0 ]] || fallo=1
 fi
 
+# libFuzzer's short run of every fuzz target (fuzz/fuzz.sh: a clang build of its own
+# beside this one, "<build>-fuzz", under AddressSanitizer and UndefinedBehaviorSanitizer),
+# TL_FUZZ_SEGUNDOS each (default 20), JOBS of them at a time: a change that lets one of
+# the readers of outside input fault again is caught here. Its lines read "fuzz
+# <target>: limpio, N entradas" or "fuzz <target>: HALLAZGO …" with where the input is.
+(TL_FUZZ_SALIDA="${TL_FUZZ_SALIDA:-${build}-fuzz}" timeout 1800 bash fuzz/fuzz.sh todos "${TL_FUZZ_SEGUNDOS:-20}" \
+   "${JOBS:-$(nproc)}" 2>&1) | tee "$registro/fuzz.log"
+rc=${PIPESTATUS[0]}
+limpios=$(grep -cE '^fuzz [a-z_0-9]+: limpio' "$registro/fuzz.log")
+hallazgos=$(grep -cE '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
+[[ $rc -ne 0 && $hallazgos -eq 0 ]] && hallazgos=1
+resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
+[[ $rc -eq 0 ]] || fallo=1
+
 # The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
 # ASAN=1). Any report fails its test. The suites that cannot run under them are listed

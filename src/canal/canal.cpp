@@ -177,7 +177,11 @@ std::uint16_t puerto_pedido() { return puerto_desde_texto(std::getenv("TL_CANAL_
 std::optional<std::pair<std::string, std::uint16_t>> leer_handshake(const fs::path& ruta) {
   auto texto = leer_texto(ruta);
   if (!texto) return std::nullopt;
-  auto j = json::parse(*texto, nullptr, false);
+  return leer_handshake_texto(*texto);
+}
+
+std::optional<std::pair<std::string, std::uint16_t>> leer_handshake_texto(std::string_view texto) {
+  auto j = json::parse(texto, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   auto n = j.find("nonce");
   auto p = j.find("puerto");

@@ -169,6 +169,8 @@ std::expected<std::uint16_t, ErrorArranque> esperar_handshake(const fs::path& ca
                                                               plataforma::Proceso& hijo);
 // Nonce and port of a handshake file, or nothing when unreadable or malformed.
 std::optional<std::pair<std::string, std::uint16_t>> leer_handshake(const fs::path& ruta);
+// The same over the file's text.
+std::optional<std::pair<std::string, std::uint16_t>> leer_handshake_texto(std::string_view texto);
 
 void escribir_pid(Canal& canal, const IdentidadDaemon& id);
 bool barrer_huerfanos(Canal& canal);

@@ -78,12 +78,6 @@ bool escribir_linea(int fd, std::string_view datos, const Reloj& reloj, Reloj::P
   return true;
 }
 
-std::optional<json> parsear(const std::string& linea) {
-  auto j = json::parse(plataforma::utf8_reparado(linea), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
-}
-
 bool iguales_tiempo_constante(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char acumulado = 0;
@@ -128,6 +122,12 @@ std::string firmar(std::string_view token, std::string_view etiqueta, std::strin
   return plataforma::a_hex({mac, largo});
 }
 
+std::optional<json> leer_json_linea(std::string_view linea) {
+  auto j = json::parse(plataforma::utf8_reparado(linea), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
+}
+
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
   for (;;) {
     auto nl = estado.buffer.find('\n');
@@ -163,7 +163,7 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
 
   auto saludo_linea = leer_linea(s.fd(), lectura);
   if (!saludo_linea) return sin_respuesta;
-  auto saludo = parsear(*saludo_linea);
+  auto saludo = leer_json_linea(*saludo_linea);
   if (!saludo || !saludo->is_object()) return no_es;
   auto reto = saludo->find("reto");
   if (reto == saludo->end() || !reto->is_string() || !es_hex_minuscula(reto->get_ref<const std::string&>(), 32)) {
@@ -190,7 +190,7 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
   if (!respuesta_linea) return sin_respuesta;
   auto recortada = plataforma::recortar_blancos(*respuesta_linea);
   if (recortada.empty()) return sin_respuesta;
-  auto respuesta = parsear(std::string(recortada));
+  auto respuesta = leer_json_linea(recortada);
   if (!respuesta) return no_es;
 
   std::string prueba;

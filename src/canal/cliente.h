@@ -72,6 +72,10 @@ struct EstadoLectura {
 // the budget or the time ran out, the read failed or the peer closed.
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado);
 
+// A line of the daemon's as JSON (invalid UTF-8 replaced first), or nothing when it is
+// not JSON. The greeting, every reply and so every journal record are read by it.
+std::optional<json> leer_json_linea(std::string_view linea);
+
 // One exchange: the reply object, or why there was none. Port 0 opens nothing.
 std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto, std::string_view token,
                                                            std::string_view op, const Parametros& parametros,

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,9 +55,15 @@ bool EmisorLineas::enviar(std::string linea) {
 
 ReceptorLineas::~ReceptorLineas() {
   if (!estado_) return;
-  std::lock_guard<std::mutex> c(estado_->mutex);
-  estado_->receptor_vivo = false;
-  estado_->lineas.clear();
+  {
+    std::lock_guard<std::mutex> c(estado_->mutex);
+    estado_->receptor_vivo = false;
+    estado_->lineas.clear();
+  }
+  if (estado_->receptor_ido.valido()) {
+    const std::uint64_t uno = 1;
+    (void)!::write(estado_->receptor_ido.fd(), &uno, sizeof uno);
+  }
 }
 
 bool ReceptorLineas::cerrado() const {
@@ -66,6 +73,7 @@ bool ReceptorLineas::cerrado() const {
 
 std::pair<EmisorLineas, ReceptorLineas> crear_canal_lineas() {
   auto e = std::make_shared<EstadoCanalLineas>();
+  e->receptor_ido.reiniciar(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   return {EmisorLineas(e), ReceptorLineas(e)};
 }
 
@@ -104,6 +112,14 @@ plataforma::Resultado<std::optional<std::string>> LectorLineas::leer_linea() {
       return std::optional<std::string>(std::move(linea));
     }
     desde = pendiente_.size();
+    if (parada_ >= 0) {
+      pollfd p[2] = {{fd_, POLLIN, 0}, {parada_, POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return fallo("leer: " + plataforma::texto_errno(errno));
+      }
+      if (p[1].revents != 0) return std::optional<std::string>{};
+    }
     char buf[kBufferLectorBytes];
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -117,7 +133,7 @@ plataforma::Resultado<std::optional<std::string>> LectorLineas::leer_linea() {
 }
 
 void hilo_lector(EmisorLineas emisor, plataforma::Descriptor salida) {
-  LectorLineas lector(salida.fd());
+  LectorLineas lector(salida.fd(), emisor.receptor_ido());
   for (;;) {
     auto l = lector.leer_linea();
     if (!l || !*l) break;
@@ -208,6 +224,62 @@ void matar_y_esperar(plataforma::Proceso& p) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The two answers
+
+VeredictoArranque leer_arranque(const std::string& linea) {
+  auto valor = leer_json(linea);
+  if (!valor) return {fallo("el arranque contestó algo que no es JSON: " + valor.error()), false};
+  const json& j = *valor;
+  auto campo = [&j](const char* clave) { return miembro(j, clave); };
+  const json* listo = campo("listo");
+  if (listo != nullptr && listo->is_boolean() && listo->get<bool>()) {
+    const json* dim = campo("dim");
+    // 1024 written as a float (1024.0) is not the integer 1024.
+    const bool dim_1024 = dim != nullptr && dim->is_number_integer() &&
+                          (dim->is_number_unsigned() ? dim->get<std::uint64_t>() == kDimension
+                                                     : dim->get<std::int64_t>() == static_cast<std::int64_t>(kDimension));
+    if (dim_1024) return {{}, false};
+    return {fallo("el motor declaró otra dimensión"), true};
+  }
+  const json* motivo = campo("fallo");
+  return {fallo("el motor no cargó: " +
+                (motivo != nullptr && motivo->is_string() ? motivo->get<std::string>() : std::string("sin motivo"))),
+          true};
+}
+
+LecturaVectores leer_vectores(const std::string& linea, std::string_view id, std::size_t n) {
+  auto valor = leer_json(linea);
+  if (!valor) return {fallo("respuesta ilegible: " + valor.error()), false};
+  const json& j = *valor;
+  auto campo = [&j](const char* clave) { return miembro(j, clave); };
+  const json* id_respuesta = campo("id");
+  if (id_respuesta == nullptr || !id_respuesta->is_string() || id_respuesta->get_ref<const std::string&>() != id) {
+    return {fallo("el sidecar contestó otro pedido: se descarta el proceso"), true};
+  }
+  if (const json* f = campo("fallo"); f != nullptr && f->is_string()) {
+    return {fallo("el sidecar no vectorizó: " + f->get<std::string>()), false};
+  }
+  const json* vectores = campo("vectores");
+  if (vectores == nullptr || !vectores->is_array()) return {fallo("respuesta sin vectores"), false};
+  if (vectores->size() != n) {
+    return {fallo(std::to_string(n) + " textos y " + std::to_string(vectores->size()) + " vectores"), false};
+  }
+  std::vector<Vector> salida;
+  salida.reserve(n);
+  for (const auto& v : *vectores) {
+    if (!v.is_array()) return {fallo("un vector que no es lista"), false};
+    if (v.size() != kDimension) {
+      return {fallo("un vector mide " + std::to_string(v.size()) + ", no " + std::to_string(kDimension)), false};
+    }
+    Vector vector;
+    vector.reserve(kDimension);
+    for (const auto& x : v) vector.push_back(x.is_number() ? static_cast<float>(x.get<double>()) : 0.0f);
+    salida.push_back(std::move(vector));
+  }
+  return {std::move(salida), false};
+}
+
+// ---------------------------------------------------------------------------
 // The start
 
 std::optional<fs::path> buscar_sidecar_embed() { return plataforma::buscar_script_sidecar("embed.mjs"); }
@@ -274,30 +346,14 @@ plataforma::Resultado<SidecarEmbed> arrancar_sidecar(const fs::path& carpeta_mod
     entrada.reiniciar();
     return dejar(primera.error());
   }
-  auto valor = leer_json(*primera);
-  if (!valor) {
+  const VeredictoArranque veredicto = leer_arranque(*primera);
+  if (veredicto.resultado) return SidecarEmbed{std::move(*hijo), std::move(entrada), std::move(receptor)};
+  if (!veredicto.matar) {
     entrada.reiniciar();
-    return dejar("el arranque contestó algo que no es JSON: " + valor.error());
-  }
-  const json& j = *valor;
-  auto campo = [&j](const char* clave) { return miembro(j, clave); };
-  const json* listo = campo("listo");
-  if (listo != nullptr && listo->is_boolean() && listo->get<bool>()) {
-    const json* dim = campo("dim");
-    // 1024 written as a float (1024.0) is not the integer 1024.
-    const bool dim_1024 = dim != nullptr && dim->is_number_integer() &&
-                          (dim->is_number_unsigned() ? dim->get<std::uint64_t>() == kDimension
-                                                     : dim->get<std::int64_t>() == static_cast<std::int64_t>(kDimension));
-    if (dim_1024) {
-      return SidecarEmbed{std::move(*hijo), std::move(entrada), std::move(receptor)};
-    }
-    matar_y_esperar(*hijo);
-    return fallo("el motor declaró otra dimensión");
+    return dejar(veredicto.resultado.error());
   }
   matar_y_esperar(*hijo);
-  const json* motivo = campo("fallo");
-  return fallo("el motor no cargó: " +
-               (motivo != nullptr && motivo->is_string() ? motivo->get<std::string>() : std::string("sin motivo")));
+  return fallo(veredicto.resultado.error());
 }
 
 void descartar_sidecar(SidecarEmbed& sidecar) {
@@ -379,36 +435,9 @@ plataforma::Resultado<std::vector<Vector>> RanuraEmbed::intercambio(const std::v
     descartar();
     return fallo(respuesta.error());
   }
-  auto valor = leer_json(*respuesta);
-  if (!valor) return fallo("respuesta ilegible: " + valor.error());
-  const json& j = *valor;
-  auto campo = [&j](const char* clave) { return miembro(j, clave); };
-  const json* id_respuesta = campo("id");
-  if (id_respuesta == nullptr || !id_respuesta->is_string() || id_respuesta->get<std::string>() != id) {
-    descartar();
-    return fallo("el sidecar contestó otro pedido: se descarta el proceso");
-  }
-  if (const json* f = campo("fallo"); f != nullptr && f->is_string()) {
-    return fallo("el sidecar no vectorizó: " + f->get<std::string>());
-  }
-  const json* vectores = campo("vectores");
-  if (vectores == nullptr || !vectores->is_array()) return fallo("respuesta sin vectores");
-  if (vectores->size() != textos.size()) {
-    return fallo(std::to_string(textos.size()) + " textos y " + std::to_string(vectores->size()) + " vectores");
-  }
-  std::vector<Vector> salida;
-  salida.reserve(textos.size());
-  for (const auto& v : *vectores) {
-    if (!v.is_array()) return fallo("un vector que no es lista");
-    if (v.size() != kDimension) {
-      return fallo("un vector mide " + std::to_string(v.size()) + ", no " + std::to_string(kDimension));
-    }
-    Vector vector;
-    vector.reserve(kDimension);
-    for (const auto& x : v) vector.push_back(x.is_number() ? static_cast<float>(x.get<double>()) : 0.0f);
-    salida.push_back(std::move(vector));
-  }
-  return salida;
+  LecturaVectores lectura = leer_vectores(*respuesta, id, textos.size());
+  if (lectura.descartar) descartar();
+  return std::move(lectura.vectores);
 }
 
 void RanuraEmbed::detener() {

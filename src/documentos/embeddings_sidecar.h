@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plataforma/descriptores.h"
@@ -55,6 +56,9 @@ struct EstadoCanalLineas {
   std::deque<std::string> lineas;
   bool emisor_vivo = true;
   bool receptor_vivo = true;
+  // An eventfd that turns readable when the receiving end goes, so a reader blocked on
+  // a child that writes nothing more wakes and ends (invalid if none could be made).
+  plataforma::Descriptor receptor_ido;
 };
 
 class EmisorLineas {
@@ -65,6 +69,8 @@ class EmisorLineas {
   ~EmisorLineas();
   // False once the receiving end is gone (the line is dropped).
   bool enviar(std::string linea);
+  // The descriptor that turns readable once the receiving end is gone, or -1.
+  int receptor_ido() const { return estado_->receptor_ido.fd(); }
 
  private:
   std::shared_ptr<EstadoCanalLineas> estado_;
@@ -93,25 +99,50 @@ plataforma::Resultado<std::string> esperar_linea(ReceptorLineas& receptor, std::
 // ---------------------------------------------------------------------------
 // The reader thread.
 
-// A reader over a descriptor with a buffer of 8192 bytes.
+// A reader over a descriptor with a buffer of 8192 bytes. With `parada`, a descriptor
+// that turns readable when the reading should end, it never waits for `fd` past that.
 class LectorLineas {
  public:
-  explicit LectorLineas(int fd) : fd_(fd) {}
+  explicit LectorLineas(int fd, int parada = -1) : fd_(fd), parada_(parada) {}
   // A line without its "\n" and one "\r" before it (a last line without "\n" comes
-  // whole); none at the end of the stream. Failures: the read's error, or
-  // "línea que no es UTF-8".
+  // whole); none at the end of the stream, or once `parada` is readable. Failures: the
+  // read's error, or "línea que no es UTF-8".
   plataforma::Resultado<std::optional<std::string>> leer_linea();
 
  private:
   int fd_;
+  int parada_;
   std::string pendiente_;
   bool fin_ = false;
 };
 
 // Body of `tl-embed-lector`: every line to the channel, in order, until the end of
-// the stream, a read failure (a line that is not UTF-8 included) or a receiver gone;
-// then the output is closed and the sender dropped.
+// the stream, a read failure (a line that is not UTF-8 included) or a receiver gone
+// (at once, even while the child writes nothing: a start given up on leaves its
+// child running, and its reader must not wait on it for ever); then the output is
+// closed and the sender dropped, and the thread ends.
 void hilo_lector(EmisorLineas emisor, plataforma::Descriptor salida);
+
+// ---------------------------------------------------------------------------
+// The two answers the sidecar gives, read from their lines.
+
+// The start line: ready with 1024 dimensions, or why not. `matar`: the child is
+// killed ("el motor declaró otra dimensión", "el motor no cargó: {}"); a line that is
+// not JSON ("el arranque contestó algo que no es JSON: {}") leaves it to end by itself.
+struct VeredictoArranque {
+  plataforma::Vacio resultado;
+  bool matar = false;
+};
+VeredictoArranque leer_arranque(const std::string& linea);
+
+// The answer to the request `id` of `n` texts: one vector per text, or the failure
+// texts of `RanuraEmbed::pedir_vectores`. `descartar`: the answer was another request's,
+// and the sidecar is thrown away.
+struct LecturaVectores {
+  plataforma::Resultado<std::vector<Vector>> vectores;
+  bool descartar = false;
+};
+LecturaVectores leer_vectores(const std::string& linea, std::string_view id, std::size_t n);
 
 // ---------------------------------------------------------------------------
 // One live sidecar and the slot.

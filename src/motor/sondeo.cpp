@@ -260,7 +260,11 @@ Clasificacion clasificar_sondeo(std::string_view programa, const cli::ResultadoC
 std::string leer_version(const std::string& ruta, std::uint64_t limite_ms) {
   auto r = cli::ejecutar_con_entorno(ruta, {"--version"}, limite_ms);
   if (!r || r->error || r->agotado) return {};
-  const std::string& fuente = recortado(r->salida).empty() ? r->errores : r->salida;
+  return version_de_salida(r->salida, r->errores);
+}
+
+std::string version_de_salida(const std::string& salida, const std::string& errores) {
+  const std::string& fuente = recortado(salida).empty() ? errores : salida;
   std::string_view linea = fuente;
   if (auto salto = linea.find('\n'); salto != std::string_view::npos) linea = linea.substr(0, salto);
   if (linea.ends_with('\r')) linea.remove_suffix(1);

@@ -103,6 +103,10 @@ SondeoCli correr_sondeo(std::string_view programa, std::string_view home, std::s
 std::vector<std::string> comando_sondeo(std::string_view programa);
 Clasificacion clasificar_sondeo(std::string_view programa, const cli::ResultadoCli& salida);
 std::string leer_version(const std::string& ruta, std::uint64_t limite_ms);
+// The version line of a `--version` run's output: the first line of its standard
+// output, or of its standard error when the output is blank, trimmed and cut to 80
+// characters.
+std::string version_de_salida(const std::string& salida, const std::string& errores);
 
 // The small pattern matcher of the answer families: alternatives at "|" outside
 // brackets, "[…]" sets, "(…)" groups without nesting, "?" after an atom; nothing

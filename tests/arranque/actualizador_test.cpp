@@ -15,9 +15,13 @@
 #include <optional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "servidor_prueba.h"
+
+#include "plataforma/directorio.h"
 
 #include "herramientas/carpeta_temporal.h"
 
@@ -131,6 +135,115 @@ TEST_F(ActualizadorTest, NadaNuevoYFallosDeLaBusqueda) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "la versión publicada en " + servidor.base() + "/latest.json no es válida: dos");
   EXPECT_FALSE(llamar(puente, "plugin:updater|download_and_install", {{"rid", 999}}).has_value());
+}
+
+// The process's peak resident memory since the last `reiniciar_pico`, in bytes (the
+// kernel's count lags by a few pages per thread, so a difference may come out
+// slightly negative).
+void reiniciar_pico() { std::ofstream("/proc/self/clear_refs") << "5"; }
+std::int64_t pico() {
+  std::ifstream f("/proc/self/status");
+  for (std::string l; std::getline(f, l);)
+    if (l.starts_with("VmHWM:")) return std::stoll(l.substr(6)) * 1024;
+  return 0;
+}
+
+// What the data folder holds (the download's file must never be left there).
+std::vector<std::string> en_la_carpeta_de_datos() {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(plataforma::directorio_diagnostico(), ec))
+    r.push_back(e.path().filename().string());
+  return r;
+}
+
+TEST_F(ActualizadorTest, UnFeedMasLargoQueSuTopeSeRechaza) {
+  const std::string url = servidor.base() + "/latest.json";
+  const std::string texto = "la respuesta de " + url + " pasa de 1048576 bytes";
+  for (bool con_largo : {true, false}) {
+    servidor.poner_generado("/latest.json", lib::kMaximoFeed + 1, con_largo);
+    auto r = llamar(puente, "plugin:updater|check", {{"timeout", 5000}});
+    ASSERT_FALSE(r.has_value()) << con_largo;
+    EXPECT_EQ(r.error(), texto) << con_largo;
+  }
+  // A feed of exactly the cap is read: an ordinary feed padded with blanks.
+  publicar("0.2.0", "p", "p");
+  std::string alto = feed("0.2.0", servidor.base() + "/programa", llave.firma("p"));
+  alto.resize(lib::kMaximoFeed, ' ');
+  servidor.poner("/latest.json", alto);
+  auto r = llamar(puente, "plugin:updater|check", {{"timeout", 5000}});
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(Json::parse(*r)["version"], "0.2.0");
+}
+
+// The real cap: 256 MiB sent without their length announced, so they can only be
+// stopped as they come, and announced, so they are refused before the body starts.
+// Neither is ever held in memory, neither is installed, and no file is left behind.
+TEST_F(ActualizadorTest, UnaDescargaMasLargaQueSuTopeSeRechazaSinTenerlaEnMemoria) {
+  publicar("0.2.0", "p", "p");
+  auto h = Json::parse(*llamar(puente, "plugin:updater|check", {{"timeout", 5000}}));
+  const std::string texto = "la descarga de " + servidor.base() + "/programa pasa de 268435456 bytes";
+  for (bool con_largo : {false, true}) {
+    servidor.poner_generado("/programa", lib::kMaximoDescarga + 1, con_largo);
+    {
+      std::lock_guard<std::mutex> l(m);
+      eventos.clear();
+    }
+    reiniciar_pico();
+    const std::int64_t antes = pico();
+    auto r = llamar(puente, "plugin:updater|download_and_install", {{"rid", h["rid"]}, {"onEvent", 7}});
+    ASSERT_FALSE(r.has_value()) << con_largo;
+    EXPECT_EQ(r.error(), texto) << con_largo;
+    EXPECT_LT(pico() - antes, std::int64_t{64} << 20) << con_largo;
+    EXPECT_EQ(leer(destino), "viejo");
+    EXPECT_TRUE(en_la_carpeta_de_datos().empty());
+    std::lock_guard<std::mutex> l(m);
+    std::uint64_t recibidos = 0;
+    for (const auto& [f, ev] : eventos)
+      if (ev["event"] == "Progress") recibidos += ev["data"]["chunkLength"].get<std::uint64_t>();
+    if (con_largo) EXPECT_EQ(recibidos, 0u) << "an announced size over the cap takes no byte";
+    else EXPECT_LE(recibidos, lib::kMaximoDescarga);
+  }
+}
+
+// A download is written to a file as it comes: 64 MiB held for a later install cost
+// far less than 64 MiB of memory, and the file goes once its handle is closed.
+TEST_F(ActualizadorTest, UnaDescargaVaAUnArchivoYNoALaMemoria) {
+  publicar("0.2.0", "p", "p");
+  auto h = Json::parse(*llamar(puente, "plugin:updater|check", {{"timeout", 5000}}));
+  servidor.poner_generado("/programa", 64u << 20, false);
+  reiniciar_pico();
+  const std::int64_t antes = pico();
+  auto bytes = llamar(puente, "plugin:updater|download", {{"rid", h["rid"]}, {"onEvent", 1}});
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  EXPECT_LT(pico() - antes, std::int64_t{24} << 20);
+  EXPECT_TRUE(en_la_carpeta_de_datos().empty()) << "the download's file has no name";
+  // Its bytes are all there, and the install refuses them (they are not the signed ones).
+  auto r = llamar(puente, "plugin:updater|install",
+                  {{"updateRid", h["rid"]}, {"bytesRid", Json::parse(*bytes)["bytesRid"]}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "la actualización no coincide con su firma");
+  EXPECT_EQ(leer(destino), "viejo");
+  EXPECT_EQ(llamar(puente, "plugin:resources|close", {{"rid", Json::parse(*bytes)["bytesRid"]}}),
+            Resultado<std::string>("null"));
+}
+
+// A smaller cap of the settings, at its edge: exactly the cap is installed, one byte
+// more is not.
+TEST(Actualizador, ElTopeDeLaDescargaEsInclusivo) {
+  Servidor servidor;
+  servidor.poner_generado("/justo", 1u << 20, true);
+  servidor.poner_generado("/sobra", (1u << 20) + 1, false);
+  const lib::AlProgresar nada = [](const std::string&) {};
+  auto justo = lib::descargar(servidor.base() + "/justo", true, nada, 1u << 20);
+  ASSERT_TRUE(justo.has_value()) << justo.error();
+  EXPECT_EQ(justo->bytes, 1u << 20);
+  auto leidos = lib::leer_descarga(*justo);
+  ASSERT_TRUE(leidos.has_value()) << leidos.error();
+  EXPECT_EQ(*leidos, lib::Bytes(1u << 20, 'g'));
+  auto sobra = lib::descargar(servidor.base() + "/sobra", true, nada, 1u << 20);
+  ASSERT_FALSE(sobra.has_value());
+  EXPECT_EQ(sobra.error(), "la descarga de " + servidor.base() + "/sobra pasa de 1048576 bytes");
 }
 
 TEST(Actualizador, SoloHttpsSalvoQueSePermita) {

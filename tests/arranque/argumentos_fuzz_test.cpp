@@ -1,6 +1,6 @@
 // The argument map's fuzz entry (fuzz/argumentos_fuzz.cpp) run over its seeds and a
 // stream of their mutations, so every build exercises it; libFuzzer goes further
-// (fuzz/argumentos_fuzz.sh).
+// (fuzz/fuzz.sh).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,7 +21,8 @@
 
 namespace prueba {
 
-// A loopback HTTP server answering fixed bodies by path (404 otherwise).
+// A loopback HTTP server answering fixed bodies by path (404 otherwise), or bodies made
+// as they are sent: `n` bytes of one letter, with or without their length announced.
 class Servidor {
  public:
   Servidor() {
@@ -43,7 +46,15 @@ class Servidor {
   std::string base() const { return "http://127.0.0.1:" + std::to_string(puerto_); }
   void poner(const std::string& ruta, std::string cuerpo) {
     std::lock_guard<std::mutex> l(m_);
+    generados_.erase(ruta);
     rutas_[ruta] = std::move(cuerpo);
+  }
+  // Never held whole: sent in pieces of 64 KiB. Without the length the body ends where
+  // the server closes.
+  void poner_generado(const std::string& ruta, std::uint64_t n, bool con_largo) {
+    std::lock_guard<std::mutex> l(m_);
+    rutas_.erase(ruta);
+    generados_[ruta] = {n, con_largo};
   }
 
  private:
@@ -60,20 +71,42 @@ class Servidor {
       }
       std::string ruta = pedido.size() > 4 ? pedido.substr(4, pedido.find(' ', 4) - 4) : "";
       std::optional<std::string> hallado;
+      std::optional<std::pair<std::uint64_t, bool>> generado;
       {
         std::lock_guard<std::mutex> l(m_);
         if (auto it = rutas_.find(ruta); it != rutas_.end()) hallado = it->second;
+        if (auto it = generados_.find(ruta); it != generados_.end()) generado = it->second;
+      }
+      if (generado) {
+        enviar_generado(c, generado->first, generado->second);
+        close(c);
+        continue;
       }
       std::string cuerpo = hallado.value_or("no");
       std::string r = std::string("HTTP/1.1 ") + (hallado ? "200 OK" : "404 Not Found") +
                       "\r\nContent-Length: " + std::to_string(cuerpo.size()) +
                       "\r\nConnection: close\r\n\r\n" + cuerpo;
-      (void)!write(c, r.data(), r.size());
+      (void)!send(c, r.data(), r.size(), MSG_NOSIGNAL);
       close(c);
     }
   }
-  std::mutex m_;  // guards rutas_
+  // Stops at the first failed send: the client hung up.
+  static void enviar_generado(int c, std::uint64_t n, bool con_largo) {
+    std::string cabecera = "HTTP/1.1 200 OK\r\n";
+    if (con_largo) cabecera += "Content-Length: " + std::to_string(n) + "\r\n";
+    cabecera += "Connection: close\r\n\r\n";
+    if (send(c, cabecera.data(), cabecera.size(), MSG_NOSIGNAL) < 0) return;
+    const std::string trozo(65536, 'g');
+    while (n > 0) {
+      const std::size_t ahora = static_cast<std::size_t>(std::min<std::uint64_t>(n, trozo.size()));
+      const ssize_t w = send(c, trozo.data(), ahora, MSG_NOSIGNAL);
+      if (w <= 0) return;
+      n -= static_cast<std::uint64_t>(w);
+    }
+  }
+  std::mutex m_;  // guards rutas_ and generados_
   std::map<std::string, std::string> rutas_;
+  std::map<std::string, std::pair<std::uint64_t, bool>> generados_;
   int fd_ = -1;
   int puerto_ = 0;
   std::atomic<bool> parar_{false};

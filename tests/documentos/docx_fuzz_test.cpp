@@ -1,6 +1,6 @@
 // The DOCX fuzz entry (fuzz/docx_fuzz.cpp) run over the builder's archives and a
 // stream of their mutations, so every build exercises it; libFuzzer goes further
-// (fuzz/docx_fuzz.sh).
+// (fuzz/fuzz.sh).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -33,6 +33,13 @@ function arrancar(carpeta) {
       return;
     case 'no-json':
       return escribir('cargando el modelo…');
+    case 'no-json-y-colgado':
+      // Stays for ever, its input ignored, after an answer the start gives up on.
+      lineas.removeAllListeners('close');
+      lineas.pause();
+      process.stdin.pause();
+      setInterval(() => {}, 1000);
+      return escribir('cargando el modelo…');
     case 'dim-768':
       return escribir('{"dim":768,"listo":true}');
     case 'dim-float':

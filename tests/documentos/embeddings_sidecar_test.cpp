@@ -317,6 +317,41 @@ TEST_F(Sidecar, UnHijoQueDejaDeLeerSeDescartaAlVencerElPlazo) {
   EXPECT_FALSE(plataforma::proceso_vivo(pids().at(0)));
 }
 
+// The threads of this process named `nombre`.
+int hilos_llamados(const std::string& nombre) {
+  int n = 0;
+  for (const auto& t : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream f(t.path() / "comm");
+    std::string comm;
+    if (std::getline(f, comm) && comm == nombre) ++n;
+  }
+  return n;
+}
+
+// A start given up on leaves its child to end by itself; one that never does (it
+// ignores its closed input and writes nothing more) must not keep the reader thread
+// waiting on it with its line buffer for as long as it lives. Under LeakSanitizer the
+// process also ends with nothing of that reader left behind.
+TEST_F(Sidecar, UnArranqueAbandonadoNoDejaSuLectorEsperandoAlHijo) {
+  modo("no-json-y-colgado");
+  const int antes = hilos_llamados("tl-embed-lector");
+  {
+    RanuraEmbed r(arranque_);
+    auto v = r.pedir_vectores({"hola"});
+    ASSERT_FALSE(v);
+    EXPECT_EQ(v.error().rfind("el arranque contestó algo que no es JSON: ", 0), 0u) << v.error();
+  }
+  const auto hijos = pids_cuando(1);
+  ASSERT_EQ(hijos.size(), 1u);
+  EXPECT_TRUE(plataforma::proceso_vivo(hijos[0])) << "the child is left running";
+  const auto fin = std::chrono::steady_clock::now() + 5s;
+  while (hilos_llamados("tl-embed-lector") > antes && std::chrono::steady_clock::now() < fin)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(hilos_llamados("tl-embed-lector"), antes) << "the reader ended with its receiver";
+  ::kill(hijos[0], SIGKILL);
+  EXPECT_TRUE(termina(hijos[0]));
+}
+
 TEST_F(Sidecar, DetenerSinHijoNoHaceNadaYConHijoLoMata) {
   modo("bien");
   RanuraEmbed r(arranque_);
@@ -393,14 +428,18 @@ TEST(LectorLineas, ElHiloEntregaLaUltimaLineaYCierraElCanal) {
   EXPECT_EQ(fin.error(), "el sidecar de embeddings murió");
   hilo.join();
 
-  // Nobody receives any more: the reader ends at the next line, the pipe still open.
+  // Nobody receives any more: the reader ends at once, though the pipe stays open and
+  // nothing more comes, and its end of the pipe is closed.
   auto otro_tubo = plataforma::crear_tubo();
   ASSERT_TRUE(otro_tubo);
   auto [emisor2, receptor2] = embeddings::crear_canal_lineas();
   std::thread lector(embeddings::hilo_lector, std::move(emisor2), plataforma::Descriptor(otro_tubo->first));
+  ASSERT_TRUE(plataforma::escribir_todo(otro_tubo->second, "una a medias"));
   { auto fuera = std::move(receptor2); }
-  ASSERT_TRUE(plataforma::escribir_todo(otro_tubo->second, "nadie la lee\n"));
   lector.join();
+  ::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(::write(otro_tubo->second, "x", 1), -1) << "nobody reads the pipe any more";
+  EXPECT_EQ(errno, EPIPE);
   plataforma::cerrar(otro_tubo->second);
 
   auto [e2, r2] = embeddings::crear_canal_lineas();

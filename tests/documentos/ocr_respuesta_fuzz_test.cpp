@@ -1,6 +1,6 @@
 // The OCR answer's fuzz entry (fuzz/ocr_respuesta_fuzz.cpp) run over its seeds and a
 // stream of their mutations, so every build exercises it; libFuzzer goes further
-// (fuzz/ocr_fuzz.sh).
+// (fuzz/fuzz.sh).
 #include <gtest/gtest.h>
 
 #include <cstdint>

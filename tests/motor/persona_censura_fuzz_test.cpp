@@ -1,6 +1,6 @@
 // The vendor-name filter's fuzz entry run over its seeds and a stream of generated
-// inputs, so every build exercises it (libFuzzer goes further: see
-// persona_censura_fuzz.cpp).
+// inputs, so every build exercises it (libFuzzer goes further:
+// fuzz/persona_censura_fuzz.cpp, run by fuzz/fuzz.sh).
 #include <gtest/gtest.h>
 
 #include <cstdint>

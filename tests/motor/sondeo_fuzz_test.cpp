@@ -1,5 +1,5 @@
 // The probe's fuzz entry run over its seeds and a stream of generated inputs, so every
-// build exercises it (libFuzzer goes further: see sondeo_fuzz.cpp).
+// build exercises it (libFuzzer goes further: fuzz/sondeo_fuzz.cpp, run by fuzz/fuzz.sh).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,0 +1,119 @@
+// Fuzz target of the daemon's answers as the journal client reads them, from the
+// reply line on: the batch of `eventos` (`canal::leer_lote`), each record through the
+// reader the journal pass gives its kind (the event key, `canal::leer_medio` for
+// "medio", `actualizacion::leer_actualizacion` for each object of an "update",
+// `inbound::leer_evento` for the rest), and the pairing state (`canal::leer_estado_qr`).
+//
+// What must hold for any input: no fault; records in the batch's order with their
+// `seq`; an event key that is the trimmed `key.id` or "h_" and 64 lowercase hex; a
+// media record read only with its declared fields in their forms; a failure always
+// one of the texts of its reader.
+//
+// Build and run with libFuzzer: fuzz/fuzz.sh (Debian's clang, ASan and UBSan). Every
+// build also runs it over fuzz/semillas/diario/ (tests/fuzz).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "canal/clave_evento.h"
+#include "canal/cliente.h"
+#include "entrada/actualizacion.h"
+#include "entrada/inbound.h"
+#include "plataforma/utf8.h"
+
+namespace {
+
+using canal::json;
+
+const std::string kNonce = "g1-p4242-t1826106789";
+constexpr std::uint32_t kPid = 4242;
+
+bool es_hex_minuscula(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void comprobar_clave(const json& record, const std::string& clave) {
+  if (clave.starts_with("h_") && clave.size() == 66 && es_hex_minuscula(std::string_view(clave).substr(2))) return;
+  // Otherwise the record's own id, trimmed.
+  const json* k = inbound::miembro(record, "key");
+  const json* id = k != nullptr ? inbound::miembro(*k, "id") : nullptr;
+  if (id == nullptr || !id->is_string() || clave.empty()) std::abort();
+  if (plataforma::recortar_blancos(clave) != clave) std::abort();
+  if (id->get_ref<const std::string&>().find(clave) == std::string::npos) std::abort();
+}
+
+void comprobar_medio(const json& record) {
+  const auto m = canal::leer_medio(record);
+  if (!m) {
+    static const std::set<std::string> kTextos = {
+        "el registro de medio vino sin `medio`", "el registro de medio no trae `key.id`",
+        "el medio vino sin `bytes`",             "el medio vino sin `sha256`",
+        "el medio vino sin `archivo`",           "el medio vino sin `mime`",
+        "el sha256 del medio no son 64 hexadecimales en minúscula"};
+    if (!kTextos.contains(m.error())) std::abort();
+    return;
+  }
+  if (m->bytes < 1 || m->sha256.size() != 64 || !es_hex_minuscula(m->sha256)) std::abort();
+  for (const std::string* t : {&m->archivo, &m->mime, &m->clave}) {
+    if (t->empty() || plataforma::utf8_reparado(*t) != *t) std::abort();
+  }
+  if (plataforma::recortar_blancos(m->archivo) != m->archivo || plataforma::recortar_blancos(m->mime) != m->mime)
+    std::abort();
+}
+
+void comprobar_actualizacion(const json& update) {
+  const actualizacion::Actualizacion a = actualizacion::leer_actualizacion(update);
+  static const std::set<std::string> kEstados = {"failed", "pending", "sent", "delivered", "read"};
+  if (a.estado && !kEstados.contains(*a.estado)) std::abort();
+  if (a.edicion && a.edicion->empty()) std::abort();
+  if (a.id && (a.id->empty() || *a.id == "0")) std::abort();
+  if (a.codigo && !a.codigo->is_number()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
+  const auto leida = canal::leer_json_linea(std::string_view(reinterpret_cast<const char*>(datos), largo));
+  if (!leida) return 0;
+  const json& respuesta = *leida;
+
+  (void)canal::motivo_de(respuesta);
+  if (auto qr = canal::leer_estado_qr(respuesta, kNonce, kPid)) {
+    if (qr->tipo == canal::EstadoQr::Tipo::Vigente && (qr->vence_en_ms < 1 || qr->vence_en_ms > 60000)) std::abort();
+  }
+
+  if (!respuesta.is_object()) return 0;
+  const auto lote = canal::leer_lote(respuesta);
+  if (!lote) {
+    const std::string& t = lote.error();
+    if (t != "el canal no devolvió `eventos`" && t != "un evento del diario vino sin `seq`" &&
+        !(t.starts_with("el registro ") && t.ends_with(" del diario no abre")) &&
+        !(t.starts_with("el evento ") && t.ends_with(" vino sin `record`")))
+      std::abort();
+    return 0;
+  }
+  const json& eventos = respuesta["eventos"];
+  if (lote->size() > eventos.size()) std::abort();
+  for (std::size_t i = 0; i < lote->size(); ++i) {
+    const canal::RegistroDiario& r = (*lote)[i];
+    if (r.record != eventos[i]["record"]) std::abort();
+    if (r.tipo == "medio") {
+      comprobar_medio(r.record);
+      comprobar_clave(r.record, canal::clave_evento(r.record, ""));
+    } else if (r.tipo == "update") {
+      if (r.record.is_array()) {
+        for (const json& u : r.record) comprobar_actualizacion(u);
+      } else {
+        comprobar_actualizacion(r.record);
+      }
+    } else {
+      comprobar_clave(r.record, canal::clave_evento(r.record, "ag_7d1e2c3b4a5f60718293a4b5c6d7e8f9"));
+      (void)inbound::leer_evento(r.record);
+    }
+  }
+  return 0;
+}
