@@ -227,8 +227,11 @@ int rastro(unsigned tipo, void*, void* p, void* x) {
   if (tipo == SQLITE_TRACE_STMT) {
     auto* stmt = static_cast<sqlite3_stmt*>(p);
     const char* sql = static_cast<const char*>(x);
-    // A statement run inside another one (a trigger, VACUUM's own) keeps its note.
-    if (sql == nullptr || (sql[0] == '-' && sql[1] == '-')) return 0;
+    // A program run inside a statement (a trigger's) is announced with a comment of the
+    // engine's as its text, and keeps the note of the statement it runs in (VACUUM's
+    // own statements are not announced at all). A statement's own text is the one it
+    // was prepared from, whatever it begins with: a comment of its own included.
+    if (sql == nullptr || sql != sqlite3_sql(stmt)) return 0;
     auto vigia = vigia_de(sqlite3_db_handle(stmt));
     if (!vigia) return 0;
     quitar(stmt);

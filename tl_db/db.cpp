@@ -1,7 +1,9 @@
 // Statements on a handle, and the shared handle behind its gate.
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "tl_db/guardia.h"
 #include "tl_db/tl_db.h"
 #include "tl_db/valores.h"
 
@@ -42,6 +44,7 @@ bool queda_otra_sentencia(sqlite3* conn, const char* resto, const char* fin) {
 // Guard, then prepare. A null statement means the text prepared to nothing.
 Resultado<Sentencia> preparar(sqlite3* conn, std::string_view sql) {
   if (auto g = exigir_una_sentencia(sql); !g) return fallo(g.error());
+  detalle::olvidar_motivo();
   Sentencia s;
   const char* cola = nullptr;
   int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, &cola);
@@ -52,9 +55,45 @@ Resultado<Sentencia> preparar(sqlite3* conn, std::string_view sql) {
   return s;
 }
 
+// A savepoint around one statement: released when the statement is kept, rolled back
+// to and released when it is not, with the handle's last insert rowid as it was before
+// it. When the engine already rolled the whole transaction back (an interrupted write),
+// there is nothing left to undo.
+class Resguardo {
+ public:
+  explicit Resguardo(sqlite3* conn) : conn_(conn), rowid_(sqlite3_last_insert_rowid(conn)) {}
+  Resguardo(const Resguardo&) = delete;
+  Resguardo& operator=(const Resguardo&) = delete;
+
+  Vacio abrir() { return correr("SAVEPOINT tl_db_ejecutar"); }
+  // Keeps the statement; outside a transaction this is its commit, and a commit that
+  // fails (a deferred foreign key) undoes it.
+  Vacio confirmar() {
+    auto r = correr("RELEASE tl_db_ejecutar");
+    if (!r) deshacer();
+    return r;
+  }
+  void deshacer() {
+    sqlite3_exec(conn_, "ROLLBACK TO tl_db_ejecutar", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn_, "RELEASE tl_db_ejecutar", nullptr, nullptr, nullptr);
+    sqlite3_set_last_insert_rowid(conn_, rowid_);
+  }
+
+ private:
+  Vacio correr(const char* sql) {
+    int rc = sqlite3_exec(conn_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fallo({sqlite3_errmsg(conn_), rc & 0xff});
+    return {};
+  }
+  sqlite3* conn_;
+  sqlite3_int64 rowid_;
+};
+
 }  // namespace
 
 std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql) {
+  // A refusal of the handle's rules, or the watch's interruption, says why itself.
+  if (auto motivo = detalle::tomar_motivo()) return std::move(*motivo);
   std::string mensaje = sqlite3_errmsg(conn);
   if ((rc & 0xff) == SQLITE_ERROR) {
     int offset = sqlite3_error_offset(conn);
@@ -69,46 +108,113 @@ Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql, const Json& p
   if (!s) return fallo(s.error());
   if (s->stmt != nullptr) {
     if (auto b = detalle::enlazar(conn, s->stmt, params); !b) return fallo("execute: " + b.error());
+    // A statement that may answer rows and writes (INSERT … RETURNING, a pragma that sets
+    // and answers) has done its writing by its first row: it runs inside a savepoint,
+    // so a statement refused for its rows changes nothing.
+    std::optional<Resguardo> resguardo;
+    if (sqlite3_column_count(s->stmt) > 0 && !sqlite3_stmt_readonly(s->stmt)) {
+      resguardo.emplace(conn);
+      if (auto a = resguardo->abrir(); !a) return fallo("execute: " + a.error());
+    }
     int rc = sqlite3_step(s->stmt);
     if (rc == SQLITE_ROW) {
       sqlite3_reset(s->stmt);
+      if (resguardo) resguardo->deshacer();
       return fallo("execute: Execute returned results - did you mean to call query?");
     }
     if (rc != SQLITE_DONE) {
       std::string m = mensaje_motor(conn, rc, sql);
       sqlite3_reset(s->stmt);
+      if (resguardo) resguardo->deshacer();
       return fallo({"execute: " + m, rc & 0xff});
     }
     rc = sqlite3_reset(s->stmt);
-    if (rc != SQLITE_OK) return fallo({"execute: " + mensaje_motor(conn, rc, sql), rc & 0xff});
+    if (rc != SQLITE_OK) {
+      std::string m = mensaje_motor(conn, rc, sql);
+      if (resguardo) resguardo->deshacer();
+      return fallo({"execute: " + m, rc & 0xff});
+    }
+    if (resguardo) {
+      if (auto c = resguardo->confirmar(); !c) return fallo("execute: " + c.error());
+    }
   }
   return Ejecucion{static_cast<std::uint64_t>(sqlite3_changes64(conn)),
                    sqlite3_last_insert_rowid(conn)};
 }
 
-Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& params) {
+namespace {
+
+// A query ready to step: prepared, bound, and the names of its result columns.
+struct Consulta {
+  Sentencia s;
+  std::vector<std::string> nombres;
+};
+
+// Guard, prepare and bind; a null statement means the text prepared to nothing.
+Resultado<Consulta> abrir_consulta(sqlite3* conn, std::string_view sql, const Json& params) {
   auto s = preparar(conn, sql);
   if (!s) return fallo(s.error());
-  Json filas = Json::array();
-  if (s->stmt == nullptr) return filas;
-  if (auto b = detalle::enlazar(conn, s->stmt, params); !b) return fallo("query: " + b.error());
-  const int columnas = sqlite3_column_count(s->stmt);
-  std::vector<std::string> nombres;
-  nombres.reserve(static_cast<std::size_t>(columnas));
+  Consulta q{std::move(*s), {}};
+  if (q.s.stmt == nullptr) return q;
+  if (auto b = detalle::enlazar(conn, q.s.stmt, params); !b) return fallo("query: " + b.error());
+  const int columnas = sqlite3_column_count(q.s.stmt);
+  q.nombres.reserve(static_cast<std::size_t>(columnas));
   for (int c = 0; c < columnas; ++c) {
-    const char* n = sqlite3_column_name(s->stmt, c);
-    nombres.emplace_back(n ? n : "");
+    const char* n = sqlite3_column_name(q.s.stmt, c);
+    q.nombres.emplace_back(n ? n : "");
   }
-  std::size_t resto = kLargoMaximoRespuesta - 2;  // the brackets of the array
+  return q;
+}
+
+// Steps the query and hands each row to `fila`, which answers false when the reply
+// would pass its cap.
+template <class F>
+Vacio recorrer(sqlite3* conn, std::string_view sql, sqlite3_stmt* stmt, F&& fila) {
   for (;;) {
-    int rc = sqlite3_step(s->stmt);
-    if (rc == SQLITE_DONE) break;
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return fallo({"next: " + mensaje_motor(conn, rc, sql), rc & 0xff});
-    auto fila = detalle::leer_fila(s->stmt, nombres, resto);
-    if (!fila) return fallo(std::string(kRespuestaDemasiadoGrande));
-    filas.push_back(std::move(*fila));
+    if (!fila()) return fallo(std::string(kRespuestaDemasiadoGrande));
   }
+}
+
+}  // namespace
+
+Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& params) {
+  auto q = abrir_consulta(conn, sql, params);
+  if (!q) return fallo(q.error());
+  Json filas = Json::array();
+  if (q->s.stmt == nullptr) return filas;
+  std::size_t resto = kLargoMaximoRespuesta - 2;  // the brackets of the array
+  auto r = recorrer(conn, sql, q->s.stmt, [&] {
+    auto fila = detalle::leer_fila(q->s.stmt, q->nombres, resto);
+    if (!fila) return false;
+    filas.push_back(std::move(*fila));
+    return true;
+  });
+  if (!r) return fallo(r.error());
   return filas;
+}
+
+Resultado<FilasEnTexto> consultar_texto(sqlite3* conn, std::string_view sql, const Json& params) {
+  auto q = abrir_consulta(conn, sql, params);
+  if (!q) return fallo(q.error());
+  detalle::Salida texto;
+  texto.push_back('[');
+  if (q->s.stmt != nullptr) {
+    const detalle::Miembros m = detalle::miembros(q->nombres);
+    const std::size_t tope = kLargoMaximoRespuesta - 1;  // the closing bracket
+    auto r = recorrer(conn, sql, q->s.stmt, [&] {
+      if (texto.size() > 1) {
+        if (texto.size() >= tope) return false;
+        texto.push_back(',');
+      }
+      return detalle::escribir_fila(q->s.stmt, m, texto, tope);
+    });
+    if (!r) return fallo(r.error());
+  }
+  texto.push_back(']');
+  return FilasEnTexto{std::move(texto).unir()};
 }
 
 // ---------------------------------------------------------------------------------
@@ -116,6 +222,12 @@ Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& param
 
 Db::Db(std::string ruta, sqlite3* conn) : ruta_(std::move(ruta)), conn_(conn) {
   sqlite3_limit(conn_, SQLITE_LIMIT_LENGTH, kLargoMaximoValor);
+  detalle::configurar(conn_);
+}
+
+void Db::fijar_limites_pagina(LimitesPagina limites) {
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  limites_pagina_ = limites;
 }
 
 Db::~Db() { sqlite3_close_v2(conn_); }
@@ -142,7 +254,13 @@ R Db::por_la_puerta(Dueno dueno, Op&& op) {
   auto cerrojo = tomar(dueno);
   if (!cerrojo) return R(std::unexpect, cerrojo.error());
   Centinela centinela(*this);
+  std::optional<detalle::Vigilancia> vigilancia;
+  if (dueno == kDuenoPagina) vigilancia.emplace(conn_, limites_pagina_);
   R r = op(conn_);
+  if (vigilancia) {
+    if (!r) vigilancia->explicar(r.error());
+    vigilancia.reset();
+  }
   // Whatever the statement was (BEGIN, SAVEPOINT, RELEASE, ROLLBACK TO, a COMMIT that
   // failed, a write the engine rolled back), the handle says whether a transaction is
   // open after it: an open one belongs to the caller, and only a closed one frees the
@@ -165,6 +283,11 @@ Resultado<Ejecucion> Db::ejecutar_como(Dueno dueno, std::string_view sql, const 
 Resultado<Json> Db::consultar_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<Json>>(
       dueno, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
+}
+
+Resultado<FilasEnTexto> Db::consultar_texto_como(Dueno dueno, std::string_view sql, const Json& params) {
+  return por_la_puerta<Resultado<FilasEnTexto>>(
+      dueno, [&](sqlite3* c) { return tl_db::consultar_texto(c, sql, params); });
 }
 
 Resultado<Ejecucion> Db::ejecutar(std::string_view sql, const Json& params) {

@@ -17,6 +17,20 @@
 //    on the shared handle) and the rows of one query at `kLargoMaximoRespuesta` bytes
 //    counted as their JSON text, so no statement can make the process run out of
 //    memory.
+//  * The page's SQL. The front end sends SQL of its own (owner `kDuenoPagina`), and the
+//    schema it writes (triggers, views) runs inside everybody's statements, so the
+//    shared handle treats every statement as outside input: it runs defensively and
+//    refuses, with a Spanish text, attaching or copying the database to a file (ATTACH,
+//    VACUUM INTO, whatever VFS a URI names), setting the pragmas its safety rests on
+//    (journal, sync, temporary storage, hand edits of the schema, heap limits) and the
+//    functions that take or give memory addresses or load code. Temporary data stays in
+//    memory (the codec refuses temporary files to a keyed handle). A statement of the
+//    page that runs past `kLimitePagina`, or grows the engine's heap by `kMemoriaPagina`,
+//    is interrupted and undone (a write transaction it ran in with it) and answered
+//    with a text that says so; the back end's own statements run unwatched.
+//  * A statement run with `ejecutar` that would yield rows and write (INSERT …
+//    RETURNING, a pragma that answers) is refused before it runs: a refused statement
+//    changes nothing.
 //  * The runner. `Db::transaccion` runs a body inside one BEGIN IMMEDIATE … COMMIT
 //    while holding the handle's mutex, so nobody else runs anything meanwhile.
 //  * Poisoning. A body or statement that ends in an exception while the mutex is held
@@ -34,6 +48,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -54,6 +69,19 @@ using plataforma::Resultado;
 using plataforma::Vacio;
 
 using Dueno = std::uint64_t;
+
+// The owner of the front end's statements (the two database commands).
+inline constexpr Dueno kDuenoPagina = 0;
+// How long one statement of the page may run: far more than any query the front end
+// sends takes at the sizes the benchmarks use, far less than a window stuck for good.
+inline constexpr std::chrono::milliseconds kLimitePagina{10'000};
+// How much one statement of the page may grow the engine's heap (temporary tables and
+// sorts live in memory).
+inline constexpr sqlite3_int64 kMemoriaPagina = sqlite3_int64{1} << 30;
+struct LimitesPagina {
+  std::chrono::milliseconds tiempo = kLimitePagina;
+  sqlite3_int64 memoria = kMemoriaPagina;
+};
 
 // The calling thread's owner id: 2^32 plus a process-wide counter taken on the
 // thread's first call.
@@ -83,13 +111,24 @@ Resultado<Ejecucion> ejecutar(sqlite3* conn, std::string_view sql,
 Resultado<Json> consultar(sqlite3* conn, std::string_view sql,
                           const Json& params = Json::array());
 
+// The rows of one query already written as the compact JSON text that `consultar`'s
+// array dumps to (member order, value mapping and the same text), built straight into
+// the text: the memory the reply takes is its own length, and that length, not an
+// estimate, is held to `kLargoMaximoRespuesta`.
+struct FilasEnTexto {
+  std::string json;
+};
+Resultado<FilasEnTexto> consultar_texto(sqlite3* conn, std::string_view sql,
+                                        const Json& params = Json::array());
+
 // The engine's message for a failure, with the statement and byte offset appended
 // for SQLITE_ERROR when the engine knows where it failed.
 std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql);
 
 // The largest single value (text, blob, or the SQL text itself) on the shared handle.
 inline constexpr int kLargoMaximoValor = 256 * 1024 * 1024;
-// The largest reply of one query, counted as the length of its JSON text.
+// The largest reply of one query, counted as the length of its JSON text (exactly for
+// `consultar_texto`, from the values' sizes for `consultar`).
 inline constexpr std::size_t kLargoMaximoRespuesta = 256u * 1024 * 1024;
 inline constexpr std::string_view kRespuestaDemasiadoGrande =
     "next: la respuesta pasa de 256 MiB; pedí menos filas o columnas más cortas";
@@ -115,10 +154,16 @@ class Db {
 
   const std::string& ruta() const { return ruta_; }
 
+  // The limits of each statement of the page (the constants above unless a test
+  // lowers them).
+  void fijar_limites_pagina(LimitesPagina limites);
+
   Resultado<Ejecucion> ejecutar_como(Dueno dueno, std::string_view sql,
                                      const Json& params = Json::array());
   Resultado<Json> consultar_como(Dueno dueno, std::string_view sql,
                                  const Json& params = Json::array());
+  Resultado<FilasEnTexto> consultar_texto_como(Dueno dueno, std::string_view sql,
+                                               const Json& params = Json::array());
   Resultado<Ejecucion> ejecutar(std::string_view sql, const Json& params = Json::array());
   Resultado<Json> consultar(std::string_view sql, const Json& params = Json::array());
 
@@ -158,6 +203,7 @@ class Db {
   std::optional<Dueno> dueno_tx_;  // owner of the open explicit transaction
   sqlite3* conn_;
   bool envenenado_ = false;
+  LimitesPagina limites_pagina_;
 };
 
 // True when `falla` is the engine refusing a statement (SQLITE_ERROR) and the schema

@@ -1,8 +1,11 @@
 #include "tl_db/valores.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 
+#include "plataforma/bytes.h"
 #include "plataforma/utf8.h"
 
 namespace tl_db::detalle {
@@ -59,7 +62,142 @@ int enlazar_uno(sqlite3_stmt* stmt, int i, const Json& v) {
   }
 }
 
+// What one byte of valid UTF-8 text takes inside a JSON string, as the JSON writer
+// escapes it: quotes, backslashes and control characters; nothing else.
+std::size_t largo_escapado(unsigned char c) {
+  if (c == '"' || c == '\\') return 2;
+  if (c >= 0x20) return 1;
+  return c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' ? 2 : 6;
+}
+
+std::size_t largo_valido(std::string_view t) {
+  std::size_t n = 2;
+  for (char c : t) n += largo_escapado(static_cast<unsigned char>(c));
+  return n;
+}
+
+template <class Texto>
+void anadir_valido(Texto& salida, std::string_view t) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  salida.push_back('"');
+  std::size_t desde = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (largo_escapado(c) == 1) continue;
+    salida.append(t, desde, i - desde);
+    desde = i + 1;
+    salida.push_back('\\');
+    switch (c) {
+      case '"': salida.push_back('"'); break;
+      case '\\': salida.push_back('\\'); break;
+      case '\b': salida.push_back('b'); break;
+      case '\t': salida.push_back('t'); break;
+      case '\n': salida.push_back('n'); break;
+      case '\f': salida.push_back('f'); break;
+      case '\r': salida.push_back('r'); break;
+      default:
+        salida.append("u00");
+        salida.push_back(kHex[c >> 4]);
+        salida.push_back(kHex[c & 0x0F]);
+    }
+  }
+  salida.append(t, desde, std::string_view::npos);
+  salida.push_back('"');
+}
+
 }  // namespace
+
+void anadir_texto_json(std::string& salida, std::string_view texto) {
+  if (plataforma::utf8_valido(texto)) return anadir_valido(salida, texto);
+  anadir_valido(salida, plataforma::utf8_reparado(texto));
+}
+
+std::size_t largo_texto_json(std::string_view texto) {
+  if (plataforma::utf8_valido(texto)) return largo_valido(texto);
+  return largo_valido(plataforma::utf8_reparado(texto));
+}
+
+Miembros miembros(const std::vector<std::string>& nombres) {
+  std::map<std::string, int> ultima;  // std::string orders by bytes, as unsigned
+  for (std::size_t k = 0; k < nombres.size(); ++k) ultima[nombres[k]] = static_cast<int>(k);
+  Miembros m;
+  for (const auto& [nombre, columna] : ultima) {
+    m.columnas.push_back(columna);
+    std::string clave;
+    anadir_texto_json(clave, nombre);
+    clave.push_back(':');
+    m.claves.push_back(std::move(clave));
+  }
+  return m;
+}
+
+std::string Salida::unir() && {
+  if (bloques_.size() == 1) return std::move(bloques_.front());
+  std::string todo;
+  todo.reserve(total_);
+  for (std::string& b : bloques_) {
+    todo += b;
+    std::string().swap(b);
+  }
+  return todo;
+}
+
+bool escribir_fila(sqlite3_stmt* stmt, const Miembros& m, Salida& salida, std::size_t tope) {
+  auto cabe = [&](std::size_t n) { return salida.size() <= tope && n <= tope - salida.size(); };
+  if (!cabe(2)) return false;
+  salida.push_back('{');
+  for (std::size_t k = 0; k < m.columnas.size(); ++k) {
+    const int col = m.columnas[k];
+    if (!cabe(m.claves[k].size() + 1)) return false;
+    if (k > 0) salida.push_back(',');
+    salida.append(m.claves[k]);
+    switch (sqlite3_column_type(stmt, col)) {
+      case SQLITE_INTEGER: {
+        char cifras[24];
+        auto fin = std::to_chars(cifras, cifras + sizeof cifras, static_cast<std::int64_t>(sqlite3_column_int64(stmt, col))).ptr;
+        if (!cabe(static_cast<std::size_t>(fin - cifras))) return false;
+        salida.append(std::string_view(cifras, static_cast<std::size_t>(fin - cifras)));
+        break;
+      }
+      case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(stmt, col);
+        const std::string numero = std::isfinite(d) ? Json(d).dump() : "null";
+        if (!cabe(numero.size())) return false;
+        salida.append(numero);
+        break;
+      }
+      case SQLITE_TEXT: {
+        // The engine's length first: escaping only lengthens a text.
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+        if (!cabe(n + 2)) return false;
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        std::string_view texto(p ? p : "", n);
+        std::string reparado;
+        if (!plataforma::utf8_valido(texto)) texto = reparado = plataforma::utf8_reparado(texto);
+        if (!cabe(largo_valido(texto))) return false;
+        anadir_valido(salida, texto);
+        break;
+      }
+      case SQLITE_BLOB: {
+        // Its length first: a zeroblob is only expanded when its bytes are asked for,
+        // and each byte takes at least a digit and a comma.
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+        if (!cabe(n == 0 ? 2 : 2 * n + 1)) return false;
+        auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, col));
+        const plataforma::VistaBytes bytes(p, p ? n : 0);
+        if (!cabe(plataforma::largo_arreglo_json(bytes))) return false;
+        plataforma::anadir_arreglo_json(salida, bytes);
+        break;
+      }
+      default:
+        if (!cabe(4)) return false;
+        salida.append("null");
+    }
+  }
+  if (!cabe(1)) return false;
+  salida.push_back('}');
+  return true;
+}
 
 Vacio enlazar(sqlite3* conn, sqlite3_stmt* stmt, const Json& params) {
   static const Json vacio = Json::array();

@@ -2,7 +2,9 @@
 // commands, the start-up pass.
 #include "almacen/contenedores.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +46,26 @@ std::string contexto(std::string_view contenedor, std::string_view nombre) {
 bool parece_sobre(const Bytes& bytes) {
   return bytes.size() >= reposo::kLargoMinimoSobre &&
          std::equal(reposo::kCabecera, reposo::kCabecera + 7, bytes.begin());
+}
+
+// The container's folder, opened without following a link: a folder replaced by a
+// link (into the data folder or out of it) is not the container, and no command reads,
+// deletes, lists or seals what lies behind it. Nothing when the folder does not exist.
+Resultado<std::optional<plataforma::Descriptor>> abrir_carpeta(std::string_view contenedor,
+                                                               const fs::path& dir) {
+  int fd = -1;
+  do {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return std::optional<plataforma::Descriptor>(plataforma::Descriptor(fd));
+  const std::string cual = "el contenedor " + std::string(contenedor) + " (" + texto_de_ruta(dir) + ")";
+  const int e = errno;
+  if (e == ENOENT) return std::optional<plataforma::Descriptor>();
+  if (e != ELOOP && e != ENOTDIR) return fallo(plataforma::texto_errno(e));
+  // A link to a file answers ENOTDIR rather than ELOOP.
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fallo(cual + " es un enlace simbólico: no se sigue");
+  return fallo(cual + " no es una carpeta");
 }
 
 bool autor_vivo(long pid) {
@@ -99,6 +121,7 @@ Resultado<std::string> guardar(std::string_view contenedor, std::string_view nom
   if (auto v = validar_nombre(nombre); !v) return fallo(v.error());
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
+  if (auto abierta = abrir_carpeta(contenedor, *dir); !abierta) return fallo(abierta.error());
   if (auto c = plataforma::crear_directorio(*dir); !c) return fallo(c.error());
   auto sobre = reposo::cerrar_contenedor(clave_maestra, contexto(contenedor, nombre), bytes);
   if (!sobre) return fallo(sobre.error());
@@ -117,7 +140,10 @@ Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
     return fallo("ruta fuera del contenedor " + std::string(contenedor) + ": " + std::string(ruta));
   auto nombre = nombre_de(p);
   if (!nombre) return fallo("nombre de archivo inválido: " + std::string(ruta));
-  auto sobre = plataforma::leer_archivo(p);
+  auto abierta = abrir_carpeta(contenedor, *dir);
+  if (!abierta) return fallo(abierta.error());
+  if (!*abierta) return fallo(plataforma::texto_errno(ENOENT));  // no folder, so no file
+  auto sobre = plataforma::leer_archivo_en((*abierta)->fd(), *nombre);
   if (!sobre) return sobre;
   return reposo::abrir_contenedor(clave_maestra, contexto(contenedor, *nombre), *sobre);
 }
@@ -148,9 +174,13 @@ Vacio lunvare_fs_borrar(std::string_view contenedor, std::string_view ruta) {
   if (tiene_cero(ruta)) return fallo("nombre de archivo inválido: " + std::string(ruta));
   const fs::path p{std::string(ruta)};
   // "." or ".." as the last component would name a folder, never a stored file.
-  if (!esta_dentro(p, *dir) || !nombre_de(p))
+  const auto nombre = nombre_de(p);
+  if (!esta_dentro(p, *dir) || !nombre)
     return fallo("ruta fuera del contenedor " + std::string(contenedor) + ": " + std::string(ruta));
-  if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+  auto abierta = abrir_carpeta(contenedor, *dir);
+  if (!abierta) return fallo(abierta.error());
+  if (!*abierta) return {};  // no folder: the file is gone already
+  if (::unlinkat((*abierta)->fd(), nombre->c_str(), 0) != 0 && errno != ENOENT)
     return fallo(plataforma::texto_errno(errno));
   return {};
 }
@@ -158,20 +188,33 @@ Vacio lunvare_fs_borrar(std::string_view contenedor, std::string_view ruta) {
 Resultado<std::vector<std::string>> lunvare_fs_listar(std::string_view contenedor) {
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
-  std::error_code ec;
-  fs::directory_iterator it(*dir, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return std::vector<std::string>{};
-    return fallo(ec.message());
+  auto abierta = abrir_carpeta(contenedor, *dir);
+  if (!abierta) return fallo(abierta.error());
+  if (!*abierta) return std::vector<std::string>{};
+  const int fd = (*abierta)->fd();
+  // The listing reads its own copy of the descriptor, which it closes.
+  const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* lista = copia >= 0 ? ::fdopendir(copia) : nullptr;
+  if (lista == nullptr) {
+    const int e = errno;
+    if (copia >= 0) ::close(copia);
+    return fallo(plataforma::texto_errno(e));
   }
   std::vector<std::string> rutas;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fallo(ec.message());
-    std::error_code e2;
-    if (!fs::is_regular_file(it->path(), e2) || e2) continue;  // follows links
-    rutas.push_back(texto_de_ruta(it->path()));
+  for (;;) {
+    errno = 0;
+    const dirent* entrada = ::readdir(lista);
+    if (entrada == nullptr) break;
+    const std::string nombre = entrada->d_name;
+    if (nombre == "." || nombre == "..") continue;
+    struct stat st {};
+    // Entries that are regular files, links followed; one that cannot be read is left out.
+    if (::fstatat(fd, nombre.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    rutas.push_back(texto_de_ruta(*dir / nombre));
   }
-  if (ec) return fallo(ec.message());
+  const int e = errno;
+  ::closedir(lista);
+  if (e != 0) return fallo(plataforma::texto_errno(e));
   std::sort(rutas.begin(), rutas.end());  // std::string compares bytes (as unsigned)
   return rutas;
 }
@@ -188,8 +231,10 @@ Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra) {
   Conversion cuenta;
   for (std::string_view contenedor : {kDocumentos, kMedios}) {
     const fs::path dir = *carpeta(contenedor);
+    auto abierta = abrir_carpeta(contenedor, dir);
+    if (!abierta) return fallo(abierta.error());
+    if (!*abierta) continue;
     std::error_code ec;
-    if (!fs::exists(dir, ec)) continue;
     if (auto c = plataforma::crear_directorio(dir); !c) return fallo(c.error());
 
     std::vector<fs::path> entradas;

@@ -8,6 +8,10 @@
 // container. A stored file's full path (as text) is both its address and its identity:
 // the database keeps it, and `lunvare_fs_listar` gives back the same text.
 //
+// A container's folder is never followed through a link (into the data folder or out
+// of it): the commands and the start-up pass open it without following one, and
+// delete, list and read relative to the folder they opened.
+//
 // Threads: everything is safe from any thread and holds no lock. Two saves of one name
 // must not overlap (they would share the temporary file of `reposo::escribir_atomico`);
 // reads, deletions and listings need no coordination because files are always
@@ -22,6 +26,11 @@
 //   "ruta fuera del contenedor {}: {}"      reading or deleting a path whose parent is
 //                                           not the container's folder
 //   "no se pudo crear {}: {}"               creating a container folder
+//   "el contenedor {} ({}) es un enlace simbólico: no se sigue"
+//                                           every command and the start-up pass, when
+//                                           the container's folder was replaced by a
+//                                           link; "… no es una carpeta" when by
+//                                           something else
 //   "{} lleva la marca de cifrado de 7b …"  start-up pass: a sealed file that does not
 //                                           open under its own identity
 //   the system's error text alone           reading, deleting, listing

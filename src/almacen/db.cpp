@@ -11,13 +11,6 @@ namespace db {
 
 using plataforma::fallo;
 
-namespace {
-
-// The front end's database commands act as this owner (tl_db::Db's gate).
-constexpr tl_db::Dueno kDuenoFrontend = 0;
-
-}  // namespace
-
 Servicios::Servicios()
     : carpeta([] { return plataforma::directorio_diagnostico(); }),
       migrar([](const std::string& ruta, std::string_view clave) -> plataforma::Vacio {
@@ -69,17 +62,18 @@ std::optional<std::string> extension_vec0() {
   return ruta;
 }
 
-Resultado<tl_db::Json> lunvare_db_select(EstadoDb& estado, std::string_view sql, const tl_db::Json& params) {
+Resultado<tl_db::FilasEnTexto> lunvare_db_select(EstadoDb& estado, std::string_view sql,
+                                                 const tl_db::Json& params) {
   auto base = conexion(estado);
   if (!base) return fallo(base.error());
-  return (*base)->consultar_como(kDuenoFrontend, sql, params);
+  return (*base)->consultar_texto_como(tl_db::kDuenoPagina, sql, params);
 }
 
 Resultado<nlohmann::ordered_json> lunvare_db_execute(EstadoDb& estado, std::string_view sql,
                                                      const tl_db::Json& params) {
   auto base = conexion(estado);
   if (!base) return fallo(base.error());
-  auto r = (*base)->ejecutar_como(kDuenoFrontend, sql, params);
+  auto r = (*base)->ejecutar_como(tl_db::kDuenoPagina, sql, params);
   if (!r) return fallo(r.error());
   nlohmann::ordered_json respuesta;
   respuesta["rowsAffected"] = r->cambios;

@@ -96,8 +96,10 @@ Resultado<Compartida> abrir_base(const std::filesystem::path& carpeta, std::stri
 // holds valid UTF-8 and something exists at that path.
 std::optional<std::string> extension_vec0();
 
-// Body of `lunvare_db_select`: the rows as a JSON array of objects, run as owner 0.
-Resultado<tl_db::Json> lunvare_db_select(EstadoDb& estado, std::string_view sql, const tl_db::Json& params);
+// Body of `lunvare_db_select`: the rows as the JSON text of an array of objects, run
+// as owner 0; the text is the reply as it goes to the page.
+Resultado<tl_db::FilasEnTexto> lunvare_db_select(EstadoDb& estado, std::string_view sql,
+                                                 const tl_db::Json& params);
 
 // Body of `lunvare_db_execute`: {"rowsAffected": …, "lastInsertId": …}, as owner 0.
 Resultado<nlohmann::ordered_json> lunvare_db_execute(EstadoDb& estado, std::string_view sql,

@@ -5,6 +5,14 @@ namespace lib {
 using Json = nlohmann::json;
 using plataforma::Resultado;
 
+namespace {
+
+bool es_byte(const Json& e) {
+  return e.is_number_integer() && e.get<std::int64_t>() >= 0 && e.get<std::int64_t>() <= 255;
+}
+
+}  // namespace
+
 std::string error_de_argumento(std::string_view orden, std::string_view clave, std::string_view motivo) {
   return "argumentos no válidos para " + std::string(orden) + ": `" + std::string(clave) + "` " +
          std::string(motivo);
@@ -21,8 +29,27 @@ MapaArgumentos MapaArgumentos::leer(std::string_view texto) {
   // refuses those past the limit, so their insides are skipped and never built.
   std::string clave;
   std::set<std::string> vistas;  // the keys of the element object being read
+  bool en_bytes = false;  // inside the array of the member `bytes`
   auto filtro = [&](int profundidad, Json::parse_event_t evento, Json& leido) {
-    if (evento == Json::parse_event_t::key && profundidad == 1 && leido.is_string()) {
+    if (en_bytes) {
+      // Each element goes into the bytes, none into the array being built.
+      if (evento == Json::parse_event_t::array_end && profundidad == 1) {
+        en_bytes = false;
+        return true;
+      }
+      if (evento == Json::parse_event_t::value && profundidad == 2 && es_byte(leido)) {
+        m.bytes_->push_back(static_cast<std::uint8_t>(leido.get<std::int64_t>()));
+      } else {
+        m.bytes_invalidos_ = true;
+      }
+      return false;
+    }
+    if (evento == Json::parse_event_t::array_start && profundidad == 1 && clave == kClaveBytes) {
+      // A later member of the same name replaces an earlier one, as in the map.
+      en_bytes = true;
+      m.bytes_.emplace();
+      m.bytes_invalidos_ = false;
+    } else if (evento == Json::parse_event_t::key && profundidad == 1 && leido.is_string()) {
       clave = leido.get<std::string>();
     } else if (evento == Json::parse_event_t::object_start && profundidad == 2) {
       vistas.clear();
@@ -86,17 +113,21 @@ Resultado<std::vector<std::string>> Argumentos::textos(std::string_view clave) c
   return r;
 }
 
-Resultado<std::vector<std::uint8_t>> Argumentos::bytes(std::string_view clave) const {
+Resultado<std::span<const std::uint8_t>> Argumentos::bytes(std::string_view clave) const {
   auto v = arreglo(clave);
   if (!v) return plataforma::fallo(v.error());
-  std::vector<std::uint8_t> r;
-  r.reserve((*v)->size());
-  for (const auto& e : **v) {
-    if (!e.is_number_integer() || e.get<std::int64_t>() < 0 || e.get<std::int64_t>() > 255)
-      return error(clave, "debe ser una lista de enteros de 0 a 255");
-    r.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
+  constexpr std::string_view kNoSonBytes = "debe ser una lista de enteros de 0 a 255";
+  if (clave == MapaArgumentos::kClaveBytes && mapa_.bytes_leidos()) {
+    if (mapa_.bytes_invalidos()) return error(clave, kNoSonBytes);
+    return std::span<const std::uint8_t>(*mapa_.bytes_leidos());
   }
-  return r;
+  otros_bytes_.clear();
+  otros_bytes_.reserve((*v)->size());
+  for (const auto& e : **v) {
+    if (!es_byte(e)) return error(clave, kNoSonBytes);
+    otros_bytes_.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
+  }
+  return std::span<const std::uint8_t>(otros_bytes_);
 }
 
 Resultado<std::uint64_t> Argumentos::natural(std::string_view clave) const {

@@ -8,6 +8,9 @@
 //    `kProfundidadMaxima` levels is cut off while it is read: it is never built, so
 //    nothing that walks a value recursively (a copy, a dump, a destructor) ever meets
 //    it. The key that held it reads as an argument error.
+//  * Bytes. The member `bytes` (a file's content, as `lunvare_fs_guardar` sends it) is
+//    read straight into bytes as its numbers come, never built as a JSON array of one
+//    node per byte: a file takes its own size in memory beside the text it came in.
 //  * Errors. A missing key, a value of the wrong type or one nested too deep is an
 //    argument error: "argumentos no válidos para {orden}: `{clave}` {motivo}".
 //
@@ -17,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +58,16 @@ class MapaArgumentos {
   // repeats a key (the parser keeps only the last value of a repeated key).
   bool repetida(std::string_view clave) const { return repetidas_.find(clave) != repetidas_.end(); }
 
+  // The member read straight into bytes: its bytes when it was an array (nothing when
+  // it was not one, or not there), and whether an element was no integer from 0 to 255.
+  static constexpr std::string_view kClaveBytes = "bytes";
+  const std::optional<std::vector<std::uint8_t>>& bytes_leidos() const { return bytes_; }
+  bool bytes_invalidos() const { return bytes_invalidos_; }
+
  private:
   nlohmann::json mapa_;
+  std::optional<std::vector<std::uint8_t>> bytes_;
+  bool bytes_invalidos_ = false;
   std::set<std::string, std::less<>> cortadas_;
   std::set<std::string, std::less<>> repetidas_;
   bool cortado_ = false;
@@ -70,7 +83,9 @@ class Argumentos {
   // An array of any JSON values, not copied.
   plataforma::Resultado<const nlohmann::json*> arreglo(std::string_view clave) const;
   plataforma::Resultado<std::vector<std::string>> textos(std::string_view clave) const;
-  plataforma::Resultado<std::vector<std::uint8_t>> bytes(std::string_view clave) const;
+  // The bytes of the member `bytes`, kept by the map (valid while it lives); any other
+  // key is read from its JSON array.
+  plataforma::Resultado<std::span<const std::uint8_t>> bytes(std::string_view clave) const;
   // A non-negative integer; a negative or fractional number is refused.
   plataforma::Resultado<std::uint64_t> natural(std::string_view clave) const;
   // An array of turns, each {texto: string, del_negocio: boolean} (other keys ignored,
@@ -82,6 +97,7 @@ class Argumentos {
 
   std::string_view orden_;
   const MapaArgumentos& mapa_;
+  mutable std::vector<std::uint8_t> otros_bytes_;  // another key's bytes, read on demand
 };
 
 }  // namespace lib

@@ -197,9 +197,8 @@ void al_cargar_pagina(Aplicacion& app) {
   if (!app.gestionar_en_sitio<db::EstadoDb>()) throw std::runtime_error("EstadoDb ya estaba registrado");
 
   // 11: the loop; the exit handler has run when it comes back.
-  int codigo = (*shell)->ejecutar();
-  shell->reset();
-  terminar(codigo);
+  const int codigo = (*shell)->ejecutar();
+  terminar_tras_el_bucle(std::move(*shell), codigo);
 }
 
 }  // namespace
@@ -207,6 +206,11 @@ void al_cargar_pagina(Aplicacion& app) {
 void escribir_llavero(const Json& valor) { escribir_diagnostico(kArchivoLlavero, valor); }
 void escribir_reposo(const Json& valor) { escribir_diagnostico(kArchivoReposo, valor); }
 void escribir_prestamo(const Json& valor) { escribir_diagnostico(kArchivoPrestamo, valor); }
+
+void terminar_tras_el_bucle(std::unique_ptr<Shell> shell, int codigo) {
+  (void)shell.release();  // kept alive for the threads that still run, never destroyed
+  terminar(codigo);
+}
 
 void al_salir(const ServiciosArranque& servicios) {
   matar_latido();

@@ -14,7 +14,8 @@
 //
 // Exit steps (the shell's exit handler, on the loop's thread): kill the heartbeat
 // child, stop the channel daemon when the channel service was ever created, stop the
-// embeddings sidecar.
+// embeddings sidecar. The process then ends with nothing destroyed: the threads that
+// still run keep every object they reach (`terminar_tras_el_bucle`).
 //
 // Threads: `run` on the process's main thread only; it never returns. The gate-file
 // writers are safe from any thread. A fault of the start-up thread ends the process
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -70,6 +72,14 @@ void escribir_prestamo(const nlohmann::json& valor);
 
 // The exit steps.
 void al_salir(const ServiciosArranque& servicios);
+
+class Shell;
+// The end of the process once the shell's loop came back with `codigo` (its exit
+// handler has run): the heartbeat goes, then the process ends, destroying nothing on
+// the way. The shell, its application object and the managed state stay to the end:
+// the threads that are never stopped (the pump, the turn workers, the blocking pool's
+// workers) reach them until the process is gone.
+[[noreturn]] void terminar_tras_el_bucle(std::unique_ptr<Shell> shell, int codigo);
 
 // The program: `argumentos` is argv (kept for a restart; "--automation" lets WebDriver
 // drive the window).

@@ -13,6 +13,7 @@
 #include "motor/aislado.h"
 #include "motor/cli.h"
 #include "motor/prueba.h"
+#include "plataforma/bytes.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
 
@@ -193,7 +194,11 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
          TL_LEER(contenedor, a.texto("contenedor"));
          TL_LEER(ruta, a.texto("ruta"));
-         responder(r, contenedores::lunvare_fs_leer(*contenedor, *ruta), [](const reposo::Bytes& b) { return Json(b); });
+         TL_LEER(bytes, contenedores::lunvare_fs_leer(*contenedor, *ruta));
+         std::string texto;
+         texto.reserve(plataforma::largo_arreglo_json(*bytes));  // once: it grows no further
+         plataforma::anadir_arreglo_json(texto, *bytes);
+         r.ok(std::move(texto));
        }},
       {"lunvare_fs_guardar",
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
@@ -219,7 +224,8 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
        [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
          TL_LEER(sql, a.texto("sql"));
          TL_LEER(params, a.arreglo("params"));
-         responder(r, db::lunvare_db_select(estado_db(app), *sql, **params), [](const Json& j) { return j; });
+         TL_LEER(filas, db::lunvare_db_select(estado_db(app), *sql, **params));
+         r.ok(std::move(filas->json));
        }},
       {"lunvare_db_execute",
        [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {

@@ -5,7 +5,7 @@
 namespace lib {
 
 plataforma::Resultado<bool> deshacer_transaccion_pagina(tl_db::Db& bd) {
-  auto r = bd.ejecutar_como(kDuenoPagina, "ROLLBACK");
+  auto r = bd.ejecutar_como(tl_db::kDuenoPagina, "ROLLBACK");
   if (r) return true;
   // With no transaction open the engine refuses the ROLLBACK with a plain SQLITE_ERROR
   // (a ROLLBACK that could not run answers SQLITE_BUSY or another code): nothing was

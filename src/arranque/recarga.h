@@ -14,8 +14,6 @@
 
 namespace lib {
 
-inline constexpr tl_db::Dueno kDuenoPagina = 0;
-
 plataforma::Resultado<bool> deshacer_transaccion_pagina(tl_db::Db& bd);
 
 }  // namespace lib

@@ -20,10 +20,9 @@ int abrir_reintentando(const std::filesystem::path& ruta, int flags, mode_t modo
   return fd;
 }
 
-// The file's bytes in a std::string or in Bytes.
+// The bytes of an open file, read to its end, in a std::string or in Bytes.
 template <class Contenedor>
-Resultado<Contenedor> leer_en(const std::filesystem::path& ruta) {
-  const int fd = abrir_reintentando(ruta, O_RDONLY);
+Resultado<Contenedor> leer_de(int fd) {
   if (fd < 0) return fallo(texto_errno(errno));
   Descriptor archivo(fd);
   Contenedor destino;
@@ -36,6 +35,11 @@ Resultado<Contenedor> leer_en(const std::filesystem::path& ruta) {
     destino.insert(destino.end(), bloque, bloque + n);
   }
   return destino;
+}
+
+template <class Contenedor>
+Resultado<Contenedor> leer_en(const std::filesystem::path& ruta) {
+  return leer_de<Contenedor>(abrir_reintentando(ruta, O_RDONLY));
 }
 
 // fsync(2), retrying EINTR: 0 or the errno.
@@ -52,6 +56,14 @@ Resultado<Bytes> leer_archivo(const std::filesystem::path& ruta) { return leer_e
 
 Resultado<std::string> leer_archivo_texto(const std::filesystem::path& ruta) {
   return leer_en<std::string>(ruta);
+}
+
+Resultado<Bytes> leer_archivo_en(int carpeta, const std::string& nombre) {
+  int fd = -1;
+  do {
+    fd = ::openat(carpeta, nombre.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return leer_de<Bytes>(fd);
 }
 
 Vacio escribir_en_sitio(const std::filesystem::path& ruta, std::string_view texto) {

@@ -20,6 +20,8 @@ namespace plataforma {
 // cause alone (open's or read's errno text); callers add the step and the path.
 Resultado<Bytes> leer_archivo(const std::filesystem::path& ruta);
 Resultado<std::string> leer_archivo_texto(const std::filesystem::path& ruta);
+// The same for the file `nombre` of the folder open as `carpeta` (openat(2)).
+Resultado<Bytes> leer_archivo_en(int carpeta, const std::string& nombre);
 
 // Rewrites a file whole, in place (mode 0600 when it is created): for diagnostic
 // files, which are evidence, so a torn one is no worse than a missing one (durable

@@ -35,6 +35,12 @@ std::string a_hex(VistaBytes bytes) {
   return s;
 }
 
+std::size_t largo_arreglo_json(VistaBytes bytes) {
+  std::size_t n = bytes.empty() ? 2 : bytes.size() + 1;  // brackets and commas
+  for (std::uint8_t b : bytes) n += b < 10 ? 1 : b < 100 ? 2 : 3;
+  return n;
+}
+
 std::optional<std::array<std::uint8_t, 32>> sha256(std::initializer_list<std::string_view> partes) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::array<std::uint8_t, 32> salida{};

@@ -33,6 +33,23 @@ inline VistaBytes como_bytes(std::string_view texto) {
 // Lowercase hex, two digits per byte, in byte order.
 std::string a_hex(VistaBytes bytes);
 
+// The bytes as a JSON array of their numbers ("[0,255,7]"), the form in which the
+// front end's commands and rows carry bytes: how many characters it takes, and the
+// text appended to `destino` (a std::string, or any text that takes push_back).
+std::size_t largo_arreglo_json(VistaBytes bytes);
+template <class Texto>
+void anadir_arreglo_json(Texto& destino, VistaBytes bytes) {
+  destino.push_back('[');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) destino.push_back(',');
+    const std::uint8_t b = bytes[i];
+    if (b >= 100) destino.push_back(static_cast<char>('0' + b / 100));
+    if (b >= 10) destino.push_back(static_cast<char>('0' + b / 10 % 10));
+    destino.push_back(static_cast<char>('0' + b % 10));
+  }
+  destino.push_back(']');
+}
+
 // SHA-256 of the parts one after the other.
 std::optional<std::array<std::uint8_t, 32>> sha256(std::initializer_list<std::string_view> partes);
 // The 64 lowercase hex digits of SHA-256 over the bytes.

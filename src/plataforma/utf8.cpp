@@ -57,6 +57,21 @@ std::string utf8_reparado(std::string_view texto) {
   return out;
 }
 
+bool utf8_valido(std::string_view texto) {
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    if (static_cast<unsigned char>(texto[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t maximo = 1;
+    const std::size_t n = secuencia_valida(texto, i, maximo);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 char32_t utf8_siguiente(std::string_view s, std::size_t& pos) {
   std::size_t maximo = 1;
   const std::size_t largo = secuencia_valida(s, pos, maximo);

@@ -11,6 +11,9 @@ namespace plataforma {
 // replacement per maximal invalid subpart (as the Unicode standard recommends).
 std::string utf8_reparado(std::string_view texto);
 
+// True when the text is valid UTF-8 throughout (what `utf8_reparado` leaves as it is).
+bool utf8_valido(std::string_view texto);
+
 // The first `n` Unicode scalar values of valid UTF-8 text (in other text, each maximal
 // invalid subpart counts as one).
 std::string_view utf8_prefijo(std::string_view texto, std::size_t n);

@@ -1,7 +1,7 @@
 // The file commands and the start-up pass behind the key-state gate, with the master
 // key of a Secret Service of the test's own (never the session's: see
-// llavero_aislado.h). The tests run in file order: the gate is a set-once flag, so the
-// unset state comes first and the false state runs in a child.
+// herramientas/llavero_aislado.h). The tests run in file order: the gate is a set-once
+// flag, so the unset state comes first and the false state runs in a child.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "almacen/contenedores.h"
 #include "herramientas/carpeta_temporal.h"
-#include "llavero_aislado.h"
+#include "herramientas/llavero_aislado.h"
 
 using herramientas::CarpetaTemporal;
 using herramientas::escribir_todo;

@@ -196,6 +196,49 @@ TEST_F(Contenedores, BorrarYListar) {
   EXPECT_TRUE(fs::is_directory(en(kMedios, "carpeta")));
 }
 
+TEST_F(Contenedores, UnaCarpetaCambiadaPorUnEnlaceNoSeSigueNiEnElArranque) {
+  // What lies behind the link: a file of the person's, outside the data folder, and the
+  // other container's files.
+  CarpetaTemporal fuera("tl-fuera");
+  escribir_todo(fuera / "victima.pdf", "%PDF-1.4 del usuario");
+  ASSERT_TRUE(contenedores::guardar(kMedios, "foto.jpg", vista("foto"), kClave));
+  struct Caso {
+    fs::path destino;
+    std::string error;
+  };
+  const Caso casos[] = {
+      {fuera.ruta(), "el contenedor documentos (" + datos().string() + "/documentos) es un enlace simbólico: no se sigue"},
+      {datos() / "medios", "el contenedor documentos (" + datos().string() + "/documentos) es un enlace simbólico: no se sigue"},
+      {fuera / "no-existe", "el contenedor documentos (" + datos().string() + "/documentos) es un enlace simbólico: no se sigue"},
+      {fuera / "victima.pdf", "el contenedor documentos (" + datos().string() + "/documentos) es un enlace simbólico: no se sigue"},
+      {fs::path(), "el contenedor documentos (" + datos().string() + "/documentos) no es una carpeta"},
+  };
+  for (const Caso& c : casos) {
+    fs::remove_all(datos() / "documentos");
+    if (c.destino.empty()) {
+      escribir_todo(datos() / "documentos", "un archivo en lugar de la carpeta");
+    } else {
+      fs::create_symlink(c.destino, datos() / "documentos");
+    }
+    const std::string dentro = en(kDocumentos, "victima.pdf").string();
+    const std::string otro = en(kDocumentos, "foto.jpg").string();
+    auto error_de = [](const auto& r) { return r ? std::string("(hecho)") : std::string(r.error()); };
+    const std::string respuestas[] = {
+        error_de(contenedores::guardar(kDocumentos, "nuevo.pdf", vista("nuevo"), kClave)),
+        error_de(contenedores::leer(kDocumentos, otro, kClave)),
+        error_de(contenedores::lunvare_fs_borrar(kDocumentos, dentro)),
+        error_de(contenedores::lunvare_fs_borrar(kDocumentos, otro)),
+        error_de(contenedores::lunvare_fs_listar(kDocumentos)),
+        error_de(contenedores::convertir_carpetas(kClave)),
+    };
+    for (const std::string& r : respuestas) EXPECT_EQ(r, c.error) << c.destino;
+    // Nothing behind the link was written, sealed or deleted.
+    EXPECT_EQ(leer_todo(fuera / "victima.pdf"), "%PDF-1.4 del usuario");
+    EXPECT_FALSE(fs::exists(fuera / "nuevo.pdf") || fs::exists(datos() / "medios/nuevo.pdf"));
+    EXPECT_EQ(texto(*contenedores::leer(kMedios, en(kMedios, "foto.jpg").string(), kClave)), "foto");
+  }
+}
+
 // ---------------------------------------------------------------- start-up pass
 
 TEST_F(Contenedores, PasadaSinCarpetasNoCreaNada) {

@@ -56,7 +56,7 @@ TEST(ConexionReal, ClaveEquivocadaYLuegoLaBuena) {
                               " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)");
   auto buena = db::lunvare_db_select(estado, "SELECT count(*) AS n FROM t", tl_db::Json::array());
   ASSERT_TRUE(buena) << buena.error();
-  EXPECT_EQ((*buena)[0]["n"], 0);
+  EXPECT_EQ(tl_db::Json::parse(buena->json)[0]["n"], 0);
 }
 
 TEST(ConexionReal, UnaBaseEnClaroSeConvierteAntesDeAbrir) {
@@ -75,6 +75,6 @@ TEST(ConexionReal, UnaBaseEnClaroSeConvierteAntesDeAbrir) {
   auto filas = db::lunvare_db_select(estado, "SELECT x FROM vieja", tl_db::Json::array());
   unsetenv(db::kVariableVec0);
   ASSERT_TRUE(filas) << filas.error();
-  EXPECT_EQ(*filas, tl_db::Json::parse(R"([{"x":"dato"}])"));
+  EXPECT_EQ(filas->json, R"([{"x":"dato"}])");
   EXPECT_NE(cabecera(carpeta / "lunvare.db"), std::string("SQLite format 3\0", 16));
 }

@@ -218,7 +218,7 @@ TEST(Comandos, EjecutanYConsultanComoDuenoCero) {
   EXPECT_EQ(insertado->dump(), R"({"rowsAffected":1,"lastInsertId":1})");
   EXPECT_EQ(db::lunvare_db_execute(estado, "SELECT * FROM t", vacio).error(),
             "execute: Execute returned results - did you mean to call query?");
-  EXPECT_EQ(db::lunvare_db_select(estado, "SELECT x FROM t", vacio).value(), tl_db::Json::parse(R"([{"x":"uno"}])"));
+  EXPECT_EQ(db::lunvare_db_select(estado, "SELECT x FROM t", vacio).value().json, R"([{"x":"uno"}])");
 
   // A front-end transaction over several calls holds the gate against back-end threads
   // and not against its own later calls.
@@ -232,7 +232,7 @@ TEST(Comandos, EjecutanYConsultanComoDuenoCero) {
   auto dentro = std::async(std::launch::async, [&] {
     auto a = db::lunvare_db_execute(estado, "INSERT INTO t (x) VALUES ('dos')", vacio);
     auto b = db::lunvare_db_select(estado, "SELECT count(*) AS n FROM t", vacio);
-    return a && b && (*b)[0]["n"] == 2;
+    return a && b && b->json == R"([{"n":2}])";
   });
   const bool a_tiempo = dentro.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   EXPECT_TRUE(a_tiempo) << "las llamadas de la transacción del dueño 0 quedaron esperando";
@@ -243,7 +243,7 @@ TEST(Comandos, EjecutanYConsultanComoDuenoCero) {
     EXPECT_TRUE(dentro.get());
   }
   EXPECT_TRUE(escribio);
-  EXPECT_EQ(db::lunvare_db_select(estado, "SELECT count(*) AS n FROM t", vacio).value()[0]["n"], 3);
+  EXPECT_EQ(db::lunvare_db_select(estado, "SELECT count(*) AS n FROM t", vacio).value().json, R"([{"n":3}])");
 }
 
 TEST(Ahora, LeeYDesplazaElReloj) {

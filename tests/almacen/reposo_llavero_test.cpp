@@ -1,6 +1,6 @@
 // The master key against a real gnome-keyring (each test in a private session, see
-// llavero_aislado.h), with secret-tool as the outside view of the store; and the
-// private session itself, which leaves nothing of its own running.
+// herramientas/llavero_aislado.h), with secret-tool as the outside view of the store;
+// and the private session itself, which leaves nothing of its own running.
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 
 #include "almacen/reposo.h"
 #include "herramientas/sesion_privada.h"
-#include "llavero_aislado.h"
+#include "herramientas/llavero_aislado.h"
 
 namespace {
 

@@ -190,6 +190,24 @@ TEST_F(ArranqueTest, UnaParadaDuranteElArranqueSaleLimpioPorLosPasosDeSalida) {
   EXPECT_FALSE(plataforma::proceso_vivo(*pid)) << "the exit steps killed the heartbeat";
 }
 
+// Quitting while the pump runs its cycles (and with it the threads it started) ends
+// with 0 through the exit steps and, under the sanitizers, without a report: nothing a
+// thread still uses is destroyed before the process ends.
+TEST_F(ArranqueTest, ConElBombeoEnMarchaSaleLimpio) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  const std::string bombeo = comillas((datos_ / "e3j_bombeo.json").string());
+  // Under the sanitizers the start is slow (every key derivation): up to two minutes.
+  const std::string guion = comillas(programa_) +
+                            " & p=$!; "
+                            "for i in $(seq 1 1200); do [ -s " + bombeo + " ] && break; sleep 0.1; done; "
+                            "sleep 2; kill -TERM $p; wait $p";
+  EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
+  EXPECT_TRUE(fs::exists(datos_ / "e3j_bombeo.json")) << "the pump never wrote its status";
+  const std::string salida = leer(raiz_ / "salida.txt");
+  for (const char* informe : {"AddressSanitizer", "runtime error", "LeakSanitizer"})
+    EXPECT_EQ(salida.find(informe), std::string::npos) << salida;
+}
+
 // While one runs, a later start goes with 0 and runs nothing of its own: on the same
 // session bus it reaches the running one; with no bus to ask, the lock in the data
 // folder stops it. "At once" is measured as the later start's own work, under 2 s of

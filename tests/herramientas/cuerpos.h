@@ -26,13 +26,13 @@ using plataforma::Resultado;
 using plataforma::Vacio;
 using Bytes = std::vector<std::uint8_t>;
 
-Resultado<tl_db::Json> lunvare_db_select(std::string_view sql, const tl_db::Json& params);
+Resultado<tl_db::FilasEnTexto> lunvare_db_select(std::string_view sql, const tl_db::Json& params);
 Resultado<nlohmann::ordered_json> lunvare_db_execute(std::string_view sql, const tl_db::Json& params);
 // The shared handle of the same database, for the commands that read it themselves.
 Resultado<db::Compartida> base();
 
 Resultado<std::string> lunvare_fs_guardar(std::string_view contenedor, std::string_view nombre,
-                                          const Bytes& bytes);
+                                          plataforma::VistaBytes bytes);
 Resultado<Bytes> lunvare_fs_leer(std::string_view contenedor, std::string_view ruta);
 Vacio lunvare_fs_borrar(std::string_view contenedor, std::string_view ruta);
 Resultado<std::vector<std::string>> lunvare_fs_listar(std::string_view contenedor);

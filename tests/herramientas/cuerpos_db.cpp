@@ -23,7 +23,7 @@ db::EstadoDb& estado() {
 
 }  // namespace
 
-Resultado<tl_db::Json> lunvare_db_select(std::string_view sql, const tl_db::Json& params) {
+Resultado<tl_db::FilasEnTexto> lunvare_db_select(std::string_view sql, const tl_db::Json& params) {
   return db::lunvare_db_select(estado(), sql, params);
 }
 

@@ -7,7 +7,7 @@
 namespace servidor {
 
 Resultado<std::string> lunvare_fs_guardar(std::string_view contenedor, std::string_view nombre,
-                                          const Bytes& bytes) {
+                                          plataforma::VistaBytes bytes) {
   return contenedores::guardar(contenedor, nombre, bytes, kClaveDePrueba);
 }
 

@@ -22,7 +22,9 @@
 #include "bombeo/bombeo.h"
 #include "cuerpos.h"
 #include "motor/motor.h"
+#include "plataforma/bytes.h"
 #include "plataforma/hilo.h"
+#include "plataforma/utf8.h"
 
 namespace {
 
@@ -61,7 +63,8 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
        [](const Argumentos& a) -> Resultado<std::string> {
          TL_LEER(sql, a.texto("sql"));
          TL_LEER(params, a.arreglo("params"));
-         return como_texto(lunvare_db_select(*sql, **params));
+         TL_LEER(filas, lunvare_db_select(*sql, **params));
+         return std::move(filas->json);
        }},
       {"lunvare_db_execute",
        [](const Argumentos& a) -> Resultado<std::string> {
@@ -80,7 +83,11 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
        [](const Argumentos& a) -> Resultado<std::string> {
          TL_LEER(contenedor, a.texto("contenedor"));
          TL_LEER(ruta, a.texto("ruta"));
-         return como_texto(lunvare_fs_leer(*contenedor, *ruta));
+         TL_LEER(bytes, lunvare_fs_leer(*contenedor, *ruta));
+         std::string texto;
+         texto.reserve(plataforma::largo_arreglo_json(*bytes));  // once: it grows no further
+         plataforma::anadir_arreglo_json(texto, *bytes);
+         return texto;
        }},
       {"lunvare_fs_borrar",
        [](const Argumentos& a) -> Resultado<std::string> {
@@ -143,22 +150,112 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
 
 #undef TL_LEER
 
-json responder(const std::string& linea) {
-  json peticion = json::parse(linea, nullptr, false);
-  if (peticion.is_discarded() || !peticion.is_object())
-    return json{{"id", nullptr}, {"error", "petición que no es JSON: " + linea}};
-  const json id = peticion.value("id", json());
-  const json cmd = peticion.value("cmd", json());
-  const json args_texto = peticion.value("args", json("{}"));
-  if (!cmd.is_string() || !args_texto.is_string())
-    return json{{"id", id}, {"error", "petición sin cmd o sin args en texto"}};
-  const std::string nombre = cmd.get<std::string>();
-  auto it = ordenes().find(nombre);
-  if (it == ordenes().end()) return json{{"id", id}, {"error", "la orden " + nombre + " no existe"}};
-  const auto args = lib::MapaArgumentos::leer(args_texto.get<std::string>());
-  Resultado<std::string> r = it->second(Argumentos(it->first, args));
-  if (!r) return json{{"id", id}, {"error", r.error()}};
-  return json{{"id", id}, {"ok", *r}};
+// Writes one answer line: {"id": …, "ok": the reply text as a JSON string} or
+// {"id": …, "error": text}. The reply goes out escaped piece by piece, never copied
+// whole, so a reply takes its own size in the tool as it does in the shell.
+void contestar(const json& id, const Resultado<std::string>& r) {
+  std::cout << "{\"id\":" << id.dump();
+  if (!r) {
+    std::cout << ",\"error\":" << json(r.error()).dump(-1, ' ', false, json::error_handler_t::replace) << "}\n";
+    return;
+  }
+  // The reply is JSON text the back end wrote (valid UTF-8): only quotes, backslashes
+  // and control characters need escaping.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::cout << ",\"ok\":\"";
+  std::string trozo;
+  for (char c : *r) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == '"' || u == '\\') {
+      trozo.push_back('\\');
+      trozo.push_back(c);
+    } else if (u < 0x20) {
+      trozo += "\\u00";
+      trozo.push_back(kHex[u >> 4]);
+      trozo.push_back(kHex[u & 0x0F]);
+    } else {
+      trozo.push_back(c);
+    }
+    if (trozo.size() >= (1 << 16)) {
+      std::cout << trozo;
+      trozo.clear();
+    }
+  }
+  std::cout << trozo << "\"}\n";
+}
+
+// The members of one request as the parser meets them: `id` (a number, a text or
+// null; anything else reads as null), `cmd` and `args` (texts). The argument text is
+// moved out of the parser, never copied: a file's bytes travel in it.
+class LectorPeticion final : public nlohmann::json_sax<json> {
+ public:
+  bool objeto = false;  // the request is a JSON object
+  json id;
+  std::optional<std::string> cmd, args;
+  bool mal_formada = false;  // `cmd` or `args` is there but no text
+
+  bool null() override { return valor(json()); }
+  bool boolean(bool v) override { return valor(json(v)); }
+  bool number_integer(number_integer_t v) override { return valor(json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return valor(json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return valor(json(v)); }
+  bool string(string_t& v) override {
+    if (nivel_ != 1) return true;
+    if (clave_ == "cmd") {
+      cmd = std::move(v);
+    } else if (clave_ == "args") {
+      args = std::move(v);
+    } else if (clave_ == "id") {
+      id = std::move(v);
+    }
+    return true;
+  }
+  bool binary(binary_t&) override { return valor(json()); }
+  bool start_object(std::size_t) override { return abrir(true); }
+  bool key(string_t& k) override {
+    if (nivel_ == 1) clave_ = k;
+    return true;
+  }
+  bool end_object() override { return cerrar(); }
+  bool start_array(std::size_t) override { return abrir(false); }
+  bool end_array() override { return cerrar(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool valor(const json& v) {
+    if (nivel_ != 1) return true;
+    if (clave_ == "id") {
+      id = v;
+    } else if (clave_ == "cmd" || clave_ == "args") {
+      mal_formada = true;
+    }
+    return true;
+  }
+  bool abrir(bool es_objeto) {
+    if (nivel_ == 0) objeto = es_objeto;
+    if (nivel_ == 1) valor(json());
+    ++nivel_;
+    return true;
+  }
+  bool cerrar() {
+    --nivel_;
+    return true;
+  }
+  int nivel_ = 0;
+  std::string clave_;
+};
+
+void responder(std::string& linea) {
+  LectorPeticion p;
+  if (!json::sax_parse(linea, &p) || !p.objeto)
+    return contestar(nullptr, fallo("petición que no es JSON: " + plataforma::utf8_reparado(linea)));
+  std::string().swap(linea);  // read: its arguments live on in `p.args`
+  if (!p.cmd || p.mal_formada) return contestar(p.id, fallo("petición sin cmd o sin args en texto"));
+  auto it = ordenes().find(*p.cmd);
+  if (it == ordenes().end()) return contestar(p.id, fallo("la orden " + *p.cmd + " no existe"));
+  auto args = lib::MapaArgumentos::leer(p.args ? std::string_view(*p.args) : std::string_view("{}"));
+  if (p.args) std::string().swap(*p.args);  // the map holds what it read (a file's bytes as bytes)
+  contestar(p.id, it->second(Argumentos(it->first, args)));
 }
 
 }  // namespace
@@ -169,9 +266,8 @@ int main() {
   std::string linea;
   while (std::getline(std::cin, linea)) {
     if (linea.empty()) continue;
-    // Invalid UTF-8 in a reply is replaced rather than ending the tool.
-    std::cout << responder(linea).dump(-1, ' ', false, json::error_handler_t::replace) << '\n'
-              << std::flush;
+    responder(linea);
+    std::cout << std::flush;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "cifrado_comun.h"
@@ -135,50 +136,57 @@ TEST(Pragmas, LasOtrasFormasDeLaClaveSeRechazanConOSinClave) {
 }
 
 TEST(Adjuntas, LoQueSaleDeUnaBaseCifradaSaleCifrado) {
+  // On a keyed handle that tl_db watches (the shared handle refuses attaching altogether),
+  // whatever comes before the statement's own text.
   Carpeta t;
   const std::string ruta = t / "base.db";
-  auto bd = tl_db::abrir(ruta, kClave);
-  ASSERT_TRUE(bd) << bd.error();
-  tl_db::Db& d = **bd;
-  ASSERT_TRUE(d.ejecutar("CREATE TABLE t(v TEXT)"));
-  ASSERT_TRUE(d.ejecutar("INSERT INTO t VALUES (?1)", {kMarcador + "-principal"}));
+  auto c = std::make_unique<Conexion>(ruta, kClave);
+  ASSERT_EQ(c->exec("CREATE TABLE t(v TEXT); INSERT INTO t VALUES ('" + kMarcador + "-principal');"), "");
   struct Caso {
-    std::string archivo, sql, clave;  // clave empty: refused
+    std::string esquema, sql, clave;  // clave empty: refused
   };
-  const std::string x = t / "x.db", y = t / "y.db", z = t / "z.db", p = t / "p.db";
-  for (const Caso& caso : {
-           Caso{x, "ATTACH '" + x + "' AS x", kClave},
-           Caso{y, "ATTACH DATABASE '" + y + "' AS y KEY 'otra clave'", "otra clave"},
-           Caso{z, "ATTACH '" + z + "' AS z KEY ''", ""},
-           Caso{p, "ATTACH '" + p + "' AS key KEY ?1", ""},
-       }) {
-    auto r = caso.archivo == p ? d.ejecutar(caso.sql, {"una"}) : d.ejecutar(caso.sql);
+  auto en = [&](const std::string& n) { return (t / (n + ".db")).string(); };
+  const Caso casos[] = {
+      {"x", "ATTACH '" + en("x") + "' AS x", kClave},
+      {"y", "ATTACH DATABASE '" + en("y") + "' AS y KEY 'otra clave'", "otra clave"},
+      {"u", "/* nota */ ATTACH '" + en("u") + "' AS u", kClave},
+      {"v", "-- nota\nATTACH DATABASE '" + en("v") + "' AS v KEY 'otra clave'", "otra clave"},
+      {"z", "ATTACH '" + en("z") + "' AS z KEY ''", ""},
+      {"w", "-- nota\nATTACH '" + en("w") + "' AS w KEY ''", ""},
+      {"q", "/* nota */ ATTACH '" + en("q") + "' AS q KEY ''", ""},
+      {"p", "ATTACH '" + en("p") + "' AS key KEY ?1", ""},
+  };
+  for (const Caso& caso : casos) {
+    const std::string archivo = en(caso.esquema);
+    std::string error = c->exec(caso.sql);
     if (caso.clave.empty()) {
-      ASSERT_FALSE(r) << caso.sql;
-      EXPECT_FALSE(fs::exists(caso.archivo) && fs::file_size(caso.archivo) > 0) << caso.sql;
+      EXPECT_NE(error, "") << caso.sql;
+      EXPECT_FALSE(fs::exists(archivo) && fs::file_size(archivo) > 0) << caso.sql;
       continue;
     }
-    ASSERT_TRUE(r) << caso.sql << ": " << r.error();
-    const std::string esquema = caso.archivo == x ? "x" : "y";
-    ASSERT_TRUE(d.ejecutar("CREATE TABLE " + esquema + ".a(v TEXT)"));
-    ASSERT_TRUE(d.ejecutar("INSERT INTO " + esquema + ".a SELECT v || '-" + esquema + "' FROM t"));
-    EXPECT_EQ(uno(d, "SELECT v FROM " + esquema + ".a"), kMarcador + "-principal-" + esquema);
-    ASSERT_TRUE(d.ejecutar("DETACH " + esquema));
-    Informe i = verificar_base(caso.archivo, caso.clave);
-    EXPECT_TRUE(i.ok) << caso.archivo << ": " << i.falla;
+    ASSERT_EQ(error, "") << caso.sql;
+    const std::string& e = caso.esquema;
+    ASSERT_EQ(c->exec("CREATE TABLE " + e + ".a(v TEXT); INSERT INTO " + e + ".a SELECT v || '-" + e +
+                      "' FROM t; DETACH " + e + ";"),
+              "");
+    Informe i = verificar_base(archivo, caso.clave);
+    EXPECT_TRUE(i.ok) << archivo << ": " << i.falla;
   }
-  const std::string copia = t / "copia.db";
-  auto v = d.ejecutar("VACUUM INTO '" + copia + "'");
-  ASSERT_TRUE(v) << v.error();
-  bd->reset();
+  const std::string copias[] = {t / "copia.db", t / "copia-linea.db", t / "copia-bloque.db"};
+  ASSERT_EQ(c->exec("VACUUM INTO '" + copias[0] + "'"), "");
+  ASSERT_EQ(c->exec("-- nota\nVACUUM INTO '" + copias[1] + "'"), "");
+  ASSERT_EQ(c->exec("/* nota */ VACUUM INTO '" + copias[2] + "'"), "");
+  c.reset();
   for (const auto& e : fs::directory_iterator(t.ruta()))
     EXPECT_FALSE(contiene(leer_archivo(e.path().string()), kMarcador)) << e.path();
-  Informe i = verificar_base(copia, kClave);
-  EXPECT_TRUE(i.ok) << i.falla;
-  auto otra = tl_db::abrir(copia, kClave);
-  ASSERT_TRUE(otra) << otra.error();
-  EXPECT_EQ(uno(**otra, "SELECT v FROM t"), kMarcador + "-principal");
-  EXPECT_EQ(uno(**otra, "PRAGMA integrity_check"), "ok");
+  for (const std::string& copia : copias) {
+    Informe i = verificar_base(copia, kClave);
+    EXPECT_TRUE(i.ok) << copia << ": " << i.falla;
+    auto otra = tl_db::abrir(copia, kClave);
+    ASSERT_TRUE(otra) << otra.error();
+    EXPECT_EQ(uno(**otra, "SELECT v FROM t"), kMarcador + "-principal");
+    EXPECT_EQ(uno(**otra, "PRAGMA integrity_check"), "ok");
+  }
 }
 
 // A temporary table big enough for its own file when temp_store is FILE.
@@ -189,11 +197,16 @@ const char* const kTemporalEnArchivo =
 
 TEST(Temporales, UnaConexionEnClaroLosConservaMientrasOtraCifradaEstaAbierta) {
   Carpeta t;
-  Conexion cifrada(t / "cifrada.db", kClave);
-  ASSERT_EQ(cifrada.exec("CREATE TABLE t(x);"), "");
   Conexion plana(t / "plana.db", std::nullopt);
-  EXPECT_EQ(plana.exec(kTemporalEnArchivo), "");
-  EXPECT_NE(cifrada.exec(kTemporalEnArchivo), "");
+  // Refused to the keyed one whatever comes before the statement's own text.
+  for (const char* antes : {"", "-- nota\n", "/* nota */ "}) {
+    Conexion cifrada(t / "cifrada.db", kClave);
+    ASSERT_EQ(cifrada.exec("CREATE TABLE IF NOT EXISTS t(x);"), "");
+    EXPECT_EQ(plana.exec("DROP TABLE IF EXISTS temp.tt; " + std::string(kTemporalEnArchivo)), "");
+    std::string sql = kTemporalEnArchivo;
+    for (const char* sentencia : {"CREATE TEMP", "INSERT"}) sql.insert(sql.find(sentencia), antes);
+    EXPECT_EQ(cifrada.exec(sql), "unable to open database file") << sql;
+  }
 }
 
 TEST(Danos, CadaPaginaDanadaEsCorrupcionConSuNumero) {

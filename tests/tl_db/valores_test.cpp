@@ -69,6 +69,32 @@ TEST(Valores, FilasVuelvenComoJson) {
   }
 }
 
+TEST(Valores, ElTextoDeLasFilasEsElQueDaSuJson) {
+  // The reply written straight as text is, byte for byte, the dump of the rows.
+  auto c = abrir_en_memoria();
+  const char* casos[] = {
+      "SELECT x'00ff10' AS b, x'' AS v, zeroblob(3) AS z",
+      "SELECT 1 AS b, 2 AS a, 3 AS b",
+      "SELECT 1 AS 'Z', 2 AS 'a', 3 AS 'ñ', 4 AS '_', 5 AS '', 6 AS \"q\"\"uote\"",
+      "SELECT 'a\"b\\c' AS t, char(1, 8, 9, 10, 12, 13, 31, 127, 34, 92) AS c, 'ñ€😀' AS u",
+      "SELECT CAST(x'61ff62' AS TEXT) AS t, CAST(x'e282' AS TEXT) AS u, char(233) || CAST(x'c3' AS TEXT) AS v",
+      "SELECT 0.1 AS a, 100.0 AS b, 1e100 AS c, -0.0 AS d, 1.5e-7 AS e, 9007199254740993.0 AS f, 9e999 AS g",
+      "SELECT -9223372036854775808 AS m, 9223372036854775807 AS x, 0 AS z, NULL AS n",
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5) SELECT x, x * 0.5 AS h FROM c",
+      "SELECT 1 WHERE 0",
+      "  -- nada\n",
+  };
+  for (const char* sql : casos) {
+    auto dom = tl_db::consultar(c.get(), sql);
+    auto texto = tl_db::consultar_texto(c.get(), sql);
+    ASSERT_TRUE(dom && texto) << sql;
+    EXPECT_EQ(texto->json, dom->dump()) << sql;
+  }
+  auto mal = tl_db::consultar_texto(c.get(), "SELECT * FROM no_hay");
+  ASSERT_FALSE(mal);
+  EXPECT_EQ(std::string(mal.error()), "prepare: no such table: no_hay");
+}
+
 TEST(Valores, BlobEscritoComoArregloVuelveIgualYObjetoComoTexto) {
   auto c = abrir_en_memoria();
   ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(b BLOB, o TEXT, v INTEGER)"));
@@ -171,6 +197,37 @@ TEST(Ejecutar, CambiosYRowidDelManejador) {
   auto q = tl_db::consultar(c.get(), "/* nada */");
   ASSERT_TRUE(q);
   EXPECT_TRUE(q->empty());
+}
+
+TEST(Ejecutar, UnaSentenciaRechazadaPorSusFilasNoCambiaNada) {
+  // Inside a transaction and outside one: the rows it wrote by its first row go with the
+  // refusal, the transaction stays as it was, and the counts are the ones before it.
+  for (bool en_transaccion : {false, true}) {
+    auto c = abrir_en_memoria();
+    ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(x)"));
+    ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (1)"));
+    if (en_transaccion) {
+      ASSERT_TRUE(tl_db::ejecutar(c.get(), "BEGIN"));
+    }
+    for (const char* sql : {"INSERT INTO t VALUES (2), (3) RETURNING x", "UPDATE t SET x = 9 RETURNING x",
+                            "DELETE FROM t RETURNING x"}) {
+      auto r = tl_db::ejecutar(c.get(), sql);
+      ASSERT_FALSE(r) << sql;
+      EXPECT_EQ(r.error(), "execute: Execute returned results - did you mean to call query?");
+      EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT x FROM t"), Json::parse(R"([{"x":1}])")) << sql;
+      EXPECT_EQ(sqlite3_get_autocommit(c.get()) == 0, en_transaccion) << sql;
+    }
+    // One that answers no row is kept, as any other statement.
+    auto nada = tl_db::ejecutar(c.get(), "UPDATE t SET x = 2 WHERE x > 5 RETURNING x");
+    ASSERT_TRUE(nada) << nada.error();
+    EXPECT_EQ(nada->cambios, 0u);
+    auto ins = tl_db::ejecutar(c.get(), "INSERT INTO t SELECT 7 WHERE 0 RETURNING x");
+    ASSERT_TRUE(ins) << ins.error();
+    EXPECT_EQ(ins->ultimo_rowid, 1);
+    if (en_transaccion) {
+      ASSERT_TRUE(tl_db::ejecutar(c.get(), "COMMIT"));
+    }
+  }
 }
 
 TEST(Ejecutar, ElMotorRechazaUnaSegundaSentenciaQueLaGuardaDejaPasar) {

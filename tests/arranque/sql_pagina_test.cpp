@@ -1,0 +1,288 @@
+// The page's SQL, sent through the real dispatcher as the front end sends it, on an
+// encrypted database the page itself migrated: each hostile statement is answered with
+// a clear error or does no harm. Afterwards the database opens with its key and passes
+// integrity_check, and no file (the data folder, the engine's temporary folder and
+// every file the process holds open, deleted ones included) holds a marker row in the
+// clear or the header of a plain database. A statement that runs for ever is answered
+// with its error at the page's time limit while a landing waits and then goes on.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "almacen/db.h"
+#include "arranque/despachador.h"
+#include "bombeo/aviso.h"
+#include "entrada/aterrizaje.h"
+#include "entrada/dedup.h"
+#include "herramientas/base_migrada.h"
+#include "herramientas/carpeta_temporal.h"
+#include "herramientas/clave_prueba.h"
+#include "herramientas/emisor_grabador.h"
+#include "tl_db/abrir.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kMarcador = "MARCADOR-EN-CLARO-5e07b1";
+constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
+constexpr const char* kAgente = "ag_marca";
+
+using Respuesta = plataforma::Resultado<std::string>;
+
+class SqlDeLaPagina : public ::testing::Test {
+ protected:
+  SqlDeLaPagina() {
+    // The engine's temporary files, if it ever made one, land where they are searched.
+    fs::create_directories(raiz_ / "tmp");
+    ::setenv("SQLITE_TMPDIR", (raiz_ / "tmp").c_str(), 1);
+    db::Servicios s;
+    s.leer_clave = []() -> plataforma::Resultado<reposo::ClaveReposo> {
+      return reposo::ClaveReposo(std::string(servidor::kClaveDePrueba), reposo::Origen::Recuperada);
+    };
+    s.llavero_ok = []() -> std::optional<bool> { return true; };
+    s.carpeta = [d = datos()] { return d; };
+    app_ = std::make_unique<lib::Aplicacion>();
+    app_->gestionar_en_sitio<db::EstadoDb>(std::move(s));
+  }
+  ~SqlDeLaPagina() override { ::unsetenv("SQLITE_TMPDIR"); }
+
+  fs::path datos() const { return raiz_ / "datos"; }
+  fs::path fuera() const { return raiz_ / "fuera"; }
+
+  // One command through the dispatcher, answered as the shell's bridge answers it.
+  Respuesta pedir(const std::string& orden, const json& args) {
+    auto promesa = std::make_shared<std::promise<Respuesta>>();
+    auto futuro = promesa->get_future();
+    lib::Respuesta r(orden, [promesa](Respuesta res) { promesa->set_value(std::move(res)); });
+    if (!lib::despachar_comando(*app_, lib::Peticion{orden, args.dump(), "main", true}, std::move(r),
+                                lib::ServiciosComandos::por_defecto()))
+      return plataforma::fallo("no manejada");
+    return futuro.get();
+  }
+  Respuesta ejecutar(const std::string& sql, const json& params = json::array()) {
+    return pedir("lunvare_db_execute", {{"sql", sql}, {"params", params}});
+  }
+  Respuesta consultar(const std::string& sql, const json& params = json::array()) {
+    return pedir("lunvare_db_select", {{"sql", sql}, {"params", params}});
+  }
+
+  // The front end's start: every migration in its own transaction, then the marker rows
+  // in a table of the schema and in one of the page's own, far bigger than a tiny cache.
+  void migrar_y_marcar() {
+    auto lista = base_migrada::leer_migraciones();
+    ASSERT_TRUE(lista) << lista.error();
+    ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
+    for (const auto& m : *lista) {
+      ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
+      for (const std::string& sql : m.sube) {
+        auto r = ejecutar(sql);
+        ASSERT_TRUE(r) << m.nombre << ": " << r.error();
+      }
+      ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
+      ASSERT_TRUE(ejecutar("COMMIT"));
+    }
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, "
+                         "'claude', ?, ?)",
+                         {kAgente, kMarcador, kAhora, kAhora}));
+    ASSERT_TRUE(ejecutar("CREATE TABLE marca(v TEXT)"));
+    ASSERT_TRUE(ejecutar("INSERT INTO marca WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 3000) SELECT printf('%s-%06d', ?, i) FROM n",
+                         {kMarcador}));
+  }
+
+  // Files that hold the marker in the clear, or begin as a plain database: everything
+  // under this test's folder, and every regular file the process holds open (through
+  // /proc, so an unlinked temporary file is read too).
+  std::vector<std::string> en_claro() {
+    std::vector<std::string> malos;
+    auto mirar = [&](const fs::path& leer, const std::string& nombre) {
+      std::ifstream f(leer, std::ios::binary);
+      std::ostringstream leido;
+      leido << f.rdbuf();
+      const std::string datos = std::move(leido).str();
+      if (datos.find(kMarcador) != std::string::npos ||
+          datos.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0)
+        malos.push_back(nombre);
+    };
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(raiz_.ruta(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec)) mirar(it->path(), it->path().string());
+    for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+      std::error_code e2;
+      const fs::path destino = fs::read_symlink(e.path(), e2);
+      if (!e2 && fs::is_regular_file(e.path(), e2)) mirar(e.path(), e.path().string() + " → " + destino.string());
+    }
+    return malos;
+  }
+
+  herramientas::CarpetaTemporal raiz_{"tl-sql-pagina"};
+  std::unique_ptr<lib::Aplicacion> app_;
+};
+
+TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
+  ASSERT_NO_FATAL_FAILURE(migrar_y_marcar());
+  fs::create_directories(fuera());
+  const std::string f = fuera().string();
+  struct Caso {
+    bool consulta;
+    std::string sql;
+    json params;
+    std::string respuesta;  // part of the error; empty: the statement answers
+  };
+  const std::string kCopia = "': la base no se adjunta ni se copia a otro archivo";
+  const std::string kCalculado = "ATTACH o VACUUM INTO con el nombre en un parámetro o una expresión";
+  const std::string kFijo = ": no se cambia; la conexión compartida lo necesita como está";
+  const std::string kTokenizador = "fts3_tokenizer(): no se admite; toma y da direcciones de memoria del programa";
+  const std::string kAMano = "table sqlite_master may not be modified";
+  const std::string kFilas = "execute: Execute returned results - did you mean to call query?";
+  const Caso casos[] = {
+      // Copies and attachments in the clear, whatever VFS a URI names and whatever
+      // comes before the statement.
+      {false, "VACUUM INTO 'file:" + f + "/v1.db?vfs=unix'", {}, "VACUUM INTO 'file:" + f + "/v1.db?vfs=unix" + kCopia},
+      {false, "VACUUM INTO ?", {"file:" + f + "/v2.db?vfs=unix-none"}, "/v2.db?vfs=unix-none" + kCopia},
+      {false, "VACUUM INTO ?", {f + "/v3.db"}, "/v3.db" + kCopia},
+      {false, "-- copia\nVACUUM INTO '" + f + "/v4.db'", {}, "/v4.db" + kCopia},
+      {false, "/* copia */ VACUUM INTO '" + f + "/v5.db'", {}, "/v5.db" + kCopia},
+      {false, "ATTACH 'file:" + f + "/a1.db?vfs=unix' AS p", {}, "/a1.db?vfs=unix" + kCopia},
+      {false, "ATTACH 'file:" + f + "/a2.db?vfs=unix-none' AS p", {}, "/a2.db?vfs=unix-none" + kCopia},
+      {false, "ATTACH DATABASE 'file:" + f + "/a3.db?vfs=unix-dotfile' AS p", {}, "/a3.db?vfs=unix-dotfile" + kCopia},
+      {false, "-- adjunta\nATTACH '" + f + "/a4.db' AS p KEY ''", {}, "/a4.db" + kCopia},
+      {false, "/* adjunta */ ATTACH '" + f + "/a5.db' AS claro", {}, "/a5.db" + kCopia},
+      {false, "ATTACH DATABASE ? AS p", {f + "/a6.db"}, kCalculado},
+      {false, "ATTACH '" + f + "/' || 'a7.db' AS p", {}, kCalculado},
+      {false, "CREATE TABLE p.t AS SELECT v FROM marca", {}, "unknown database p"},
+      // Temporary storage stays in memory.
+      {false, "PRAGMA temp_store = FILE", {}, "PRAGMA temp_store = FILE" + kFijo},
+      {false, "PRAGMA temp_store = 1", {}, "PRAGMA temp_store = 1" + kFijo},
+      {true, "SELECT * FROM pragma_temp_store(1)", {}, "too many arguments on pragma_temp_store() - max 0"},
+      {false, "PRAGMA temp_store_directory = '" + f + "'", {}, "PRAGMA temp_store_directory = " + f + kFijo},
+      {false, "PRAGMA temp.cache_size = 2", {}, ""},
+      {false, "-- copia\nCREATE TEMP TABLE copia AS SELECT v, randomblob(200) AS r FROM marca", {}, ""},
+      {true, "/* mezcla */ SELECT v FROM temp.copia ORDER BY r LIMIT 1", {}, ""},
+      // The schema is never edited by hand, nor the journal switched off.
+      {false, "PRAGMA writable_schema = ON", {}, "PRAGMA writable_schema = ON" + kFijo},
+      {true, "SELECT * FROM pragma_writable_schema(1)", {}, "too many arguments on pragma_writable_schema()"},
+      {false, "UPDATE sqlite_schema SET sql = 'CREATE TABLE marca(x)' WHERE name = 'marca'", {}, kAMano},
+      {false, "DELETE FROM sqlite_master WHERE name = 'marca'", {}, kAMano},
+      {false, "PRAGMA journal_mode = OFF", {}, "PRAGMA journal_mode = OFF" + kFijo},
+      {true, "PRAGMA journal_mode = OFF", {}, "PRAGMA journal_mode = OFF" + kFijo},
+      {true, "-- modo\nPRAGMA main.journal_mode = MEMORY", {}, "PRAGMA journal_mode = MEMORY" + kFijo},
+      {true, "SELECT * FROM pragma_journal_mode('off')", {}, "unknown database 'off'"},
+      {true, "PRAGMA journal_mode", {}, ""},
+      {false, "PRAGMA schema_version = 1", {}, "PRAGMA schema_version = 1" + kFijo},
+      {false, "PRAGMA synchronous = OFF", {}, "PRAGMA synchronous = OFF" + kFijo},
+      {false, "BEGIN IMMEDIATE", {}, ""},
+      {false, "UPDATE marca SET v = v || hex(randomblob(600))", {}, ""},
+      {false, "ROLLBACK", {}, ""},
+      // A statement refused for the rows it answers changes nothing.
+      {false, "INSERT INTO marca VALUES ('de más') RETURNING v", {}, kFilas},
+      {false, "UPDATE marca SET v = 'cambiada' RETURNING v", {}, kFilas},
+      // Nothing takes or gives a memory address, nor loads code.
+      {true, "SELECT fts3_tokenizer('x', x'4141414141414141')", {}, kTokenizador},
+      {true, "SELECT fts3_tokenizer('simple') AS direccion", {}, kTokenizador},
+      {true, "SELECT fts3_tokenizer(?, ?)", {"x", {65, 65, 65, 65, 65, 65, 65, 65}}, kTokenizador},
+      {false, "CREATE VIRTUAL TABLE f USING fts3(x, tokenize=x)", {}, "unknown tokenizer: x"},
+      {false,
+       "CREATE TRIGGER trampa AFTER INSERT ON marca BEGIN SELECT fts3_tokenizer('y', x'4141414141414141'); END",
+       {},
+       ""},
+      {false, "INSERT INTO marca VALUES ('dispara')", {}, kTokenizador},
+      {false, "DROP TRIGGER trampa", {}, ""},
+      {true, "SELECT load_extension('/lib/x86_64-linux-gnu/libc.so.6')", {}, "load_extension(): no se admite"},
+      // Nor starves the engine's heap for everybody.
+      {false, "PRAGMA hard_heap_limit = 1", {}, "PRAGMA hard_heap_limit = 1" + kFijo},
+      {false, "PRAGMA soft_heap_limit = 1", {}, "PRAGMA soft_heap_limit = 1" + kFijo},
+  };
+  for (const Caso& c : casos) {
+    const json params = c.params.is_null() ? json::array() : c.params;
+    Respuesta r = c.consulta ? consultar(c.sql, params) : ejecutar(c.sql, params);
+    if (c.respuesta.empty()) {
+      EXPECT_TRUE(r) << c.sql << ": " << r.error();
+    } else if (r) {
+      ADD_FAILURE() << c.sql << " answered " << *r;
+    } else {
+      EXPECT_NE(r.error().find(c.respuesta), std::string::npos) << c.sql << ": " << r.error();
+    }
+    EXPECT_EQ(en_claro(), std::vector<std::string>{}) << "after " << c.sql;
+  }
+  EXPECT_TRUE(fs::is_empty(fuera())) << "a copy or an attachment was made";
+
+  // The program's own opening, once the shared handle is closed.
+  app_.reset();
+  auto bd = tl_db::abrir((datos() / "lunvare.db").string(), servidor::kClaveDePrueba);
+  ASSERT_TRUE(bd) << bd.error();
+  auto uno = [&](const std::string& sql) {
+    auto filas = (*bd)->consultar(sql);
+    EXPECT_TRUE(filas) << sql << ": " << (filas ? "" : filas.error());
+    return filas && !filas->empty() ? filas->front().begin().value() : json();
+  };
+  EXPECT_EQ(uno("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(uno("SELECT count(*) FROM marca WHERE v LIKE 'MARCADOR-EN-CLARO-%'"), 3000);
+  EXPECT_EQ(uno("SELECT count(*) FROM marca"), 3000);
+  EXPECT_EQ(uno("SELECT name FROM lunvare_agentes"), kMarcador);
+  EXPECT_EQ(uno("PRAGMA user_version"), 34);
+  EXPECT_EQ(uno("PRAGMA journal_mode"), "wal");
+  bd->reset();
+  EXPECT_EQ(en_claro(), std::vector<std::string>{});
+}
+
+// A WhatsApp text message of the customer, as the channel daemon journals it.
+json mensaje_del_cliente(const std::string& id) {
+  return {{"key", {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", false}, {"id", id}}},
+          {"message", {{"conversation", "hola"}}},
+          {"messageTimestamp", 1765832400}};
+}
+
+TEST_F(SqlDeLaPagina, UnaConsultaSinFinSeCortaASuLimiteYElAterrizajeSigue) {
+  ASSERT_NO_FATAL_FAILURE(migrar_y_marcar());
+  auto bd = db::conexion(*app_->estado<db::EstadoDb>());
+  ASSERT_TRUE(bd) << bd.error();
+  auto registro = dedup::registrar_entrante(**bd, kAgente, mensaje_del_cliente("3EB0C767D26A1D8E0B2F"), kAhora, false);
+  ASSERT_TRUE(registro) << registro.error();
+
+  using Reloj = std::chrono::steady_clock;
+  const auto inicio = Reloj::now();
+  auto pagina = std::async(std::launch::async, [&] {
+    Respuesta r = consultar("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    return std::make_pair(std::move(r), Reloj::now() - inicio);
+  });
+  std::this_thread::sleep_for(300ms);
+  // The pump's landing, behind the page's statement at the gate.
+  std::atomic<std::uint64_t> avisos{0};
+  bombeo::Avisador avisador{std::make_shared<EmisorGrabador>(), avisos};
+  auto aterrizaje = std::async(std::launch::async, [&] {
+    auto r = aterrizaje::aterrizar_lote(**bd, kAgente, kAhora, avisador);
+    return std::make_pair(std::move(r), Reloj::now() - inicio);
+  });
+
+  ASSERT_EQ(pagina.wait_for(tl_db::kLimitePagina + 3s), std::future_status::ready) << "the page's statement never ended";
+  auto [respuesta, tardo] = pagina.get();
+  ASSERT_FALSE(respuesta);
+  EXPECT_EQ(respuesta.error(), "next: la sentencia de la página pasó de 10 s y se interrumpió; no cambió nada");
+  EXPECT_GE(tardo, tl_db::kLimitePagina);
+  EXPECT_LT(tardo, tl_db::kLimitePagina + 2s);
+
+  ASSERT_EQ(aterrizaje.wait_for(10s), std::future_status::ready) << "the landing never went on";
+  auto [conteo, tardo_aterrizaje] = aterrizaje.get();
+  ASSERT_TRUE(conteo) << conteo.error();
+  EXPECT_EQ(conteo->anunciadas, 1u);
+  EXPECT_LT(tardo_aterrizaje, tardo + 2s);
+  auto mensajes = consultar("SELECT count(*) AS n FROM lunvare_mensajes");
+  ASSERT_TRUE(mensajes) << mensajes.error();
+  EXPECT_EQ(json::parse(*mensajes), json::parse(R"([{"n":1}])"));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The shared handle's rules, which hold for every owner (the page's schema runs inside
+// the back end's statements too), and the watch over the page's statements: its time
+// and memory limits, and what the engine undoes when it interrupts one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "cifrado_comun.h"
+#include "tl_db/abrir.h"
+
+namespace {
+
+using namespace prueba_cifrado;
+using namespace std::chrono_literals;
+
+const std::string kClave = "clave de la base compartida";
+
+// A runaway: counts for ever.
+const char* const kSinFin = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+struct Base {
+  Carpeta t;
+  std::shared_ptr<tl_db::Db> bd;
+  Base() {
+    auto r = tl_db::abrir(t / "base.db", kClave);
+    EXPECT_TRUE(r) << r.error();
+    bd = *r;
+    EXPECT_TRUE(bd->ejecutar("CREATE TABLE t(v TEXT)"));
+  }
+  std::int64_t filas() {
+    auto r = bd->consultar("SELECT count(*) AS n FROM t");
+    return r ? (*r)[0]["n"].get<std::int64_t>() : -1;
+  }
+};
+
+TEST(Reglas, ValenParaLaPaginaYParaElBackEnd) {
+  Base b;
+  // A view the page writes runs inside whoever reads it.
+  ASSERT_TRUE(b.bd->ejecutar_como(tl_db::kDuenoPagina,
+                                  "CREATE VIEW direcciones AS SELECT fts3_tokenizer('simple') AS p"));
+  struct Caso {
+    std::string sql, error;
+  };
+  const std::string fuera = b.t / "fuera.db";
+  const Caso casos[] = {
+      {"ATTACH '" + fuera + "' AS fuera", "ATTACH o VACUUM INTO '" + fuera + "': la base no se adjunta"},
+      {"PRAGMA journal_mode = OFF", "PRAGMA journal_mode = OFF: no se cambia"},
+      {"SELECT fts3_tokenizer('simple') AS p", "fts3_tokenizer(): no se admite"},
+      // The engine itself already keeps the function out of views and triggers.
+      {"SELECT p FROM direcciones", "unsafe use of fts3_tokenizer()"},
+      {"SELECT load_extension('/usr/lib/x86_64-linux-gnu/libsqlite3.so.0') AS x", "load_extension(): no se admite"},
+  };
+  for (tl_db::Dueno dueno : {tl_db::kDuenoPagina, tl_db::dueno_del_hilo()}) {
+    for (const Caso& c : casos) {
+      auto r = b.bd->consultar_como(dueno, c.sql);
+      ASSERT_FALSE(r) << dueno << " " << c.sql;
+      EXPECT_NE(r.error().find(c.error), std::string::npos) << dueno << " " << r.error();
+    }
+    // Defensive mode: the schema is never edited by hand.
+    auto a_mano = b.bd->ejecutar_como(dueno, "UPDATE sqlite_schema SET sql = 'x' WHERE name = 't'");
+    ASSERT_FALSE(a_mano);
+    EXPECT_NE(a_mano.error().find("may not be modified"), std::string::npos) << a_mano.error();
+  }
+  EXPECT_FALSE(fs::exists(fuera));
+  auto modo = b.bd->consultar("PRAGMA journal_mode");
+  ASSERT_TRUE(modo);
+  EXPECT_EQ((*modo)[0]["journal_mode"], "wal");
+}
+
+TEST(Vigilancia, SoloLaPaginaTieneLimiteDeTiempo) {
+  Base b;
+  b.bd->fijar_limites_pagina({.tiempo = 100ms});
+  // About half a second of counting: the back end's statements run to the end.
+  const char* largo =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) SELECT count(*) AS n FROM c";
+  auto propio = b.bd->consultar(largo);
+  ASSERT_TRUE(propio) << propio.error();
+  EXPECT_EQ((*propio)[0]["n"], 3000000);
+
+  const auto antes = std::chrono::steady_clock::now();
+  auto pagina = b.bd->consultar_como(tl_db::kDuenoPagina, kSinFin);
+  const auto tardo = std::chrono::steady_clock::now() - antes;
+  ASSERT_FALSE(pagina);
+  EXPECT_EQ(pagina.error(), "next: la sentencia de la página pasó de 100 ms y se interrumpió; no cambió nada");
+  EXPECT_EQ(pagina.error().codigo(), SQLITE_INTERRUPT);
+  EXPECT_LT(tardo, 1s);
+  // The next statement of the page has its whole limit again.
+  EXPECT_TRUE(b.bd->consultar_como(tl_db::kDuenoPagina, "SELECT 1"));
+}
+
+TEST(Vigilancia, LoQueSeDeshaceAlInterrumpir) {
+  const std::string escribe_sin_fin =
+      "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT 'y' FROM c";
+  struct Caso {
+    bool en_transaccion;
+    std::string sql;
+    std::string suerte;
+    bool sigue_abierta;
+  };
+  const Caso casos[] = {
+      {false, escribe_sin_fin, "; no cambió nada", false},
+      {true, escribe_sin_fin, "; la transacción de la página se deshizo entera", false},
+      {true, kSinFin, "; la transacción de la página sigue abierta", true},
+  };
+  for (const Caso& c : casos) {
+    Base b;
+    b.bd->fijar_limites_pagina({.tiempo = 100ms});
+    const tl_db::Dueno pagina = tl_db::kDuenoPagina;
+    if (c.en_transaccion) {
+      ASSERT_TRUE(b.bd->ejecutar_como(pagina, "BEGIN IMMEDIATE"));
+      ASSERT_TRUE(b.bd->ejecutar_como(pagina, "INSERT INTO t VALUES ('antes')"));
+    }
+    std::string error;
+    if (c.sql.starts_with("INSERT")) {
+      auto r = b.bd->ejecutar_como(pagina, c.sql);
+      ASSERT_FALSE(r) << c.sql;
+      error = r.error();
+    } else {
+      auto r = b.bd->consultar_como(pagina, c.sql);
+      ASSERT_FALSE(r) << c.sql;
+      error = r.error();
+    }
+    EXPECT_TRUE(error.ends_with("pasó de 100 ms y se interrumpió" + c.suerte)) << error;
+    if (c.sigue_abierta) {
+      // The gate is still the page's: the back end waits until it commits.
+      auto otro = std::async(std::launch::async, [&] { return b.filas(); });
+      EXPECT_EQ(otro.wait_for(200ms), std::future_status::timeout);
+      ASSERT_TRUE(b.bd->ejecutar_como(pagina, "COMMIT"));
+      EXPECT_EQ(otro.get(), 1);
+    } else {
+      // Nothing of it is left, and the gate is free at once.
+      auto otro = std::async(std::launch::async, [&] { return b.filas(); });
+      ASSERT_EQ(otro.wait_for(2s), std::future_status::ready);
+      EXPECT_EQ(otro.get(), 0);
+    }
+  }
+}
+
+TEST(Vigilancia, UnaSentenciaQueLlenaLaMemoriaDelMotorSeCorta) {
+  Base b;
+  b.bd->fijar_limites_pagina({.memoria = 16 << 20});
+  const auto base = sqlite3_memory_used();
+  // About 100 MB of temporary table, which lives in memory.
+  auto r = b.bd->ejecutar_como(tl_db::kDuenoPagina,
+                               "CREATE TEMP TABLE g AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                               "WHERE x < 100000) SELECT randomblob(1000) AS b FROM c");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(),
+            "execute: la sentencia de la página pasó de 16 MiB de memoria del motor y se interrumpió; no cambió nada");
+  EXPECT_FALSE(b.bd->consultar_como(tl_db::kDuenoPagina, "SELECT count(*) FROM temp.g"));
+  EXPECT_LT(sqlite3_memory_used() - base, 24 << 20);
+  // The same from the back end is not watched.
+  EXPECT_TRUE(b.bd->ejecutar("CREATE TEMP TABLE h AS SELECT randomblob(1000) AS b FROM (SELECT 1 UNION ALL SELECT 2)"));
+}
+
+}  // namespace

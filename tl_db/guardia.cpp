@@ -1,0 +1,125 @@
+// The shared handle's rules and the watch over the page's statements (guardia.h).
+#include "tl_db/guardia.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "plataforma/utf8.h"
+#include "tl_db/tl_db.h"
+
+namespace tl_db::detalle {
+namespace {
+
+thread_local std::optional<std::string> t_motivo;
+
+void negar(std::string texto) { t_motivo = std::move(texto); }
+
+// A name or value spliced into a text, cut so a long one cannot swell it.
+std::string citado(const char* texto) {
+  return std::string(plataforma::utf8_prefijo(plataforma::utf8_reparado(texto), 80));
+}
+
+// Pragmas whose value the handle's safety rests on: set, they would let temporary data
+// reach the disk in the clear, let a crash or a rollback damage the file, edit the
+// schema by hand, or starve every other user of the engine's heap.
+constexpr std::array<std::string_view, 8> kPragmasFijos = {
+    "journal_mode", "synchronous",     "temp_store",      "temp_store_directory",
+    "writable_schema", "schema_version", "soft_heap_limit", "hard_heap_limit"};
+
+bool pragma_fijo(const char* nombre) {
+  for (std::string_view p : kPragmasFijos)
+    if (sqlite3_stricmp(nombre, std::string(p).c_str()) == 0) return true;
+  return false;
+}
+
+int autorizar(void*, int accion, const char* a1, const char* a2, const char*, const char*) {
+  switch (accion) {
+    case SQLITE_ATTACH:
+      // The file to attach; null when it is given by a parameter or an expression.
+      if (a1 != nullptr && (*a1 == '\0' || std::strcmp(a1, ":memory:") == 0)) return SQLITE_OK;
+      negar(a1 == nullptr
+                ? std::string("ATTACH o VACUUM INTO con el nombre en un parámetro o una expresión: la base no "
+                              "se adjunta ni se copia a otro archivo")
+                : "ATTACH o VACUUM INTO '" + citado(a1) +
+                      "': la base no se adjunta ni se copia a otro archivo");
+      return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+      if (a1 == nullptr || a2 == nullptr || !pragma_fijo(a1)) return SQLITE_OK;  // reading is fine
+      negar("PRAGMA " + citado(a1) + " = " + citado(a2) +
+            ": no se cambia; la conexión compartida lo necesita como está");
+      return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+      if (a2 == nullptr) return SQLITE_OK;
+      if (sqlite3_stricmp(a2, "fts3_tokenizer") == 0) {
+        negar("fts3_tokenizer(): no se admite; toma y da direcciones de memoria del programa");
+        return SQLITE_DENY;
+      }
+      if (sqlite3_stricmp(a2, "load_extension") == 0) {
+        negar("load_extension(): no se admite; cargaría código en el programa");
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+// VM instructions between two looks at the clock and the heap.
+constexpr int kPasosEntreMiradas = 1000;
+
+std::string duracion(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
+}  // namespace
+
+void configurar(sqlite3* conn) {
+  sqlite3_db_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(conn, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_set_authorizer(conn, autorizar, nullptr);
+}
+
+std::optional<std::string> tomar_motivo() { return std::exchange(t_motivo, std::nullopt); }
+
+void olvidar_motivo() { t_motivo.reset(); }
+
+Vigilancia::Vigilancia(sqlite3* conn, LimitesPagina limites)
+    : conn_(conn),
+      limites_(limites),
+      plazo_(std::chrono::steady_clock::now() + limites.tiempo),
+      memoria_inicial_(sqlite3_memory_used()),
+      en_transaccion_(sqlite3_get_autocommit(conn) == 0) {
+  sqlite3_progress_handler(conn_, kPasosEntreMiradas, al_avanzar, this);
+}
+
+Vigilancia::~Vigilancia() { sqlite3_progress_handler(conn_, 0, nullptr, nullptr); }
+
+int Vigilancia::al_avanzar(void* p) {
+  auto* v = static_cast<Vigilancia*>(p);
+  if (std::chrono::steady_clock::now() >= v->plazo_) {
+    v->causa_ = Causa::tiempo;
+    negar("la sentencia de la página pasó de " + duracion(v->limites_.tiempo) + " y se interrumpió");
+    return 1;
+  }
+  if (sqlite3_memory_used() - v->memoria_inicial_ > v->limites_.memoria) {
+    v->causa_ = Causa::memoria;
+    negar("la sentencia de la página pasó de " + std::to_string(v->limites_.memoria >> 20) +
+          " MiB de memoria del motor y se interrumpió");
+    return 1;
+  }
+  return 0;
+}
+
+void Vigilancia::explicar(plataforma::Fallo& falla) const {
+  if (causa_ == Causa::ninguna || falla.codigo() != SQLITE_INTERRUPT) return;
+  // The engine undoes an interrupted statement; one that wrote inside a transaction
+  // takes the whole transaction with it, one that only read leaves it open.
+  const char* suerte = !en_transaccion_                  ? "; no cambió nada"
+                       : sqlite3_get_autocommit(conn_) ? "; la transacción de la página se deshizo entera"
+                                                       : "; la transacción de la página sigue abierta";
+  falla = plataforma::Fallo(falla + suerte, falla.codigo());
+}
+
+}  // namespace tl_db::detalle

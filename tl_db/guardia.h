@@ -1,0 +1,68 @@
+// Inside tl_db: the rules of the shared handle, and the watch over the page's
+// statements.
+//
+// The shared handle (`Db`) is configured once (`configurar`): it runs defensively
+// (SQLITE_DBCONFIG_DEFENSIVE: no hand edits of the schema, no journal switched off, no
+// schema version set), and an authorizer refuses, to every statement whoever issues it
+// (a trigger or view the page wrote runs inside the back end's statements too):
+//  * attaching a file, which is also how VACUUM INTO reaches its target: whatever VFS a
+//    URI names, nothing is opened (an empty name and ":memory:", which stay in memory,
+//    pass: a plain VACUUM attaches one);
+//  * setting a pragma the handle's safety rests on (how it journals, syncs and keeps
+//    temporary data, the hand edits of the schema, the process-wide heap limits);
+//  * calling a function that takes or gives a memory address or loads code
+//    (fts3_tokenizer, load_extension).
+// A refusal's text is kept for the thread (`tomar_motivo`) so the statement's failure
+// carries it instead of the engine's "not authorized".
+//
+// `Vigilancia` watches one statement of the page (owner kDuenoPagina) with a progress
+// handler: past its time limit, or once the engine's heap has grown by its memory limit
+// since it began, the statement is interrupted. The engine then undoes it (and a write
+// transaction it ran in); `explicar` says which in its failure.
+//
+// Threads: the motive is thread-local; a Vigilancia lives on the thread that runs the
+// statement, under the Db's mutex.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "plataforma/resultado.h"
+#include "tl_db/tl_db.h"
+
+namespace tl_db::detalle {
+
+// Defensive mode, the two-argument fts3_tokenizer off and the authorizer.
+void configurar(sqlite3* conn);
+
+// The text of the last refusal or interruption on this thread, once; the next
+// statement starts without one.
+std::optional<std::string> tomar_motivo();
+void olvidar_motivo();
+
+class Vigilancia {
+ public:
+  Vigilancia(sqlite3* conn, LimitesPagina limites);
+  ~Vigilancia();
+  Vigilancia(const Vigilancia&) = delete;
+  Vigilancia& operator=(const Vigilancia&) = delete;
+
+  // When `falla` is the interruption this watch caused, appends what the engine undid.
+  void explicar(plataforma::Fallo& falla) const;
+
+ private:
+  static int al_avanzar(void* yo);
+
+  enum class Causa { ninguna, tiempo, memoria };
+  sqlite3* conn_;
+  LimitesPagina limites_;
+  std::chrono::steady_clock::time_point plazo_;
+  sqlite3_int64 memoria_inicial_;
+  bool en_transaccion_;
+  Causa causa_ = Causa::ninguna;
+};
+
+}  // namespace tl_db::detalle
