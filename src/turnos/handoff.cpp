@@ -1,5 +1,9 @@
 #include "turnos/handoff.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "almacen/bitacora.h"
 #include "plataforma/bytes.h"
 #include "plataforma/utf8.h"
@@ -15,6 +19,39 @@ std::string recortado(std::string_view texto) {
   const std::string valido = plataforma::utf8_reparado(texto);
   return std::string(plataforma::recortar_blancos(valido));
 }
+
+// Keeps the notices of a settle until the hand-over that follows it has committed as
+// well: the page reads the conversation's list row when it hears of the notice
+// message, and that row must already say the conversation is manual.
+class AvisosRetenidos final : public avisos::Notificador {
+ public:
+  void avisar_actualizado(std::string_view conversacion_id, std::string_view mensaje_id) const override {
+    retenidos_.push_back({true, std::string(conversacion_id), std::string(mensaje_id)});
+  }
+  void avisar_mensaje(std::string_view conversacion_id, std::string_view mensaje_id) const override {
+    retenidos_.push_back({false, std::string(conversacion_id), std::string(mensaje_id)});
+  }
+  // Hands what was kept, in its order, to `destino` (may be null).
+  void soltar(const avisos::Notificador* destino) const {
+    if (destino != nullptr) {
+      for (const Retenido& r : retenidos_) {
+        if (r.actualizado) {
+          destino->avisar_actualizado(r.conversacion_id, r.mensaje_id);
+        } else {
+          destino->avisar_mensaje(r.conversacion_id, r.mensaje_id);
+        }
+      }
+    }
+    retenidos_.clear();
+  }
+
+ private:
+  struct Retenido {
+    bool actualizado;
+    std::string conversacion_id, mensaje_id;
+  };
+  mutable std::vector<Retenido> retenidos_;
+};
 
 }  // namespace
 
@@ -101,8 +138,9 @@ plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string
   if (!aviso) return fallo(aviso.error());
 
   plataforma::Resultado<std::string> resultado = fallo(std::string(cola::kTextoHandoff));
+  const AvisosRetenidos retenidos;
   if (!aviso->empty()) {
-    auto asentado = cola::asentar(bd, agente_id, conversacion_id, *aviso, turno, ahora, guarda, avisador);
+    auto asentado = cola::asentar(bd, agente_id, conversacion_id, *aviso, turno, ahora, guarda, &retenidos);
     if (asentado) {
       resultado = std::string(turno);
     } else {
@@ -110,6 +148,8 @@ plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string
     }
   }
   auto abierto = abrir_handoff(bd, agente_id, conversacion_id, std::nullopt, kOrigenAgente, motivo, ahora);
+  // The settled notice is committed whatever the opening gave: it is announced either way.
+  retenidos.soltar(avisador);
   if (!abierto) return fallo(abierto.error());
   bitacora::registrar_evento(bitacora::Nivel::INFO, "handoff_del_agente", {bitacora::booleano("con_aviso", !aviso->empty())});
   return resultado;

@@ -11,7 +11,7 @@
 //
 // Threads: safe from any thread; statements and transactions run as the calling
 // thread's owner. A notice's settle and the opening are two transactions, in that
-// order. Logs `handoff_del_agente` (INFO, `con_aviso`).
+// order; the page hears of the notice after both. Logs `handoff_del_agente` (INFO, `con_aviso`).
 //
 // Failures (whole texts): "sin azar del sistema: el handoff no se abre", "abrir
 // handoff: {}", "handoff vivo: {}", "el handoff no quedó abierto tras el INSERT",
@@ -72,7 +72,8 @@ plataforma::Resultado<Apertura> abrir_handoff_tx(sqlite3* conn, std::string_view
 // whatever the settle gave. The result is the settle's: the turn key when the notice
 // was settled, its failure text when it was not, and cola::kTextoHandoff when there
 // was no notice. A failing notice lookup or opening ends it with that text. A settled
-// notice is announced to `avisador` (may be null), as any settled reply.
+// notice is announced to `avisador` (may be null) once the opening has committed too
+// (or failed), so the page that reads the conversation with it finds it manual.
 plataforma::Resultado<std::string> derivar_del_agente(tl_db::Db& bd, std::string_view agente_id,
                                                       std::string_view conversacion_id, std::string_view resto,
                                                       std::string_view turno, std::string_view ahora,

@@ -138,7 +138,7 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
   }
 
   // Closed and opened again: everything done in the window is stored.
-  ASSERT_TRUE(programa->reiniciar(error)) << error;
+  ASSERT_TRUE(e2e::reiniciar(*programa, error)) << error;
   auto& s = programa->sesion();
   ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
   EXPECT_EQ(s.texto("[data-testid='marco-agente-nombre']"), "Atención y ventas");

@@ -2,7 +2,8 @@
 // database, filtered and searched; and, with the simulated channel daemon in place
 // of the real one, a customer message that shows up live, a reply written in the
 // composer that goes out through the daemon, and an automatic reply of the agent (a
-// stand-in claude CLI on the program's PATH) that shows up in the open conversation.
+// stand-in claude CLI on the program's PATH) that shows up in the open conversation,
+// as does the agent's hand-over to a person, which marks the conversation manual.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -347,6 +348,49 @@ TEST(Bandeja, LaRespuestaAutomaticaApareceEnLaConversacionAbiertaSinRecargar) {
       << s.ultimo_error() << filas(s, "SELECT estado, last_error FROM lunvare_outbox").dump();
   EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
   CAPTURAR(s, "bandeja-07-respuesta-automatica");
+}
+
+TEST(Bandeja, UnaDerivacionDelAgenteMarcaLaConversacionManualSinRecargar) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  const auto claude = claude_que_contesta("[PASAR_A_HUMANO] quiere hablar con el dueño");
+  std::unique_ptr<e2e::Programa> programa;
+  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  if (HasFatalFailure()) return;
+  auto& s = programa->sesion();
+  sql(s, "UPDATE lunvare_agente_config SET send_to_human_message = 'Te paso con una persona del equipo.' WHERE agente_id = ?",
+      {kAgente});
+
+  soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Quiero hablar con el dueño, por favor.");
+  ASSERT_TRUE(s.esperar(".fila-conversacion-abrir", 20s)) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.transcripto .burbuja').length === 1;"))
+      << s.ultimo_error();
+  EXPECT_FALSE(s.buscar(".fila-conversacion .marca-manual"));
+  ASSERT_TRUE(s.esperar("[data-testid='automatico-estado']")) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='automatico-estado']"), "La IA está contestando este hilo.");
+
+  // The agent hands the conversation over: its notice to the customer comes into the
+  // open conversation, and the very notice that brings it has the row say "manual".
+  ASSERT_TRUE(vigilar(s, 1, ".fila-conversacion .marca-manual")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return window.__enVivo.vista !== null;", 90s))
+      << "la fila no quedó manual: "
+      << filas(s, "SELECT automatic, (SELECT COUNT(*) FROM lunvare_handoff) AS derivaciones FROM lunvare_conversaciones").dump()
+      << "\n" << programa->registro();
+  const Json v = s.ejecutar("return window.__enVivo;").value_or(Json());
+  ASSERT_TRUE(v["aviso"].is_number()) << "manual without a notice: " << v.dump();
+  EXPECT_LE(v["vista"].get<double>() - v["aviso"].get<double>(), 2000);
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
+  ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.transcripto .burbuja-outbound').length === 1;", 5s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.ejecutar("return [...document.querySelectorAll('.transcripto .burbuja-outbound .burbuja-texto')]"
+                       ".map((e) => e.textContent);")
+                .value_or(Json()),
+            Json::array({"Te paso con una persona del equipo."}));
+  // The card beside it says so too.
+  EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"automatico\"]')?.dataset.automatico === 'no';", 5s))
+      << s.texto("[data-testid='automatico']");
+  EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
+  CAPTURAR(s, "bandeja-08-derivada-a-una-persona");
 }
 
 }  // namespace

@@ -178,12 +178,8 @@ TEST(Nube, ElFormularioDeComentariosYLosDialogosDeLosCanalesDeNube) {
   ASSERT_TRUE(s0->teclear("[data-testid='feedback-asunto']", "Ver el total del pedido"));
   ASSERT_TRUE(s0->teclear("[data-testid='feedback-detalle']", "Cuando el cliente pide varias cosas, me gustaría ver el total."));
   std::string error;
-  ASSERT_TRUE(e.programa->reiniciar(error)) << error;
+  ASSERT_TRUE(e2e::reiniciar(*e.programa, error)) << error;
   auto& s = e.programa->sesion();
-  ASSERT_TRUE(s.esperar("[data-testid='app-version']", 40s)) << s.ultimo_error();
-  // The update gate checks the feed at every start and covers the areas meanwhile.
-  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s))
-      << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid='area-feedback']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='feedback-contacto']")) << s.texto("main");
   EXPECT_EQ(s.ejecutar("return [document.querySelector('[data-testid=\"feedback-asunto\"]').value,"

@@ -1,9 +1,10 @@
 // The steps the window runs take before what each one checks, over a fresh
 // installation: the program started until its page has drawn and moved to the
-// activation, an agent with instructions written through the page's bridge (what opens
-// the working areas at the next measurement), and the agent frame of the
-// administration area opened with its sections loaded. Like the harness they answer
-// nothing or false, with the reason in `error`.
+// activation, the program closed and opened again until its page is usable, an agent
+// with instructions written through the page's bridge (what opens the working areas at
+// the next measurement), and the agent frame of the administration area opened with
+// its sections loaded. Like the harness they answer nothing or false, with the reason
+// in `error`.
 //
 // For the window runs' targets only: they use the program and the screenshots' folder
 // of the build (TL_PROGRAMA, TL_ARTEFACTOS).
@@ -23,24 +24,46 @@
 
 namespace e2e {
 
-// The program (`binario`, `entorno` as in Programa::arrancar) once its page has drawn,
-// the update gate has gone and the fresh installation's first measurement has moved it
-// to the activation: only then is any other area the test's to choose.
+// The page of a start, a restart or a reload, usable: drawn, and the update gate gone.
+// While the gate checks for a newer version (a few hundred milliseconds here, up to
+// 5 s) its layer covers the whole window, so a click sent before lands on it.
+inline bool esperar_pagina(Sesion& s, std::string& error) {
+  if (!s.esperar("[data-testid='app-version']", 40s) ||
+      !s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s)) {
+    error = s.ultimo_error();
+    return false;
+  }
+  return true;
+}
+
+// The program (`binario`, `entorno` as in Programa::arrancar) once its page is usable
+// and the fresh installation's first measurement has moved it to the activation: only
+// then is any other area the test's to choose.
 inline std::unique_ptr<Programa> abrir_instalacion_nueva(std::string& error, const std::string& binario = TL_PROGRAMA,
                                                           const std::string& entorno = "") {
   auto programa = Programa::arrancar(binario, TL_ARTEFACTOS, error, entorno);
   if (!programa) return nullptr;
   auto& s = programa->sesion();
-  if (!s.esperar("[data-testid='app-version']", 40s)) {
-    error = s.ultimo_error() + "\n" + programa->registro();
+  if (!esperar_pagina(s, error)) {
+    error += "\n" + programa->registro();
     return nullptr;
   }
-  if (!s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s) ||
-      !s.esperar_que("return document.querySelector('main')?.dataset.area === 'activacion';", 30s)) {
+  if (!s.esperar_que("return document.querySelector('main')?.dataset.area === 'activacion';", 30s)) {
     error = s.ultimo_error();
     return nullptr;
   }
   return programa;
+}
+
+// The program closed and opened again on the same installation, as a person does it,
+// until its page is usable (Programa::reiniciar; its session replaces the earlier one).
+inline bool reiniciar(Programa& programa, std::string& error) {
+  if (!programa.reiniciar(error)) return false;
+  if (!esperar_pagina(programa.sesion(), error)) {
+    error += "\n" + programa.registro();
+    return false;
+  }
+  return true;
 }
 
 struct Agente {
@@ -66,9 +89,8 @@ inline bool crear_agente(Sesion& s, const Agente& a, std::string& error) {
 // working areas are open, with its sections loaded. Also right after a start, a restart
 // or a reload: it waits for the page first.
 inline bool abrir_marco_agente(Sesion& s, std::string& error) {
-  if (!s.esperar("[data-testid='app-version']", 40s) ||
-      !s.esperar_que("return !document.querySelector('[data-testid=\"puerta-actualizacion\"]');", 20s) ||
-      !s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');", 30s) ||
+  if (!esperar_pagina(s, error)) return false;
+  if (!s.esperar_que("return !document.querySelector('[data-cerrada=\"si\"]');", 30s) ||
       !s.pulsar("[data-testid='area-administracion']") ||
       !s.esperar_que("return document.querySelector('[data-testid=\"marco-agente\"]')?.dataset.carga === 'listo';", 30s)) {
     error = s.ultimo_error();

@@ -164,9 +164,29 @@ class Sesion {
     }
   }
 
+  // Clicks the element; when the driver answers that something else would take the
+  // click, the reason also names what lies over the element's centre.
   bool pulsar(const std::string& css) {
     auto id = esperar(css);
-    return id && orden("POST", "/element/" + *id + "/click", Json::object());
+    if (!id) return false;
+    if (orden("POST", "/element/" + *id + "/click", Json::object())) return true;
+    if (error_.find("intercepted") != std::string::npos) {
+      const std::string causa = error_;
+      auto encima = ejecutar(
+          "const e = document.querySelector(arguments[0]);"
+          "if (!e) return 'nada';"
+          "const r = e.getBoundingClientRect();"
+          "const t = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+          "if (!t) return 'nada';"
+          "const nombre = (n) => n.tagName.toLowerCase() + (n.dataset.testid ? `[data-testid=${n.dataset.testid}]` : '')"
+          "  + (typeof n.className === 'string' && n.className ? '.' + n.className.trim().split(/\\s+/).join('.') : '');"
+          "const camino = [];"
+          "for (let n = t; n && n !== document.body && camino.length < 4; n = n.parentElement) camino.push(nombre(n));"
+          "return camino.join(' < ');",
+          Json::array({css}));
+      error_ = causa + " (sobre su centro: " + (encima && encima->is_string() ? encima->get<std::string>() : "?") + ")";
+    }
+    return false;
   }
 
   // Types `texto` into the element (WebDriver key codes such as "\uE007" for Enter).
@@ -288,7 +308,8 @@ class Programa {
   }
 
   // Ends the program and starts it again on the same HOME (data folder, keyring and
-  // bus stay): what a user sees after closing and opening the application.
+  // bus stay): what a user sees after closing and opening the application. Answers as
+  // soon as the new session is open; e2e::reiniciar (pasos.h) also waits for the page.
   bool reiniciar(std::string& error) {
     if (!sesion_id_.empty()) pedir("DELETE", base_ + "/session/" + sesion_id_, nullptr, 20);
     sesion_id_.clear();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <chrono>
+#include <future>
+#include <string>
 #include <vector>
 
 #include "herramientas/banco_turnos.h"
@@ -138,24 +140,53 @@ TEST(Abrir, UnFalloDeshaceLaFilaYElApagado) {
   EXPECT_EQ(e.automatic(), 1);
 }
 
-// The new-message notices a hand-over gives the page.
+// The new-message notices a hand-over gives the page, each with what another owner of
+// the database reads at that moment of the message and of its conversation, as the
+// page reads them when it hears of it. A notice given inside a transaction would find
+// the gate held: the read waits, and is only looked at again once the test is over.
 struct Oyente final : avisos::Notificador {
-  mutable std::vector<std::pair<std::string, std::string>> nuevos;
-  void avisar_mensaje(std::string_view c, std::string_view m) const override { nuevos.emplace_back(c, m); }
-  void avisar_actualizado(std::string_view, std::string_view) const override {}
+  tl_db::Db* bd = nullptr;
+  struct Aviso {
+    std::string conversacion, mensaje;
+    Json visto;  // {mensaje, automatic, abiertos}; null when the read did not answer
+  };
+  mutable std::vector<Aviso> nuevos;
+  mutable std::vector<std::future<Json>> lecturas;
+  mutable int actualizados = 0;
+
+  void avisar_mensaje(std::string_view conversacion, std::string_view mensaje) const override {
+    const std::string c(conversacion), m(mensaje);
+    lecturas.push_back(std::async(std::launch::async, [db = bd, c, m] {
+      auto r = db->consultar(
+          "SELECT (SELECT COUNT(*) FROM lunvare_mensajes WHERE id = ?1) AS mensaje, automatic, "
+          "(SELECT COUNT(*) FROM lunvare_handoff WHERE conversacion_id = ?2 AND resolved_at IS NULL) AS abiertos "
+          "FROM lunvare_conversaciones WHERE id = ?2",
+          Json::array({m, c}));
+      return r && r->size() == 1 ? (*r)[0] : Json();
+    }));
+    const bool listo = lecturas.back().wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    nuevos.push_back({c, m, listo ? lecturas.back().get() : Json()});
+  }
+  void avisar_actualizado(std::string_view, std::string_view) const override { ++actualizados; }
 };
 
 TEST(DelAgente, ConAvisoSeAsientaElAvisoYSeAbre) {
   Escena e;
   e.aviso("Te paso con una persona del equipo.");
   Oyente oyente;
+  oyente.bd = &e.b.bd();
   auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "pide factura", kTurno, kAhora, e.guarda(), &oyente);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, kTurno);
   const Json m = e.b.filas("SELECT id, content, automatic FROM lunvare_mensajes WHERE direction = 'outbound'");
   ASSERT_EQ(m.size(), 1u);
-  // The customer's notice shows in the open conversation like any reply.
-  EXPECT_EQ(oyente.nuevos, (std::vector<std::pair<std::string, std::string>>{{e.cv, m[0]["id"].get<std::string>()}}));
+  // The customer's notice shows in the open conversation like any reply, once, and
+  // only after the hand-over committed: the list row read with it is already manual.
+  ASSERT_EQ(oyente.nuevos.size(), 1u);
+  EXPECT_EQ(oyente.nuevos[0].conversacion, e.cv);
+  EXPECT_EQ(oyente.nuevos[0].mensaje, m[0]["id"]);
+  EXPECT_EQ(oyente.nuevos[0].visto, (Json{{"mensaje", 1}, {"automatic", 0}, {"abiertos", 1}}));
+  EXPECT_EQ(oyente.actualizados, 0);
   EXPECT_EQ(m[0]["content"], "Te paso con una persona del equipo.");  // the note is never sent
   EXPECT_EQ(m[0]["automatic"], 1);
   EXPECT_EQ(e.outbox(), 1u);
@@ -165,6 +196,29 @@ TEST(DelAgente, ConAvisoSeAsientaElAvisoYSeAbre) {
   EXPECT_EQ(e.automatic(), 0);
   EXPECT_NE(e.b.bitacora().find("handoff_del_agente"), std::string::npos);
   EXPECT_NE(e.b.bitacora().find("con_aviso=true"), std::string::npos) << e.b.bitacora();
+
+  // The same turn handed over again settles nothing new, so it announces nothing.
+  auto otra = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "pide factura", kTurno, kAhora, e.guarda(), &oyente);
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(oyente.nuevos.size(), 1u);
+  EXPECT_EQ(e.salientes(), 1u);
+}
+
+TEST(DelAgente, UnAvisoAsentadoSeAnunciaAunqueLaAperturaFalle) {
+  Escena e;
+  e.aviso("Te paso con una persona.");
+  e.b.ok("CREATE TRIGGER sin_handoff BEFORE INSERT ON lunvare_handoff BEGIN SELECT RAISE(ABORT, 'sin handoff'); END");
+  Oyente oyente;
+  oyente.bd = &e.b.bd();
+  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "x", kTurno, kAhora, e.guarda(), &oyente);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("abrir handoff: ", 0), 0u) << r.error();
+  EXPECT_NE(r.error().find("sin handoff"), std::string::npos) << r.error();
+  // The notice stays settled and the page hears of it; the conversation stays automatic.
+  EXPECT_EQ(e.salientes(), 1u);
+  ASSERT_EQ(oyente.nuevos.size(), 1u);
+  EXPECT_EQ(oyente.nuevos[0].visto, (Json{{"mensaje", 1}, {"automatic", 1}, {"abiertos", 0}}));
+  EXPECT_EQ(e.automatic(), 1);
 }
 
 TEST(DelAgente, SinAvisoNoSeEnviaNadaYLaTurnoParaCallado) {
@@ -189,10 +243,13 @@ TEST(DelAgente, SiLaRafagaCrecioSeAbreIgualYSeRehace) {
   Escena e;
   e.aviso("Te paso con una persona.");
   e.b.fila({.id = id_de("in_", 2), .jid = e.jid});
-  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "x", kTurno, kAhora, e.guarda());
+  Oyente oyente;
+  oyente.bd = &e.b.bd();
+  auto r = handoff::derivar_del_agente(e.b.bd(), e.b.agente, e.cv, "x", kTurno, kAhora, e.guarda(), &oyente);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), cola::kTextoRafaga);
   EXPECT_EQ(e.salientes(), 0u);
+  EXPECT_TRUE(oyente.nuevos.empty());
   EXPECT_EQ(e.abiertos().size(), 1u);
   EXPECT_EQ(e.automatic(), 0);
 }

@@ -135,6 +135,44 @@ describe('la bandeja con su ficha y su guía', () => {
     expect(nombre_en_ficha(d)).toBe('Ana');
   });
 
+  it('el aviso de una derivación deja la fila «manual» y el interruptor apagado sin releer la lista', async () => {
+    const m = await montar();
+    await agente(servidor, AG, 'Ventas');
+    await conversacion(servidor, { id: ANA, agente: AG, jid: jid_de(71), nombre: 'Ana', ultima: en(20) });
+    await conversacion(servidor, { id: BETO, agente: AG, jid: jid_de(72), nombre: 'Beto', ultima: en(10) });
+    await mensaje(servidor, { id: id_de('msg_', 71), conversacion: ANA, agente: AG, orden: 1, creado: en(20) });
+    const d = await m.montar();
+    await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
+    await hasta(() => expect(d.por(`conversacion-${ANA}`)).not.toBeNull());
+    await pulsar(d.por(`conversacion-${ANA}`)!.querySelector('button'));
+    await hasta(() => expect(d.por('automatico')?.dataset.automatico).toBe('si'));
+    const manual = (id: string) => d.por(`conversacion-${id}`)!.querySelector('.marca-manual') !== null;
+    expect(manual(ANA)).toBe(false);
+    const lecturas = () => servidor.sentencias().filter((q) => /c\.id ASC LIMIT/.test(q)).length;
+    const antes = lecturas();
+
+    // What the back end has committed when it announces the agent's notice: the
+    // notice, then the hand-over that switched the conversation off.
+    const derivar = async (conv: string, n: number, orden: number) => {
+      await mensaje(servidor, { id: id_de('msg_', n), conversacion: conv, agente: AG, orden, direction: 'outbound', automatic: true, creado: en(40) });
+      await servidor.sql('UPDATE lunvare_conversaciones SET automatic = 0, last_interaction_at = ? WHERE id = ?', [en(40), conv]);
+      servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: conv, mensajeId: id_de('msg_', n) });
+    };
+    await derivar(ANA, 72, 2);
+    await hasta(() => expect(manual(ANA)).toBe(true));
+    await hasta(() => expect(d.por('automatico')?.dataset.automatico).toBe('no'));
+    expect(d.por('automatico-estado')?.textContent).toBe('La IA no contesta este hilo: contestás vos.');
+    expect(d.por('automatico-cambiar')?.textContent).toBe('Encender la IA');
+    expect(lecturas()).toBe(antes);
+
+    // Another conversation's hand-over marks its own row; the open one's switch stays as it is.
+    servidor.ordenes.length = 0;
+    await derivar(BETO, 73, 1);
+    await hasta(() => expect(manual(BETO)).toBe(true));
+    await asentar();
+    expect(servidor.sentencias().filter((q) => /automatic_seq/.test(q))).toEqual([]);
+  });
+
   it('la guía se ve con la base vacía y deja su lugar cuando entra la primera conversación', async () => {
     const m = await montar();
     const d = await m.montar();

@@ -4,23 +4,20 @@
 // conversation list and re-reads the open conversation. A message the inbox sees come
 // in or go out in this conversation has the card read again quietly, so its message
 // count and last interaction stay those of the conversation beside it.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
 import { fecha_legible } from '../i18n/fechas';
 import type { CampoFicha, DatosFicha } from './ficha';
-import { usar_lectura } from './lectura';
+import { usar_lectura, usar_relectura, type MensajeVisto } from './lectura';
 import { numero_de_jid } from './numero';
 import type { PuertoFicha } from './puertos';
 
 export const LARGO_MAXIMO_NOMBRE = 120;
 const SIN_DETALLE = 'sin detalle';
 
-/** A message the inbox just showed (a new one is a new object). */
-export interface MensajeVisto {
-  conversacionId: string;
-}
+export type { MensajeVisto };
 
 export interface PropsFicha {
   conversacionId: string;
@@ -42,12 +39,7 @@ const detalle_de = (e: unknown) => texto_de_fallo(e) || SIN_DETALLE;
 export function FichaContacto({ conversacionId, puerto, refrescarLista, refrescarActiva, ultimoMensaje = null }: PropsFicha) {
   const { t, i18n } = useTranslation();
   const { lectura, fijarLectura, generacion, releer } = usar_lectura<DatosFicha>(conversacionId, puerto.leer, detalle_de);
-  const visto = useRef(ultimoMensaje);
-  useEffect(() => {
-    if (ultimoMensaje === visto.current) return;
-    visto.current = ultimoMensaje;
-    if (ultimoMensaje?.conversacionId === conversacionId) releer();
-  }, [ultimoMensaje, conversacionId, releer]);
+  usar_relectura(ultimoMensaje, conversacionId, releer);
   const [guardando, fijarGuardando] = useState<CampoFicha | null>(null);
   const [errorGuardar, fijarErrorGuardar] = useState<string | null>(null);
   const [editando, fijarEditando] = useState<CampoFicha | null>(null);

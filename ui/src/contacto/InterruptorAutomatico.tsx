@@ -1,12 +1,15 @@
 // InterruptorAutomatico: whether the AI agent answers this conversation. Switching it
 // off also asks the back end to cancel the reply being prepared (and it asks even when
 // the conversation was already off: a reply may still be under way); the answer of
-// that request is not used and its failure is ignored.
+// that request is not used and its failure is ignored. A message the inbox sees come in
+// or go out in this conversation has the state read again quietly: the agent's
+// hand-over to a person switches it off, and its notice to the customer is such a
+// message.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import type { AutomaticoConversacion } from './automatico';
-import { usar_lectura } from './lectura';
+import { usar_lectura, usar_relectura, type MensajeVisto } from './lectura';
 import type { CancelarMotor, PuertoAutomatico } from './puertos';
 
 export interface PropsAutomatico {
@@ -14,11 +17,19 @@ export interface PropsAutomatico {
   puerto: PuertoAutomatico;
   cancelarMotor: CancelarMotor;
   refrescarLista(): void;
+  ultimoMensaje?: MensajeVisto | null;
 }
 
-export function InterruptorAutomatico({ conversacionId, puerto, cancelarMotor, refrescarLista }: PropsAutomatico) {
+export function InterruptorAutomatico({
+  conversacionId,
+  puerto,
+  cancelarMotor,
+  refrescarLista,
+  ultimoMensaje = null,
+}: PropsAutomatico) {
   const { t } = useTranslation();
-  const { lectura, fijarLectura, generacion } = usar_lectura<AutomaticoConversacion>(conversacionId, puerto.leer);
+  const { lectura, fijarLectura, generacion, releer } = usar_lectura<AutomaticoConversacion>(conversacionId, puerto.leer);
+  usar_relectura(ultimoMensaje, conversacionId, releer);
   const [cambiando, fijarCambiando] = useState<boolean | null>(null);
   const [error, fijarError] = useState<string | null>(null);
 

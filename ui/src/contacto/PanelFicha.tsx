@@ -17,7 +17,7 @@ export interface PropsPanelFicha {
   refrescarLista(): void;
   /** Re-reads the open conversation's record (its title after a rename). */
   refrescarActiva(): void;
-  /** The last message the inbox saw come in or go out: the card reads its counts again. */
+  /** The last message the inbox saw come in or go out: the card reads its counts again, the switch its state. */
   ultimoMensaje?: MensajeVisto | null;
 }
 
@@ -37,6 +37,7 @@ export function PanelFicha(p: PropsPanelFicha) {
         puerto={p.puertoAutomatico}
         cancelarMotor={p.cancelarMotor}
         refrescarLista={p.refrescarLista}
+        ultimoMensaje={p.ultimoMensaje ?? null}
       />
     </div>
   );

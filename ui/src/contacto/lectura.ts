@@ -3,7 +3,8 @@
 // every later write of the block also takes, so an answer that a newer request has
 // overtaken changes nothing. `releer` reads again without showing the loading state
 // and without a generation of its own: a write or read started after it wins, and a
-// failure keeps what is shown.
+// failure keeps what is shown. `usar_relectura` has a block call `releer` whenever the
+// inbox shows a message come in or go out in its conversation.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos';
@@ -41,4 +42,19 @@ export function usar_lectura<T>(
   }, [conversacionId, leer]);
 
   return { lectura, fijarLectura, generacion, releer };
+}
+
+/** A message the inbox just showed (a new one is a new object). */
+export interface MensajeVisto {
+  conversacionId: string;
+}
+
+/** Calls `releer` each time `visto` is a new message of `conversacionId`. */
+export function usar_relectura(visto: MensajeVisto | null, conversacionId: string, releer: () => void): void {
+  const ultimo = useRef(visto);
+  useEffect(() => {
+    if (visto === ultimo.current) return;
+    ultimo.current = visto;
+    if (visto?.conversacionId === conversacionId) releer();
+  }, [visto, conversacionId, releer]);
 }
