@@ -8,7 +8,7 @@
 #    earlier findings), a test of its own.
 find_package(ICU REQUIRED COMPONENTS uc)
 
-tl_objetivo_fuzz(actualizaciones LIBS tl_lib_actualizador)
+tl_objetivo_fuzz(actualizaciones LIBS tl_lib_actualizador tl_propia_ajustes)
 tl_objetivo_fuzz(argumentos LIBS tl_lib_argumentos)
 tl_objetivo_fuzz(diario LIBS tl_cliente tl_clave_evento tl_actualizacion tl_inbound)
 tl_objetivo_fuzz(docx LIBS tl_docx)
