@@ -204,13 +204,12 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
     ASSERT_TRUE(s.pulsar("[data-testid='baldosa-whatsapp']")) << s.ultimo_error();
     // Open: the dialog holds the focus (its trap is in place) before its button is pressed.
     ASSERT_TRUE(s.esperar_que("return !!document.activeElement?.closest('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
-    // A press that lands while the step re-renders after the last close can be lost;
-    // a person presses again, and so does this test (and says so).
-    for (int intento = 0; intento < 3; ++intento) {
-      ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
-      if (s.esperar_que("return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado !== 'cerrado';", 3s))
-        break;
-      std::printf("«Generar código» pulsado otra vez (%d)\n", intento + 1);
+    // One press asks for the code.
+    ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+    if (!s.esperar_que("return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado !== 'cerrado';", 5s)) {
+      CAPTURAR(s, dialogo + "-pulsacion-perdida");
+      FAIL() << "la pulsación de «Generar código» no pidió nada (vez " << vez
+             << "): " << s.texto("[data-testid='modal-whatsapp']");
     }
     if (!s.esperar("[data-testid='whatsapp-vinculado']", 30s)) {
       CAPTURAR(s, dialogo + "-sin-vincular");
