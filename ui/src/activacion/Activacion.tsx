@@ -216,7 +216,7 @@ export function Activacion({ pasoCuenta, pasoCanales, puerto, avance, onListo, o
         ) : (
           <>
             <h3 className="activacion-titulo">{t(mostrado.titulo)}</h3>
-            <p>{t(mostrado.detalle)}</p>
+            <p data-testid="activacion-detalle">{t(mostrado.detalle, mostrado.valores)}</p>
           </>
         )}
         {cuerpo}

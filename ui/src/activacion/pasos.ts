@@ -2,7 +2,11 @@
 // are done, the percentage (the installation step always counts), whether all is
 // done, and which step "next" opens. An undetermined step never counts as done and is
 // visited like a pending one.
+//
+// A linked WhatsApp makes the channels step done whoever keeps what comes in; its text
+// says who does (the owner, by name) or that nothing comes into the inbox yet.
 import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
+import type { AtencionCanal } from './canales';
 
 export type ClavePaso = 'instalacion' | 'cuenta' | 'canales' | 'documentos' | 'agente';
 
@@ -13,6 +17,8 @@ export interface Paso {
   estado: EstadoPaso;
   /** translation key of the text for this state */
   detalle: string;
+  /** values of that text's placeholders */
+  valores?: Record<string, string>;
   abrible: boolean;
 }
 
@@ -24,14 +30,27 @@ const DETALLE: Record<EstadoPaso, string> = {
   no_se_sabe: 'detalleNoSeSabe',
 };
 
+const DETALLE_ATENCION: Record<AtencionCanal['tipo'], string> = {
+  guarda: 'detalleAtiende',
+  sin_dueno: 'detalleSinDueno',
+  dueno_borrado: 'detalleDuenoBorrado',
+  dueno_pausado: 'detalleDuenoPausado',
+};
+
+const PASOS_MEDIDOS = ['cuenta', 'canales', 'documentos', 'agente'] as const;
+
 export function lista_pasos(avance: AvanceActivacion): Paso[] {
-  const medido = (clave: Exclude<ClavePaso, 'instalacion'>): Paso => ({
-    clave,
-    titulo: `activacion.pasos.${clave}.titulo`,
-    estado: avance[clave],
-    detalle: `activacion.pasos.${clave}.${DETALLE[avance[clave]]}`,
-    abrible: true,
-  });
+  const medido = (clave: (typeof PASOS_MEDIDOS)[number]): Paso => {
+    const atencion = clave === 'canales' && avance.canales === 'hecho' ? avance.atencionCanal : null;
+    return {
+      clave,
+      titulo: `activacion.pasos.${clave}.titulo`,
+      estado: avance[clave],
+      detalle: `activacion.pasos.${clave}.${atencion ? DETALLE_ATENCION[atencion.tipo] : DETALLE[avance[clave]]}`,
+      valores: atencion && 'nombre' in atencion ? { nombre: atencion.nombre } : undefined,
+      abrible: true,
+    };
+  };
   return [
     {
       clave: 'instalacion',
@@ -83,5 +102,5 @@ export function siguiente(pasos: Paso[], abierto: ClavePaso | null): ClavePaso |
 
 /** Whether the progress carries at least one measured state. */
 export function algo_medido(avance: AvanceActivacion): boolean {
-  return Object.values(avance).some((e) => e !== 'no_se_sabe');
+  return PASOS_MEDIDOS.some((clave) => avance[clave] !== 'no_se_sabe');
 }
