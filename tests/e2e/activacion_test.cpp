@@ -63,22 +63,6 @@ std::string estado_paso(e2e::Sesion& s, const std::string& paso) {
 const std::string kSinDueno =
     "Hay un WhatsApp vinculado, pero todavía no lo atiende ningún agente: lo que te escriban no entra a la bandeja.";
 
-// Waits until the open channels step reads `detalle` and the WhatsApp tile's badge
-// reads `insignia`.
-bool esperar_canales(e2e::Sesion& s, const std::string& detalle, const std::string& insignia) {
-  return s.esperar_que("return document.querySelector('[data-testid=\"activacion-detalle\"]')?.textContent === " + Json(detalle).dump() +
-                           " && document.querySelector('[data-testid=\"baldosa-whatsapp\"] .canal-insignia')?.textContent === " +
-                           Json(insignia).dump() + ";",
-                       20s);
-}
-
-// The wizard's tab, its channels step open.
-bool abrir_canales(e2e::Sesion& s) {
-  return s.pulsar("[data-testid='area-activacion']") && s.esperar("[data-testid='paso-canales']", 20s) &&
-         mostrar(s, "[data-testid='activacion']", "start") && s.pulsar("[data-testid='paso-canales']") &&
-         s.esperar("[data-testid='baldosa-whatsapp']", 20s);
-}
-
 TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string base = TL_BASE_AUTENTICACION;
@@ -146,7 +130,7 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
       << s.ultimo_error();
   // Linked, but nobody keeps what comes in: the step's text, the badge and the warning
   // all say so.
-  ASSERT_TRUE(esperar_canales(s, kSinDueno, "Vinculado")) << s.texto("[data-testid='activacion']");
+  ASSERT_TRUE(e2e::esperar_canales(s, kSinDueno, "Vinculado")) << s.texto("[data-testid='activacion']");
   CAPTURAR(s, "activacion-05-canal-activo");
 
   // A document dropped on the documents step: the wizard's agent is made for it.
@@ -203,9 +187,9 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   ASSERT_TRUE(s.pulsar("[data-testid='vinculo-canal-vincular']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === true;", 20s))
       << s.ultimo_error();
-  ASSERT_TRUE(abrir_canales(s)) << s.ultimo_error();
-  ASSERT_TRUE(esperar_canales(s, "Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja como conversaciones de Servicio al cliente.",
-                              "Activo"))
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s, "Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja como conversaciones de Servicio al cliente.",
+                                   "Activo"))
       << s.texto("[data-testid='activacion']");
   EXPECT_FALSE(s.buscar("[data-testid='advertencia-whatsapp']"));
   CAPTURAR(s, "activacion-11-canal-atendido");
@@ -213,11 +197,11 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   // Its owner paused: linked still, and the step says nothing comes in, naming it.
   ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
   ASSERT_TRUE(s.pulsar("[data-testid^='pausar-']")) << s.ultimo_error();
-  ASSERT_TRUE(abrir_canales(s)) << s.ultimo_error();
-  ASSERT_TRUE(esperar_canales(s,
-                              "Hay un WhatsApp vinculado, pero su agente, Servicio al cliente, está pausado o en la papelera: "
-                              "lo que te escriban no entra a la bandeja.",
-                              "Vinculado"))
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s,
+                                   "Hay un WhatsApp vinculado, pero su agente, Servicio al cliente, está pausado o en la papelera: "
+                                   "lo que te escriban no entra a la bandeja.",
+                                   "Vinculado"))
       << s.texto("[data-testid='activacion']");
   EXPECT_EQ(s.texto("[data-testid='advertencia-whatsapp']"),
             "El canal es de Servicio al cliente, que está pausado o en la papelera: el transporte está detenido hasta que lo "

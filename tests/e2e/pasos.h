@@ -74,6 +74,23 @@ inline bool abrir_marco_agente(Sesion& s, std::string& error) {
   return true;
 }
 
+// The wizard's tab, its channels step open (a press on the open step keeps it).
+inline bool abrir_paso_canales(Sesion& s) {
+  return s.pulsar("[data-testid='area-activacion']") && s.esperar("[data-testid='paso-canales']", 20s) &&
+         s.ejecutar("document.querySelector('[data-testid=\"activacion\"]').scrollIntoView({block: 'start'}); return true;")
+             .has_value() &&
+         s.pulsar("[data-testid='paso-canales']") && s.esperar("[data-testid='baldosa-whatsapp']", 20s);
+}
+
+// Waits until the open channels step of the wizard reads `detalle` and the WhatsApp
+// tile's badge reads `insignia`.
+inline bool esperar_canales(Sesion& s, const std::string& detalle, const std::string& insignia) {
+  return s.esperar_que("return document.querySelector('[data-testid=\"activacion-detalle\"]')?.textContent === " + Json(detalle).dump() +
+                           " && document.querySelector('[data-testid=\"baldosa-whatsapp\"] .canal-insignia')?.textContent === " +
+                           Json(insignia).dump() + ";",
+                       20s);
+}
+
 // A file dropped on the documents' drop zone as a person's drag leaves it: `bytes` its
 // content, `nombre` its name, `tipo` the type the drag declares ("" for none).
 inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::string& bytes, const std::string& tipo = "") {

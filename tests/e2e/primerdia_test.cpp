@@ -131,6 +131,7 @@ bool esperar_css(e2e::Sesion& s, const std::string& css, std::chrono::millisecon
   return s.esperar_que("return !!document.querySelector(" + Json(css).dump() + ");", limite);
 }
 
+
 class PrimerDia : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
@@ -196,6 +197,9 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   datos.push_back(s.ejecutar("return document.querySelector('[data-testid=\"via-meta\"] .btn-enlace')?.textContent ?? '';")
                       .value_or(Json(""))
                       .get<std::string>());
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detallePendiente"),
+                                   revisor.texto(idioma, "activacion.canales.estado.inactivo")))
+      << s.texto("[data-testid='activacion']");
   revisar("canales");
   // The dialog covers the top bar: it is read in one theme, closed, and read again in
   // the other one.
@@ -224,6 +228,10 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   }
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"paso-canales\"]')?.dataset.estado === 'hecho';", 20s))
       << s.ultimo_error();
+  // Linked, with no agent to keep what comes in yet: the step says so, as the tile does.
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleSinDueno"),
+                                   revisor.texto(idioma, "activacion.canales.estado.vinculado")))
+      << s.texto("[data-testid='activacion']");
   revisar("canal-activo");
 
   // A document on the documents step.
@@ -391,6 +399,28 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   EXPECT_EQ(s.texto("[data-testid='marco-administrado']"), revisor.texto(idioma, "admin.marco.administrado", {{"nombre", segundo}}));
   ASSERT_TRUE(mostrar(s, "[data-testid='lista-agentes']"));
   revisar("agentes-segundo-administrado");
+
+  // Back in the wizard, the channels step says whether what comes in reaches the inbox:
+  // with the channel's owner paused, nothing does; resumed, it comes in as its
+  // conversations.
+  if (primero == nombre_agente) {
+    ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+    ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleDuenoPausado", {{"nombre", nombre_agente}}),
+                                     revisor.texto(idioma, "activacion.canales.estado.vinculado")))
+        << s.texto("[data-testid='activacion']");
+    EXPECT_EQ(s.texto("[data-testid='advertencia-whatsapp']"),
+              revisor.texto(idioma, "activacion.canales.avisos.duenoPausado", {{"nombre", nombre_agente}}));
+    revisar("canal-pausado");
+    ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+    ASSERT_TRUE(s.pulsar("[data-testid^='reanudar-']")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid^=\"reanudar-\"]');", 20s)) << s.ultimo_error();
+  }
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleAtiende", {{"nombre", nombre_agente}}),
+                                   revisor.texto(idioma, "activacion.canales.estado.activo")))
+      << s.texto("[data-testid='activacion']");
+  EXPECT_FALSE(s.buscar("[data-testid='advertencia-whatsapp']"));
+  revisar("canal-atendido");
 
   const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   std::printf("primer día en %s: %.1f s\n", idioma.c_str(), segundos);

@@ -381,10 +381,10 @@ export const zh: Catalogo = {
       canales: {
         titulo: '启用渠道',
         detalleHecho: '已绑定一个 WhatsApp：别人发来的消息会进入收件箱。',
-        detalleAtiende: '已绑定一个 WhatsApp：别人发来的消息会作为 {{nombre}} 的对话进入收件箱。',
+        detalleAtiende: '已绑定一个 WhatsApp：别人发来的消息会作为“{{nombre}}”的对话进入收件箱。',
         detalleSinDueno: '已绑定一个 WhatsApp，但还没有智能体接待它：别人发来的消息不会进入收件箱。',
         detalleDuenoBorrado: '已绑定一个 WhatsApp，但它所属的智能体已不存在：别人发来的消息不会进入收件箱。',
-        detalleDuenoPausado: '已绑定一个 WhatsApp，但它的智能体 {{nombre}} 已暂停或在回收站中：别人发来的消息不会进入收件箱。',
+        detalleDuenoPausado: '已绑定一个 WhatsApp，但它的智能体“{{nombre}}”已暂停或在回收站中：别人发来的消息不会进入收件箱。',
         detallePendiente: '绑定你用来回复客户的 WhatsApp。用手机扫描一个二维码即可。',
         detalleNoSeSabe: '无法询问 WhatsApp 会话是否已绑定，所以不确定。这不是你的安装出了问题。',
       },
