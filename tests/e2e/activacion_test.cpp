@@ -181,12 +181,7 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   // The agent takes the channel in its WhatsApp section: back in the wizard, the step
   // names it as the one whose conversations come in, and no warning is left.
   ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
-  ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s))
-      << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar("[data-testid='vinculo-canal-vincular']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === true;", 20s))
-      << s.ultimo_error();
+  ASSERT_TRUE(e2e::tomar_canal(s)) << s.ultimo_error();
   ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
   ASSERT_TRUE(e2e::esperar_canales(s, "Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja como conversaciones de Servicio al cliente.",
                                    "Activo"))

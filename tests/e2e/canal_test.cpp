@@ -71,6 +71,14 @@ class ArbolConSimulador {
   }
   fs::path programa() const { return raiz_ / "bin" / "programa" / "tovik-lunvare"; }
   fs::path guion() const { return raiz_ / "guion.json"; }
+  // The program of this tree on a fresh installation, the simulator following the script.
+  std::unique_ptr<e2e::Programa> abrir(std::string& error) const {
+    if (!fs::exists(programa())) {
+      error = "no se pudo preparar el árbol del programa";
+      return nullptr;
+    }
+    return e2e::abrir_instalacion_nueva(error, programa().string(), "TL_SIM_GUION=" + e2e::comillas(guion().string()));
+  }
 
  private:
   fs::path raiz_;
@@ -97,10 +105,8 @@ void escribe_el_cliente(const fs::path& canal, const char* archivo, const char* 
 TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDueno) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   ArbolConSimulador arbol;
-  ASSERT_TRUE(fs::exists(arbol.programa()));
   std::string error;
-  auto programa = e2e::abrir_instalacion_nueva(error, arbol.programa().string(),
-                                               "TL_SIM_GUION=" + e2e::comillas(arbol.guion().string()));
+  auto programa = arbol.abrir(error);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
 
@@ -192,10 +198,8 @@ TEST(CanalLocal, CadaVezQueSeReabreElDialogoUnaSolaPulsacionDeGenerarCodigoPideE
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   // Every request links at once, so each opening ends linked.
   ArbolConSimulador arbol(Json::parse(R"({"vincular":{"estado":"vinculado"},"qr":[{"estado":"vinculado"}]})"));
-  ASSERT_TRUE(fs::exists(arbol.programa()));
   std::string error;
-  auto programa = e2e::abrir_instalacion_nueva(error, arbol.programa().string(),
-                                               "TL_SIM_GUION=" + e2e::comillas(arbol.guion().string()));
+  auto programa = arbol.abrir(error);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
   ASSERT_TRUE(s.pulsar("[data-testid='paso-canales']")) << s.ultimo_error();

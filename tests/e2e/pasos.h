@@ -74,6 +74,16 @@ inline bool abrir_marco_agente(Sesion& s, std::string& error) {
   return true;
 }
 
+// The agent whose frame is open takes the WhatsApp channel in its WhatsApp section,
+// once the section has read the channel (its button enabled) and until the button says
+// it is taken (disabled).
+inline bool tomar_canal(Sesion& s) {
+  return s.pulsar("[data-testid='seccion-whatsapp-cabecera']") &&
+         s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s) &&
+         s.pulsar("[data-testid='vinculo-canal-vincular']") &&
+         s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === true;", 20s);
+}
+
 // The wizard's tab, its channels step open (a press on the open step keeps it).
 inline bool abrir_paso_canales(Sesion& s) {
   return s.pulsar("[data-testid='area-activacion']") && s.esperar("[data-testid='paso-canales']", 20s) &&

@@ -285,12 +285,7 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   revisar("agente-journey");
 
   // Its channel: the paired WhatsApp, taken by this agent, which lets messages in.
-  ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s))
-      << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar("[data-testid='vinculo-canal-vincular']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === true;", 20s))
-      << s.ultimo_error();
+  ASSERT_TRUE(e2e::tomar_canal(s)) << s.ultimo_error();
   // The engine panel finds the stand-in and its sign-in.
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"cli-resultado\"]')?.dataset.estado === 'disponible';", 30s))
       << s.ultimo_error();
