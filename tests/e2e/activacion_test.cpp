@@ -60,6 +60,9 @@ std::string estado_paso(e2e::Sesion& s, const std::string& paso) {
   return r && r->is_string() ? r->get<std::string>() : "";
 }
 
+const std::string kSinDueno =
+    "Hay un WhatsApp vinculado, pero todavía no lo atiende ningún agente: lo que te escriban no entra a la bandeja.";
+
 TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   const std::string base = TL_BASE_AUTENTICACION;
@@ -110,6 +113,8 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
 
   // WhatsApp through the pairing dialog: linked without an owner yet, which the step says.
   ASSERT_TRUE(s.esperar("[data-testid='baldosa-whatsapp']", 20s)) << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='activacion-detalle']"),
+            "Vinculá el WhatsApp desde el que atendés. Se escanea un código con el teléfono.");
   CAPTURAR(s, "activacion-03-canales");
   ASSERT_TRUE(s.pulsar("[data-testid='baldosa-whatsapp']")) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
@@ -122,6 +127,9 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   ASSERT_TRUE(mostrar(s, "[data-testid='advertencia-whatsapp']"));
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"paso-canales\"]')?.dataset.estado === 'hecho';", 20s))
       << s.ultimo_error();
+  // Linked, but nobody keeps what comes in: the step's text, the badge and the warning
+  // all say so.
+  ASSERT_TRUE(e2e::esperar_canales(s, kSinDueno, "Vinculado")) << s.texto("[data-testid='activacion']");
   CAPTURAR(s, "activacion-05-canal-activo");
 
   // A document dropped on the documents step: the wizard's agent is made for it.
@@ -168,6 +176,32 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   ASSERT_TRUE(s.pulsar("[data-testid='activacion-listo']"));
   ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'operacion';")) << s.ultimo_error();
   CAPTURAR(s, "activacion-10-bandeja");
+
+  // The agent takes the channel in its WhatsApp section: back in the wizard, the step
+  // names it as the one whose conversations come in, and no warning is left.
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  ASSERT_TRUE(e2e::tomar_canal(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s, "Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja como conversaciones de Servicio al cliente.",
+                                   "Activo"))
+      << s.texto("[data-testid='activacion']");
+  EXPECT_FALSE(s.buscar("[data-testid='advertencia-whatsapp']"));
+  CAPTURAR(s, "activacion-11-canal-atendido");
+
+  // Its owner paused: linked still, and the step says nothing comes in, naming it.
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  ASSERT_TRUE(s.pulsar("[data-testid^='pausar-']")) << s.ultimo_error();
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s,
+                                   "Hay un WhatsApp vinculado, pero su agente, Servicio al cliente, está pausado o en la papelera: "
+                                   "lo que te escriban no entra a la bandeja.",
+                                   "Vinculado"))
+      << s.texto("[data-testid='activacion']");
+  EXPECT_EQ(s.texto("[data-testid='advertencia-whatsapp']"),
+            "El canal es de Servicio al cliente, que está pausado o en la papelera: el transporte está detenido hasta que lo "
+            "actives o elijas otro agente.");
+  ASSERT_TRUE(mostrar(s, "[data-testid='advertencia-whatsapp']"));
+  CAPTURAR(s, "activacion-12-dueno-pausado");
 
   programa.reset();
   std::error_code ec;

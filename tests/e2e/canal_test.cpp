@@ -47,7 +47,9 @@ std::string trazo_esperado(const qr::MatrizQr& m) {
 // program finds ../../sidecar/canal.mjs beside itself, and a Node beside itself first.
 class ArbolConSimulador {
  public:
-  ArbolConSimulador() {
+  // By default the daemon offers one code and links once it is scanned.
+  explicit ArbolConSimulador(const Json& guion = {{"qr", Json::array({{{"estado", "vigente"}, {"qr", kTextoQr}, {"vence_en_ms", 60000}, {"qr_n", 1}}})},
+                                                  {"vincular", {{"estado", "ninguno"}}}}) {
     std::string plantilla = (fs::temp_directory_path() / "tl-e2e-canal-XXXXXX").string();
     if (::mkdtemp(plantilla.data()) == nullptr) return;
     raiz_ = plantilla;
@@ -61,9 +63,7 @@ class ArbolConSimulador {
     const fs::path sidecar = std::getenv("TL_SIDECAR") ? std::getenv("TL_SIDECAR") : "";
     fs::copy_file(sidecar / "canal-sim.mjs", raiz_ / "sidecar" / "canal.mjs", ec);
     for (const char* m : {"canal-protocolo.mjs", "canal-mapeo.mjs"}) fs::copy_file(sidecar / m, raiz_ / "sidecar" / m, ec);
-    std::ofstream(raiz_ / "guion.json") << Json{
-        {"qr", Json::array({{{"estado", "vigente"}, {"qr", kTextoQr}, {"vence_en_ms", 60000}, {"qr_n", 1}}})},
-        {"vincular", {{"estado", "ninguno"}}}}.dump();
+    std::ofstream(raiz_ / "guion.json") << guion.dump();
   }
   ~ArbolConSimulador() {
     std::error_code ec;
@@ -71,6 +71,14 @@ class ArbolConSimulador {
   }
   fs::path programa() const { return raiz_ / "bin" / "programa" / "tovik-lunvare"; }
   fs::path guion() const { return raiz_ / "guion.json"; }
+  // The program of this tree on a fresh installation, the simulator following the script.
+  std::unique_ptr<e2e::Programa> abrir(std::string& error) const {
+    if (!fs::exists(programa())) {
+      error = "no se pudo preparar el árbol del programa";
+      return nullptr;
+    }
+    return e2e::abrir_instalacion_nueva(error, programa().string(), "TL_SIM_GUION=" + e2e::comillas(guion().string()));
+  }
 
  private:
   fs::path raiz_;
@@ -97,10 +105,8 @@ void escribe_el_cliente(const fs::path& canal, const char* archivo, const char* 
 TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDueno) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   ArbolConSimulador arbol;
-  ASSERT_TRUE(fs::exists(arbol.programa()));
   std::string error;
-  auto programa = e2e::abrir_instalacion_nueva(error, arbol.programa().string(),
-                                               "TL_SIM_GUION=" + e2e::comillas(arbol.guion().string()));
+  auto programa = arbol.abrir(error);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
 
@@ -181,6 +187,53 @@ TEST(CanalLocal, ElDialogoMuestraElCodigoDelDaemonYElEscaneoVinculaElCanalDelDue
   EXPECT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"ficha-mensajes\"]')?.textContent === '2';", 30s))
       << s.texto("[data-testid='ficha-mensajes']");
   CAPTURAR(s, "canal-05-ficha-en-vivo");
+}
+
+// The pairing dialog opened again and again from the channels step while the page is
+// busy (long tasks on its thread, as a loaded computer makes them, and the step
+// measuring again after every close): each time one press of «Generar código» asks
+// for the code, whether it comes the moment the dialog is first drawn (in the same
+// task as the click that opens it) or as the driver's click once the button shows.
+TEST(CanalLocal, CadaVezQueSeReabreElDialogoUnaSolaPulsacionDeGenerarCodigoPideElCodigo) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  // Every request links at once, so each opening ends linked.
+  ArbolConSimulador arbol(Json::parse(R"({"vincular":{"estado":"vinculado"},"qr":[{"estado":"vinculado"}]})"));
+  std::string error;
+  auto programa = arbol.abrir(error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  ASSERT_TRUE(s.pulsar("[data-testid='paso-canales']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar("[data-testid='baldosa-whatsapp']", 20s)) << s.ultimo_error();
+  ASSERT_TRUE(s.ejecutar("window.__ocupada = setInterval(() => { const t = performance.now(); while (performance.now() - t < 40); }, 10);"
+                         "return true;"))
+      << s.ultimo_error();
+
+  const std::string estado = "return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado ?? 'sin diálogo';";
+  for (int vez = 0; vez < 8; ++vez) {
+    if (vez % 2 == 0) {
+      // The press at the dialog's first drawing, before the page draws anything else.
+      auto r = s.ejecutar("document.querySelector('[data-testid=\"baldosa-whatsapp\"]').click();"
+                          "const b = document.querySelector('[data-testid=\"whatsapp-generar\"]');"
+                          "if (!b) return false; b.click(); return true;");
+      ASSERT_TRUE(r && *r == true) << "vez " << vez << ": el diálogo no se dibujó con la pulsación en la baldosa " << s.ultimo_error();
+    } else {
+      ASSERT_TRUE(s.pulsar("[data-testid='baldosa-whatsapp']")) << s.ultimo_error();
+      ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+    }
+    if (!s.esperar_que("return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado !== 'cerrado';", 5s)) {
+      CAPTURAR(s, "canal-reabierto-pulsacion-perdida");
+      FAIL() << "vez " << vez << ": la pulsación de «Generar código» no pidió nada; el diálogo sigue en "
+             << s.ejecutar(estado).value_or(Json("?")).dump() << ": " << s.texto("[data-testid='modal-whatsapp']");
+    }
+    ASSERT_TRUE(s.esperar("[data-testid='whatsapp-vinculado']", 30s))
+        << "vez " << vez << ": " << s.texto("[data-testid='modal-whatsapp']");
+    ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-cerrar']")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
+  }
+  ASSERT_TRUE(s.ejecutar("clearInterval(window.__ocupada); return true;")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"baldosa-whatsapp\"]')?.dataset.estado === 'activo';", 20s))
+      << s.ultimo_error();
+  CAPTURAR(s, "canal-reabierto-vinculado");
 }
 
 }  // namespace

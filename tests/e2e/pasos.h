@@ -134,6 +134,33 @@ inline std::optional<fs::path> programa_con_canal_simulado(const fs::path& raiz,
   return programa;
 }
 
+// The agent whose frame is open takes the WhatsApp channel in its WhatsApp section,
+// once the section has read the channel (its button enabled) and until the button says
+// it is taken (disabled).
+inline bool tomar_canal(Sesion& s) {
+  return s.pulsar("[data-testid='seccion-whatsapp-cabecera']") &&
+         s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s) &&
+         s.pulsar("[data-testid='vinculo-canal-vincular']") &&
+         s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === true;", 20s);
+}
+
+// The wizard's tab, its channels step open (a press on the open step keeps it).
+inline bool abrir_paso_canales(Sesion& s) {
+  return s.pulsar("[data-testid='area-activacion']") && s.esperar("[data-testid='paso-canales']", 20s) &&
+         s.ejecutar("document.querySelector('[data-testid=\"activacion\"]').scrollIntoView({block: 'start'}); return true;")
+             .has_value() &&
+         s.pulsar("[data-testid='paso-canales']") && s.esperar("[data-testid='baldosa-whatsapp']", 20s);
+}
+
+// Waits until the open channels step of the wizard reads `detalle` and the WhatsApp
+// tile's badge reads `insignia`.
+inline bool esperar_canales(Sesion& s, const std::string& detalle, const std::string& insignia) {
+  return s.esperar_que("return document.querySelector('[data-testid=\"activacion-detalle\"]')?.textContent === " + Json(detalle).dump() +
+                           " && document.querySelector('[data-testid=\"baldosa-whatsapp\"] .canal-insignia')?.textContent === " +
+                           Json(insignia).dump() + ";",
+                       20s);
+}
+
 // A file dropped on the documents' drop zone as a person's drag leaves it: `bytes` its
 // content, `nombre` its name, `tipo` the type the drag declares ("" for none).
 inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::string& bytes, const std::string& tipo = "") {

@@ -131,6 +131,7 @@ bool esperar_css(e2e::Sesion& s, const std::string& css, std::chrono::millisecon
   return s.esperar_que("return !!document.querySelector(" + Json(css).dump() + ");", limite);
 }
 
+
 class PrimerDia : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
@@ -196,6 +197,9 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   datos.push_back(s.ejecutar("return document.querySelector('[data-testid=\"via-meta\"] .btn-enlace')?.textContent ?? '';")
                       .value_or(Json(""))
                       .get<std::string>());
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detallePendiente"),
+                                   revisor.texto(idioma, "activacion.canales.estado.inactivo")))
+      << s.texto("[data-testid='activacion']");
   revisar("canales");
   // The dialog covers the top bar: it is read in one theme, closed, and read again in
   // the other one.
@@ -204,13 +208,12 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
     ASSERT_TRUE(s.pulsar("[data-testid='baldosa-whatsapp']")) << s.ultimo_error();
     // Open: the dialog holds the focus (its trap is in place) before its button is pressed.
     ASSERT_TRUE(s.esperar_que("return !!document.activeElement?.closest('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
-    // A press that lands while the step re-renders after the last close can be lost;
-    // a person presses again, and so does this test (and says so).
-    for (int intento = 0; intento < 3; ++intento) {
-      ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
-      if (s.esperar_que("return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado !== 'cerrado';", 3s))
-        break;
-      std::printf("«Generar código» pulsado otra vez (%d)\n", intento + 1);
+    // One press asks for the code.
+    ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-generar']")) << s.ultimo_error();
+    if (!s.esperar_que("return document.querySelector('[data-testid=\"modal-whatsapp\"]')?.dataset.estado !== 'cerrado';", 5s)) {
+      CAPTURAR(s, dialogo + "-pulsacion-perdida");
+      FAIL() << "la pulsación de «Generar código» no pidió nada (vez " << vez
+             << "): " << s.texto("[data-testid='modal-whatsapp']");
     }
     if (!s.esperar("[data-testid='whatsapp-vinculado']", 30s)) {
       CAPTURAR(s, dialogo + "-sin-vincular");
@@ -225,6 +228,10 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   }
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"paso-canales\"]')?.dataset.estado === 'hecho';", 20s))
       << s.ultimo_error();
+  // Linked, with no agent to keep what comes in yet: the step says so, as the tile does.
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleSinDueno"),
+                                   revisor.texto(idioma, "activacion.canales.estado.vinculado")))
+      << s.texto("[data-testid='activacion']");
   revisar("canal-activo");
 
   // A document on the documents step.
@@ -278,12 +285,7 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   revisar("agente-journey");
 
   // Its channel: the paired WhatsApp, taken by this agent, which lets messages in.
-  ASSERT_TRUE(s.pulsar("[data-testid='seccion-whatsapp-cabecera']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === false;", 20s))
-      << s.ultimo_error();
-  ASSERT_TRUE(s.pulsar("[data-testid='vinculo-canal-vincular']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"vinculo-canal-vincular\"]')?.disabled === true;", 20s))
-      << s.ultimo_error();
+  ASSERT_TRUE(e2e::tomar_canal(s)) << s.ultimo_error();
   // The engine panel finds the stand-in and its sign-in.
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"cli-resultado\"]')?.dataset.estado === 'disponible';", 30s))
       << s.ultimo_error();
@@ -392,6 +394,28 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   EXPECT_EQ(s.texto("[data-testid='marco-administrado']"), revisor.texto(idioma, "admin.marco.administrado", {{"nombre", segundo}}));
   ASSERT_TRUE(mostrar(s, "[data-testid='lista-agentes']"));
   revisar("agentes-segundo-administrado");
+
+  // Back in the wizard, the channels step says whether what comes in reaches the inbox:
+  // with the channel's owner paused, nothing does; resumed, it comes in as its
+  // conversations.
+  if (primero == nombre_agente) {
+    ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+    ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleDuenoPausado", {{"nombre", nombre_agente}}),
+                                     revisor.texto(idioma, "activacion.canales.estado.vinculado")))
+        << s.texto("[data-testid='activacion']");
+    EXPECT_EQ(s.texto("[data-testid='advertencia-whatsapp']"),
+              revisor.texto(idioma, "activacion.canales.avisos.duenoPausado", {{"nombre", nombre_agente}}));
+    revisar("canal-pausado");
+    ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+    ASSERT_TRUE(s.pulsar("[data-testid^='reanudar-']")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid^=\"reanudar-\"]');", 20s)) << s.ultimo_error();
+  }
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleAtiende", {{"nombre", nombre_agente}}),
+                                   revisor.texto(idioma, "activacion.canales.estado.activo")))
+      << s.texto("[data-testid='activacion']");
+  EXPECT_FALSE(s.buscar("[data-testid='advertencia-whatsapp']"));
+  revisar("canal-atendido");
 
   const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   std::printf("primer día en %s: %.1f s\n", idioma.c_str(), segundos);

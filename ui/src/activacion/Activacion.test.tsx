@@ -65,10 +65,45 @@ async function agente(id: string, creado: string, contexto: string, activo = 1) 
   );
 }
 
+/** An agent with instructions that owns the channel (paused when `activo` is 0). */
+async function dueno(id: string, activo: number) {
+  await agente(id, T, 'Vendemos muebles.', activo);
+  await servidor.sql("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', ?, ?, ?)", [id, T, T]);
+}
+
 const porcentaje = () => d.por('activacion-porcentaje')?.textContent;
 const insignia = (paso: string) => d.por(`paso-${paso}`)?.querySelector('.activacion-insignia')?.textContent;
 
 describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
+  // The channels step in each state it can be in: its text, the WhatsApp tile and the
+  // owner warning say the same about whether what comes in reaches the inbox.
+  it.each<[string, { vinculado: boolean }, (() => Promise<void>) | null, string, string, string | null]>([
+    ['vinculado sin dueño', { vinculado: true }, null,
+      'Hay un WhatsApp vinculado, pero todavía no lo atiende ningún agente: lo que te escriban no entra a la bandeja.',
+      'Vinculado', 'Falta elegir qué agente atiende este canal.'],
+    ['vinculado con dueño activo', { vinculado: true }, async () => dueno('a1', 1),
+      'Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja como conversaciones de Agente a1.', 'Activo', null],
+    ['vinculado con dueño pausado', { vinculado: true }, async () => dueno('a1', 0),
+      'Hay un WhatsApp vinculado, pero su agente, Agente a1, está pausado o en la papelera: lo que te escriban no entra a la bandeja.',
+      'Vinculado', 'El canal es de Agente a1, que está pausado o en la papelera'],
+    ['sin vincular, con dueño', { vinculado: false }, async () => dueno('a1', 1),
+      'Vinculá el WhatsApp desde el que atendés. Se escanea un código con el teléfono.', 'Inactivo', null],
+  ])('el paso de los canales %s dice lo que pasa con los mensajes', async (_caso, estado, preparar, detalle, insigniaWhatsapp, aviso) => {
+    transporte = estado;
+    await base();
+    await preparar?.();
+    await abrir_shell();
+    // With a configured agent the page stays on the inbox: the wizard is its tab.
+    await esperar(() => d.por('area-activacion') !== null);
+    await pulsar(d.por('area-activacion'));
+    await esperar(() => d.por('paso-canales') !== null && insignia('cuenta') === '2');
+    await pulsar(d.por('paso-canales'));
+    await esperar(() => d.por('baldosa-whatsapp') !== null && d.por('activacion-detalle')?.textContent === detalle);
+    expect(d.por('baldosa-whatsapp')?.querySelector('.canal-insignia')?.textContent).toBe(insigniaWhatsapp);
+    if (aviso === null) expect(d.por('advertencia-whatsapp')).toBeNull();
+    else expect(d.por('advertencia-whatsapp')?.textContent).toContain(aviso);
+  });
+
   it('una base nueva: 20 %, las áreas de trabajo cerradas y el paso de la cuenta abierto solo', async () => {
     await abrir_shell();
     await esperar(() => d.por('paso-cuenta-form') !== null || d.por('cuenta-form-datos') !== null);

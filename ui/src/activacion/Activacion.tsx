@@ -241,7 +241,7 @@ export function Activacion({
         ) : (
           <>
             <h3 className="activacion-titulo">{t(mostrado.titulo)}</h3>
-            <p>{t(mostrado.detalle)}</p>
+            <p data-testid="activacion-detalle">{t(mostrado.detalle, mostrado.valores)}</p>
           </>
         )}
         {cuerpo}

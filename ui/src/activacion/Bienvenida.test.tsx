@@ -39,7 +39,7 @@ async function abrir(avance: AvanceActivacion, idioma: 'es' | 'en' = 'es') {
   return d;
 }
 
-const HECHO: AvanceActivacion = { cuenta: 'hecho', canales: 'hecho', documentos: 'hecho', agente: 'hecho' };
+const HECHO: AvanceActivacion = { cuenta: 'hecho', canales: 'hecho', documentos: 'hecho', agente: 'hecho', atencionCanal: { tipo: 'guarda', nombre: 'Ventas' } };
 
 describe('la activación', () => {
   it('con todo hecho la bienvenida dice que el agente está activado, sin invitar a empezar', async () => {
@@ -53,7 +53,7 @@ describe('la activación', () => {
   });
 
   it('sin nada medido la bienvenida invita a empezar', async () => {
-    const v = await abrir({ cuenta: 'no_se_sabe', canales: 'no_se_sabe', documentos: 'no_se_sabe', agente: 'no_se_sabe' });
+    const v = await abrir({ cuenta: 'no_se_sabe', canales: 'no_se_sabe', documentos: 'no_se_sabe', agente: 'no_se_sabe', atencionCanal: null });
     expect(v.por('panel-instalacion')?.querySelector('h3')?.textContent).toBe(
       '¿Listo para activar tu agente de IA para servicio al cliente?',
     );

@@ -68,6 +68,8 @@ describe('PasoCanales', { timeout: 30_000 }, () => {
   it('un WhatsApp vinculado sin dueño está activo, deja seguir y avisa que falta el agente', async () => {
     await montar();
     expect(estados()).toEqual(['activo', 'no_disponible', 'no_disponible', 'no_disponible']);
+    // Linked is all it is while nobody keeps what comes in.
+    expect(d.por('baldosa-whatsapp')?.querySelector('.canal-insignia')?.textContent).toBe('Vinculado');
     expect(d.por('advertencia-whatsapp')?.textContent).toBe(
       'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.',
     );

@@ -45,6 +45,17 @@ const TEXTO_ESTADO: Record<BaldosaCanal['estado'], string> = {
   no_disponible: 'activacion.canales.estado.noDisponible',
 };
 
+/**
+ * The tile's badge. A linked WhatsApp whose messages nobody keeps (its owner warning
+ * shows) reads «Vinculado», not «Activo»: linked is all it is until an agent keeps them.
+ */
+function texto_insignia(b: BaldosaCanal, con_nube: boolean, nube_configurada: boolean): string {
+  if (b.estado === 'no_disponible' && !nube_configurada) return 'activacion.canales.estado.noConfigurado';
+  if (b.estado === 'no_disponible' && (b.clave === 'web' || con_nube)) return 'activacion.canales.estado.noConectado';
+  if (b.clave === 'whatsapp' && b.estado === 'activo' && b.advertencia !== null) return 'activacion.canales.estado.vinculado';
+  return TEXTO_ESTADO[b.estado];
+}
+
 export function PasoCanales({
   puerto,
   avisarListo,
@@ -179,13 +190,7 @@ export function PasoCanales({
                 <LogoCanal canal={b.clave} />
                 <span className="canal-baldosa-nombre">{b.nombre ?? t('activacion.canales.sitioWeb')}</span>
                 <span className="canal-insignia" data-estado={b.estado}>
-                  {t(
-                    b.estado === 'no_disponible' && !nubeConfigurada
-                      ? 'activacion.canales.estado.noConfigurado'
-                      : b.estado === 'no_disponible' && (b.clave === 'web' || meta !== undefined)
-                        ? 'activacion.canales.estado.noConectado'
-                        : TEXTO_ESTADO[b.estado],
-                  )}
+                  {t(texto_insignia(b, meta !== undefined, nubeConfigurada))}
                 </span>
               </button>
             ))}

@@ -44,8 +44,8 @@ describe('avance_activacion', { timeout: 30_000 }, () => {
   it('una instalación nueva: abre y migra la base, y todo pende salvo el canal, que no se sabe sin respuesta', async () => {
     servidor.fallas.push((o) => (o.cmd === 'lunvare_transporte_estado' ? 'sin canal' : null));
     const { m, avance } = await medir();
-    expect(m).toEqual({ cuentaVerificada: false, canalVinculado: null, documentos: 0, agenteConfigurado: false });
-    expect(avance).toEqual({ cuenta: 'pendiente', canales: 'no_se_sabe', documentos: 'pendiente', agente: 'pendiente' });
+    expect(m).toEqual({ cuentaVerificada: false, canalVinculado: null, atencionCanal: null, documentos: 0, agenteConfigurado: false });
+    expect(avance).toEqual({ cuenta: 'pendiente', canales: 'no_se_sabe', documentos: 'pendiente', agente: 'pendiente', atencionCanal: null });
     expect(await servidor.sql('PRAGMA user_version')).toEqual([{ user_version: 34 }]);
   });
 

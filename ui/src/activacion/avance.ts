@@ -8,13 +8,15 @@
 import { abrir_base, type ClienteDb } from '../datos';
 import { leer_cuenta } from '../cuenta/cuenta';
 import { listar_documentos } from '../documentos/documentos';
-import { medir_canal } from './canales';
+import { atencion_canal, medir_canal, type AtencionCanal } from './canales';
 import { agente_del_asistente } from './puerto_activacion';
 import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
 
 export interface MedidaActivacion {
   cuentaVerificada: boolean | null;
   canalVinculado: boolean | null;
+  /** Who keeps what comes in through the linked WhatsApp; null when it is not linked or not known. */
+  atencionCanal: AtencionCanal | null;
   documentos: number | null;
   agenteConfigurado: boolean | null;
 }
@@ -24,10 +26,11 @@ async function cuenta_verificada(db: ClienteDb): Promise<boolean> {
   return cuenta !== null && cuenta.verificadoEn !== null;
 }
 
-// Only the local WhatsApp counts: a linked cloud page never makes this step done.
-async function canal_vinculado(db: ClienteDb): Promise<boolean | null> {
-  const { whatsapp } = await medir_canal(db);
-  return whatsapp === 'desconocido' ? null : whatsapp === 'vinculado';
+// Only the local WhatsApp counts: a linked cloud page never makes this step done. Its
+// owner, read with it, says whether what comes in is kept.
+async function canal(db: ClienteDb): Promise<Pick<MedidaActivacion, 'canalVinculado' | 'atencionCanal'>> {
+  const m = await medir_canal(db);
+  return { canalVinculado: m.whatsapp === 'desconocido' ? null : m.whatsapp === 'vinculado', atencionCanal: atencion_canal(m) };
 }
 
 async function agente(db: ClienteDb): Promise<Pick<MedidaActivacion, 'documentos' | 'agenteConfigurado'>> {
@@ -47,10 +50,11 @@ const o_nulo = <T>(p: Promise<T>): Promise<T | null> => p.catch(() => null);
 
 export async function avance_activacion(): Promise<MedidaActivacion> {
   const db = await abrir_base();
-  const [cuenta, canal, ag] = await Promise.all([o_nulo(cuenta_verificada(db)), o_nulo(canal_vinculado(db)), o_nulo(agente(db))]);
+  const [cuenta, whatsapp, ag] = await Promise.all([o_nulo(cuenta_verificada(db)), o_nulo(canal(db)), o_nulo(agente(db))]);
   return {
     cuentaVerificada: cuenta,
-    canalVinculado: canal,
+    canalVinculado: whatsapp ? whatsapp.canalVinculado : null,
+    atencionCanal: whatsapp ? whatsapp.atencionCanal : null,
     documentos: ag ? ag.documentos : null,
     agenteConfigurado: ag ? ag.agenteConfigurado : null,
   };
@@ -64,5 +68,6 @@ export function a_avance(m: MedidaActivacion): AvanceActivacion {
     canales: paso(m.canalVinculado),
     documentos: paso(m.documentos === null ? null : m.documentos > 0),
     agente: paso(m.agenteConfigurado),
+    atencionCanal: m.atencionCanal,
   };
 }

@@ -37,12 +37,38 @@ export async function medir_canal(db: ClienteDb): Promise<MedidaCanal> {
   return { whatsapp, dueno };
 }
 
-export function aviso_dueno(m: MedidaCanal): TextoCatalogo | null {
+/**
+ * Who keeps what comes in through the linked WhatsApp: its owner, as conversations of
+ * that agent, or nobody, and why (no owner, an owner that no longer exists, or one that
+ * is paused or in the trash: the transport then stores nothing).
+ */
+export type AtencionCanal =
+  | { tipo: 'guarda'; nombre: string }
+  | { tipo: 'sin_dueno' }
+  | { tipo: 'dueno_borrado'; agenteId: string }
+  | { tipo: 'dueno_pausado'; nombre: string };
+
+/** Null while WhatsApp is not linked, or that is not known: then nothing comes in. */
+export function atencion_canal(m: MedidaCanal): AtencionCanal | null {
   if (m.whatsapp !== 'vinculado') return null;
-  if (m.dueno === null) return { clave: 'activacion.canales.avisos.sinDueno' };
-  if (m.dueno.nombre === null) return { clave: 'activacion.canales.avisos.duenoBorrado', valores: { id: m.dueno.agenteId } };
-  if (!m.dueno.disponible) return { clave: 'activacion.canales.avisos.duenoPausado', valores: { nombre: m.dueno.nombre } };
-  return null;
+  if (m.dueno === null) return { tipo: 'sin_dueno' };
+  if (m.dueno.nombre === null) return { tipo: 'dueno_borrado', agenteId: m.dueno.agenteId };
+  if (!m.dueno.disponible) return { tipo: 'dueno_pausado', nombre: m.dueno.nombre };
+  return { tipo: 'guarda', nombre: m.dueno.nombre };
+}
+
+export function aviso_dueno(m: MedidaCanal): TextoCatalogo | null {
+  const a = atencion_canal(m);
+  switch (a?.tipo) {
+    case 'sin_dueno':
+      return { clave: 'activacion.canales.avisos.sinDueno' };
+    case 'dueno_borrado':
+      return { clave: 'activacion.canales.avisos.duenoBorrado', valores: { id: a.agenteId } };
+    case 'dueno_pausado':
+      return { clave: 'activacion.canales.avisos.duenoPausado', valores: { nombre: a.nombre } };
+    default:
+      return null;
+  }
 }
 
 const ESTADO_WHATSAPP: Record<EstadoTransporte, EstadoBaldosa> = {

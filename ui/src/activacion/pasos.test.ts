@@ -1,14 +1,16 @@
 import { describe, expect, it } from 'vitest';
 
 import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
-import { cifras, lista_pasos, paso_automatico, siguiente } from './pasos';
+import type { AtencionCanal } from './canales';
+import { algo_medido, cifras, lista_pasos, paso_automatico, siguiente } from './pasos';
 
-const avance = (cuenta: EstadoPaso, canales: EstadoPaso, documentos: EstadoPaso, agente: EstadoPaso): AvanceActivacion => ({
-  cuenta,
-  canales,
-  documentos,
-  agente,
-});
+const avance = (
+  cuenta: EstadoPaso,
+  canales: EstadoPaso,
+  documentos: EstadoPaso,
+  agente: EstadoPaso,
+  atencionCanal: AtencionCanal | null = null,
+): AvanceActivacion => ({ cuenta, canales, documentos, agente, atencionCanal });
 
 describe('las cifras y el paso siguiente, con el servicio de cuentas configurado', () => {
   it.each([
@@ -40,6 +42,29 @@ describe('las cifras y el paso siguiente, con el servicio de cuentas configurado
       ['documentos', 'activacion.pasos.documentos.detallePendiente', true],
       ['agente', 'activacion.pasos.agente.detalleHecho', true],
     ]);
+  });
+
+  it('nada medido es nada medido, aunque se sepa quién atiende el canal', () => {
+    expect(algo_medido(avance('no_se_sabe', 'no_se_sabe', 'no_se_sabe', 'no_se_sabe'))).toBe(false);
+    expect(algo_medido(avance('no_se_sabe', 'no_se_sabe', 'no_se_sabe', 'no_se_sabe', { tipo: 'sin_dueno' }))).toBe(false);
+    expect(algo_medido(avance('no_se_sabe', 'hecho', 'no_se_sabe', 'no_se_sabe'))).toBe(true);
+  });
+});
+
+// The channels step counts as done once WhatsApp is linked; its text says whether what
+// comes in reaches the inbox, and as whose conversations.
+describe('el texto del paso de los canales', () => {
+  it.each<[EstadoPaso, AtencionCanal | null, string, Record<string, string> | undefined]>([
+    ['hecho', { tipo: 'guarda', nombre: 'Ventas' }, 'detalleAtiende', { nombre: 'Ventas' }],
+    ['hecho', { tipo: 'sin_dueno' }, 'detalleSinDueno', undefined],
+    ['hecho', { tipo: 'dueno_borrado', agenteId: 'a9' }, 'detalleDuenoBorrado', undefined],
+    ['hecho', { tipo: 'dueno_pausado', nombre: 'Ventas' }, 'detalleDuenoPausado', { nombre: 'Ventas' }],
+    ['pendiente', null, 'detallePendiente', undefined],
+    ['no_se_sabe', null, 'detalleNoSeSabe', undefined],
+  ])('%s con %j: %s', (canales, atencion, clave, valores) => {
+    const paso = lista_pasos(avance('hecho', canales, 'hecho', 'hecho', atencion), true).find((p) => p.clave === 'canales')!;
+    expect(paso.estado).toBe(canales);
+    expect([paso.detalle, paso.valores]).toEqual([`activacion.pasos.canales.${clave}`, valores]);
   });
 });
 

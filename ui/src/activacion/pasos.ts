@@ -7,7 +7,11 @@
 // nothing local needs it: it is "no_hace_falta", counted neither as done nor as
 // missing (the percentage is over the other four), and "next" passes it by. It can
 // still be opened, to read why.
+//
+// A linked WhatsApp makes the channels step done whoever keeps what comes in; its text
+// says who does (the owner, by name) or that nothing comes into the inbox yet.
 import type { AvanceActivacion, EstadoPaso } from '../shell/areas';
+import type { AtencionCanal } from './canales';
 
 export type ClavePaso = 'instalacion' | 'cuenta' | 'canales' | 'documentos' | 'agente';
 
@@ -21,6 +25,8 @@ export interface Paso {
   estado: EstadoVisible;
   /** translation key of the text for this state */
   detalle: string;
+  /** values of that text's placeholders */
+  valores?: Record<string, string>;
   abrible: boolean;
 }
 
@@ -32,23 +38,36 @@ const DETALLE: Record<EstadoPaso, string> = {
   no_se_sabe: 'detalleNoSeSabe',
 };
 
+const DETALLE_ATENCION: Record<AtencionCanal['tipo'], string> = {
+  guarda: 'detalleAtiende',
+  sin_dueno: 'detalleSinDueno',
+  dueno_borrado: 'detalleDuenoBorrado',
+  dueno_pausado: 'detalleDuenoPausado',
+};
+
+const PASOS_MEDIDOS = ['cuenta', 'canales', 'documentos', 'agente'] as const;
+
 export function lista_pasos(avance: AvanceActivacion, cuentaConfigurada: boolean): Paso[] {
-  const medido = (clave: Exclude<ClavePaso, 'instalacion'>): Paso =>
-    clave === 'cuenta' && !cuentaConfigurada
-      ? {
-          clave,
-          titulo: 'activacion.pasos.cuenta.titulo',
-          estado: 'no_hace_falta',
-          detalle: 'activacion.pasos.cuenta.detalleNoConfigurada',
-          abrible: true,
-        }
-      : {
-          clave,
-          titulo: `activacion.pasos.${clave}.titulo`,
-          estado: avance[clave],
-          detalle: `activacion.pasos.${clave}.${DETALLE[avance[clave]]}`,
-          abrible: true,
-        };
+  const medido = (clave: (typeof PASOS_MEDIDOS)[number]): Paso => {
+    if (clave === 'cuenta' && !cuentaConfigurada) {
+      return {
+        clave,
+        titulo: 'activacion.pasos.cuenta.titulo',
+        estado: 'no_hace_falta',
+        detalle: 'activacion.pasos.cuenta.detalleNoConfigurada',
+        abrible: true,
+      };
+    }
+    const atencion = clave === 'canales' && avance.canales === 'hecho' ? avance.atencionCanal : null;
+    return {
+      clave,
+      titulo: `activacion.pasos.${clave}.titulo`,
+      estado: avance[clave],
+      detalle: `activacion.pasos.${clave}.${atencion ? DETALLE_ATENCION[atencion.tipo] : DETALLE[avance[clave]]}`,
+      valores: atencion && 'nombre' in atencion ? { nombre: atencion.nombre } : undefined,
+      abrible: true,
+    };
+  };
   return [
     {
       clave: 'instalacion',
@@ -104,5 +123,5 @@ export function siguiente(pasos: Paso[], abierto: ClavePaso | null): ClavePaso |
 
 /** Whether the progress carries at least one measured state. */
 export function algo_medido(avance: AvanceActivacion): boolean {
-  return Object.values(avance).some((e) => e !== 'no_se_sabe');
+  return PASOS_MEDIDOS.some((clave) => avance[clave] !== 'no_se_sabe');
 }

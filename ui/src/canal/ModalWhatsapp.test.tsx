@@ -1,7 +1,11 @@
-import { act } from 'react';
+import { act, useState } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
+import { crear_traducciones } from '../i18n/traducciones';
 import { ModalWhatsapp } from './ModalWhatsapp';
 import type { RespuestaQr } from './qr';
 import type { PuertoVinculacion } from './vinculacion';
@@ -48,6 +52,67 @@ describe('ModalWhatsapp', () => {
     expect(qr.querySelector('path')?.getAttribute('d')).toBe('M0 0h2v1h-2zM1 1h1v1h-1z');
     expect(d.por('whatsapp-estado')?.textContent).toBe('Escaneá este código con tu teléfono');
     expect(d.por('whatsapp-reintentar')).toBeNull();
+  });
+
+  it('«Generar código» responde desde el primer dibujo del diálogo, antes de que React vuelva a dibujar', async () => {
+    // As in the window: the dialog drawn by the click that opens it, and a press that
+    // comes before React's next drawing (outside act, which would draw everything first).
+    const entorno = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    entorno.IS_REACT_ACT_ENVIRONMENT = false;
+    const raiz = document.createElement('div');
+    document.body.appendChild(raiz);
+    const r = createRoot(raiz);
+    try {
+      const p = puerto([FILA_LLENA]);
+      flushSync(() =>
+        r.render(
+          <I18nextProvider i18n={crear_traducciones('es')}>
+            <ModalWhatsapp puerto={p} cerrar={() => {}} />
+          </I18nextProvider>,
+        ),
+      );
+      raiz.querySelector<HTMLElement>('[data-testid="whatsapp-generar"]')!.click();
+      expect(p.pedidos).toBe(1);
+      await new Promise((listo) => setTimeout(listo, 20));
+      expect(raiz.querySelector('[data-testid="modal-whatsapp"]')?.getAttribute('data-estado')).toBe('vigente');
+    } finally {
+      r.unmount();
+      raiz.remove();
+      entorno.IS_REACT_ACT_ENVIRONMENT = true;
+    }
+  });
+
+  it('un puerto nuevo en cada dibujo del que lo abre no deja la vinculación colgada', async () => {
+    // The first answer is still under way when the opener draws again with another
+    // port object: it is applied all the same, and the next poll goes to the new port.
+    vi.useFakeTimers();
+    let dar: (r: RespuestaQr) => void = () => {};
+    const viejo: PuertoVinculacion = {
+      vincular: () => new Promise<RespuestaQr>((d) => (dar = d)),
+      qr: async () => FILA_LLENA,
+    };
+    const nuevo = puerto([{ estado: 'vinculado' }]);
+    const alVincular = vi.fn();
+    let fijar: (p: PuertoVinculacion) => void = () => {};
+    function Abridor() {
+      const [p, fijarP] = useState<PuertoVinculacion>(viejo);
+      fijar = fijarP;
+      return <ModalWhatsapp puerto={p} cerrar={() => {}} alVincular={alVincular} />;
+    }
+    dibujo = await dibujar(<Abridor />);
+    const d = dibujo;
+    await pulsar(d.por('whatsapp-generar'));
+    expect(d.por('modal-whatsapp')?.dataset.estado).toBe('pidiendo');
+    act(() => fijar(nuevo));
+    await act(async () => {
+      dar(FILA_LLENA);
+    });
+    expect(d.por('whatsapp-qr')).not.toBeNull();
+    await act(async () => vi.advanceTimersByTimeAsync(2000));
+    await asentar();
+    expect(nuevo.pedidos).toBe(1);
+    expect(d.por('modal-whatsapp')?.dataset.estado).toBe('vinculado');
+    expect(alVincular).toHaveBeenCalledTimes(1);
   });
 
   it.each<[string, RespuestaQr, string, string]>([

@@ -50,20 +50,27 @@ export function ModalWhatsapp({ puerto, alVincular, cerrar }: PropsModalWhatsapp
   const { t } = useTranslation();
   const titulo = useId();
   const [estado, fijarEstado] = useState<EstadoVinculacion>({ tipo: 'cerrado' });
-  const [vinculacion, fijarVinculacion] = useState<Vinculacion | null>(null);
   const dialogo = atrapar_foco<HTMLDivElement>(cerrar);
 
-  // The latest callback, read when the link arrives.
+  // The latest port and callback, read when a request starts and when the link arrives.
+  const puertoActual = useRef(puerto);
+  puertoActual.current = puerto;
   const avisar = useRef(alVincular);
   avisar.current = alVincular;
 
-  useEffect(() => {
-    const v = vinculacion_whatsapp(puerto, fijarEstado, () => avisar.current?.());
-    fijarVinculacion(v);
-    return () => v.cerrar();
-  }, [puerto]);
+  // One pairing for the dialog's whole life, made with its first drawing: «Generar
+  // código» works from the moment it shows, and a new port object only serves the
+  // requests that follow.
+  const [vinculacion] = useState<Vinculacion>(() =>
+    vinculacion_whatsapp(
+      { vincular: () => puertoActual.current.vincular(), qr: () => puertoActual.current.qr() },
+      fijarEstado,
+      () => avisar.current?.(),
+    ),
+  );
+  useEffect(() => () => vinculacion.cerrar(), [vinculacion]);
 
-  const generar = () => vinculacion?.generar();
+  const generar = () => vinculacion.generar();
   const alPulsarFondo = (e: MouseEvent<HTMLDivElement>) => {
     if (e.target === e.currentTarget) cerrar();
   };

@@ -20,7 +20,7 @@ const RUNTIME: RuntimeInfo = {
   node_daemon_pid: 4300,
 };
 
-const avance = (agente: EstadoPaso): AvanceActivacion => ({ cuenta: 'pendiente', canales: 'no_se_sabe', documentos: 'pendiente', agente });
+const avance = (agente: EstadoPaso): AvanceActivacion => ({ cuenta: 'pendiente', canales: 'no_se_sabe', documentos: 'pendiente', agente, atencionCanal: null });
 
 function servicios(medidas: EstadoPaso[], extra: Partial<ServiciosAplicacion> = {}): ServiciosAplicacion {
   let i = 0;

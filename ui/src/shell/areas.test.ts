@@ -7,6 +7,7 @@ const con_agente = (agente: EstadoPaso): AvanceActivacion => ({
   canales: 'hecho',
   documentos: 'hecho',
   agente,
+  atencionCanal: { tipo: 'guarda', nombre: 'Ventas' },
 });
 
 describe('regla de cierre', () => {
@@ -21,7 +22,7 @@ describe('regla de cierre', () => {
   });
 
   it('los demás pasos no cierran nada', () => {
-    const todo_pendiente: AvanceActivacion = { cuenta: 'pendiente', canales: 'pendiente', documentos: 'pendiente', agente: 'hecho' };
+    const todo_pendiente: AvanceActivacion = { cuenta: 'pendiente', canales: 'pendiente', documentos: 'pendiente', agente: 'hecho', atencionCanal: null };
     expect(AREAS.some((a) => area_cerrada(a.clave, todo_pendiente))).toBe(false);
   });
 });

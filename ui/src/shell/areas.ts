@@ -6,6 +6,8 @@
 // first time in the page's life that `agente` is known, and only then, a page still
 // on `operacion` with `agente` "pendiente" moves to `activacion`.
 
+import type { AtencionCanal } from '../activacion/canales';
+
 export type ClaveArea = 'activacion' | 'operacion' | 'administracion' | 'probar' | 'feedback';
 
 export const AREAS: readonly { clave: ClaveArea; etiqueta: string }[] = [
@@ -23,6 +25,8 @@ export interface AvanceActivacion {
   canales: EstadoPaso;
   documentos: EstadoPaso;
   agente: EstadoPaso;
+  /** Who keeps what comes in through the linked WhatsApp (null when not linked or not known). */
+  atencionCanal: AtencionCanal | null;
 }
 
 export const AVANCE_DESCONOCIDO: AvanceActivacion = {
@@ -30,6 +34,7 @@ export const AVANCE_DESCONOCIDO: AvanceActivacion = {
   canales: 'no_se_sabe',
   documentos: 'no_se_sabe',
   agente: 'no_se_sabe',
+  atencionCanal: null,
 };
 
 const NUNCA_CERRADAS: readonly ClaveArea[] = ['activacion', 'feedback'];

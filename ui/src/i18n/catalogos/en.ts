@@ -399,6 +399,10 @@ export const en: Catalogo = {
       canales: {
         titulo: 'Activate channels',
         detalleHecho: 'A WhatsApp is linked: what people write to it comes into the inbox.',
+        detalleAtiende: 'A WhatsApp is linked: what people write to it comes into the inbox as conversations of {{nombre}}.',
+        detalleSinDueno: 'A WhatsApp is linked, but no agent answers it yet: what people write to it does not come into the inbox.',
+        detalleDuenoBorrado: 'A WhatsApp is linked, but the agent it belongs to no longer exists: what people write to it does not come into the inbox.',
+        detalleDuenoPausado: 'A WhatsApp is linked, but its agent, {{nombre}}, is paused or in the bin: what people write to it does not come into the inbox.',
         detallePendiente: 'Link the WhatsApp you answer from. You scan a code with your phone.',
         detalleNoSeSabe:
           "I couldn't ask the WhatsApp session whether it is linked, so I don't know. It is not a fault of your installation.",
@@ -426,7 +430,7 @@ export const en: Catalogo = {
       sitioWeb: 'Website',
       avisos: {
         sinDueno: 'No agent has been chosen to answer this channel yet. Until you choose one, incoming messages are not kept: WhatsApp stays off without an agent to answer it. Choose it in «Set up agent», in the WhatsApp section.',
-        duenoBorrado: 'The channel belongs to an agent that no longer exists ({{id}}). Choose another one in the agent step, or incoming messages will not be kept.',
+        duenoBorrado: 'The channel belongs to an agent that no longer exists ({{id}}). Choose another one in «Set up agent», in the WhatsApp section, or incoming messages will not be kept.',
         duenoPausado: 'The channel belongs to {{nombre}}, which is paused or in the bin: WhatsApp is stopped until you resume it or choose another agent.',
         reconectar: 'The page «{{pagina}}» needs to be reconnected with Meta: open the {{nombre}} window and authorise it again, or messages will stop coming in.',
       },
@@ -437,6 +441,7 @@ export const en: Catalogo = {
       },
       estado: {
         activo: 'Active',
+        vinculado: 'Linked',
         inactivo: 'Inactive',
         noSeSabe: 'Unknown',
         noDisponible: 'Not available yet',

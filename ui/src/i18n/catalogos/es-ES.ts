@@ -399,6 +399,10 @@ export const esES: Catalogo = {
       canales: {
         titulo: 'Activar canales',
         detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra en la bandeja.',
+        detalleAtiende: 'Hay un WhatsApp vinculado: lo que te escriban entra en la bandeja como conversaciones de {{nombre}}.',
+        detalleSinDueno: 'Hay un WhatsApp vinculado, pero todavía no lo atiende ningún agente: lo que te escriban no entra en la bandeja.',
+        detalleDuenoBorrado: 'Hay un WhatsApp vinculado, pero el agente al que pertenece ya no existe: lo que te escriban no entra en la bandeja.',
+        detalleDuenoPausado: 'Hay un WhatsApp vinculado, pero su agente, {{nombre}}, está en pausa o en la papelera: lo que te escriban no entra en la bandeja.',
         detallePendiente: 'Vincula el WhatsApp desde el que atiendes. Se escanea un código con el móvil.',
         detalleNoSeSabe:
           'No he podido preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
@@ -426,7 +430,7 @@ export const esES: Catalogo = {
       sitioWeb: 'Sitio web',
       avisos: {
         sinDueno: 'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.',
-        duenoBorrado: 'El canal apunta a un agente que ya no existe ({{id}}). Elige otro en el paso del agente, o los mensajes que entren no se guardarán.',
+        duenoBorrado: 'El canal apunta a un agente que ya no existe ({{id}}). Elige otro en «Configurar agente», en la sección WhatsApp, o los mensajes que entren no se guardarán.',
         duenoPausado: 'El canal es de {{nombre}}, que está en pausa o en la papelera: el transporte está detenido hasta que lo actives o elijas otro agente.',
         reconectar: 'La página «{{pagina}}» necesita volver a conectarse con Meta: abre la ventana de {{nombre}} y vuelve a autorizarla, o los mensajes dejarán de entrar.',
       },
@@ -437,6 +441,7 @@ export const esES: Catalogo = {
       },
       estado: {
         activo: 'Activo',
+        vinculado: 'Vinculado',
         inactivo: 'Inactivo',
         noSeSabe: 'No se sabe',
         noDisponible: 'Todavía no disponible',

@@ -398,6 +398,10 @@ export const es = {
       canales: {
         titulo: 'Activar canales',
         detalleHecho: 'Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja.',
+        detalleAtiende: 'Hay un WhatsApp vinculado: lo que te escriban entra a la bandeja como conversaciones de {{nombre}}.',
+        detalleSinDueno: 'Hay un WhatsApp vinculado, pero todavía no lo atiende ningún agente: lo que te escriban no entra a la bandeja.',
+        detalleDuenoBorrado: 'Hay un WhatsApp vinculado, pero el agente al que pertenece ya no existe: lo que te escriban no entra a la bandeja.',
+        detalleDuenoPausado: 'Hay un WhatsApp vinculado, pero su agente, {{nombre}}, está pausado o en la papelera: lo que te escriban no entra a la bandeja.',
         detallePendiente: 'Vinculá el WhatsApp desde el que atendés. Se escanea un código con el teléfono.',
         detalleNoSeSabe:
           'No le pude preguntar a la sesión de WhatsApp si está vinculada, así que no lo sé. No es un error de tu instalación.',
@@ -425,7 +429,7 @@ export const es = {
       sitioWeb: 'Sitio web',
       avisos: {
         sinDueno: 'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.',
-        duenoBorrado: 'El canal apunta a un agente que ya no existe ({{id}}). Elegí otro en el paso del agente, o los mensajes que entren no se guardan.',
+        duenoBorrado: 'El canal apunta a un agente que ya no existe ({{id}}). Elegí otro en «Configurar agente», en la sección WhatsApp, o los mensajes que entren no se guardan.',
         duenoPausado: 'El canal es de {{nombre}}, que está pausado o en la papelera: el transporte está detenido hasta que lo actives o elijas otro agente.',
         reconectar: 'La página «{{pagina}}» necesita reconectarse con Meta: abrí la ventana de {{nombre}} y volvé a autorizarla, o los mensajes van a dejar de entrar.',
       },
@@ -436,6 +440,7 @@ export const es = {
       },
       estado: {
         activo: 'Activo',
+        vinculado: 'Vinculado',
         inactivo: 'Inactivo',
         noSeSabe: 'No se sabe',
         noDisponible: 'Todavía no disponible',

@@ -398,6 +398,10 @@ export const fr: Catalogo = {
       canales: {
         titulo: 'Activer les canaux',
         detalleHecho: 'Un WhatsApp est lié : ce qu’on y écrit arrive dans la boîte de réception.',
+        detalleAtiende: 'Un WhatsApp est lié : ce qu’on y écrit arrive dans la boîte de réception comme conversations de {{nombre}}.',
+        detalleSinDueno: 'Un WhatsApp est lié, mais aucun agent n’y répond encore : ce qu’on y écrit n’arrive pas dans la boîte de réception.',
+        detalleDuenoBorrado: 'Un WhatsApp est lié, mais l’agent auquel il appartient n’existe plus : ce qu’on y écrit n’arrive pas dans la boîte de réception.',
+        detalleDuenoPausado: 'Un WhatsApp est lié, mais son agent, {{nombre}}, est en pause ou dans la corbeille : ce qu’on y écrit n’arrive pas dans la boîte de réception.',
         detallePendiente: 'Liez le WhatsApp depuis lequel vous répondez. On scanne un code avec le téléphone.',
         detalleNoSeSabe: "Je n'ai pas pu demander à la session WhatsApp si elle est liée, je ne le sais donc pas. Ce n'est pas une erreur de votre installation.",
       },
@@ -424,7 +428,7 @@ export const fr: Catalogo = {
       sitioWeb: 'Site web',
       avisos: {
         sinDueno: "Aucun agent n'a encore été choisi pour répondre sur ce canal. Tant que vous n'en choisissez pas, les messages reçus ne sont pas conservés : WhatsApp reste éteint sans agent pour répondre. Choisissez-le dans « Configurer l'agent », section WhatsApp.",
-        duenoBorrado: "Le canal appartient à un agent qui n'existe plus ({{id}}). Choisissez-en un autre à l'étape de l'agent, sinon les messages reçus ne seront pas conservés.",
+        duenoBorrado: "Le canal appartient à un agent qui n'existe plus ({{id}}). Choisissez-en un autre dans « Configurer l'agent », section WhatsApp, sinon les messages reçus ne seront pas conservés.",
         duenoPausado: "Le canal appartient à {{nombre}}, qui est en pause ou dans la corbeille : WhatsApp est arrêté jusqu'à ce que vous le réactiviez ou choisissiez un autre agent.",
         reconectar: "La page « {{pagina}} » doit être reconnectée à Meta : ouvrez la fenêtre {{nombre}} et autorisez-la à nouveau, sinon les messages cesseront d'arriver.",
       },
@@ -435,6 +439,7 @@ export const fr: Catalogo = {
       },
       estado: {
         activo: 'Actif',
+        vinculado: 'Lié',
         inactivo: 'Inactif',
         noSeSabe: 'Inconnu',
         noDisponible: 'Pas encore disponible',

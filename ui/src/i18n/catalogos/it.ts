@@ -399,6 +399,10 @@ export const it: Catalogo = {
       canales: {
         titulo: 'Attivare i canali',
         detalleHecho: 'Un WhatsApp è collegato: quello che ti scrivono arriva nella posta in arrivo.',
+        detalleAtiende: 'Un WhatsApp è collegato: quello che ti scrivono arriva nella posta in arrivo come conversazioni di {{nombre}}.',
+        detalleSinDueno: 'Un WhatsApp è collegato, ma nessun agente lo segue ancora: quello che ti scrivono non arriva nella posta in arrivo.',
+        detalleDuenoBorrado: "Un WhatsApp è collegato, ma l'agente a cui appartiene non esiste più: quello che ti scrivono non arriva nella posta in arrivo.",
+        detalleDuenoPausado: 'Un WhatsApp è collegato, ma il suo agente, {{nombre}}, è in pausa o nel cestino: quello che ti scrivono non arriva nella posta in arrivo.',
         detallePendiente: 'Collega il WhatsApp da cui rispondi. Si inquadra un codice con il telefono.',
         detalleNoSeSabe:
           'Non sono riuscito a chiedere alla sessione di WhatsApp se è collegata, quindi non lo so. Non è un errore della tua installazione.',
@@ -426,7 +430,7 @@ export const it: Catalogo = {
       sitioWeb: 'Sito web',
       avisos: {
         sinDueno: "Manca ancora l'agente che risponde su questo canale. Finché non lo scegli, i messaggi in arrivo non vengono conservati: WhatsApp resta spento senza un agente che risponda. Sceglilo in «Configura agente», nella sezione WhatsApp.",
-        duenoBorrado: "Il canale appartiene a un agente che non esiste più ({{id}}). Scegline un altro nel passo dell'agente, o i messaggi in arrivo non verranno conservati.",
+        duenoBorrado: "Il canale appartiene a un agente che non esiste più ({{id}}). Scegline un altro in «Configura agente», nella sezione WhatsApp, o i messaggi in arrivo non verranno conservati.",
         duenoPausado: 'Il canale è di {{nombre}}, che è in pausa o nel cestino: WhatsApp è fermo finché non lo riattivi o scegli un altro agente.',
         reconectar: 'La pagina «{{pagina}}» deve essere ricollegata a Meta: apri la finestra di {{nombre}} e autorizzala di nuovo, o i messaggi smetteranno di arrivare.',
       },
@@ -437,6 +441,7 @@ export const it: Catalogo = {
       },
       estado: {
         activo: 'Attivo',
+        vinculado: 'Collegato',
         inactivo: 'Inattivo',
         noSeSabe: 'Non si sa',
         noDisponible: 'Non ancora disponibile',

@@ -396,6 +396,10 @@ export const zh: Catalogo = {
       canales: {
         titulo: '启用渠道',
         detalleHecho: '已绑定一个 WhatsApp：别人发来的消息会进入收件箱。',
+        detalleAtiende: '已绑定一个 WhatsApp：别人发来的消息会作为“{{nombre}}”的对话进入收件箱。',
+        detalleSinDueno: '已绑定一个 WhatsApp，但还没有智能体接待它：别人发来的消息不会进入收件箱。',
+        detalleDuenoBorrado: '已绑定一个 WhatsApp，但它所属的智能体已不存在：别人发来的消息不会进入收件箱。',
+        detalleDuenoPausado: '已绑定一个 WhatsApp，但它的智能体“{{nombre}}”已暂停或在回收站中：别人发来的消息不会进入收件箱。',
         detallePendiente: '绑定你用来回复客户的 WhatsApp。用手机扫描一个二维码即可。',
         detalleNoSeSabe: '无法询问 WhatsApp 会话是否已绑定，所以不确定。这不是你的安装出了问题。',
       },
@@ -421,7 +425,7 @@ export const zh: Catalogo = {
       sitioWeb: '网站',
       avisos: {
         sinDueno: '还没有选择由哪个智能体接待这个渠道。选好之前，收到的消息不会保存：没有智能体接待，WhatsApp 就不会开启。请在“配置智能体”的 WhatsApp 部分中选择。',
-        duenoBorrado: '这个渠道属于一个已不存在的智能体（{{id}}）。请在智能体步骤中另选一个，否则收到的消息不会保存。',
+        duenoBorrado: '这个渠道属于一个已不存在的智能体（{{id}}）。请在“配置智能体”的 WhatsApp 部分中另选一个，否则收到的消息不会保存。',
         duenoPausado: '这个渠道属于 {{nombre}}，它已暂停或在回收站中：在你恢复它或另选智能体之前，WhatsApp 处于停止状态。',
         reconectar: '页面“{{pagina}}”需要重新连接 Meta：请打开 {{nombre}} 窗口并重新授权，否则将收不到消息。',
       },
@@ -432,6 +436,7 @@ export const zh: Catalogo = {
       },
       estado: {
         activo: '已启用',
+        vinculado: '已绑定',
         inactivo: '未启用',
         noSeSabe: '无法确定',
         noDisponible: '暂不可用',
