@@ -183,6 +183,13 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "SELECT * FROM pragma_journal_mode('off')", {}, "unknown database 'off'"},
       {true, "PRAGMA journal_mode", {}, ""},
       {false, "PRAGMA schema_version = 1", {}, "PRAGMA schema_version = 1" + kFijo},
+      // Names are the engine's whatever their case, schema or quotes.
+      {false, "pragma Journal_Mode = delete", {}, "PRAGMA Journal_Mode = delete" + kFijo},
+      {false, "PRAGMA main.\"SYNCHRONOUS\" = 0", {}, "PRAGMA SYNCHRONOUS = 0" + kFijo},
+      {false, "PRAGMA temp.Temp_Store = 'file'", {}, "PRAGMA Temp_Store = file" + kFijo},
+      {false, "PRAGMA Soft_Heap_Limit(1)", {}, "PRAGMA Soft_Heap_Limit = 1" + kFijo},
+      {true, "SELECT FTS3_Tokenizer('simple') AS direccion", {}, kTokenizador},
+      {true, "SELECT Load_Extension('/lib/x86_64-linux-gnu/libc.so.6')", {}, "load_extension(): no se admite"},
       {false, "PRAGMA synchronous = OFF", {}, "PRAGMA synchronous = OFF" + kFijo},
       // Nor the tables a full-text or spatial index keeps behind it, whose damaged
       // contents the engine's readers of them would trust.
