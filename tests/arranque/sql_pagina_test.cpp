@@ -264,6 +264,74 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   EXPECT_EQ(en_claro(), std::vector<std::string>{});
 }
 
+// An older database brought up to date by the page: the migration that numbers every
+// stored message of a conversation in (created_at, id) order meets a conversation of
+// years of daily messages, and each of its statements ends within the page's limit.
+TEST_F(SqlDeLaPagina, LaMigracionQueNumeraLosMensajesCabeEnElLimiteConUnaConversacionLarga) {
+  auto lista = base_migrada::leer_migraciones();
+  ASSERT_TRUE(lista) << lista.error();
+  ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
+  auto migrar = [&](const base_migrada::Migracion& m) {
+    ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
+    for (const std::string& sql : m.sube) {
+      auto r = ejecutar(sql);
+      ASSERT_TRUE(r) << m.nombre << ": " << r.error();
+    }
+    ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
+    ASSERT_TRUE(ejecutar("COMMIT"));
+  };
+  constexpr int kNumeradora = 21;
+  for (const auto& m : *lista)
+    if (m.id < kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
+
+  ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Tienda', "
+                       "'claude', ?, ?)",
+                       {kAgente, kAhora, kAhora}));
+  for (const char* c : {"larga", "corta"}) {
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                         {c, std::string(c) + "@s.whatsapp.net", kAhora, kAhora}));
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         {c, c, kAgente, kAhora, kAhora}));
+  }
+  // The long one: ids that run against the times, and many messages sharing a time.
+  constexpr int kLarga = 20000;
+  ASSERT_TRUE(ejecutar("INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, created_at, "
+                       "updated_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                       "SELECT printf('3EB0%016X', ? - i), 'larga', ?, 'inbound', "
+                       "printf('2025-%02d-%02dT09:00:00.000Z', 1 + i / 28 % 12, 1 + i % 28), ? FROM n",
+                       {kLarga, kLarga, kAgente, kAhora}));
+  // One message at t1, then two at a later t2, the one with the smaller id first.
+  for (const auto& [id, cuando] : std::vector<std::pair<std::string, std::string>>{
+           {"m-c", "2026-01-01T10:00:00.000Z"}, {"m-b", "2026-01-01T11:00:00.000Z"}, {"m-a", "2026-01-01T11:00:00.000Z"}})
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, created_at, "
+                         "updated_at) VALUES (?, 'corta', ?, 'inbound', ?, ?)",
+                         {id, kAgente, cuando, kAhora}));
+
+  for (const auto& m : *lista)
+    if (m.id >= kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
+
+  // Each message's place, worked out here from the same times and ids.
+  std::vector<std::pair<std::string, std::string>> orden_esperado;
+  for (int i = 0; i < kLarga; ++i) {
+    char id[24], cuando[32];
+    std::snprintf(id, sizeof id, "3EB0%016X", kLarga - i);
+    std::snprintf(cuando, sizeof cuando, "2025-%02d-%02dT09:00:00.000Z", 1 + i / 28 % 12, 1 + i % 28);
+    orden_esperado.emplace_back(cuando, id);
+  }
+  std::sort(orden_esperado.begin(), orden_esperado.end());
+  json esperado = json::array();
+  for (std::size_t k = 0; k < orden_esperado.size(); ++k)
+    esperado.push_back({{"id", orden_esperado[k].second}, {"orden", k + 1}});
+  auto larga = consultar("SELECT id, orden FROM lunvare_mensajes WHERE conversacion_id = 'larga' ORDER BY orden");
+  ASSERT_TRUE(larga) << larga.error();
+  EXPECT_TRUE(json::parse(*larga) == esperado) << "the long conversation is numbered out of its order";
+  auto corta = consultar("SELECT id, orden FROM lunvare_mensajes WHERE conversacion_id = 'corta' ORDER BY orden");
+  ASSERT_TRUE(corta) << corta.error();
+  EXPECT_EQ(json::parse(*corta),
+            json::parse(R"([{"id":"m-c","orden":1},{"id":"m-a","orden":2},{"id":"m-b","orden":3}])"));
+}
+
 // A WhatsApp text message of the customer, as the channel daemon journals it.
 json mensaje_del_cliente(const std::string& id) {
   return {{"key", {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", false}, {"id", id}}},
