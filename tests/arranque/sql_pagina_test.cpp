@@ -78,21 +78,23 @@ class SqlDeLaPagina : public ::testing::Test {
     return pedir("lunvare_db_select", {{"sql", sql}, {"params", params}});
   }
 
-  // The front end's start: every migration in its own transaction, then the marker rows
-  // in a table of the schema and in one of the page's own, far bigger than a tiny cache.
+  // One migration as the front end runs it, in its own transaction.
+  void migrar(const base_migrada::Migracion& m) {
+    ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
+    for (const std::string& sql : m.sube) {
+      auto r = ejecutar(sql);
+      ASSERT_TRUE(r) << m.nombre << ": " << r.error();
+    }
+    ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
+    ASSERT_TRUE(ejecutar("COMMIT"));
+  }
+  // The front end's start: every migration, then the marker rows in a table of the
+  // schema and in one of the page's own, far bigger than a tiny cache.
   void migrar_y_marcar() {
     auto lista = base_migrada::leer_migraciones();
     ASSERT_TRUE(lista) << lista.error();
     ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
-    for (const auto& m : *lista) {
-      ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
-      for (const std::string& sql : m.sube) {
-        auto r = ejecutar(sql);
-        ASSERT_TRUE(r) << m.nombre << ": " << r.error();
-      }
-      ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
-      ASSERT_TRUE(ejecutar("COMMIT"));
-    }
+    for (const auto& m : *lista) ASSERT_NO_FATAL_FAILURE(migrar(m));
     ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, "
                          "'claude', ?, ?)",
                          {kAgente, kMarcador, kAhora, kAhora}));
@@ -271,15 +273,6 @@ TEST_F(SqlDeLaPagina, LaMigracionQueNumeraLosMensajesCabeEnElLimiteConUnaConvers
   auto lista = base_migrada::leer_migraciones();
   ASSERT_TRUE(lista) << lista.error();
   ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
-  auto migrar = [&](const base_migrada::Migracion& m) {
-    ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
-    for (const std::string& sql : m.sube) {
-      auto r = ejecutar(sql);
-      ASSERT_TRUE(r) << m.nombre << ": " << r.error();
-    }
-    ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
-    ASSERT_TRUE(ejecutar("COMMIT"));
-  };
   constexpr int kNumeradora = 21;
   for (const auto& m : *lista)
     if (m.id < kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
