@@ -1,8 +1,11 @@
 // The shared handle's rules and the watch over the page's statements (guardia.h).
 #include "tl_db/guardia.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include "plataforma/utf8.h"
@@ -73,6 +76,54 @@ std::string duracion(std::chrono::milliseconds d) {
   return std::to_string(d.count()) + " ms";
 }
 
+std::string texto_memoria(sqlite3_int64 limite) {
+  return "la sentencia de la página pasó de " + std::to_string(limite >> 20) +
+         " MiB de memoria del motor y se interrumpió";
+}
+
+// The progress handler only runs between the engine's steps, and one step can allocate
+// a whole value (randomblob, zeroblob, printf): a row of several such values would grow
+// the heap by many times the limit before the watch had a look. So while a watch is on,
+// the engine's own hard heap limit caps its heap at the watch's ceiling, and an
+// allocation past it fails. The limit is process-wide: the lowest ceiling of the
+// watches on wins, and the limits set before the first one come back after the last.
+struct TopesDelMotor {
+  std::mutex mutex;
+  std::multiset<sqlite3_int64> techos;
+  sqlite3_int64 duro_antes = 0, blando_antes = 0;
+
+  void poner(sqlite3_int64 techo) {
+    std::lock_guard<std::mutex> c(mutex);
+    if (techos.empty()) {
+      duro_antes = sqlite3_hard_heap_limit64(-1);
+      blando_antes = sqlite3_soft_heap_limit64(-1);
+    }
+    techos.insert(techo);
+    aplicar();
+  }
+  void quitar(sqlite3_int64 techo) {
+    std::lock_guard<std::mutex> c(mutex);
+    techos.erase(techos.find(techo));
+    aplicar();
+  }
+
+ private:
+  void aplicar() {
+    if (techos.empty()) {
+      sqlite3_hard_heap_limit64(duro_antes);
+      sqlite3_soft_heap_limit64(blando_antes);  // the hard limit lowered its threshold
+      return;
+    }
+    const sqlite3_int64 techo = *techos.begin();
+    sqlite3_hard_heap_limit64(duro_antes > 0 ? std::min(duro_antes, techo) : techo);
+  }
+};
+
+TopesDelMotor& topes() {
+  static TopesDelMotor t;
+  return t;
+}
+
 }  // namespace
 
 void configurar(sqlite3* conn) {
@@ -91,10 +142,14 @@ Vigilancia::Vigilancia(sqlite3* conn, LimitesPagina limites)
       plazo_(std::chrono::steady_clock::now() + limites.tiempo),
       memoria_inicial_(sqlite3_memory_used()),
       en_transaccion_(sqlite3_get_autocommit(conn) == 0) {
+  topes().poner(memoria_inicial_ + limites_.memoria);
   sqlite3_progress_handler(conn_, kPasosEntreMiradas, al_avanzar, this);
 }
 
-Vigilancia::~Vigilancia() { sqlite3_progress_handler(conn_, 0, nullptr, nullptr); }
+Vigilancia::~Vigilancia() {
+  sqlite3_progress_handler(conn_, 0, nullptr, nullptr);
+  topes().quitar(memoria_inicial_ + limites_.memoria);
+}
 
 int Vigilancia::al_avanzar(void* p) {
   auto* v = static_cast<Vigilancia*>(p);
@@ -105,15 +160,24 @@ int Vigilancia::al_avanzar(void* p) {
   }
   if (sqlite3_memory_used() - v->memoria_inicial_ > v->limites_.memoria) {
     v->causa_ = Causa::memoria;
-    negar("la sentencia de la página pasó de " + std::to_string(v->limites_.memoria >> 20) +
-          " MiB de memoria del motor y se interrumpió");
+    negar(texto_memoria(v->limites_.memoria));
     return 1;
   }
   return 0;
 }
 
 void Vigilancia::explicar(plataforma::Fallo& falla) const {
-  if (causa_ == Causa::ninguna || falla.codigo() != SQLITE_INTERRUPT) return;
+  if (causa_ == Causa::ninguna && falla.codigo() == SQLITE_NOMEM) {
+    // An allocation past the watch's ceiling: said as the memory limit, not as the
+    // engine's bare "out of memory".
+    std::string texto = falla;
+    const std::string_view sin_memoria = sqlite3_errstr(SQLITE_NOMEM);
+    if (const auto en = texto.rfind(sin_memoria); en != std::string::npos)
+      texto.replace(en, sin_memoria.size(), texto_memoria(limites_.memoria));
+    falla = plataforma::Fallo(std::move(texto), falla.codigo());
+  } else if (causa_ == Causa::ninguna || falla.codigo() != SQLITE_INTERRUPT) {
+    return;
+  }
   // The engine undoes an interrupted statement; one that wrote inside a transaction
   // takes the whole transaction with it, one that only read leaves it open.
   const char* suerte = !en_transaccion_                  ? "; no cambió nada"

@@ -17,8 +17,10 @@
 //
 // `Vigilancia` watches one statement of the page (owner kDuenoPagina) with a progress
 // handler: past its time limit, or once the engine's heap has grown by its memory limit
-// since it began, the statement is interrupted. The engine then undoes it (and a write
-// transaction it ran in); `explicar` says which in its failure.
+// since it began, the statement is interrupted; meanwhile the engine's hard heap limit
+// holds its heap at that ceiling, so one step that allocates a whole value fails there
+// instead of growing past it. The engine then undoes it (and a write transaction it ran
+// in); `explicar` says which in its failure.
 //
 // Threads: the motive is thread-local; a Vigilancia lives on the thread that runs the
 // statement, under the Db's mutex.

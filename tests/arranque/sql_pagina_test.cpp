@@ -78,21 +78,23 @@ class SqlDeLaPagina : public ::testing::Test {
     return pedir("lunvare_db_select", {{"sql", sql}, {"params", params}});
   }
 
-  // The front end's start: every migration in its own transaction, then the marker rows
-  // in a table of the schema and in one of the page's own, far bigger than a tiny cache.
+  // One migration as the front end runs it, in its own transaction.
+  void migrar(const base_migrada::Migracion& m) {
+    ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
+    for (const std::string& sql : m.sube) {
+      auto r = ejecutar(sql);
+      ASSERT_TRUE(r) << m.nombre << ": " << r.error();
+    }
+    ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
+    ASSERT_TRUE(ejecutar("COMMIT"));
+  }
+  // The front end's start: every migration, then the marker rows in a table of the
+  // schema and in one of the page's own, far bigger than a tiny cache.
   void migrar_y_marcar() {
     auto lista = base_migrada::leer_migraciones();
     ASSERT_TRUE(lista) << lista.error();
     ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
-    for (const auto& m : *lista) {
-      ASSERT_TRUE(ejecutar("BEGIN IMMEDIATE"));
-      for (const std::string& sql : m.sube) {
-        auto r = ejecutar(sql);
-        ASSERT_TRUE(r) << m.nombre << ": " << r.error();
-      }
-      ASSERT_TRUE(ejecutar("PRAGMA user_version = " + std::to_string(m.id)));
-      ASSERT_TRUE(ejecutar("COMMIT"));
-    }
+    for (const auto& m : *lista) ASSERT_NO_FATAL_FAILURE(migrar(m));
     ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, "
                          "'claude', ?, ?)",
                          {kAgente, kMarcador, kAhora, kAhora}));
@@ -183,7 +185,32 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "SELECT * FROM pragma_journal_mode('off')", {}, "unknown database 'off'"},
       {true, "PRAGMA journal_mode", {}, ""},
       {false, "PRAGMA schema_version = 1", {}, "PRAGMA schema_version = 1" + kFijo},
+      // Names are the engine's whatever their case, schema or quotes.
+      {false, "pragma Journal_Mode = delete", {}, "PRAGMA Journal_Mode = delete" + kFijo},
+      {false, "PRAGMA main.\"SYNCHRONOUS\" = 0", {}, "PRAGMA SYNCHRONOUS = 0" + kFijo},
+      {false, "PRAGMA temp.Temp_Store = 'file'", {}, "PRAGMA Temp_Store = file" + kFijo},
+      {false, "PRAGMA Soft_Heap_Limit(1)", {}, "PRAGMA Soft_Heap_Limit = 1" + kFijo},
+      {true, "SELECT FTS3_Tokenizer('simple') AS direccion", {}, kTokenizador},
+      {true, "SELECT Load_Extension('/lib/x86_64-linux-gnu/libc.so.6')", {}, "load_extension(): no se admite"},
       {false, "PRAGMA synchronous = OFF", {}, "PRAGMA synchronous = OFF" + kFijo},
+      // Nor the tables a full-text or spatial index keeps behind it, whose damaged
+      // contents the engine's readers of them would trust.
+      {false, "CREATE VIRTUAL TABLE busca5 USING fts5(v)", {}, ""},
+      {false, "INSERT INTO busca5 SELECT v FROM marca LIMIT 50", {}, ""},
+      {false, "UPDATE busca5_data SET block = x'ffffffffffffffff'", {}, "table busca5_data may not be modified"},
+      {false, "INSERT INTO busca5_idx VALUES (9, x'00', 1)", {}, "table busca5_idx may not be modified"},
+      {false, "CREATE VIRTUAL TABLE busca4 USING fts4(v)", {}, ""},
+      {false, "INSERT INTO busca4 SELECT v FROM marca LIMIT 50", {}, ""},
+      {false, "UPDATE busca4_segdir SET root = x'ffffffff'", {}, "table busca4_segdir may not be modified"},
+      {false, "DELETE FROM busca4_content", {}, "table busca4_content may not be modified"},
+      {false, "CREATE VIRTUAL TABLE zonas USING rtree(id, x0, x1)", {}, ""},
+      {false, "INSERT INTO zonas VALUES (1, 0, 10)", {}, ""},
+      {false, "UPDATE zonas_node SET data = x'ffff'", {}, "table zonas_node may not be modified"},
+      {true, "SELECT count(*) AS n FROM busca5 WHERE busca5 MATCH 'marcador'", {}, ""},
+      {true, "SELECT count(*) AS n FROM busca4 WHERE busca4 MATCH 'marcador'", {}, ""},
+      {false, "DROP TABLE busca5", {}, ""},
+      {false, "DROP TABLE busca4", {}, ""},
+      {false, "DROP TABLE zonas", {}, ""},
       {false, "BEGIN IMMEDIATE", {}, ""},
       {false, "UPDATE marca SET v = v || hex(randomblob(600))", {}, ""},
       {false, "ROLLBACK", {}, ""},
@@ -237,6 +264,65 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   EXPECT_EQ(uno("PRAGMA journal_mode"), "wal");
   bd->reset();
   EXPECT_EQ(en_claro(), std::vector<std::string>{});
+}
+
+// An older database brought up to date by the page: the migration that numbers every
+// stored message of a conversation in (created_at, id) order meets a conversation of
+// years of daily messages, and each of its statements ends within the page's limit.
+TEST_F(SqlDeLaPagina, LaMigracionQueNumeraLosMensajesCabeEnElLimiteConUnaConversacionLarga) {
+  auto lista = base_migrada::leer_migraciones();
+  ASSERT_TRUE(lista) << lista.error();
+  ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
+  constexpr int kNumeradora = 21;
+  for (const auto& m : *lista)
+    if (m.id < kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
+
+  ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Tienda', "
+                       "'claude', ?, ?)",
+                       {kAgente, kAhora, kAhora}));
+  for (const char* c : {"larga", "corta"}) {
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                         {c, std::string(c) + "@s.whatsapp.net", kAhora, kAhora}));
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_conversaciones (id, contacto_id, agente_id, created_at, updated_at) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         {c, c, kAgente, kAhora, kAhora}));
+  }
+  // The long one: ids that run against the times, and many messages sharing a time.
+  constexpr int kLarga = 20000;
+  ASSERT_TRUE(ejecutar("INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, created_at, "
+                       "updated_at) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+                       "SELECT printf('3EB0%016X', ? - i), 'larga', ?, 'inbound', "
+                       "printf('2025-%02d-%02dT09:00:00.000Z', 1 + i / 28 % 12, 1 + i % 28), ? FROM n",
+                       {kLarga, kLarga, kAgente, kAhora}));
+  // One message at t1, then two at a later t2, the one with the smaller id first.
+  for (const auto& [id, cuando] : std::vector<std::pair<std::string, std::string>>{
+           {"m-c", "2026-01-01T10:00:00.000Z"}, {"m-b", "2026-01-01T11:00:00.000Z"}, {"m-a", "2026-01-01T11:00:00.000Z"}})
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, created_at, "
+                         "updated_at) VALUES (?, 'corta', ?, 'inbound', ?, ?)",
+                         {id, kAgente, cuando, kAhora}));
+
+  for (const auto& m : *lista)
+    if (m.id >= kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
+
+  // Each message's place, worked out here from the same times and ids.
+  std::vector<std::pair<std::string, std::string>> orden_esperado;
+  for (int i = 0; i < kLarga; ++i) {
+    char id[24], cuando[32];
+    std::snprintf(id, sizeof id, "3EB0%016X", kLarga - i);
+    std::snprintf(cuando, sizeof cuando, "2025-%02d-%02dT09:00:00.000Z", 1 + i / 28 % 12, 1 + i % 28);
+    orden_esperado.emplace_back(cuando, id);
+  }
+  std::sort(orden_esperado.begin(), orden_esperado.end());
+  json esperado = json::array();
+  for (std::size_t k = 0; k < orden_esperado.size(); ++k)
+    esperado.push_back({{"id", orden_esperado[k].second}, {"orden", k + 1}});
+  auto larga = consultar("SELECT id, orden FROM lunvare_mensajes WHERE conversacion_id = 'larga' ORDER BY orden");
+  ASSERT_TRUE(larga) << larga.error();
+  EXPECT_TRUE(json::parse(*larga) == esperado) << "the long conversation is numbered out of its order";
+  auto corta = consultar("SELECT id, orden FROM lunvare_mensajes WHERE conversacion_id = 'corta' ORDER BY orden");
+  ASSERT_TRUE(corta) << corta.error();
+  EXPECT_EQ(json::parse(*corta),
+            json::parse(R"([{"id":"m-c","orden":1},{"id":"m-a","orden":2},{"id":"m-b","orden":3}])"));
 }
 
 // A WhatsApp text message of the customer, as the channel daemon journals it.

@@ -277,6 +277,16 @@ TEST(MemoriaHuellas, CadaArchivoSeHasheaUnaVezHastaQueCambia) {
        },
        false, 1},
       {"only touched", [&] { fs::last_write_time(ruta, fs::last_write_time(ruta) + std::chrono::seconds(5)); }, false, 1},
+      {"replaced by the right one once more", [&] { reemplazar(ruta, bueno); }, true, 1},
+      // Only the change time, which no program can set, tells this one apart.
+      {"rewritten in place with its modification time put back",
+       [&] {
+         const auto cuando = fs::last_write_time(ruta);
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         escribir_todo(ruta, malo);
+         fs::last_write_time(ruta, cuando);
+       },
+       false, 1},
   };
   for (const auto& p : pasos) {
     SCOPED_TRACE(p.que);

@@ -155,4 +155,41 @@ TEST(Vigilancia, UnaSentenciaQueLlenaLaMemoriaDelMotorSeCorta) {
   EXPECT_TRUE(b.bd->ejecutar("CREATE TEMP TABLE h AS SELECT randomblob(1000) AS b FROM (SELECT 1 UNION ALL SELECT 2)"));
 }
 
+// One step of the engine can allocate a whole value: a row of many large values is cut
+// at the limit too, not only once the next look at the heap comes round.
+TEST(Vigilancia, UnaFilaDeValoresGrandesNoPasaDelLimite) {
+  Base b;
+  b.bd->fijar_limites_pagina({.memoria = 32 << 20});
+  const sqlite3_int64 duro = sqlite3_hard_heap_limit64(-1), blando = sqlite3_soft_heap_limit64(-1);
+  const auto base = sqlite3_memory_used();
+  sqlite3_memory_highwater(1);
+  std::string sql = "SELECT 1 AS n";
+  for (int i = 0; i < 8; ++i) sql += ", randomblob(24000000) AS b" + std::to_string(i);
+  const std::string inserta =
+      "INSERT INTO t SELECT randomblob(24000000) || randomblob(24000000) || randomblob(24000000) || "
+      "randomblob(24000000)";
+  for (bool consulta : {true, false}) {
+    plataforma::Fallo error;
+    if (consulta) {
+      auto r = b.bd->consultar_texto_como(tl_db::kDuenoPagina, sql);
+      ASSERT_FALSE(r);
+      error = r.error();
+    } else {
+      auto r = b.bd->ejecutar_como(tl_db::kDuenoPagina, inserta);
+      ASSERT_FALSE(r);
+      error = r.error();
+    }
+    EXPECT_NE(error.find("la sentencia de la página pasó de 32 MiB de memoria del motor y se interrumpió; no "
+                             "cambió nada"),
+              std::string::npos)
+        << error;
+    EXPECT_LT(sqlite3_memory_highwater(1) - base, 40 << 20) << consulta;
+  }
+  EXPECT_EQ(b.filas(), 0);
+  // The engine's own heap limits are as they were, and the back end is not watched.
+  EXPECT_EQ(sqlite3_hard_heap_limit64(-1), duro);
+  EXPECT_EQ(sqlite3_soft_heap_limit64(-1), blando);
+  EXPECT_TRUE(b.bd->consultar_texto_como(tl_db::dueno_del_hilo(), "SELECT randomblob(24000000) AS a, randomblob(24000000) AS b"));
+}
+
 }  // namespace

@@ -1,19 +1,20 @@
 import type { DefinicionMigracion } from './tipos';
 
 // The causal order of messages within a conversation. Existing messages get 1, 2,
-// 3, … in (created_at, id) order; from then on every writer gives the next `orden`
-// itself, and it never moves.
+// 3, … in (created_at, id) order, numbered in one sorted pass (counting, for each
+// message, the ones before it would take minutes on a conversation of years); from
+// then on every writer gives the next `orden` itself, and it never moves.
 export const migracion: DefinicionMigracion = {
   id: 21,
   name: '021_orden_causal',
   sube: [
     'ALTER TABLE lunvare_mensajes ADD COLUMN orden INTEGER',
-    `UPDATE lunvare_mensajes SET orden = (
-  SELECT count(*) FROM lunvare_mensajes AS previo
-  WHERE previo.conversacion_id = lunvare_mensajes.conversacion_id
-    AND (previo.created_at < lunvare_mensajes.created_at
-      OR (previo.created_at = lunvare_mensajes.created_at AND previo.id <= lunvare_mensajes.id))
-)`,
+    `UPDATE lunvare_mensajes SET orden = numerado.orden
+FROM (
+  SELECT id, row_number() OVER (PARTITION BY conversacion_id ORDER BY created_at, id) AS orden
+  FROM lunvare_mensajes
+) AS numerado
+WHERE numerado.id = lunvare_mensajes.id`,
     'CREATE UNIQUE INDEX lunvare_mensajes_orden ON lunvare_mensajes (conversacion_id, orden)',
     `CREATE TRIGGER lunvare_mensajes_orden_obligatorio
 BEFORE INSERT ON lunvare_mensajes
