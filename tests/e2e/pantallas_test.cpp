@@ -60,6 +60,8 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
   // The administration area: the start-up record and the limits of this version.
   ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='runtime-info']")) << s.ultimo_error();
+  // The agent's sections above the card load one after another.
+  ASSERT_TRUE(s.esperar_quieto("[data-testid='tarjeta-diagnostico-abrir']")) << s.ultimo_error();
   // The start-up record is for support: closed under its title until it is opened.
   EXPECT_EQ(s.ejecutar("const t = document.querySelector('[data-testid=\"tarjeta-diagnostico\"]');"
                        "t.scrollIntoView({block: 'center'}); return t.open;")

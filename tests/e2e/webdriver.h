@@ -146,6 +146,22 @@ class Sesion {
     }
   }
 
+  // Waits until the element and the page stop moving: its box and the page's height
+  // read the same three times in a row, 100 ms apart. A screen whose sections load
+  // one after another pushes what lies below them down meanwhile, and a click aimed
+  // at where an element was lands on whatever moved there.
+  bool esperar_quieto(const std::string& css, std::chrono::milliseconds limite = 15s) {
+    return esperar_que("const e = document.querySelector(" + Json(css).dump() + ");"
+                       "if (!e) return false;"
+                       "const r = e.getBoundingClientRect();"
+                       "const k = [r.top + window.scrollY, r.left, r.width, r.height, document.documentElement.scrollHeight].join();"
+                       "const q = window.__tl_quieto ?? (window.__tl_quieto = {clave: '', veces: 0});"
+                       "q.veces = q.clave === k ? q.veces + 1 : 0;"
+                       "q.clave = k;"
+                       "return q.veces >= 2;",
+                       limite);
+  }
+
   std::optional<std::string> buscar(const std::string& css) {
     auto r = orden("POST", "/element", {{"using", "css selector"}, {"value", css}});
     if (!r || !r->contains(kElemento)) return std::nullopt;
