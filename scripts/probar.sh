@@ -32,6 +32,13 @@ resumir_ctest() {
   [[ $rc -eq 0 ]] || fallo=1
 }
 
+# The fuzz targets' clang build (fuzz/fuzz.sh, run below) is made meanwhile, at the
+# lowest priority, with the processors the window runs leave idle.
+fuzz_salida="${TL_FUZZ_SALIDA:-${build}-fuzz}"
+(TL_FUZZ_SALIDA="$fuzz_salida" JOBS="${JOBS:-$(nproc)}" nice -n 19 bash fuzz/fuzz.sh build \
+   >"$registro/fuzz-build.log" 2>&1) &
+fuzz_build=$!
+
 ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300 2>&1 | tee "$registro/ctest.log"
 resumir_ctest ctest "$registro/ctest.log" "${PIPESTATUS[0]}"
 
@@ -85,7 +92,10 @@ fi
 # TL_FUZZ_SEGUNDOS each (default 20), JOBS of them at a time: a change that lets one of
 # the readers of outside input fault again is caught here. Its lines read "fuzz
 # <target>: limpio, N entradas" or "fuzz <target>: HALLAZGO …" with where the input is.
-(TL_FUZZ_SALIDA="${TL_FUZZ_SALIDA:-${build}-fuzz}" timeout 1800 bash fuzz/fuzz.sh todos "${TL_FUZZ_SEGUNDOS:-20}" \
+# Its build is the one started before ctest: its log shows only if it failed (the run
+# below then builds again and says why).
+wait "$fuzz_build" || cat "$registro/fuzz-build.log"
+(TL_FUZZ_SALIDA="$fuzz_salida" timeout 1800 bash fuzz/fuzz.sh todos "${TL_FUZZ_SEGUNDOS:-20}" \
    "${JOBS:-$(nproc)}" 2>&1) | tee "$registro/fuzz.log"
 rc=${PIPESTATUS[0]}
 limpios=$(grep -cE '^fuzz [a-z_0-9]+: limpio' "$registro/fuzz.log")

@@ -1,15 +1,16 @@
 // The end-to-end harness: the real program driven through WebKitWebDriver.
 //
 // `Programa::arrancar` makes a temporary HOME (data, cache and runtime folders inside
-// it), starts a private D-Bus session with an unlocked gnome-keyring there, and runs
-// the driver inside it, so the program the driver starts never meets the person's
-// data folder, bus or keyring. It then opens a WebDriver session on the program with
+// it), starts a virtual display of its own (Xvfb, on the first free display number)
+// and a private D-Bus session with an unlocked gnome-keyring there, and runs the driver
+// inside them, so the program the driver starts never meets the person's data folder,
+// bus, keyring or display, nor another run's window: window runs can go side by side. It then opens a WebDriver session on the program with
 // its automation switch. `Sesion` offers what a screen's test needs: wait for a state
 // of the page, find, click, type, read the DOM, run a script (the bridge included),
 // reload, and save a screenshot as <artefactos>/<name>.png.
 //
 // Failures are values: a helper answers nothing or false and `Sesion::ultimo_error`
-// says why, so a test can ASSERT on it with the reason. Needs DISPLAY.
+// says why, so a test can ASSERT on it with the reason. Needs Xvfb.
 #pragma once
 
 #include <arpa/inet.h>
@@ -258,6 +259,15 @@ class Sesion {
   std::string error_;
 };
 
+// Shell words (bash): a virtual display of this run's own, which Xvfb numbers itself
+// and tells through a pipe once it accepts clients, exported as DISPLAY. It belongs to
+// the run's process group and HOME, and ends with them.
+inline constexpr std::string_view kArrancarPantalla =
+    "t=$(mktemp -d) && mkfifo \"$t/p\" && "
+    "{ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$t/p\" >\"$t/x.log\" 2>&1 & } && "
+    "{ read -r n <\"$t/p\" && [[ $n =~ ^[0-9]+$ ]] || { echo \"Xvfb no arrancó:\"; cat \"$t/x.log\"; exit 1; } >&2; } && "
+    "rm -rf \"$t\" && export DISPLAY=:$n";
+
 class Programa {
  public:
   // The driver with the program under it, or nothing (the reason in `error`).
@@ -282,9 +292,9 @@ class Programa {
         comillas(h.string()) + " XDG_RUNTIME_DIR=" + comillas((p->raiz_ / "rt").string()) +
         " XDG_DATA_HOME=" + comillas((h / "datos").string()) + " XDG_CACHE_HOME=" + comillas((h / "cache").string()) +
         " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + (entorno.empty() ? "" : " " + entorno) +
-        " dbus-run-session -- bash -c " +
-        comillas(std::string(herramientas::kArrancarLlavero) + "; exec WebKitWebDriver --port=" +
-                 std::to_string(puerto)) +
+        " bash -c " + comillas(std::string(kArrancarPantalla) + " && exec dbus-run-session -- bash -c " +
+                               comillas(std::string(herramientas::kArrancarLlavero) +
+                                        "; exec WebKitWebDriver --port=" + std::to_string(puerto))) +
         " >" + comillas((p->raiz_ / "driver.log").string()) + " 2>&1";
     const char* argv[] = {"/bin/sh", "-c", orden.c_str(), nullptr};
     posix_spawnattr_t attr;
