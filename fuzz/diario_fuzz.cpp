@@ -5,7 +5,8 @@
 // `inbound::leer_evento` for the rest), and the pairing state (`canal::leer_estado_qr`).
 //
 // What must hold for any input: no fault; records in the batch's order with their
-// `seq`; an event key that is the trimmed `key.id` or "h_" and 64 lowercase hex; a
+// `seq`; a record nested deeper than the bound refused, never copied; an event key
+// that is the trimmed `key.id` or "h_" and 64 lowercase hex; a
 // media record read only with its declared fields in their forms; a failure always
 // one of the texts of its reader.
 //
@@ -100,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   if (lote->size() > eventos.size()) std::abort();
   for (std::size_t i = 0; i < lote->size(); ++i) {
     const canal::RegistroDiario& r = (*lote)[i];
+    // A record nested too deep is refused as read, and nothing walks it again.
+    if (!r.rechazo.empty()) {
+      if (!r.record.is_null() || !canal::mas_hondo_que(eventos[i]["record"], canal::kProfundidadRegistro))
+        std::abort();
+      continue;
+    }
+    if (canal::mas_hondo_que(r.record, canal::kProfundidadRegistro)) std::abort();
     if (r.record != eventos[i]["record"]) std::abort();
     if (r.tipo == "medio") {
       comprobar_medio(r.record);
