@@ -78,12 +78,15 @@ void comprobar_actualizacion(const json& update) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
-  const auto leida = canal::leer_json_linea(std::string_view(reinterpret_cast<const char*>(datos), largo));
+  auto leida = canal::leer_json_linea(std::string_view(reinterpret_cast<const char*>(datos), largo));
   if (!leida) return 0;
-  const json& respuesta = *leida;
+  // Held as the exchange hands it over, moved in: a copy would walk the reply
+  // recursively, and a reply may nest far deeper than a record may.
+  const std::expected<json, canal::FalloIntercambio> intercambio(std::move(*leida));
+  const json& respuesta = *intercambio;
 
   (void)canal::motivo_de(respuesta);
-  if (auto qr = canal::leer_estado_qr(respuesta, kNonce, kPid)) {
+  if (auto qr = canal::leer_estado_qr(intercambio, kNonce, kPid)) {
     if (qr->tipo == canal::EstadoQr::Tipo::Vigente && (qr->vence_en_ms < 1 || qr->vence_en_ms > 60000)) std::abort();
   }
 
