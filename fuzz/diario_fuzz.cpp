@@ -5,7 +5,8 @@
 // `inbound::leer_evento` for the rest), and the pairing state (`canal::leer_estado_qr`).
 //
 // What must hold for any input: no fault; records in the batch's order with their
-// `seq`; an event key that is the trimmed `key.id` or "h_" and 64 lowercase hex; a
+// `seq`; a record nested deeper than the bound refused, never copied; an event key
+// that is the trimmed `key.id` or "h_" and 64 lowercase hex; a
 // media record read only with its declared fields in their forms; a failure always
 // one of the texts of its reader.
 //
@@ -77,12 +78,15 @@ void comprobar_actualizacion(const json& update) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
-  const auto leida = canal::leer_json_linea(std::string_view(reinterpret_cast<const char*>(datos), largo));
+  auto leida = canal::leer_json_linea(std::string_view(reinterpret_cast<const char*>(datos), largo));
   if (!leida) return 0;
-  const json& respuesta = *leida;
+  // Held as the exchange hands it over, moved in: a copy would walk the reply
+  // recursively, and a reply may nest far deeper than a record may.
+  const std::expected<json, canal::FalloIntercambio> intercambio(std::move(*leida));
+  const json& respuesta = *intercambio;
 
   (void)canal::motivo_de(respuesta);
-  if (auto qr = canal::leer_estado_qr(respuesta, kNonce, kPid)) {
+  if (auto qr = canal::leer_estado_qr(intercambio, kNonce, kPid)) {
     if (qr->tipo == canal::EstadoQr::Tipo::Vigente && (qr->vence_en_ms < 1 || qr->vence_en_ms > 60000)) std::abort();
   }
 
@@ -100,6 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   if (lote->size() > eventos.size()) std::abort();
   for (std::size_t i = 0; i < lote->size(); ++i) {
     const canal::RegistroDiario& r = (*lote)[i];
+    // A record nested too deep is refused as read, and nothing walks it again.
+    if (!r.rechazo.empty()) {
+      if (!r.record.is_null() || !canal::mas_hondo_que(eventos[i]["record"], canal::kProfundidadRegistro))
+        std::abort();
+      continue;
+    }
+    if (canal::mas_hondo_que(r.record, canal::kProfundidadRegistro)) std::abort();
     if (r.record != eventos[i]["record"]) std::abort();
     if (r.tipo == "medio") {
       comprobar_medio(r.record);

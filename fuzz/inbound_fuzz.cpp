@@ -2,7 +2,8 @@
 // `inbound::contenido_mensaje` as the edit handling calls it, without an id), over an
 // event read from its JSON text as the journal client reads the daemon's lines.
 //
-// What must hold for any input: no fault; reading twice gives the same record; `raw`
+// What must hold for any input the journal read lets through (nested at most
+// kProfundidadRegistro levels): no fault; reading twice gives the same record; `raw`
 // is the event itself; a known kind; the group and address fields agree with
 // `key.remoteJid`; `message_id` is the text of `key.id`; a media object holds only its
 // twelve members, always `raw`, and the event's id only where the body carries none;
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   const auto leido = canal::leer_json_linea(std::string_view(reinterpret_cast<const char*>(datos), largo));
   if (!leido) return 0;
   const Json& evento = *leido;
+  // The journal read refuses a record nested deeper than this, so none reaches the
+  // parser; the refusal itself is the journal target's to try.
+  if (canal::mas_hondo_que(evento, canal::kProfundidadRegistro)) return 0;
 
   const inbound::EventoEntrante e = inbound::leer_evento(evento);
   if (!mismo(e, inbound::leer_evento(evento))) std::abort();

@@ -110,9 +110,14 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
                                            std::string_view agente, const MedioEntrante& m,
                                            std::string_view ahora) {
   const std::string& a = m.archivo;
-  if (!nombre_estacionado_valido(a)) return fallo("nombre de medio inválido: " + a);
+  // Failures that lie in the record or in the parked file itself are definitive: the
+  // daemon parks a file once, atomically, before it journals the record, so what is
+  // wrong with either stays wrong. The database, the container and a read that failed
+  // for another reason than the file's absence can recover.
+  using plataforma::rechazo;
+  if (!nombre_estacionado_valido(a)) return rechazo("nombre de medio inválido: " + a);
   if (m.bytes > static_cast<std::int64_t>(kTechoBytes))
-    return fallo("el medio " + a + " declara " + std::to_string(m.bytes) + " bytes, más que el techo");
+    return rechazo("el medio " + a + " declara " + std::to_string(m.bytes) + " bytes, más que el techo");
 
   const fs::path estacionado = fs::path(bandeja.carpeta_canal) / "medios" / a;
   // The parked file goes only once the outcome is settled: until the row names the
@@ -134,23 +139,25 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
     std::string texto = "el medio " + a + " no está estacionado: " + plataforma::texto_errno(e);
     // Gone: either this record stored it before (and no row named it then), or the
     // daemon never parked it, and it never will.
-    auto previa = e == ENOENT || e == ENOTDIR ? copia_guardada(m, bandeja.clave_maestra) : std::nullopt;
-    if (!previa) return fallo(std::move(texto));
+    const bool ausente = e == ENOENT || e == ENOTDIR;
+    auto previa = ausente ? copia_guardada(m, bandeja.clave_maestra) : std::nullopt;
+    if (!previa) return ausente ? rechazo(std::move(texto)) : fallo(std::move(texto));
     ruta = std::move(*previa);
   } else {
     if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
-      return fallo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
+      return rechazo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
     auto sobre = plataforma::leer_archivo(estacionado);
     if (!sobre) return fallo("el medio " + a + " no se pudo leer: " + sobre.error());
     if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
-      return fallo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
+      return rechazo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
 
+    // The session key is derived from the master key, so it is the same next time.
     auto plano = reposo::abrir_sobre(bandeja.clave_sesion, "medio:" + a, *sobre);
-    if (!plano) return fallo(plano.error());
+    if (!plano) return rechazo(plano.error());
     if (static_cast<std::int64_t>(plano->size()) != m.bytes)
-      return fallo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
-                   std::to_string(plano->size()));
-    if (plataforma::sha256_hex(*plano) != m.sha256) return fallo("el medio " + a + " no cierra su huella");
+      return rechazo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
+                     std::to_string(plano->size()));
+    if (plataforma::sha256_hex(*plano) != m.sha256) return rechazo("el medio " + a + " no cierra su huella");
 
     auto guardado = contenedores::guardar(contenedores::kMedios, nombre_guardado(m.clave, m.mime), *plano,
                                           bandeja.clave_maestra);

@@ -101,6 +101,11 @@ struct ResultadoMedio {
 //   "el medio {} no cierra su huella"                 (archivo)
 //   "medio {}: {}"                                    (clave, database error)
 //   and those of `buscar_fila_medio`.
+// Definitive (`Fallo::definitivo`), as the record or its parked file can never store:
+// the invalid name, the declared size over the ceiling, the file absent, over its
+// size on disk, an envelope that does not open, and a length or digest that does not
+// match. The others (the database, a read that failed otherwise, the container) can
+// pass.
 Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& medio,
                                            std::string_view ahora);

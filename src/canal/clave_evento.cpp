@@ -50,13 +50,18 @@ void forma_canonica(std::string& salida, const Json& valor) {
   }
 }
 
-std::string clave_evento(const Json& evento, std::string_view ambito) {
+std::optional<std::string> id_whatsapp(const Json& evento) {
   const Json* clave = miembro_de(evento, "key");
   const Json* id = clave != nullptr ? miembro_de(*clave, "id") : nullptr;
   if (id != nullptr && id->is_string()) {
     std::string_view recortado = plataforma::recortar_blancos(id->get_ref<const std::string&>());
     if (!recortado.empty()) return std::string(recortado);
   }
+  return std::nullopt;
+}
+
+std::string clave_evento(const Json& evento, std::string_view ambito) {
+  if (auto id = id_whatsapp(evento)) return std::move(*id);
   std::string texto;
   forma_canonica(texto, evento);
   texto.push_back('|');

@@ -7,6 +7,7 @@
 // the key as "h_", which the tables' checks refuse, never a wrong key.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ namespace canal {
 // scope is the owning agent's id for message records and the empty text for media
 // records.
 std::string clave_evento(const nlohmann::json& evento, std::string_view ambito);
+
+// The event's WhatsApp message id: `key.id` when it is a text that is not empty once
+// trimmed (the trimmed text), else nothing. A record is known by its own id exactly
+// when this gives one; a key's first letters never tell, since a sender may pick an id
+// that begins like a digest key.
+std::optional<std::string> id_whatsapp(const nlohmann::json& evento);
 
 // Appends the canonical text of `valor`: members in ascending byte order of their keys,
 // ", " between members and elements, ": " after a key, scalars as compact JSON.

@@ -200,7 +200,9 @@ std::expected<json, FalloIntercambio> conectar_daemon_canal(std::uint16_t puerto
   }
   const std::string esperada = firmar(token, kEtiquetaServidor, reto_daemon, reto_backend, op);
   if (!iguales_tiempo_constante(prueba, esperada)) return no_es;
-  return *respuesta;
+  // Moved, never copied: a copy walks the value recursively, and a reply may nest
+  // far deeper than any record is allowed to.
+  return std::move(*respuesta);
 }
 
 std::string motivo_de(const json& r) {
@@ -224,7 +226,20 @@ plataforma::Resultado<json> llamar(std::uint16_t puerto, std::string_view nonce,
   if (ok != r->end() && ok->is_boolean() && !ok->get<bool>()) {
     return fallo("el canal rechazó " + nombre_op(op) + ": " + motivo_de(*r));
   }
-  return *r;
+  return std::move(*r);
+}
+
+bool mas_hondo_que(const json& valor, std::size_t tope) {
+  // Each entry: a value and its level.
+  std::vector<std::pair<const json*, std::size_t>> pendientes{{&valor, 1}};
+  while (!pendientes.empty()) {
+    const auto [v, nivel] = pendientes.back();
+    pendientes.pop_back();
+    if (nivel > tope) return true;
+    if (v->is_structured())
+      for (const json& hijo : *v) pendientes.emplace_back(&hijo, nivel + 1);
+  }
+  return false;
 }
 
 plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& r) {
@@ -249,7 +264,11 @@ plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& r) {
     RegistroDiario reg;
     reg.seq = *seq;
     reg.tipo = (tipo != e.end() && tipo->is_string()) ? tipo->get<std::string>() : "notify";
-    reg.record = *record;
+    if (mas_hondo_que(*record, kProfundidadRegistro))
+      reg.rechazo = "el registro " + std::to_string(*seq) + " del diario anida más de " +
+                    std::to_string(kProfundidadRegistro) + " niveles";
+    else
+      reg.record = *record;
     salida.push_back(std::move(reg));
   }
   return salida;
@@ -370,28 +389,30 @@ plataforma::Resultado<medio::MedioEntrante> leer_medio(const json& record) {
     auto it = record.find("medio");
     if (it != record.end()) m = &*it;
   }
-  if (!m) return fallo("el registro de medio vino sin `medio`");
+  if (!m) return plataforma::rechazo("el registro de medio vino sin `medio`");
   medio::MedioEntrante salida;
-  // Media records take the empty scope: their key is the message id they belong to.
-  salida.clave = clave_evento(record, "");
-  if (salida.clave.size() >= 2 && salida.clave.starts_with("h_")) return fallo("el registro de medio no trae `key.id`");
+  // The key is the id of the message the medium belongs to; a record without one has
+  // nothing to attach to.
+  auto id = id_whatsapp(record);
+  if (!id) return plataforma::rechazo("el registro de medio no trae `key.id`");
+  salida.clave = std::move(*id);
   std::optional<std::uint64_t> bytes;
   if (m->is_object()) {
     auto b = m->find("bytes");
     if (b != m->end()) bytes = entero_no_negativo(*b);
   }
-  if (!bytes || *bytes < 1 || *bytes > static_cast<std::uint64_t>(INT64_MAX)) return fallo("el medio vino sin `bytes`");
+  if (!bytes || *bytes < 1 || *bytes > static_cast<std::uint64_t>(INT64_MAX)) return plataforma::rechazo("el medio vino sin `bytes`");
   salida.bytes = static_cast<std::int64_t>(*bytes);
-  if (!m->is_object()) return fallo("el medio vino sin `sha256`");
+  if (!m->is_object()) return plataforma::rechazo("el medio vino sin `sha256`");
   auto sha = campo_texto(*m, "sha256");
-  if (!sha) return fallo(sha.error());
-  if (!es_hex_minuscula(*sha, 64)) return fallo("el sha256 del medio no son 64 hexadecimales en minúscula");
+  if (!sha) return plataforma::rechazo(sha.error());
+  if (!es_hex_minuscula(*sha, 64)) return plataforma::rechazo("el sha256 del medio no son 64 hexadecimales en minúscula");
   salida.sha256 = std::move(*sha);
   auto archivo = campo_texto(*m, "archivo");
-  if (!archivo) return fallo(archivo.error());
+  if (!archivo) return plataforma::rechazo(archivo.error());
   salida.archivo = std::move(*archivo);
   auto mime = campo_texto(*m, "mime");
-  if (!mime) return fallo(mime.error());
+  if (!mime) return plataforma::rechazo(mime.error());
   salida.mime = std::move(*mime);
   return salida;
 }

@@ -48,6 +48,9 @@ inline constexpr std::chrono::milliseconds kIntercambioMs{2400};
 inline constexpr std::chrono::milliseconds kOperacionMs{800};
 inline constexpr std::size_t kPresupuestoLecturaBytes = 4096;
 inline constexpr std::size_t kTrozoLecturaBytes = 256;
+// The deepest nesting a journal record may have (its own value at level 1). Real
+// WhatsApp events stay far below it; a deeper one is refused, never copied or walked.
+inline constexpr std::size_t kProfundidadRegistro = 128;
 
 enum class FalloIntercambio { SinRespuesta, NoEsElCanal };
 
@@ -95,7 +98,11 @@ std::string motivo_de(const json& respuesta);
 struct RegistroDiario {
   std::uint64_t seq = 0;
   std::string tipo;  // "notify" when the daemon gave none or a non-text value
-  json record;
+  json record;       // null when `rechazo` is set
+  // Why the record can never be read, when it cannot: "el registro {} del diario anida
+  // más de {} niveles". Such a record keeps its place in the batch, so the pass can set
+  // it aside and acknowledge past it.
+  std::string rechazo;
 };
 
 struct ResultadoEnvio {
@@ -162,7 +169,12 @@ inline ResultadoEnvio enviar(const ClienteDiario& c, std::string_view jid, std::
   return c.enviar(jid, texto, id, medio);
 }
 
-// Parses an `eventos` reply (shared by the client and its tests).
+// Whether `valor` nests deeper than `tope` levels (a scalar is one level). Walks
+// without recursion and stops as soon as it knows, so any depth is safe to ask about.
+bool mas_hondo_que(const json& valor, std::size_t tope);
+
+// Parses an `eventos` reply (shared by the client and its tests). A record nested
+// deeper than kProfundidadRegistro comes with `rechazo` set and a null `record`.
 plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& respuesta);
 
 // ---------------------------------------------------------------------------
@@ -193,6 +205,8 @@ std::optional<EstadoQr> vincular(std::uint16_t puerto, std::string_view nonce, s
 //   "el registro de medio vino sin `medio`", "el registro de medio no trae `key.id`",
 //   "el medio vino sin `bytes`", "el medio vino sin `{}`" (sha256, archivo, mime),
 //   "el sha256 del medio no son 64 hexadecimales en minúscula".
+// Every failure lies in the record, so each is definitive. The record's key is its
+// `key.id` (`id_whatsapp`), whatever its first letters.
 plataforma::Resultado<medio::MedioEntrante> leer_medio(const json& record);
 
 // The trimmed, non-empty text of `clave` in the medio object, or

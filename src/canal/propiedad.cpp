@@ -120,18 +120,37 @@ Resultado<EpocasCanal> cargar_epocas(tl_db::Db& bd, std::string_view agente_actu
   return epocas;
 }
 
-Resultado<bool> poner_en_cuarentena(tl_db::Db& bd, std::string_view agente, std::uint64_t seq,
-                                    std::string_view tipo, const Json& record, std::string_view ahora) {
-  // Every kind is keyed within the epoch's agent, as the journal pass keys its records.
-  const std::string clave = clave_evento(record, agente);
+namespace {
+
+Resultado<bool> guardar_aparte(tl_db::Db& bd, std::string_view agente, std::uint64_t seq, std::string_view clave,
+                               std::string_view tipo, const Json& record, std::string_view motivo,
+                               std::string_view ahora) {
   auto r = bd.ejecutar(
       "INSERT INTO lunvare_inbox_huerfano (agente_id, seq, clave, tipo, payload, motivo, recibido_en) "
       "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (agente_id, clave) DO NOTHING",
-      Json::array({agente, seq, clave, tipo, record.dump(-1, ' ', false, Json::error_handler_t::replace),
-                   kMotivoHuerfano, ahora}));
+      Json::array({agente, seq, clave, tipo.empty() ? std::string_view("notify") : tipo,
+                   record.dump(-1, ' ', false, Json::error_handler_t::replace), motivo, ahora}));
+  if (!r) return fallo(r.error());
+  return r->cambios == 1;
+}
+
+}  // namespace
+
+Resultado<bool> poner_en_cuarentena(tl_db::Db& bd, std::string_view agente, std::uint64_t seq,
+                                    std::string_view tipo, const Json& record, std::string_view ahora) {
+  // Every kind is keyed within the epoch's agent, as the journal pass keys its records.
+  auto r = guardar_aparte(bd, agente, seq, clave_evento(record, agente), tipo, record, kMotivoHuerfano, ahora);
   if (!r)
     return fallo("cuarentena de " + std::string(agente) + " en " + std::to_string(seq) + ": " + r.error());
-  return r->cambios == 1;
+  return r;
+}
+
+Resultado<bool> apartar_registro(tl_db::Db& bd, std::string_view agente, std::uint64_t seq, std::string_view tipo,
+                                 const Json& record, std::string_view motivo, std::string_view ahora) {
+  const std::string clave = std::to_string(seq) + ":" + clave_evento(record, agente);
+  auto r = guardar_aparte(bd, agente, seq, clave, tipo, record, motivo, ahora);
+  if (!r) return fallo("apartar " + std::to_string(seq) + " de " + std::string(agente) + ": " + r.error());
+  return r;
 }
 
 Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& bd) {

@@ -66,6 +66,15 @@ plataforma::Resultado<bool> poner_en_cuarentena(tl_db::Db& bd, std::string_view 
                                                 std::string_view tipo, const tl_db::Json& record,
                                                 std::string_view ahora);
 
+// Sets aside, beside the orphans, a record of `agente` that can never apply, with the
+// failure that refused it as its `motivo`; true when a row was added. Its key is the
+// `seq`, ":" and the record's event key, so a record read again adds nothing and two
+// refused records of one message (its event and its medium) keep a row each. Text:
+// "apartar {} de {}: {}" (seq, agent, database text).
+plataforma::Resultado<bool> apartar_registro(tl_db::Db& bd, std::string_view agente, std::uint64_t seq,
+                                             std::string_view tipo, const tl_db::Json& record,
+                                             std::string_view motivo, std::string_view ahora);
+
 // The pending hand-over: (current agent, requested agent). Text: "relevo: {}".
 using Relevo = std::pair<std::string, std::string>;
 plataforma::Resultado<std::optional<Relevo>> leer_relevo(tl_db::Db& bd);

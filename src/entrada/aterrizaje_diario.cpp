@@ -1,6 +1,7 @@
 #include "entrada/aterrizaje_diario.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,7 @@
 
 #include "almacen/bitacora.h"
 #include "almacen/db.h"
+#include "canal/clave_evento.h"
 #include "canal/cliente.h"
 #include "canal/propiedad.h"
 #include "entrada/dedup.h"
@@ -24,6 +26,34 @@ namespace {
 
 std::string paso(std::string_view palabra, std::uint64_t seq, const std::string& causa) {
   return std::string(palabra) + " " + std::to_string(seq) + ": " + causa;
+}
+
+// The same, keeping whether the failure is definitive.
+plataforma::Fallo paso(std::string_view palabra, std::uint64_t seq, const plataforma::Fallo& causa) {
+  return causa.con_texto(paso(palabra, seq, static_cast<const std::string&>(causa)));
+}
+
+// The word a record's failures begin with, by its kind.
+std::string_view palabra_de(const std::string& tipo) {
+  if (tipo == "update") return "actualizacion";
+  if (tipo == "medio") return "medio";
+  return "evento";
+}
+
+// A record that can never apply: kept whole beside the orphans with the text that
+// refused it, and told in the event log the first time.
+plataforma::Vacio apartar(tl_db::Db& bd, const std::string& agente, const canal::RegistroDiario& r,
+                          const std::string& motivo, std::string_view ahora) {
+  auto a = canal::apartar_registro(bd, agente, r.seq, r.tipo, r.record, motivo, ahora);
+  if (!a) return fallo(paso(palabra_de(r.tipo), r.seq, a.error()));
+  if (*a)
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "registro_apartado",
+                               {r.seq <= static_cast<std::uint64_t>(INT64_MAX)
+                                    ? bitacora::entero("seq", static_cast<std::int64_t>(r.seq))
+                                    : bitacora::texto("seq", std::to_string(r.seq)),
+                                bitacora::texto("tipo", r.tipo),
+                                bitacora::texto("motivo", motivo)});
+  return {};
 }
 
 // Where the message of an update that found none stands.
@@ -96,7 +126,7 @@ plataforma::Vacio aplicar_registro(tl_db::Db& bd, const canal::RegistroDiario& r
   if (r.tipo == "medio") {
     auto m = canal::leer_medio(r.record);
     if (!m) return fallo(paso("medio", r.seq, m.error()));
-    if (bandeja == nullptr) return fallo(paso("medio", r.seq, std::string(kSinBandeja)));
+    if (bandeja == nullptr) return fallo(paso("medio", r.seq, std::string(kSinBandeja)));  // can pass
     auto guardado = medio::guardar_entrante(*bandeja, bd, agente, *m, ahora);
     if (!guardado) return fallo(paso("medio", r.seq, guardado.error()));
     ++resumen.medios;
@@ -122,7 +152,9 @@ plataforma::Vacio aplicar_registro(tl_db::Db& bd, const canal::RegistroDiario& r
         }
       },
       *registro);
-  if (eco && !clave.starts_with("h_")) {
+  // Only a record with its own WhatsApp id can be the echo of a send; a digest key
+  // never confirms anything, and a sender's id is never judged by its first letters.
+  if (eco && canal::id_whatsapp(r.record)) {
     auto enviado = salida::marcar_enviado(bd, agente, clave, ahora);
     if (!enviado) return fallo(paso("eco", r.seq, enviado.error()));
     if (*enviado) {
@@ -166,6 +198,16 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& bd, const canal::DiarioCanal
   for (std::size_t i = 0; i < lote->size(); ++i) {
     const auto& r = (*lote)[i];
     const std::string& dueno = canal::dueno_de(*epocas, r.seq, vinculado);
+    if (!r.rechazo.empty()) {
+      // Refused as it was read: nothing of it can be applied, for any agent.
+      if (auto a = apartar(bd, dueno, r, paso(palabra_de(r.tipo), r.seq, r.rechazo), ahora); !a) {
+        fallo_registro = a.error();
+        break;
+      }
+      ++resumen.apartados;
+      if (!en_espera) ultimo_hecho = r.seq;
+      continue;
+    }
     if (canal::ausente(*epocas, dueno)) {
       auto q = canal::poner_en_cuarentena(bd, dueno, r.seq, r.tipo, r.record, ahora);
       if (!q) {
@@ -180,8 +222,17 @@ Resultado<ResumenDiario> aplicar_eventos(tl_db::Db& bd, const canal::DiarioCanal
     const std::vector<std::string> siguientes(claves.begin() + static_cast<std::ptrdiff_t>(i) + 1, claves.end());
     bool espera = false;
     if (auto hecho = aplicar_registro(bd, r, dueno, ahora, avisador, bandeja, siguientes, resumen, espera); !hecho) {
-      fallo_registro = hecho.error();
-      break;
+      if (!hecho.error().definitivo()) {
+        fallo_registro = hecho.error();
+        break;
+      }
+      if (auto a = apartar(bd, dueno, r, hecho.error(), ahora); !a) {
+        fallo_registro = a.error();
+        break;
+      }
+      ++resumen.apartados;
+      if (!en_espera) ultimo_hecho = r.seq;
+      continue;
     }
     if (espera) {
       ++resumen.en_espera;

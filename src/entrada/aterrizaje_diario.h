@@ -15,7 +15,12 @@
 // `actualizacion_sin_mensaje`. A failed status for an own send that was in flight (the
 // daemon's late failure) turns that outbox row 'ambiguous'.
 //
-// The pass stops at the first record it cannot apply: the records before it are
+// A record that can never apply (its failure is definitive: a malformed or refused
+// media record, a file that does not match it, a record nested too deep) is set aside:
+// kept whole in `lunvare_inbox_huerfano` with its failure text as `motivo`, told in
+// the event log as `registro_apartado`, and acknowledged like one applied, so one bad
+// record never holds the journal. The pass stops at the first record whose failure can
+// pass (the database, the media container, no media tray): the records before it are
 // acknowledged and the watermark raised to the last of them; the waiting epochs are
 // sealed with the batch's highest sequence number either way; a pending hand-over is
 // applied only after a batch that went through whole. No transaction spans the batch:
@@ -24,7 +29,8 @@
 // Threads: the pump thread only, once per cycle. Keeps nothing between cycles.
 //
 // Failures: the read and epoch texts unchanged; a record's failure as
-// "{paso} {seq}: {causa}" with paso one of huérfano, actualizacion, medio, evento, eco;
+// "{paso} {seq}: {causa}" with paso one of huérfano, actualizacion, medio, evento, eco
+// (a record that could not be set aside: "{paso} {seq}: apartar {seq} de {agente}: {}");
 // the acknowledgement, watermark, seal and hand-over texts unchanged.
 #pragma once
 
@@ -50,6 +56,7 @@ struct ResumenDiario {
   actualizacion::ResumenActualizaciones actualizaciones;
   std::uint64_t de_otro_agente = 0;
   std::uint64_t en_cuarentena = 0;
+  std::uint64_t apartados = 0;  // records set aside as never applicable
   std::uint64_t medios = 0, medios_sin_fila = 0;
   std::uint64_t confirmado_hasta = 0;  // 0 when nothing was acknowledged
   std::uint64_t en_espera = 0;         // update records kept for a message on its way

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "plataforma/hilo.h"
+#include "plataforma/utf8.h"
 
 using namespace canal;
 using namespace std::chrono_literals;
@@ -495,6 +496,47 @@ TEST(LeerMedio, AcceptsTrimmedFieldsAndRefusesEachBadOne) {
     auto r = leer_medio(c.record);
     ASSERT_FALSE(r) << c.record.dump();
     EXPECT_EQ(r.error(), c.texto) << c.record.dump();
+    EXPECT_TRUE(r.error().definitivo()) << "a refused record fails the same way every time";
+  }
+  // The id is the record's `key.id`, whatever it begins with; a number is no id.
+  for (const char* id : {"h_3EB0C767D26A1D2B5F8A", "h_", " h_x "}) {
+    auto h = leer_medio(json{{"key", {{"id", id}}}, {"medio", bueno}});
+    ASSERT_TRUE(h) << id << ": " << h.error();
+    EXPECT_EQ(h->clave, plataforma::recortar_blancos(id));
+  }
+  EXPECT_EQ(leer_medio(json{{"key", {{"id", 42}}}, {"medio", bueno}}).error(), "el registro de medio no trae `key.id`");
+}
+
+TEST(LoteDelDiario, UnRegistroDemasiadoHondoSeRechazaSinCopiarloNiRecorrerlo) {
+  // `niveles` arrays around a 1: the value nests niveles + 1 levels.
+  auto anidado = [](std::size_t niveles) { return std::string(niveles, '[') + "1" + std::string(niveles, ']'); };
+  EXPECT_FALSE(mas_hondo_que(json(1), 1));
+  EXPECT_TRUE(mas_hondo_que(json::parse("[1]"), 1));
+  EXPECT_FALSE(mas_hondo_que(json::parse(anidado(127)), kProfundidadRegistro));
+  EXPECT_TRUE(mas_hondo_que(json::parse(anidado(128)), kProfundidadRegistro));
+  // At the bound, deeper by one, and deep enough to overflow any recursive walk or
+  // copy; the records after the refused one are read as usual.
+  for (std::size_t niveles : {127u, 128u, 100000u}) {
+    SCOPED_TRACE(niveles);
+    const std::string linea = R"({"eventos":[{"seq":41,"record":)" + anidado(niveles) +
+                              R"(},{"seq":42,"tipo":"medio","record":{"key":{"id":"3EB0C767D26A1D2B5F8A"}}}]})";
+    auto respuesta = leer_json_linea(linea);
+    ASSERT_TRUE(respuesta);
+    auto lote = leer_lote(*respuesta);
+    ASSERT_TRUE(lote) << lote.error();
+    ASSERT_EQ(lote->size(), 2u);
+    const auto& r = (*lote)[0];
+    EXPECT_EQ(r.seq, 41u);
+    EXPECT_EQ(r.tipo, "notify");
+    if (niveles < kProfundidadRegistro) {
+      EXPECT_EQ(r.rechazo, "");
+      EXPECT_TRUE(r.record.is_array());
+    } else {
+      EXPECT_EQ(r.rechazo, "el registro 41 del diario anida más de 128 niveles");
+      EXPECT_TRUE(r.record.is_null());
+    }
+    EXPECT_EQ((*lote)[1].rechazo, "");
+    EXPECT_EQ((*lote)[1].record["key"]["id"], "3EB0C767D26A1D2B5F8A");
   }
 }
 

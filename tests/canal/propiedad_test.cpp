@@ -184,6 +184,30 @@ TEST_F(Canal, UnHuerfanoSeGuardaUnaSolaVez) {
   EXPECT_TRUE(*canal::poner_en_cuarentena(*bd, "A", 6, "medio", medio, kAhora));
   EXPECT_EQ(filas(*bd, "SELECT clave FROM lunvare_inbox_huerfano WHERE seq = 6")[0]["clave"],
             canal::clave_evento(medio, "A"));
+  // A kind the daemon gave as the empty text is a message event, and kept as one.
+  const Json sin_tipo = {{"key", {{"id", "WA7"}}}, {"message", {{"conversation", "sin tipo"}}}};
+  EXPECT_TRUE(*canal::poner_en_cuarentena(*bd, "A", 7, "", sin_tipo, kAhora));
+  EXPECT_EQ(filas(*bd, "SELECT tipo FROM lunvare_inbox_huerfano WHERE seq = 7")[0]["tipo"], "notify");
+}
+
+TEST_F(Canal, UnRegistroApartadoGuardaSuMotivoYNoChocaConOtroDelMismoMensaje) {
+  vincular(*bd, "A");
+  const Json evento = {{"key", {{"id", "3EB0C767D26A1D2B5F8A"}}}, {"message", {{"conversation", "hola"}}}};
+  const Json medio = {{"key", {{"id", "3EB0C767D26A1D2B5F8A"}}}};
+  EXPECT_TRUE(*canal::apartar_registro(*bd, "A", 11, "notify", evento, "evento 11: uno", kAhora));
+  EXPECT_TRUE(*canal::apartar_registro(*bd, "A", 12, "medio", medio, "medio 12: otro", kAhora));
+  // Read again: nothing more.
+  EXPECT_FALSE(*canal::apartar_registro(*bd, "A", 12, "medio", medio, "medio 12: otro", kLuego));
+  EXPECT_EQ(filas(*bd, "SELECT seq, clave, tipo, payload, motivo FROM lunvare_inbox_huerfano ORDER BY seq"),
+            (Json{{{"seq", 11}, {"clave", "11:3EB0C767D26A1D2B5F8A"}, {"tipo", "notify"}, {"payload", evento.dump()},
+                   {"motivo", "evento 11: uno"}},
+                  {{"seq", 12}, {"clave", "12:3EB0C767D26A1D2B5F8A"}, {"tipo", "medio"}, {"payload", medio.dump()},
+                   {"motivo", "medio 12: otro"}}}));
+  ok(*bd, "CREATE TRIGGER lleno BEFORE INSERT ON lunvare_inbox_huerfano BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+  auto r = canal::apartar_registro(*bd, "A", 13, "notify", evento, "evento 13: uno", kAhora);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("apartar 13 de A: ")) << r.error();
+  EXPECT_FALSE(r.error().definitivo());
 }
 
 TEST_F(Canal, ElRelevoCierraLaEpocaYAbreLaDelNuevoAgente) {

@@ -2,11 +2,14 @@
 // real one (its journal, its acknowledgement and its parking of media are the real
 // daemon's code): a customer's images are read again by the journal, through a receipt
 // that waits for its message, a refused acknowledgement and a kill of the program
-// between applying a batch and acknowledging it, and intake goes on behind them.
+// between applying a batch and acknowledging it, and intake goes on behind them; an
+// image whose id the sender chose to begin like a digest key lands like any other, and
+// records that can never apply are set aside where a person sees them.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "herramientas/requisitos.h"
@@ -237,6 +240,51 @@ TEST(EntradaDelPrograma, MuertoEntreAplicarYConfirmarNadaSePierdeNiSeDuplica) {
   todo_una_vez(otra, datos, {k1, k2, k3, k4}, 1, {k1}, 6);
   imagenes_dibujadas(otra, 1);
   CAPTURAR(otra, "entrada-02-tras-morir");
+}
+
+TEST(EntradaDelPrograma, UnIdComoDeHuellaLlegaYLoQueNuncaSeAplicaQuedaApartado) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = instalacion("entrada-apartada", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+
+  // WhatsApp libraries let a client pick its message ids: one that begins with "h_".
+  const std::string h = "h_3EB0C767D26A1D2B5F8A", t1 = "3EB0C767D26A1D2B5F8C";
+  soltar(datos, "001", Json::array({imagen(h, "foto-1.jpg"), texto(t1, "¿Les llegó?")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(h), 1, 60s))
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(t1), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+
+  // Two records that can never apply (a medium without its description, an event
+  // nested deeper than any real one), then a text that must still land.
+  Json hondo = 1;
+  for (int i = 0; i < 200; ++i) hondo = Json{{"m", hondo}};
+  const std::string t2 = "3EB0C767D26A1D2B5F8D";
+  soltar(datos, "002",
+         Json::array({Json{{"tipo", "medio"}, {"record", {{"key", {{"id", t1}}}}}},
+                      Json{{"tipo", "notify"}, {"record", {{"key", clave("3EB0C767D26A1D2B5F8E")}, {"message", hondo}}}},
+                      texto(t2, "Gracias, espero.")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(t2), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+  // 6 records: the image and its medium, t1, the two refused ones, t2.
+  EXPECT_TRUE(esperar_cuenta(s, "SELECT seq_confirmado AS n FROM lunvare_canal", 6))
+      << filas(s, "SELECT seq_confirmado FROM lunvare_canal").dump();
+  EXPECT_EQ(filas(s, "SELECT seq, tipo, motivo FROM lunvare_inbox_huerfano ORDER BY seq"),
+            Json::parse(R"([{"seq":4,"tipo":"medio","motivo":"medio 4: el registro de medio vino sin `medio`"},
+                            {"seq":5,"tipo":"notify",
+                             "motivo":"evento 5: el registro 5 del diario anida más de 128 niveles"}])"));
+  // Told in the event log with their texts.
+  std::stringstream log;
+  log << std::ifstream(datos / "e7c_bitacora.log").rdbuf();
+  EXPECT_NE(log.str().find("registro_apartado"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("el registro de medio vino sin `medio`"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("anida más de 128 niveles"), std::string::npos) << log.str();
+  EXPECT_EQ(estado_bombeo(datos).value("estado", ""), "bombeando");
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_inbox WHERE estado <> 'done'"), 0)
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  imagenes_dibujadas(s, 1);
+  CAPTURAR(s, "entrada-03-id-como-huella");
 }
 
 }  // namespace

@@ -112,9 +112,13 @@ TEST_F(Diario, ElTercerRegistroFallaYSeConfirmaHastaElSegundo) {
 }
 
 TEST_F(Diario, ElPrimerRegistroFallaYNoSeConfirmaNada) {
-  diario.registros = {reg(7, Json::object(), "medio"), reg(8, mensaje("WA1"))};
+  // A failure that can pass (no media tray this cycle) holds the journal at the record.
+  const Json medio = {
+      {"key", {{"id", "WA1"}}},
+      {"medio", {{"archivo", "a.bin"}, {"bytes", 3}, {"sha256", std::string(64, 'b')}, {"mime", "image/jpeg"}}}};
+  diario.registros = {reg(7, medio, "medio"), reg(8, mensaje("WA1"))};
   auto r = pasada();
-  EXPECT_EQ(r.error(), "medio 7: el registro de medio vino sin `medio`");
+  EXPECT_EQ(r.error(), "medio 7: este drenaje no tiene bandeja de medios");
   EXPECT_TRUE(diario.confirmados.empty());
   EXPECT_EQ(marca(), 0);
   EXPECT_EQ(contar("SELECT count(*) AS n FROM lunvare_inbox"), 0);

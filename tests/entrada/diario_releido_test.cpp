@@ -1,17 +1,24 @@
 // The journal read again: every kind of record applied twice and three times, in each
 // order the daemon can hand a batch out again (before its messages landed, after, across
-// a restart, after a refused acknowledgement), ends as one application does.
+// a restart, after a refused acknowledgement), ends as one application does. And what
+// can never apply: every kind of record that fails for good is set aside, visibly, and
+// acknowledged past; one that fails for a passing reason holds the journal until it
+// applies.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "almacen/bitacora.h"
+#include "almacen/medio.h"
 #include "almacen/reposo.h"
 #include "canal/propiedad.h"
 #include "canal_falso.h"
@@ -282,6 +289,248 @@ TEST(DiarioReleido, CadaClaseDosYTresVecesEnCadaOrdenQuedaComoUnaVez) {
       EXPECT_EQ(i.estado(), una_vez);
     }
   }
+}
+
+// A record as the client reads it out of the daemon's reply, its message nested
+// `niveles` objects deep.
+canal::RegistroDiario hondo(std::uint64_t seq, const std::string& tipo, std::size_t niveles) {
+  std::string abre, cierra;
+  for (std::size_t n = 0; n < niveles; ++n) {
+    abre += "{\"m\":";
+    cierra += "}";
+  }
+  const std::string linea = "{\"eventos\":[{\"seq\":" + std::to_string(seq) + ",\"tipo\":\"" + tipo +
+                            "\",\"record\":{\"key\":{\"id\":\"" + kM2 + "\",\"remoteJid\":\"" + kCliente +
+                            "\"},\"message\":" + abre + "1" + cierra + "}}]}";
+  auto respuesta = canal::leer_json_linea(linea);
+  EXPECT_TRUE(respuesta);
+  auto lote = respuesta ? canal::leer_lote(*respuesta) : plataforma::fallo("no es JSON");
+  EXPECT_TRUE(lote && lote->size() == 1u) << (lote ? "" : lote.error());
+  return lote && lote->size() == 1u ? (*lote)[0] : canal::RegistroDiario{};
+}
+
+std::string leer(const fs::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The landed messages' provider ids.
+std::vector<std::string> aterrizados(Instalacion& i) {
+  std::vector<std::string> ids;
+  for (const auto& f : i.filas("SELECT provider_message_id FROM lunvare_mensajes ORDER BY provider_message_id"))
+    if (f["provider_message_id"].is_string()) ids.push_back(f["provider_message_id"]);
+  return ids;
+}
+
+bool contiene(const std::vector<std::string>& v, const std::string& x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  // Each case: the record at seq 5, after a text (3) and an image (4) of the customer's
+  // and before another text (6), and the failure it is set aside with.
+  struct Caso {
+    const char* nombre;
+    std::function<canal::RegistroDiario(Instalacion&)> registro;
+    std::string motivo;  // exact, or a prefix when it ends in "…"
+  };
+  auto medio_con = [](std::function<void(Json&, Instalacion&)> cambio) {
+    return [cambio](Instalacion& i) {
+      Json m = i.estacionar(kM2, "foto " + std::string(3000, 'x'), "m-3eb0-foto.jpg");
+      cambio(m, i);
+      return reg(5, std::move(m), "medio");
+    };
+  };
+  const std::string archivo = "m-3eb0-foto.jpg";
+  const Caso casos[] = {
+      {"medio sin `medio`", [](Instalacion&) { return reg(5, {{"key", {{"id", kM2}}}}, "medio"); },
+       "medio 5: el registro de medio vino sin `medio`"},
+      {"medio sin `key.id`", medio_con([](Json& m, Instalacion&) { m.erase("key"); }),
+       "medio 5: el registro de medio no trae `key.id`"},
+      {"medio con `key.id` en blanco", medio_con([](Json& m, Instalacion&) { m["key"]["id"] = " \t"; }),
+       "medio 5: el registro de medio no trae `key.id`"},
+      {"medio sin bytes", medio_con([](Json& m, Instalacion&) { m["medio"]["bytes"] = 0; }),
+       "medio 5: el medio vino sin `bytes`"},
+      {"sha256 en mayúsculas",
+       medio_con([](Json& m, Instalacion&) { m["medio"]["sha256"] = std::string(64, 'A'); }),
+       "medio 5: el sha256 del medio no son 64 hexadecimales en minúscula"},
+      {"medio sin mime", medio_con([](Json& m, Instalacion&) { m["medio"]["mime"] = "  "; }),
+       "medio 5: el medio vino sin `mime`"},
+      {"nombre que sale de la carpeta", medio_con([](Json& m, Instalacion&) { m["medio"]["archivo"] = "../lunvare.db"; }),
+       "medio 5: nombre de medio inválido: ../lunvare.db"},
+      {"más que el techo",
+       medio_con([](Json& m, Instalacion&) { m["medio"]["bytes"] = medio::kTechoBytes + 1; }),
+       "medio 5: el medio " + archivo + " declara 5242881 bytes, más que el techo"},
+      {"nunca estacionado",
+       medio_con([&](Json& m, Instalacion& i) { fs::remove(i.canal_dir() / "medios" / archivo); }),
+       "medio 5: el medio " + archivo + " no está estacionado: No such file or directory"},
+      {"no cierra su huella",
+       medio_con([](Json& m, Instalacion&) { m["medio"]["sha256"] = std::string(64, 'c'); }),
+       "medio 5: el medio " + archivo + " no cierra su huella"},
+      {"dice otro largo",
+       medio_con([](Json& m, Instalacion&) { m["medio"]["bytes"] = m["medio"]["bytes"].get<int>() + 1; }),
+       "medio 5: el medio " + archivo + " dice 3006 bytes y trae 3005"},
+      {"sobre que no abre",
+       medio_con([&](Json&, Instalacion& i) { herramientas::escribir_todo(i.canal_dir() / "medios" / archivo, std::string(200, 'z')); }),
+       "medio 5: …"},
+      {"pesa más en disco",
+       medio_con([&](Json&, Instalacion& i) {
+         fs::resize_file(i.canal_dir() / "medios" / archivo, medio::kTechoDiscoBytes + 1);
+       }),
+       "medio 5: el medio " + archivo + " pesa 5243905 bytes en disco"},
+      {"mensaje anidado de más", [](Instalacion&) { return hondo(5, "notify", 200); },
+       "evento 5: el registro 5 del diario anida más de 128 niveles"},
+      {"historial anidado de más", [](Instalacion&) { return hondo(5, "append", 200); },
+       "evento 5: el registro 5 del diario anida más de 128 niveles"},
+      {"recibo anidado de más", [](Instalacion&) { return hondo(5, "update", 200); },
+       "actualizacion 5: el registro 5 del diario anida más de 128 niveles"},
+      {"medio anidado de más", [](Instalacion&) { return hondo(5, "medio", 200); },
+       "medio 5: el registro 5 del diario anida más de 128 niveles"},
+      // Deep enough to overflow the stack of any walk or copy that recursed.
+      {"diez mil niveles", [](Instalacion&) { return hondo(5, "notify", 10000); },
+       "evento 5: el registro 5 del diario anida más de 128 niveles"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Instalacion i;
+    i.diario.registros = {reg(3, texto(kM1)), reg(4, imagen(kM2)), caso.registro(i), reg(6, texto(kM3))};
+    i.hasta_el_final();
+    const Json apartados = i.filas("SELECT agente_id, seq, tipo, motivo, payload FROM lunvare_inbox_huerfano");
+    ASSERT_EQ(apartados.size(), 1u) << apartados.dump(1);
+    const Json& a = apartados[0];
+    EXPECT_EQ(a["agente_id"], "A");
+    EXPECT_EQ(a["seq"], 5);
+    EXPECT_EQ(a["tipo"], i.diario.registros[2].tipo);
+    const std::string motivo = a["motivo"];
+    if (caso.motivo.ends_with("…"))
+      EXPECT_TRUE(motivo.starts_with(caso.motivo.substr(0, caso.motivo.size() - 3)) && motivo.size() > 10) << motivo;
+    else
+      EXPECT_EQ(motivo, caso.motivo);
+    // Kept whole, as it came (a record too deep to keep is kept as nothing).
+    EXPECT_EQ(Json::parse(a["payload"].get<std::string>()), i.diario.registros[2].record);
+    // Acknowledged past, and the customer's text after it landed.
+    EXPECT_EQ(i.diario.confirmados.back(), 6u);
+    EXPECT_EQ(i.filas("SELECT seq_confirmado FROM lunvare_canal")[0]["seq_confirmado"], 6);
+    const auto ids = aterrizados(i);
+    for (const auto& id : {kM1, kM3})
+      EXPECT_TRUE(contiene(ids, id)) << id << i.filas("SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+    // The image whose medium never came is kept in the inbox (landing holds an image
+    // bubble back until it has its file).
+    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox WHERE provider_event_id = '" + kM2 + "'")[0]["n"], 1);
+    // Told in the event log.
+    const std::string log = leer(i.datos() / "e7c_bitacora.log");
+    EXPECT_NE(log.find("registro_apartado"), std::string::npos) << log;
+    EXPECT_NE(log.find("seq=5"), std::string::npos) << log;
+    // Read again (an acknowledgement the daemon lost): set aside once, told once.
+    i.diario.confirmados.clear();
+    auto r = i.pasada(kOtraHora);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->apartados, 1u);
+    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano")[0]["n"], 1);
+    const std::string log2 = leer(i.datos() / "e7c_bitacora.log");
+    EXPECT_EQ(log2.find("registro_apartado", log2.find("registro_apartado") + 1), std::string::npos);
+  }
+}
+
+TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeAplica) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  // Each case: a journal, a fault of the database or the program (not of the record),
+  // the failure the pass stops with, and the record it holds at.
+  struct Caso {
+    const char* nombre;
+    std::function<std::vector<canal::RegistroDiario>(Instalacion&)> diario;
+    std::string falla_sql;  // a trigger that fails the record's write
+    std::string prefijo;    // the pass's failure begins so
+    std::uint64_t seq;      // the record held
+    bool sin_bandeja = false;
+  };
+  const std::string aborta = " BEGIN SELECT RAISE(ABORT, 'database is locked'); END";
+  const Caso casos[] = {
+      {"un mensaje que no entra en el inbox",
+       [](Instalacion&) { return std::vector{reg(3, texto(kM1)), reg(4, texto(kM2)), reg(5, texto(kM3))}; },
+       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox WHEN NEW.provider_event_id = '" + kM2 + "'" + aborta,
+       "evento 4: lunvare_inbox: ", 4},
+      {"un historial que no entra en el inbox",
+       [](Instalacion&) { return std::vector{reg(3, texto(kM1)), reg(4, texto(kM2), "append"), reg(5, texto(kM3))}; },
+       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox WHEN NEW.provider_event_id = '" + kM2 + "'" + aborta,
+       "evento 4: lunvare_inbox: ", 4},
+      {"un recibo que no se escribe",
+       [](Instalacion&) {
+         return std::vector{reg(3, texto(kM1)), reg(4, recibo(kM1, "read"), "update"), reg(5, texto(kM3))};
+       },
+       "CREATE TRIGGER falla BEFORE UPDATE ON lunvare_mensajes WHEN NEW.metadata LIKE '%delivery_status%'" + aborta, "actualizacion 4: ", 4},
+      {"un eco que no confirma su envío",
+       [](Instalacion&) { return std::vector{reg(3, texto(kM1)), reg(4, texto(kEco, true)), reg(5, texto(kM3))}; },
+       "CREATE TRIGGER falla BEFORE UPDATE ON lunvare_outbox" + aborta, "eco 4: ", 4},
+      {"un medio que su fila no toma",
+       [](Instalacion& i) {
+         return std::vector{reg(3, imagen(kM2)), reg(4, i.estacionar(kM2, "foto"), "medio"), reg(5, texto(kM3))};
+       },
+       "CREATE TRIGGER falla BEFORE UPDATE OF media_path ON lunvare_inbox WHEN NEW.media_path IS NOT NULL" + aborta, "medio 4: ", 4},
+      {"un medio sin bandeja",
+       [](Instalacion& i) {
+         return std::vector{reg(3, imagen(kM2)), reg(4, i.estacionar(kM2, "foto"), "medio"), reg(5, texto(kM3))};
+       },
+       "", "medio 4: este drenaje no tiene bandeja de medios", 4, true},
+      {"un huérfano que no entra en cuarentena",
+       [](Instalacion&) { return std::vector{reg(1, texto(kDeZ)), reg(3, texto(kM1))}; },
+       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox_huerfano" + aborta, "huérfano 1: cuarentena de Z en 1: ",
+       1},
+      {"un registro que no se puede apartar",
+       [](Instalacion&) {
+         return std::vector{reg(3, texto(kM1)), reg(4, {{"key", {{"id", kM2}}}}, "medio"), reg(5, texto(kM3))};
+       },
+       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox_huerfano" + aborta, "medio 4: apartar 4 de A: ", 4},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Instalacion i;
+    i.diario.registros = caso.diario(i);
+    if (!caso.falla_sql.empty()) i.ok(caso.falla_sql, Json::array());
+    // The pump's cycles: the pass fails at the record, every time, and holds there.
+    std::string falla;
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+      auto r = i.pasada(kAhora, !caso.sin_bandeja);
+      if (!r) falla = r.error();
+      i.aterrizar();
+    }
+    EXPECT_TRUE(falla.starts_with(caso.prefijo)) << falla;
+    EXPECT_TRUE(i.diario.confirmados.empty() || i.diario.confirmados.back() < caso.seq);
+    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano WHERE motivo <> '" +
+                      std::string(canal::kMotivoHuerfano) + "'")[0]["n"],
+              0);
+    // The fault passes: the record applies, and the journal goes on to its end.
+    if (!caso.falla_sql.empty()) i.ok("DROP TRIGGER falla", Json::array());
+    i.hasta_el_final(kOtraHora);
+    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano WHERE motivo <> '" +
+                      std::string(canal::kMotivoHuerfano) + "'")[0]["n"],
+              caso.nombre == std::string("un registro que no se puede apartar") ? 1 : 0);
+    EXPECT_TRUE(contiene(aterrizados(i), kM3) || caso.seq == 1);
+  }
+}
+
+// A sender may pick its own message ids, also ones that begin like a digest key.
+TEST(DiarioReleido, UnIdQueEmpiezaComoUnaHuellaEsUnIdDeWhatsApp) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  Instalacion i;
+  const std::string imagen_h = "h_3EB0C767D26A1D2B5F8A";
+  const std::string envio_h = "h_3EB0A8C2F1D94E7B6C5A";
+  base_prueba::crear_envio(*i.bd, "A", envio_h);
+  i.diario.registros = {reg(3, imagen(imagen_h)), reg(4, i.estacionar(imagen_h, "foto h_"), "medio"),
+                        reg(5, texto(envio_h, true)), reg(6, texto(kM1))};
+  i.hasta_el_final();
+  EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano")[0]["n"], 0);
+  const Json img = i.filas("SELECT media_path, media_mime FROM lunvare_mensajes WHERE provider_message_id = '" +
+                           imagen_h + "'");
+  ASSERT_EQ(img.size(), 1u);
+  EXPECT_TRUE(img[0]["media_path"].is_string()) << img;
+  EXPECT_EQ(img[0]["media_mime"], "image/jpeg");
+  EXPECT_EQ(i.filas("SELECT estado FROM lunvare_outbox WHERE provider_message_id = '" + envio_h + "'")[0]["estado"],
+            "sent");
+  EXPECT_TRUE(contiene(aterrizados(i), kM1));
 }
 
 }  // namespace
