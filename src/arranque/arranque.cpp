@@ -130,16 +130,23 @@ void pasar_puertas() {
 }
 
 // Every page load after the first: a transaction the old page left open goes with it.
+// The rollback takes its place in the page's line, behind whatever the old page had
+// sent (so nothing of it runs after the rollback) and before anything of the new one.
 void al_cargar_pagina(Aplicacion& app) {
   static std::atomic<bool> primera{true};
   if (primera.exchange(false)) return;  // no earlier page could have left one
   db::EstadoDb* estado = app.estado<db::EstadoDb>();
   if (estado == nullptr || reposo::llavero_ok() != true) return;
-  auto base = db::conexion(*estado);
-  if (!base) return;
-  if (auto r = deshacer_transaccion_pagina(**base); !r) {
-    bitacora::registrar_evento(bitacora::Nivel::AVISO, "recarga_rollback_falla", {bitacora::texto("motivo", r.error())});
-  }
+  auto avisar = [](const std::string& motivo) {
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "recarga_rollback_falla", {bitacora::texto("motivo", motivo)});
+  };
+  encargar_en_fila(
+      [estado, avisar] {
+        auto base = db::conexion(*estado);
+        if (!base) return;
+        if (auto r = deshacer_transaccion_pagina(**base); !r) avisar(r.error());
+      },
+      avisar);
 }
 
 [[noreturn]] void correr(ServiciosArranque servicios, std::vector<std::string> argumentos) {

@@ -1,5 +1,5 @@
-// Sections: the blocking pool; argument readers; reply writers; the stand-ins; the
-// table of commands.
+// Sections: the blocking pool and the page's line; argument readers; reply writers;
+// the stand-ins; the table of commands.
 #include "arranque/despachador.h"
 
 #include <condition_variable>
@@ -74,10 +74,48 @@ Pool& pool() {
   return *p;
 }
 
-}  // namespace
+// One worker, started with the first job, taking the jobs in the order they came.
+class Fila {
+ public:
+  void encargar(std::function<void()> trabajo) {
+    std::lock_guard<std::mutex> l(mutex_);
+    cola_.push_back(std::move(trabajo));
+    if (!en_marcha_) {
+      en_marcha_ = true;
+      std::thread t = plataforma::lanzar_hilo("tl-bd-pagina", [this] { trabajar(); });
+      t.detach();
+    }
+    cv_.notify_one();
+  }
 
-void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
-  pool().encargar([trabajo = std::move(trabajo), al_fallar = std::move(al_fallar)] {
+ private:
+  void trabajar() {
+    std::unique_lock<std::mutex> l(mutex_);
+    for (;;) {
+      cv_.wait(l, [this] { return !cola_.empty(); });
+      auto trabajo = std::move(cola_.front());
+      cola_.pop_front();
+      l.unlock();
+      trabajo();
+      l.lock();
+    }
+  }
+
+  // Guards the queue; never held while a job runs.
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> cola_;
+  bool en_marcha_ = false;
+};
+
+Fila& fila() {
+  static Fila* f = new Fila();  // lives until the process ends, like its worker
+  return *f;
+}
+
+// The job inside the catch-all both ways of running share.
+std::function<void()> protegido(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  return [trabajo = std::move(trabajo), al_fallar = std::move(al_fallar)] {
     try {
       trabajo();
     } catch (const std::exception& e) {
@@ -85,7 +123,17 @@ void encargar(std::function<void()> trabajo, std::function<void(std::string)> al
     } catch (...) {
       al_fallar("la tarea terminó en pánico");
     }
-  });
+  };
+}
+
+}  // namespace
+
+void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  pool().encargar(protegido(std::move(trabajo), std::move(al_fallar)));
+}
+
+void encargar_en_fila(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  fila().encargar(protegido(std::move(trabajo), std::move(al_fallar)));
 }
 
 // ---------------------------------------------------------------- arguments
@@ -215,18 +263,6 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
          responder(r, contenedores::lunvare_fs_listar(*contenedor),
                    [](const std::vector<std::string>& v) { return Json(v); });
        }},
-      {"lunvare_db_select",
-       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(sql, a.texto("sql"));
-         TL_LEER(params, a.arreglo("params"));
-         responder(r, db::lunvare_db_select(estado_db(app), *sql, **params), [](const Json& j) { return j; });
-       }},
-      {"lunvare_db_execute",
-       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(sql, a.texto("sql"));
-         TL_LEER(params, a.arreglo("params"));
-         responder(r, db::lunvare_db_execute(estado_db(app), *sql, **params), [](const Ordenado& j) { return j; });
-       }},
       {"lunvare_cli_existe",
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
          TL_LEER(ruta, a.texto("ruta"));
@@ -240,6 +276,27 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos& s) {
          TL_LEER(id, a.texto("conversacionId"));
          r.ok(s.motor_cancelar(*id) ? "true" : "false");
+       }},
+  };
+  return t;
+}
+
+// The page's database commands, run on its line.
+using DeLaBase = void (*)(Aplicacion&, const Argumentos&, const Respuesta&);
+
+const std::map<std::string_view, DeLaBase, std::less<>>& de_la_base() {
+  static const std::map<std::string_view, DeLaBase, std::less<>> t = {
+      {"lunvare_db_select",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r) {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         responder(r, db::lunvare_db_select(estado_db(app), *sql, **params), [](const Json& j) { return j; });
+       }},
+      {"lunvare_db_execute",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r) {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         responder(r, db::lunvare_db_execute(estado_db(app), *sql, **params), [](const Ordenado& j) { return j; });
        }},
   };
   return t;
@@ -306,6 +363,17 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
   if (auto it = sincronas().find(p.nombre); it != sincronas().end()) {
     const auto mapa = MapaArgumentos::leer(p.argumentos);
     it->second(app, Argumentos(it->first, mapa), r, servicios);
+    return true;
+  }
+  if (auto it = de_la_base().find(p.nombre); it != de_la_base().end()) {
+    const DeLaBase orden = it->second;
+    const std::string_view nombre = it->first;
+    encargar_en_fila(
+        [&app, orden, nombre, texto = p.argumentos, r] {
+          const auto mapa = MapaArgumentos::leer(texto);
+          orden(app, Argumentos(nombre, mapa), r);
+        },
+        [r](std::string descripcion) { r.error(std::move(descripcion)); });
     return true;
   }
   auto it = asincronas().find(p.nombre);
