@@ -1,14 +1,19 @@
-// The PDF reader beside `pdftotext -raw` (Debian's poppler-utils) on documents this
-// program generates: several hundred pages of text in one and in two columns, Flate
-// content streams, a TrueType font (WinAnsi) and a Type0 font (Identity-H) each with a
-// ToUnicode map, and a few large pages. For each file it prints the best of three
-// times of both readers, their ratio (ours / pdftotext) and the word-level agreement
-// of the two texts (Dice coefficient over the multisets of words, and over the
-// multisets of adjacent word pairs, which also catches a wrong reading order).
-// Goal: a ratio of at most 1 and a word agreement of at least 0.99 on every file.
+// The PDF reader beside `pdftotext -raw` (Debian's poppler-utils), on documents this
+// program generates (several hundred pages of text in one and in two columns, Flate
+// content streams, a TrueType font (WinAnsi) and a Type0 font (Identity-H) each with
+// a ToUnicode map, and a few large pages) and, when the folder holds them, on the
+// printed documents of bench/pdf_bench_preparar.sh: about 300 pages of a known text
+// set by LibreOffice and rewritten by Ghostscript, in two fonts, and set by a
+// PostScript program through ps2pdf. For each file it prints the best of three times
+// of both readers, their ratio (ours / pdftotext) and how faithfully each read the
+// file: the agreement of its words with the file's known text
+// (herramientas/acuerdo_palabras.h: words, and adjacent word pairs, which also catch a
+// wrong reading order).
+// Goal: a ratio of at most 1 and our word agreement at least 0.99 on every file.
 // Then it times our reader alone on three 1 MB files made to be slow.
 //
 // Run by hand:  build/bench/bench_pdf [folder to keep the files in]
+//   with the printed documents:  bench/pdf_bench_preparar.sh F && build/bench/bench_pdf F
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +31,7 @@
 
 #include "documentos/pdf_constructor.h"
 #include "documentos/pdf_lector.h"
+#include "herramientas/acuerdo_palabras.h"
 #include "herramientas/carpeta_temporal.h"
 #include "plataforma/proceso.h"
 
@@ -188,34 +194,43 @@ std::string paginas_de(int paginas, int ancho, int alto, Pagina pagina) {
   return documento(contenidos, ancho, alto);
 }
 
-std::string una_columna(Azar& azar, int paginas) {
+// Each generator appends the text it draws, in reading order, to `conocido`.
+std::string linea_conocida(Azar& azar, std::size_t palabras, std::string& conocido) {
+  std::string l = linea(azar, palabras);
+  conocido += l + "\n";
+  return l;
+}
+
+std::string una_columna(Azar& azar, int paginas, std::string& conocido) {
   return paginas_de(paginas, 612, 792, [&] {
     std::string s = "BT /F1 10 Tf 60 760 Td\n";
-    for (int l = 0; l < 55; ++l) s += literal_winansi(linea(azar, 8 + azar.hasta(5))) + " Tj 0 -13 Td\n";
+    for (int l = 0; l < 55; ++l)
+      s += literal_winansi(linea_conocida(azar, 8 + azar.hasta(5), conocido)) + " Tj 0 -13 Td\n";
     return s + "ET\n";
   });
 }
 
-std::string dos_columnas(Azar& azar, int paginas) {
+std::string dos_columnas(Azar& azar, int paginas, std::string& conocido) {
   return paginas_de(paginas, 612, 792, [&] {
     std::string s = "BT /F2 8 Tf\n";
     for (int col = 0; col < 2; ++col) {
       for (int l = 0; l < 60; ++l) {
         s += "1 0 0 1 " + std::to_string(40 + 280 * col) + " " + std::to_string(760 - 12 * l) +
-             " Tm " + hex_identidad(linea(azar, 5 + azar.hasta(3))) + " Tj\n";
+             " Tm " + hex_identidad(linea_conocida(azar, 5 + azar.hasta(3), conocido)) + " Tj\n";
       }
     }
     return s + "ET\n";
   });
 }
 
-std::string paginas_grandes(Azar& azar, int paginas) {
+std::string paginas_grandes(Azar& azar, int paginas, std::string& conocido) {
   return paginas_de(paginas, 2400, 3400, [&] {
     std::string s = "BT /F1 6 Tf 40 3300 Td\n";
     for (int l = 0; l < 400; ++l) {
       // TJ arrays with small kerning inside the text, which neither reader spaces.
-      s += "[" + literal_winansi(linea(azar, 20)) + " -20 " + literal_winansi(" " + linea(azar, 20)) +
-           "] TJ 0 -8 Td\n";
+      std::string a = linea(azar, 20), b = linea(azar, 20);
+      conocido += a + " " + b + "\n";
+      s += "[" + literal_winansi(a) + " -20 " + literal_winansi(" " + b) + "] TJ 0 -8 Td\n";
     }
     return s + "ET\n";
   });
@@ -223,35 +238,6 @@ std::string paginas_grandes(Azar& azar, int paginas) {
 
 double segundos_desde(Reloj::time_point t) {
   return std::chrono::duration<double>(Reloj::now() - t).count();
-}
-
-std::vector<std::string> palabras(const std::string& texto) {
-  std::vector<std::string> r;
-  std::istringstream in(texto);
-  std::string w;
-  while (in >> w) r.push_back(w);
-  return r;
-}
-
-double dice(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  if (a.empty() && b.empty()) return 1;
-  std::unordered_map<std::string, long> cuenta;
-  for (const auto& w : a) ++cuenta[w];
-  long comunes = 0;
-  for (const auto& w : b) {
-    auto it = cuenta.find(w);
-    if (it != cuenta.end() && it->second > 0) {
-      --it->second;
-      ++comunes;
-    }
-  }
-  return 2.0 * static_cast<double>(comunes) / static_cast<double>(a.size() + b.size());
-}
-
-std::vector<std::string> pares(const std::vector<std::string>& w) {
-  std::vector<std::string> r;
-  for (std::size_t i = 0; i + 1 < w.size(); ++i) r.push_back(w[i] + " " + w[i + 1]);
-  return r;
 }
 
 }  // namespace
@@ -272,20 +258,43 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Azar azar(20261216);
-  const std::vector<std::pair<std::string, std::string>> archivos = {
-      {"una_columna.pdf", una_columna(azar, 300)},
-      {"dos_columnas.pdf", dos_columnas(azar, 300)},
-      {"paginas_grandes.pdf", paginas_grandes(azar, 6)},
+  // Each file with its known text; the generated ones are written to the folder.
+  struct Archivo {
+    std::string nombre;
+    std::string conocido;
   };
+  std::vector<Archivo> archivos;
+  {
+    Azar azar(20261216);
+    auto generar = [&](std::string nombre, auto generador, int paginas) {
+      Archivo a{std::move(nombre), {}};
+      std::ofstream(carpeta / a.nombre, std::ios::binary) << generador(azar, paginas, a.conocido);
+      archivos.push_back(std::move(a));
+    };
+    generar("una_columna.pdf", una_columna, 300);
+    generar("dos_columnas.pdf", dos_columnas, 300);
+    generar("paginas_grandes.pdf", paginas_grandes, 6);
+  }
+  const fs::path impreso = carpeta / "impreso.txt";
+  if (fs::exists(impreso)) {
+    const std::string conocido = herramientas::leer_todo(impreso);
+    for (const char* n : {"libreoffice_gs_dejavu.pdf", "libreoffice_gs_c059.pdf", "ps2pdf_times.pdf"}) {
+      if (fs::exists(carpeta / n)) archivos.push_back({n, conocido});
+    }
+  } else {
+    std::printf("(sin documentos impresos en %s: bench/pdf_bench_preparar.sh %s los hace)\n", carpeta.c_str(),
+                carpeta.c_str());
+  }
 
-  std::printf("%-20s %6s %9s %11s %11s %7s %9s %9s\n", "archivo", "págs", "bytes", "propio ms",
-              "pdftotext ms", "razón", "palabras", "pares");
+  std::printf("%-26s %5s %9s %10s %12s %6s   %-17s %-17s\n", "", "", "", "", "", "",
+              "propio vs texto", "pdftotext vs texto");
+  std::printf("%-26s %5s %9s %10s %12s %6s %8s %8s %8s %8s\n", "archivo", "págs", "bytes", "propio ms",
+              "pdftotext ms", "razón", "palabras", "pares", "palabras", "pares");
   double total_propio = 0, total_pdftotext = 0;
   bool meta = true;
-  for (const auto& [nombre, bytes] : archivos) {
+  for (const auto& [nombre, conocido] : archivos) {
     fs::path ruta = carpeta / nombre;
-    std::ofstream(ruta, std::ios::binary) << bytes;
+    const std::uintmax_t tamano = fs::file_size(ruta);
 
     double propio = 1e9;
     std::string texto;
@@ -323,21 +332,20 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    auto propias = palabras(texto);
-    auto ajenas = palabras(herramientas::leer_todo(salida));
-    double acuerdo = dice(propias, ajenas);
-    double acuerdo_pares = dice(pares(propias), pares(ajenas));
+    const auto nuestro = herramientas::acuerdo(texto, conocido);
+    const auto suyo = herramientas::acuerdo(herramientas::leer_todo(salida), conocido);
     double razon = propio / ajeno;
-    meta = meta && razon <= 1 && acuerdo >= 0.99;
+    meta = meta && razon <= 1 && nuestro.palabras >= 0.99;
     total_propio += propio;
     total_pdftotext += ajeno;
-    std::printf("%-20s %6llu %9zu %11.1f %11.1f %7.2f %9.4f %9.4f\n", nombre.c_str(),
-                static_cast<unsigned long long>(paginas), bytes.size(), propio * 1e3, ajeno * 1e3,
-                razon, acuerdo, acuerdo_pares);
+    std::printf("%-26s %5llu %9ju %10.1f %12.1f %6.2f %8.4f %8.4f %8.4f %8.4f\n", nombre.c_str(),
+                static_cast<unsigned long long>(paginas), tamano, propio * 1e3, ajeno * 1e3, razon,
+                nuestro.palabras, nuestro.pares, suyo.palabras, suyo.pares);
   }
-  std::printf("%-20s %6s %9s %11.1f %11.1f %7.2f\n", "total", "", "", total_propio * 1e3,
+  std::printf("%-26s %5s %9s %10.1f %12.1f %6.2f\n", "total", "", "", total_propio * 1e3,
               total_pdftotext * 1e3, total_propio / total_pdftotext);
-  std::printf("meta (razón <= 1 y palabras >= 0.99 en cada archivo): %s\n", meta ? "cumplida" : "NO cumplida");
+  std::printf("meta (razón <= 1 y palabras propias >= 0.99 en cada archivo): %s\n",
+              meta ? "cumplida" : "NO cumplida");
 
   // Files made to be slow, 1 MB each: only our time (the goal is well under 1 s).
   const std::pair<const char*, const char*> hostiles[] = {

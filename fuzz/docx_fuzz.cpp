@@ -1,6 +1,6 @@
 // Fuzz target of the DOCX reader: the ZIP reading (EOCD search, central directory,
-// local header, stored and deflated entries under the 64 MiB cap) and the walk over
-// the document part's XML.
+// local header, stored and deflated entries under the 64 MiB cap, checked against
+// their declared size and CRC-32) and the walk over the document part's XML.
 //
 // What must hold for any input: no fault, no hang, no sanitizer report; a text that
 // is valid UTF-8, already clean and holds at least 50 visible characters; the XML walk

@@ -8,7 +8,8 @@
 #   fuzz/pdf_fuzz.sh build                 build every target into build-fuzz/
 #   fuzz/pdf_fuzz.sh run <target> [secs]   build, then fuzz one target (default 600 s)
 #
-# Targets: pdf_objetos (object layer), pdf_cmap (ToUnicode maps and font tables),
+# Targets: pdf_objetos (object layer), pdf_cmap (ToUnicode maps, font tables, glyph
+# names and widths),
 # pdf_texto (the whole reader, `extraccion::extraer_texto_pdf`, and its page pass). Each target starts from the seeds in
 # fuzz/semillas/<target>/ and keeps what it finds in build-fuzz/corpus/<target>/; a
 # crash, a hang (-timeout) or a sanitizer report stops the run and leaves its input in
@@ -21,7 +22,8 @@ mkdir -p "$salida"
 comun=(-std=c++2b -Wno-macro-redefined -D__cpp_concepts=202002L -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$raiz/src")
 pdf=("$raiz/src/documentos/pdf_lexico.cpp" "$raiz/src/documentos/pdf_objetos.cpp"
-     "$raiz/src/documentos/pdf_fuentes.cpp" "$raiz/src/plataforma/utf8.cpp")
+     "$raiz/src/documentos/pdf_glifos.cpp" "$raiz/src/documentos/pdf_fuentes.cpp"
+     "$raiz/src/documentos/pdf_anchos.cpp" "$raiz/src/plataforma/utf8.cpp")
 pdf+=("$raiz/src/documentos/pdf_texto.cpp" "$raiz/src/documentos/pdf_imagenes.cpp"
      "$raiz/src/documentos/pdf_lector.cpp" "$raiz/src/documentos/texto_plano.cpp"
      "$raiz/src/documentos/extraccion.cpp")

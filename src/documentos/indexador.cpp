@@ -54,6 +54,27 @@ constexpr std::string_view kSqlSinVector =
     "WHERE a.deleted_at IS NULL AND d.embedding_status = 'indexed' AND v.chunk_id IS NULL "
     "ORDER BY c.id ASC LIMIT ?";
 
+// The tables and columns a pass reads and writes: all of them there means the front end
+// has migrated the schema this far. Until then a pass waits, quietly.
+constexpr std::string_view kSqlEsquema =
+    "SELECT COUNT(*) AS n FROM (SELECT 'lunvare_agentes' AS t, 'deleted_at' AS c "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_attempt_count' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_attempted_at' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_completed_at' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_chunks' "
+    "UNION ALL SELECT 'lunvare_documentos', 'embedding_error' "
+    "UNION ALL SELECT 'lunvare_documentos', 'local_path' "
+    "UNION ALL SELECT 'lunvare_documento_chunks', 'chunk_text' "
+    "UNION ALL SELECT 'lunvare_documento_vectores', 'vector') AS r "
+    "WHERE EXISTS (SELECT 1 FROM pragma_table_info(r.t) AS p WHERE p.name = r.c)";
+constexpr std::int64_t kColumnasEsquema = 9;
+
+Resultado<bool> esquema_listo(tl_db::Db& bd) {
+  auto filas = bd.consultar_como(tl_db::dueno_del_hilo(), kSqlEsquema, Json::array());
+  if (!filas) return fallo("esquema: " + filas.error());
+  return !filas->empty() && tl_db::entero_de_fila(filas->at(0), "n") == kColumnasEsquema;
+}
+
 // Phase 1: at most one document. Its outcome goes into `r`.
 Vacio un_documento(tl_db::Db& bd, std::string_view ahora, const ServiciosIndexador& servicios, ResultadoRonda& r) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
@@ -157,6 +178,9 @@ Vacio marcar_fallo_documento(tl_db::Db& bd, std::string_view documento_id, std::
 Resultado<ResultadoRonda> indexar_documentos_pendientes(tl_db::Db& bd, std::string_view ahora,
                                                         const ServiciosIndexador& servicios) {
   ResultadoRonda r;
+  auto listo = esquema_listo(bd);
+  if (!listo) return fallo(listo.error());
+  if (!*listo) return r;  // "sin esquema todavía": nothing to do until the front end migrates
   if (auto d = un_documento(bd, ahora, servicios, r); !d) return fallo(d.error());
   if (auto v = un_lote(bd, ahora, servicios, r); !v) return fallo(v.error());
   return r;

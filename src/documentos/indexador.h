@@ -22,7 +22,12 @@
 // anything. Every statement goes through the shared database's gate with the thread's
 // own owner id; the two writes are transactions of the runner.
 //
-// Failures: a pass fails with "documentos pendientes: {}", "intentos agotados: {}",
+// Schema: the front end migrates the database after the indexer's first pass may have
+// run. A pass over a database without the tables and columns the indexer uses (none
+// yet, or part of the migrations) does nothing and logs nothing, and the loop looks
+// again after its pause for a pass without work.
+//
+// Failures: a pass fails with "esquema: {}", "documentos pendientes: {}", "intentos agotados: {}",
 // "claim del documento: {}", "marcar fallo: {}", "trozos sin vector: {}", the
 // transaction's text, the clock's text or the embeddings' text; the loop logs it as
 // `indexador_falla` (AVISO, `motivo`) and waits 15 s. Failures of one document are

@@ -3,7 +3,9 @@
 add_library(tl_pdf STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pdf_lexico.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_objetos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdf_glifos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_fuentes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdf_anchos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_texto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_imagenes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_lector.cpp)

@@ -1,10 +1,11 @@
-// Sections: the fixed tables (WinAnsi, MacRoman, glyph names); glyph names and
-// simple-font tables; the ToUnicode map and its reader; fonts and their cache;
-// decoding a string.
+// Sections: the fixed tables (WinAnsi, MacRoman); map destinations and names;
+// simple-font tables; the ToUnicode map and its reader; fonts; decoding a string.
 #include "documentos/pdf_fuentes.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "documentos/pdf_glifos.h"
 #include "documentos/pdf_lexico.h"
 #include "plataforma/utf8.h"
 
@@ -40,47 +41,6 @@ constexpr std::array<char32_t, 128> kMacRoman80 = {
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
-
-struct Glifo {
-  std::string_view nombre;
-  char32_t punto;
-};
-
-// The glyph names read from `Differences`; single letters and digits are not here.
-constexpr Glifo kGlifos[] = {
-    {"space", 0x0020}, {"exclam", 0x0021}, {"quotedbl", 0x0022}, {"numbersign", 0x0023},
-    {"dollar", 0x0024}, {"percent", 0x0025}, {"ampersand", 0x0026}, {"quotesingle", 0x0027},
-    {"quoteright", 0x2019}, {"quoteleft", 0x2018}, {"parenleft", 0x0028},
-    {"parenright", 0x0029}, {"asterisk", 0x002A}, {"plus", 0x002B}, {"comma", 0x002C},
-    {"hyphen", 0x002D}, {"period", 0x002E}, {"slash", 0x002F}, {"colon", 0x003A},
-    {"semicolon", 0x003B}, {"less", 0x003C}, {"equal", 0x003D}, {"greater", 0x003E},
-    {"question", 0x003F}, {"at", 0x0040}, {"bracketleft", 0x005B}, {"backslash", 0x005C},
-    {"bracketright", 0x005D}, {"underscore", 0x005F}, {"braceleft", 0x007B},
-    {"bar", 0x007C}, {"braceright", 0x007D}, {"asciitilde", 0x007E},
-    {"quotedblleft", 0x201C}, {"quotedblright", 0x201D}, {"quotedblbase", 0x201E},
-    {"quotesinglbase", 0x201A}, {"endash", 0x2013}, {"emdash", 0x2014}, {"bullet", 0x2022},
-    {"ellipsis", 0x2026}, {"dagger", 0x2020}, {"daggerdbl", 0x2021},
-    {"perthousand", 0x2030}, {"guilsinglleft", 0x2039}, {"guilsinglright", 0x203A},
-    {"guillemotleft", 0x00AB}, {"guillemotright", 0x00BB}, {"fi", 0xFB01}, {"fl", 0xFB02},
-    {"germandbls", 0x00DF}, {"adieresis", 0x00E4}, {"aacute", 0x00E1}, {"agrave", 0x00E0},
-    {"acircumflex", 0x00E2}, {"atilde", 0x00E3}, {"aring", 0x00E5}, {"ae", 0x00E6},
-    {"ccedilla", 0x00E7}, {"eacute", 0x00E9}, {"egrave", 0x00E8}, {"ecircumflex", 0x00EA},
-    {"edieresis", 0x00EB}, {"iacute", 0x00ED}, {"igrave", 0x00EC}, {"icircumflex", 0x00EE},
-    {"idieresis", 0x00EF}, {"ntilde", 0x00F1}, {"oacute", 0x00F3}, {"ograve", 0x00F2},
-    {"ocircumflex", 0x00F4}, {"odieresis", 0x00F6}, {"otilde", 0x00F5}, {"oslash", 0x00F8},
-    {"uacute", 0x00FA}, {"ugrave", 0x00F9}, {"ucircumflex", 0x00FB}, {"udieresis", 0x00FC},
-    {"yacute", 0x00FD}, {"ydieresis", 0x00FF}, {"Aacute", 0x00C1}, {"Adieresis", 0x00C4},
-    {"Ccedilla", 0x00C7}, {"Eacute", 0x00C9}, {"Iacute", 0x00CD}, {"Ntilde", 0x00D1},
-    {"Oacute", 0x00D3}, {"Odieresis", 0x00D6}, {"Uacute", 0x00DA}, {"Udieresis", 0x00DC},
-    {"exclamdown", 0x00A1}, {"questiondown", 0x00BF}, {"degree", 0x00B0},
-    {"ordfeminine", 0x00AA}, {"ordmasculine", 0x00BA}, {"sterling", 0x00A3}, {"yen", 0x00A5},
-    {"Euro", 0x20AC}, {"euro", 0x20AC}, {"cent", 0x00A2}, {"currency", 0x00A4},
-    {"section", 0x00A7}, {"paragraph", 0x00B6}, {"copyright", 0x00A9},
-    {"registered", 0x00AE}, {"trademark", 0x2122}, {"plusminus", 0x00B1},
-    {"divide", 0x00F7}, {"multiply", 0x00D7}, {"nbspace", 0x0020},
-};
-
-bool es_escalar(std::uint64_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
 std::optional<std::uint64_t> hex_sin_signo(std::string_view s, std::size_t max_digitos) {
   if (s.empty()) return std::nullopt;
@@ -138,8 +98,25 @@ std::optional<std::uint32_t> codigo_fuente(std::string_view grupo) {
   return static_cast<std::uint32_t>(*v);
 }
 
+// A unit of a destination that Ghostscript 10.0 wrote with its bytes swapped: a
+// printable Latin-1 character in the high byte, nothing in the low one.
+bool unidad_volteada(std::uint16_t u) {
+  const unsigned alto = u >> 8;
+  return (u & 0xFF) == 0 && ((alto >= 0x20 && alto < 0x7F) || alto >= 0xA0);
+}
+
+// The letters of a destination that writer shortened to its first unit and the sum of
+// the other two: "f" and "f" + "i" or "f" + "l".
+std::u32string tres_letras(std::u32string letras) {
+  if (letras.size() == 2 && letras[0] == U'f') {
+    if (letras[1] == U'f' + U'i') return U"ffi";
+    if (letras[1] == U'f' + U'l') return U"ffl";
+  }
+  return letras;
+}
+
 // A destination: big-endian UTF-16 in groups of four hex digits; unpaired surrogates
-// become U+FFFD.
+// become U+FFFD. Two or more swapped units are read back as their letters.
 std::u32string destino_utf16(std::string_view grupo) {
   std::string_view hex = plataforma::recortar_blancos(grupo);
   std::vector<std::uint16_t> unidades;
@@ -147,6 +124,10 @@ std::u32string destino_utf16(std::string_view grupo) {
     if (auto u = comprobar_valor(hex, i)) unidades.push_back(*u);
   }
   std::u32string r;
+  if (unidades.size() >= 2 && std::all_of(unidades.begin(), unidades.end(), unidad_volteada)) {
+    for (std::uint16_t u : unidades) r.push_back(u >> 8);
+    return tres_letras(std::move(r));
+  }
   for (std::size_t i = 0; i < unidades.size(); ++i) {
     std::uint16_t u = unidades[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < unidades.size() && unidades[i + 1] >= 0xDC00 &&
@@ -163,9 +144,24 @@ std::u32string destino_utf16(std::string_view grupo) {
   return r;
 }
 
+// UTF-8 of a destination, ligature characters written out as their letters.
 std::string a_utf8(std::u32string_view s) {
   std::string r;
-  for (char32_t c : s) anadir_utf8(r, c);
+  for (char32_t c : s) anadir_con_ligaduras(r, c);
+  return r;
+}
+
+// A name token ("/f#5Fi") without its slash and with its "#xx" escapes decoded.
+std::string nombre_pdf(std::string_view token) {
+  std::string r;
+  for (std::size_t i = 1; i < token.size(); ++i) {
+    if (token[i] == '#' && i + 2 < token.size() && valor_hex(token[i + 1]) >= 0 && valor_hex(token[i + 2]) >= 0) {
+      r.push_back(static_cast<char>(valor_hex(token[i + 1]) * 16 + valor_hex(token[i + 2])));
+      i += 2;
+    } else {
+      r.push_back(token[i]);
+    }
+  }
   return r;
 }
 
@@ -185,29 +181,13 @@ std::size_t longitud_de_codigos(std::string_view t) {
 
 }  // namespace
 
-std::optional<char32_t> resolver_glifo(std::string_view nombre) {
-  std::u32string c = caracteres(nombre);
-  auto hex_de = [&](std::size_t desde, std::size_t hasta) -> std::optional<std::uint64_t> {
-    std::string ascii;
-    for (std::size_t i = desde; i < hasta; ++i) {
-      if (c[i] >= 0x80) return std::nullopt;
-      ascii.push_back(static_cast<char>(c[i]));
-    }
-    return hex_sin_signo(ascii, 8);
-  };
-  std::optional<std::uint64_t> punto;
-  if (c.size() >= 7 && nombre.starts_with("uni")) punto = hex_de(3, 7);
-  if (!punto && c.size() >= 5 && c.size() <= 7 && nombre.starts_with("u")) {
-    punto = hex_de(1, c.size());
+void Tabla::anadir(std::string& salida, unsigned char b) const {
+  if (puntos[b] != kVarios) {
+    anadir_con_ligaduras(salida, puntos[b]);
+    return;
   }
-  if (punto) {
-    if (!es_escalar(*punto)) return std::nullopt;
-    return static_cast<char32_t>(*punto);
-  }
-  for (const auto& g : kGlifos) {
-    if (g.nombre == nombre) return g.punto;
-  }
-  return std::nullopt;
+  auto it = varios.find(b);
+  if (it != varios.end()) salida += it->second;
 }
 
 Tabla tabla_de_codificacion(std::optional<std::string_view> base,
@@ -220,24 +200,30 @@ Tabla tabla_de_codificacion(std::optional<std::string_view> base,
     for (std::size_t i = 0; i < kMacRoman80.size(); ++i) t.puntos[0x80 + i] = kMacRoman80[i];
   }
   if (!diferencias) return t;
-  std::string texto = plataforma::utf8_reparado(*diferencias);
+  // Codes and names as PDF tokens: "28/fi/fl" is a code and two names.
+  std::string_view d = *diferencias;
   std::uint64_t codigo = 0;
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    auto corta = [&](std::size_t k) {
-      auto c = static_cast<unsigned char>(texto[k]);
-      return es_blanco_ascii(c) || c == '[' || c == ']';
-    };
-    while (i < texto.size() && corta(i)) ++i;
-    std::size_t inicio = i;
-    while (i < texto.size() && !corta(i)) ++i;
-    if (i == inicio) break;
-    std::string_view pieza = std::string_view(texto).substr(inicio, i - inicio);
+  std::size_t p = d.starts_with("[") ? 1 : 0;
+  while (auto token = siguiente_token(d, p)) {
+    p = token->siguiente;
+    std::string_view pieza = token->vista;
+    if (pieza == "]") break;
     if (auto n = leer_decimal(pieza)) {
       codigo = *n;
     } else if (pieza.front() == '/') {
       if (codigo < 256) {
-        if (auto punto = resolver_glifo(pieza.substr(1))) t.puntos[codigo] = *punto;
+        if (auto texto = resolver_glifo(plataforma::utf8_reparado(nombre_pdf(pieza)))) {
+          const auto b = static_cast<unsigned char>(codigo);
+          std::size_t i = 0;
+          char32_t primero = plataforma::utf8_siguiente(*texto, i);
+          if (i == texto->size()) {
+            t.puntos[b] = primero;
+            t.varios.erase(b);
+          } else {
+            t.puntos[b] = Tabla::kVarios;
+            t.varios[b] = std::move(*texto);
+          }
+        }
       }
       if (codigo < std::numeric_limits<std::uint64_t>::max()) ++codigo;
     }
@@ -280,8 +266,22 @@ bool MapaUnicode::anadir(std::uint32_t codigo, std::string& salida) const {
   if (it->second.alto < codigo) return false;
   const Registro& r = registros_[it->second.registro];
   salida += r.prefijo;
-  if (r.rango) anadir_utf8(salida, r.base + (codigo - r.bajo));
+  if (r.rango) anadir_con_ligaduras(salida, r.base + (codigo - r.bajo));
   return true;
+}
+
+std::optional<std::uint32_t> MapaUnicode::codigo_de_espacio() const {
+  for (const auto& [bajo, tramo] : tramos_) {
+    const Registro& r = registros_[tramo.registro];
+    if (!r.rango) {
+      if (r.prefijo == " ") return bajo;
+    } else if (r.prefijo.empty() && r.base <= U' ') {
+      // The code of the tramo whose character is the space, if the tramo holds it.
+      const std::uint64_t c = std::uint64_t{r.bajo} + (U' ' - r.base);
+      if (c >= bajo && c <= tramo.alto) return static_cast<std::uint32_t>(c);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> MapaUnicode::texto(std::uint32_t codigo) const {
@@ -376,19 +376,15 @@ FuentePdf construir_fuente(std::string_view dic, const TablaObjetos& objetos) {
   if (codificacion) {
     base = nombre_de_clave(*codificacion, "BaseEncoding");
     diferencias = valor_de_clave(*codificacion, "Differences");
+    // An array kept as an object of its own.
+    if (auto ref = referencia_de_clave(*codificacion, "Differences")) {
+      auto it = objetos.find(*ref);
+      diferencias = it != objetos.end() ? std::optional(it->second.valor) : std::nullopt;
+    }
   } else {
     base = nombre_de_clave(dic, "Encoding");
   }
   return tabla_de_codificacion(base, diferencias);
-}
-
-std::shared_ptr<const FuentePdf> CacheFuentes::fuente(std::string_view dic) {
-  auto clave = std::make_pair(dic.data(), dic.size());
-  auto it = fuentes_.find(clave);
-  if (it != fuentes_.end()) return it->second;
-  auto f = std::make_shared<const FuentePdf>(construir_fuente(dic, objetos_));
-  fuentes_.emplace(clave, f);
-  return f;
 }
 
 void decodificar_con_fuente(std::string& texto, const FuentePdf* fuente,
@@ -398,7 +394,7 @@ void decodificar_con_fuente(std::string& texto, const FuentePdf* fuente,
     return;
   }
   if (const auto* tabla = std::get_if<Tabla>(fuente)) {
-    for (char b : bytes) anadir_utf8(texto, tabla->puntos[static_cast<unsigned char>(b)]);
+    for (char b : bytes) tabla->anadir(texto, static_cast<unsigned char>(b));
     return;
   }
   if (const auto* mapa = std::get_if<MapaUnicode>(fuente)) {

@@ -2,17 +2,25 @@
 //
 // A font with a usable `ToUnicode` map decodes through the map; a composite (Type0)
 // font without one cannot be read; every other font is a simple font decoded through
-// 256 code points built from its `Encoding` (WinAnsi, MacRoman, or ISO 8859-1, with
-// `Differences` by glyph name). Font programs, widths and predefined CMaps are not
-// read.
+// 256 entries built from its `Encoding` (WinAnsi, MacRoman, or ISO 8859-1, with
+// `Differences` by glyph name, pdf_glifos.h). Font programs and predefined CMaps are
+// not read; the glyph widths are (pdf_anchos.h), for the spacing of the page text.
+//
+// Ligatures come out as their letters, whether the map or the glyph name gives the
+// ligature character or its letters. A map destination of several UTF-16 units gives
+// all their characters (a ligature's letters, a surrogate pair, a letter and its
+// combining mark). Ghostscript 10.0 writes the units of such destinations with their
+// two bytes swapped ("6600 6C00" for "fl"), and for three letters only the first and
+// the sum of the other two ("6600 D200" for "ffl"); destinations of that shape, which
+// no real text has (two or more units of a printable Latin-1 character in the high
+// byte and nothing in the low one), are read back as the letters they were.
 //
 // A `ToUnicode` range is kept as one record and resolved when a code is looked up, so
 // a map of a thousand lines of 65,536 codes each costs a few kilobytes, not gigabytes;
 // later entries win over earlier ones exactly as if every code had been written out.
-// Fonts are built once per document (`CacheFuentes`).
+// Fonts are built once per document (`CacheFuentes`, pdf_anchos.h).
 //
-// Pure functions; a `CacheFuentes` belongs to one reader call on one thread. Nothing
-// here fails: malformed maps, lines and names are skipped.
+// Pure functions. Nothing here fails: malformed maps, lines and names are skipped.
 #pragma once
 
 #include <array>
@@ -41,6 +49,8 @@ class MapaUnicode {
   std::optional<std::string> texto(std::uint32_t codigo) const;
   bool vacio() const { return tramos_.empty(); }
   std::size_t longitud_codigo() const { return longitud_; }
+  // The lowest code whose text is exactly one space, or nothing.
+  std::optional<std::uint32_t> codigo_de_espacio() const;
 
  private:
   friend MapaUnicode leer_cmap(std::string_view flujo);
@@ -67,8 +77,15 @@ class MapaUnicode {
   std::map<std::uint32_t, Tramo> tramos_;
 };
 
+// The character of each byte value of a simple font. A glyph name that stands for
+// several characters ("T_h", "uni00540068") has `kVarios` here and its text in
+// `varios`. Ligature characters are written out as their letters when decoded.
 struct Tabla {
+  static constexpr char32_t kVarios = 0xFFFFFFFF;
   std::array<char32_t, 256> puntos{};
+  std::map<unsigned char, std::string> varios;
+  // Appends the text of byte `b`.
+  void anadir(std::string& salida, unsigned char b) const;
 };
 
 struct NoLegible {};
@@ -78,12 +95,10 @@ using FuentePdf = std::variant<MapaUnicode, Tabla, NoLegible>;
 // Reads the decoded bytes of a `ToUnicode` stream.
 MapaUnicode leer_cmap(std::string_view flujo);
 
-// The code point a glyph name stands for (uniXXXX, uXXXX to uXXXXXX, or the table of
-// common names), or nothing.
-std::optional<char32_t> resolver_glifo(std::string_view nombre);
-
-// The 256 code points of a simple font from its base encoding name (WinAnsiEncoding,
-// MacRomanEncoding, anything else ISO 8859-1) and its `Differences` text, if any.
+// The 256 entries of a simple font from its base encoding name (WinAnsiEncoding,
+// MacRomanEncoding, anything else ISO 8859-1) and its `Differences` array text, if
+// any: codes and glyph names as PDF writes them, with or without blanks between them
+// ("[28/fi/fl]").
 Tabla tabla_de_codificacion(std::optional<std::string_view> base,
                             std::optional<std::string_view> diferencias);
 
@@ -94,18 +109,5 @@ FuentePdf construir_fuente(std::string_view diccionario, const TablaObjetos& obj
 // unreadable part. Without a font each byte is the code point of its value.
 void decodificar_con_fuente(std::string& texto, const FuentePdf* fuente,
                             std::string_view bytes, std::uint64_t& ilegibles);
-
-// The fonts of one document, built on first use and kept by the identity of their
-// dictionary text (a view into the document), so a font shared by every page is built
-// once.
-class CacheFuentes {
- public:
-  explicit CacheFuentes(const TablaObjetos& objetos) : objetos_(objetos) {}
-  std::shared_ptr<const FuentePdf> fuente(std::string_view diccionario);
-
- private:
-  const TablaObjetos& objetos_;
-  std::map<std::pair<const char*, std::size_t>, std::shared_ptr<const FuentePdf>> fuentes_;
-};
 
 }  // namespace extraccion

@@ -1,5 +1,8 @@
 #include "documentos/pdf_lexico.h"
 
+#include <locale.h>
+
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -13,6 +16,33 @@ bool es_digito(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Sentinel of a remembered array that makes no token.
 constexpr std::size_t kSinToken = std::string_view::npos;
+
+// The "C" locale, so a number reads the same whatever the process's locale says.
+locale_t locale_c() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
+}
+
+// [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]
+bool es_decimal(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t enteros = 0, fraccion = 0;
+  while (i < s.size() && es_digito(s[i])) ++i, ++enteros;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && es_digito(s[i])) ++i, ++fraccion;
+  }
+  if (enteros + fraccion == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponente = 0;
+    while (i < s.size() && es_digito(s[i])) ++i, ++exponente;
+    if (exponente == 0) return false;
+  }
+  return i == s.size();
+}
 
 }  // namespace
 
@@ -458,6 +488,14 @@ std::vector<std::string_view> palabras(std::string_view texto) {
     if (i > inicio) w.push_back(texto.substr(inicio, i - inicio));
   }
   return w;
+}
+
+std::optional<double> leer_numero(std::string_view token) {
+  std::string s = plataforma::utf8_reparado(token);
+  std::string_view v = plataforma::recortar_blancos(s);
+  if (!es_decimal(v)) return std::nullopt;
+  std::string limpio(v);
+  return strtod_l(limpio.c_str(), nullptr, locale_c());
 }
 
 }  // namespace extraccion

@@ -99,5 +99,7 @@ std::vector<std::string_view> palabras(std::string_view texto);
 std::vector<std::string_view> trozos_tras(std::string_view texto, char separador);
 // The value of a hex digit (either case), or -1.
 int valor_hex(char c);
+// A decimal number (sign, digits, fraction, exponent) in any locale, or nothing.
+std::optional<double> leer_numero(std::string_view token);
 
 }  // namespace extraccion

@@ -31,40 +31,60 @@ void salto_de_linea(std::string& texto, bool* puesto = nullptr) {
   if (puesto) *puesto = poner;
 }
 
-// The "C" locale, so a number reads the same whatever the process's locale says.
-locale_t locale_c() {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c;
+// A PDF matrix [a b c d e f]; points are row vectors, so p' = p x M.
+struct Matriz {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// m x n
+Matriz por(const Matriz& m, const Matriz& n) {
+  return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,     m.c * n.a + m.d * n.c,
+          m.c * n.b + m.d * n.d, m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
 }
 
-// [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]
-bool es_decimal(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t enteros = 0, fraccion = 0;
-  while (i < s.size() && es_digito(s[i])) ++i, ++enteros;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && es_digito(s[i])) ++i, ++fraccion;
-  }
-  if (enteros + fraccion == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exponente = 0;
-    while (i < s.size() && es_digito(s[i])) ++i, ++exponente;
-    if (exponente == 0) return false;
-  }
-  return i == s.size();
-}
+// The text state kept by "q" and given back by "Q", with the transformation matrix.
+struct EstadoGrafico {
+  const FuenteLeida* fuente = nullptr;
+  double tamano = 0;    // Tf
+  double caracter = 0;  // Tc
+  double palabra = 0;   // Tw
+  double escala = 1;    // Tz / 100
+  double interlinea = 0;  // TL
+  Matriz ctm;
+};
+
+// Nested "q" kept at most; deeper ones are counted and matched by their "Q".
+constexpr std::size_t kProfundidadEstados = 256;
+// Word space of a font without a space glyph, and the fraction of the space glyph's
+// width a gap must reach to be a word space, in units of the font size.
+constexpr double kEspacioSinGlifo = 0.15;
+constexpr double kFraccionEspacio = 0.5;
+// Where the font size is known, a move across the baseline of more than this part of
+// it is a new line; without a size, more than `kSaltoSinTamano` units.
+constexpr double kFraccionLinea = 0.5;
+constexpr double kSaltoSinTamano = 1.5;
+
+// The last show, in unscaled device space: where it began and, when the widths of its
+// glyphs are known, where its last glyph ended.
+struct Previo {
+  double x = 0, y = 0;
+  bool con_fin = false;
+  double fin_x = 0, fin_y = 0;
+  double ux = 1, uy = 0;   // the baseline's direction
+  double palabra = 0;      // a gap at least this wide is a word space
+  double linea = 0;        // a move across the baseline wider than this is a new line
+  double largo = 0;        // from the start to the end along the baseline
+};
 
 struct Interprete {
   const FuentesPagina& fuentes;
   std::uint64_t& ilegibles;
   std::vector<std::string_view> pila;
-  const FuentePdf* fuente = nullptr;
-  double x = 0, y = 0;
-  ShowPrevio previo;
+  EstadoGrafico g;
+  std::vector<EstadoGrafico> guardados;
+  std::size_t sin_guardar = 0;
+  Matriz tm, tlm;
+  std::optional<Previo> previo;
   std::string texto;
 
   const std::string_view* operando_que_empieza(std::string_view primeros) const {
@@ -74,56 +94,223 @@ struct Interprete {
     return nullptr;
   }
 
-  void mostrar(std::string_view cadena) {
-    decodificar_con_fuente(texto, fuente, bytes_de_cadena(cadena), ilegibles);
+  std::optional<double> numero(std::size_t desde_arriba) const {
+    if (pila.size() < desde_arriba) return std::nullopt;
+    return leer_numero(pila[pila.size() - desde_arriba]);
+  }
+
+  // The word space of the current font, in units of its size.
+  double espacio_em() const {
+    if (g.fuente) {
+      if (auto e = g.fuente->anchos.espacio(); e && *e >= 0.1 && *e <= 1.0) return kFraccionEspacio * *e;
+    }
+    return kEspacioSinGlifo;
+  }
+
+  bool anchos_conocidos() const { return g.fuente && g.fuente->anchos.conocidos() && g.tamano != 0; }
+
+  // A word space goes before the next text shown, unless that text begins with a
+  // blank of its own (a space glyph after a justified gap).
+  bool espacio_pendiente = false;
+  void espacio() {
+    if (!texto.empty() && !termina_en_blanco_unicode(texto)) espacio_pendiente = true;
+  }
+  void nueva_linea(bool* puesta = nullptr) {
+    espacio_pendiente = false;
+    salto_de_linea(texto, puesta);
+  }
+
+  // The separator before a show that starts where the text matrix stands now.
+  void separar(const Matriz& m) {
+    if (!previo) return;
+    const Previo& p = *previo;
+    if (!p.con_fin) {
+      ShowPrevio antes = std::make_pair(p.x, p.y);
+      mover_pluma(texto, m.e, m.f, antes);
+      return;
+    }
+    const double dx = m.e - p.fin_x, dy = m.f - p.fin_y;
+    const double a_lo_largo = dx * p.ux + dy * p.uy;
+    const double a_traves = dy * p.ux - dx * p.uy;
+    if (std::fabs(a_traves) > p.linea) {
+      nueva_linea();
+    } else if (a_lo_largo > p.palabra || a_lo_largo < -(p.largo + p.palabra)) {
+      espacio();
+    }
+  }
+
+  // The advance of a shown string in text space, or nothing when the widths are not
+  // known.
+  std::optional<double> avance(std::string_view bytes) const {
+    if (!anchos_conocidos()) return std::nullopt;
+    const AnchosFuente& w = g.fuente->anchos;
+    const std::size_t n = w.bytes_por_codigo();
+    double tx = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += n) {
+      std::uint32_t codigo = 0;
+      for (std::size_t k = i; k < std::min(i + n, bytes.size()); ++k)
+        codigo = (codigo << 8) | static_cast<unsigned char>(bytes[k]);
+      tx += w.ancho(codigo) * g.tamano + g.caracter + (n == 1 && codigo == 32 ? g.palabra : 0);
+    }
+    return tx * g.escala;
+  }
+
+  void mover_en_linea(double tx) {
+    tm.e += tx * tm.a;
+    tm.f += tx * tm.b;
+  }
+
+  // Shows one string token: the separator the pen asks for (unless `sin_separar`), the
+  // decoded text, then the pen past its glyphs when their widths are known.
+  void mostrar(std::string_view cadena, bool sin_separar = false) {
+    const Matriz m = por(tm, g.ctm);
+    if (!sin_separar) separar(m);
+    const std::string bytes = bytes_de_cadena(cadena);
+    std::string pieza;
+    decodificar_con_fuente(pieza, g.fuente ? &g.fuente->texto : nullptr, bytes, ilegibles);
+    if (espacio_pendiente && !pieza.empty()) {
+      std::size_t i = 0;
+      if (!plataforma::es_blanco_unicode(plataforma::utf8_siguiente(pieza, i))) texto.push_back(' ');
+      espacio_pendiente = false;
+    }
+    texto += pieza;
+
+    Previo p;
+    p.x = m.e;
+    p.y = m.f;
+    const double s1 = std::hypot(m.a, m.b), s2 = std::hypot(m.c, m.d);
+    if (s1 > 0 && std::isfinite(s1)) {
+      p.ux = m.a / s1;
+      p.uy = m.b / s1;
+    }
+    const double alto = std::fabs(g.tamano) * s2;
+    p.linea = alto > 0 && std::isfinite(alto) ? kFraccionLinea * alto : kSaltoSinTamano;
+    p.palabra = espacio_em() * std::fabs(g.tamano * g.escala) * s1;
+    if (auto tx = avance(bytes)) {
+      mover_en_linea(*tx);
+      const Matriz fin = por(tm, g.ctm);
+      p.con_fin = true;
+      p.fin_x = fin.e;
+      p.fin_y = fin.f;
+      p.largo = (fin.e - m.e) * p.ux + (fin.f - m.f) * p.uy;
+    }
+    previo = p;
+  }
+
+  // The pen rule for a show operator without a string: it still marks the pen where it
+  // stands, as a show there would, unless the widths are known (then the last glyph
+  // shown is what the next show is measured from).
+  void sin_cadena() {
+    const Matriz m = por(tm, g.ctm);
+    separar(m);
+    if (anchos_conocidos()) return;
+    Previo p;
+    p.x = m.e;
+    p.y = m.f;
+    previo = p;
   }
 
   void mostrar_tj() {
-    mover_pluma(texto, x, y, previo);
     if (const auto* s = operando_que_empieza("(<")) mostrar(*s);
+    else sin_cadena();
   }
 
   void mostrar_arreglo(std::string_view arreglo) {
-    mover_pluma(texto, x, y, previo);
+    // With a font size, a gap between two strings is a word space when it is as wide as
+    // one (`espacio_em`), never for a kerning. Without one, the pen rule comes first
+    // and then a number of -120 or less is a space.
+    const bool con_tamano = g.tamano != 0;
+    if (!con_tamano) sin_cadena();
+    bool primera = true;
+    double hueco = 0;  // in units of the font size, since the last string
     std::size_t p = 1;
     while (auto t = siguiente_token(arreglo, p)) {
       p = t->siguiente;
       char c = t->vista.front();
       if (t->vista == "]") continue;
       if (c == '(' || c == '<') {
-        mostrar(t->vista);
-      } else if (auto n = leer_numero(t->vista); n && *n <= -120) {
-        if (texto.empty() || (texto.back() != ' ' && texto.back() != '\n')) texto.push_back(' ');
+        if (con_tamano && !primera && hueco >= espacio_em()) espacio();
+        mostrar(t->vista, !con_tamano || !primera);
+        primera = false;
+        hueco = 0;
+      } else if (auto n = leer_numero(t->vista)) {
+        if (!con_tamano) {
+          if (*n <= -120 && (texto.empty() || (texto.back() != ' ' && texto.back() != '\n'))) texto.push_back(' ');
+          continue;
+        }
+        hueco += -*n / 1000;
+        if (anchos_conocidos()) mover_en_linea(-*n / 1000 * g.tamano * g.escala);
       }
     }
+    if (con_tamano && primera) sin_cadena();
+  }
+
+  void mover_linea(double tx, double ty) {
+    tlm = por(Matriz{1, 0, 0, 1, tx, ty}, tlm);
+    tm = tlm;
   }
 
   void operador(std::string_view op) {
-    auto numero = [&](std::size_t desde_arriba) -> std::optional<double> {
-      if (pila.size() < desde_arriba) return std::nullopt;
-      return leer_numero(pila[pila.size() - desde_arriba]);
-    };
     if (op == "BT") {
-      x = 0;
-      y = 0;
+      tm = tlm = Matriz{};
     } else if (op == "T*") {
-      salto_de_linea(texto);
+      nueva_linea();
       previo.reset();
+      mover_linea(0, -g.interlinea);
     } else if (op == "Td" || op == "TD") {
-      if (auto dy = numero(1)) y += *dy;
-      if (auto dx = numero(2)) x += *dx;
+      const auto dy = numero(1), dx = numero(2);
+      if (op == "TD" && dy) g.interlinea = -*dy;
+      mover_linea(dx.value_or(0), dy.value_or(0));
     } else if (op == "Tm") {
-      if (auto f = numero(1)) y = *f;
-      if (auto e = numero(2)) x = *e;
+      double* campos[] = {&tm.a, &tm.b, &tm.c, &tm.d, &tm.e, &tm.f};
+      for (std::size_t k = 0; k < 6; ++k) {
+        if (auto v = numero(6 - k)) *campos[k] = *v;
+      }
+      tlm = tm;
     } else if (op == "Tf") {
       const auto* nombre = operando_que_empieza("/");
-      fuente = nombre ? fuente_por_nombre(fuentes, *nombre) : nullptr;
+      const auto* f = nombre ? fuente_por_nombre(fuentes, *nombre) : nullptr;
+      g.fuente = f;
+      g.tamano = numero(1).value_or(0);
+    } else if (op == "Tc") {
+      g.caracter = numero(1).value_or(g.caracter);
+    } else if (op == "Tw") {
+      g.palabra = numero(1).value_or(g.palabra);
+    } else if (op == "Tz") {
+      if (auto v = numero(1)) g.escala = *v / 100;
+    } else if (op == "TL") {
+      g.interlinea = numero(1).value_or(g.interlinea);
+    } else if (op == "cm") {
+      Matriz m;
+      double* campos[] = {&m.a, &m.b, &m.c, &m.d, &m.e, &m.f};
+      bool todos = pila.size() >= 6;
+      for (std::size_t k = 0; todos && k < 6; ++k) {
+        auto v = numero(6 - k);
+        if (!v) todos = false;
+        else *campos[k] = *v;
+      }
+      if (todos) g.ctm = por(m, g.ctm);
+    } else if (op == "q") {
+      if (guardados.size() < kProfundidadEstados) guardados.push_back(g);
+      else ++sin_guardar;
+    } else if (op == "Q") {
+      if (sin_guardar > 0) {
+        --sin_guardar;
+      } else if (!guardados.empty()) {
+        g = guardados.back();
+        guardados.pop_back();
+      }
     } else if (op == "Tj") {
       mostrar_tj();
     } else if (op == "'" || op == "\"") {
+      if (op == "\"") {
+        if (auto ac = numero(2)) g.caracter = *ac;
+        if (auto aw = numero(3)) g.palabra = *aw;
+      }
       bool puesto = false;
-      salto_de_linea(texto, &puesto);
+      nueva_linea(&puesto);
       if (puesto) previo.reset();
+      mover_linea(0, -g.interlinea);
       mostrar_tj();
     } else if (op == "TJ") {
       if (const auto* a = operando_que_empieza("[")) mostrar_arreglo(*a);
@@ -202,15 +389,7 @@ void mover_pluma(std::string& texto, double x, double y, ShowPrevio& previo) {
   previo = std::make_pair(x, y);
 }
 
-std::optional<double> leer_numero(std::string_view token) {
-  std::string s = plataforma::utf8_reparado(token);
-  std::string_view v = plataforma::recortar_blancos(s);
-  if (!es_decimal(v)) return std::nullopt;
-  std::string limpio(v);
-  return strtod_l(limpio.c_str(), nullptr, locale_c());
-}
-
-const FuentePdf* fuente_por_nombre(const FuentesPagina& fuentes, std::string_view operando) {
+const FuenteLeida* fuente_por_nombre(const FuentesPagina& fuentes, std::string_view operando) {
   if (operando.empty()) return nullptr;
   auto it = fuentes.find(operando.substr(1));
   return it == fuentes.end() ? nullptr : it->second.get();
@@ -260,7 +439,7 @@ FuentesPagina fuentes_de_pagina(const PaginaPdf& pagina, const TablaObjetos& obj
 
 std::string interpretar_contenido(std::string_view contenido, const FuentesPagina& fuentes,
                                   std::uint64_t& ilegibles) {
-  Interprete in{fuentes, ilegibles, {}, nullptr, 0, 0, std::nullopt, {}};
+  Interprete in{fuentes, ilegibles, {}, {}, {}, 0, {}, {}, std::nullopt, {}};
   std::size_t p = 0;
   while (auto t = siguiente_token(contenido, p)) {
     p = t->siguiente;

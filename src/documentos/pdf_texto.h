@@ -2,9 +2,19 @@
 // interpreter that keeps only the text-showing and text-positioning operators,
 // writing line breaks and spaces from the pen position.
 //
-// Text comes out in content-stream order; the graphics state, the transformation
-// matrix, spacing, form XObjects, annotations and marked content are not followed
-// (their operators only clear the operand stack).
+// The pen follows the text and line matrices, the transformation matrix ("cm", kept
+// by "q" and "Q" with the text state) and the text state (font and size, character
+// and word spacing, horizontal scaling, leading). Where the font's glyph widths are
+// known (pdf_anchos.h) a show moves the pen past its glyphs, and the next show is
+// measured from there: a move across the baseline of more than half the font size is
+// a new line; along it, a gap at least half as wide as the font's space (0.15 of the
+// size without one) is a word space, and a kerning or a line drawn in pieces joins.
+// Inside a "TJ" array the numbers are that gap. Without widths the pen does not
+// advance: any sideways move is a space and a move of more than 1.5 across is a new
+// line; and without a font size a "TJ" number of -120 or less is a space.
+//
+// Text comes out in content-stream order; form XObjects, annotations, rise and
+// marked content are not followed (their operators only clear the operand stack).
 //
 // Pure functions, safe from any thread. The only failure is the decoding budget,
 // reported as `LecturaPaginas::bomba`.
@@ -19,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "documentos/pdf_anchos.h"
 #include "documentos/pdf_fuentes.h"
+#include "documentos/pdf_lexico.h"
 #include "documentos/pdf_objetos.h"
 
 namespace extraccion {
@@ -28,7 +40,7 @@ namespace extraccion {
 using ShowPrevio = std::optional<std::pair<double, double>>;
 
 // The fonts of one page by resource name (without the slash).
-using FuentesPagina = std::map<std::string, std::shared_ptr<const FuentePdf>, std::less<>>;
+using FuentesPagina = std::map<std::string, std::shared_ptr<const FuenteLeida>, std::less<>>;
 
 // The bytes of a string token: a hex string "<...>" or a literal "(...)" with its
 // escapes.
@@ -38,11 +50,8 @@ std::string bytes_de_cadena(std::string_view token);
 // vertically, else a space when it moved horizontally; then records (x, y).
 void mover_pluma(std::string& texto, double x, double y, ShowPrevio& previo);
 
-// A decimal number (sign, digits, fraction, exponent), or nothing.
-std::optional<double> leer_numero(std::string_view token);
-
 // The font an operand ("/F1") names among the page fonts, or nothing.
-const FuentePdf* fuente_por_nombre(const FuentesPagina& fuentes, std::string_view operando);
+const FuenteLeida* fuente_por_nombre(const FuentesPagina& fuentes, std::string_view operando);
 
 // The fonts of a page's resources, built through the document's cache.
 FuentesPagina fuentes_de_pagina(const PaginaPdf& pagina, const TablaObjetos& objetos,

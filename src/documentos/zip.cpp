@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <vector>
 
 namespace extraccion {
@@ -29,10 +30,16 @@ std::unexpected<ErrorExtraccion> danado(std::string detalle) {
 
 std::string texto_zlib(const z_stream& z, int codigo) { return z.msg != nullptr ? z.msg : zError(codigo); }
 
+std::string hex8(std::uint32_t v) {
+  char s[9];
+  std::snprintf(s, sizeof s, "%08x", static_cast<unsigned>(v));
+  return s;
+}
+
 }  // namespace
 
 std::expected<plataforma::Bytes, std::string> inflar_entrada(plataforma::VistaBytes comprimido,
-                                                             std::uint64_t declarado) {
+                                                             std::uint64_t declarado, std::uint64_t tope) {
   const std::string paso = "el flujo comprimido no infla: ";
   z_stream z{};
   int r = inflateInit2(&z, -MAX_WBITS);
@@ -43,20 +50,21 @@ std::expected<plataforma::Bytes, std::string> inflar_entrada(plataforma::VistaBy
   std::vector<std::uint8_t> tramo(64 * 1024);
   std::size_t leidos = 0;
   std::string fallo;
-  while (salida.size() < kMaximoEntradaZip) {
+  const std::size_t maximo = static_cast<std::size_t>(std::min<std::uint64_t>(tope, kMaximoEntradaZip + 1));
+  while (salida.size() < maximo) {
     if (z.avail_in == 0 && leidos < comprimido.size()) {
       const std::size_t n = std::min<std::size_t>(comprimido.size() - leidos, UINT_MAX);
       z.next_in = const_cast<Bytef*>(comprimido.data() + leidos);
       z.avail_in = static_cast<uInt>(n);
       leidos += n;
     }
-    const std::size_t pedido = std::min<std::size_t>(tramo.size(), kMaximoEntradaZip - salida.size());
+    const std::size_t pedido = std::min<std::size_t>(tramo.size(), maximo - salida.size());
     z.next_out = tramo.data();
     z.avail_out = static_cast<uInt>(pedido);
     r = inflate(&z, Z_NO_FLUSH);
     const std::size_t producido = pedido - z.avail_out;
     if (salida.size() + producido > salida.capacity())
-      salida.reserve(std::min<std::size_t>(kMaximoEntradaZip, std::max(salida.capacity() * 2, salida.size() + producido)));
+      salida.reserve(std::min<std::size_t>(maximo, std::max(salida.capacity() * 2, salida.size() + producido)));
     salida.insert(salida.end(), tramo.begin(), tramo.begin() + static_cast<std::ptrdiff_t>(producido));
     if (r == Z_STREAM_END) break;
     if (r == Z_OK) continue;
@@ -111,14 +119,32 @@ std::expected<plataforma::Bytes, ErrorExtraccion> leer_entrada_zip(plataforma::V
     const std::size_t datos = local + kCabeceraLocal + le16(a, local + 26) + le16(a, local + 28);
     if (datos > largo || largo - datos < comprimido) return danado("los bytes de la entrada están fuera del archivo");
     const plataforma::VistaBytes crudos = a.subspan(datos, comprimido);
-    if (metodo == 0) return plataforma::Bytes(crudos.begin(), crudos.end());
-    if (metodo == 8) {
-      auto inflado = inflar_entrada(crudos, descomprimido);
+    const std::string entrada = "`" + std::string(nombre) + "`";
+    plataforma::Bytes bytes;
+    if (metodo == 0) {
+      if (comprimido != descomprimido)
+        return danado(entrada + " se guardó sin comprimir en " + std::to_string(comprimido) + " bytes y declara " +
+                      std::to_string(descomprimido));
+      bytes.assign(crudos.begin(), crudos.end());
+    } else if (metodo == 8) {
+      // One byte past the declared size tells a stream that holds more.
+      auto inflado = inflar_entrada(crudos, descomprimido, std::uint64_t{descomprimido} + 1);
       if (!inflado) return danado(std::move(inflado.error()));
-      return std::move(*inflado);
+      if (inflado->size() > descomprimido)
+        return danado(entrada + " declara " + std::to_string(descomprimido) + " bytes descomprimidos y tiene más");
+      if (inflado->size() < descomprimido)
+        return danado(entrada + " declara " + std::to_string(descomprimido) + " bytes descomprimidos y tiene " +
+                      std::to_string(inflado->size()));
+      bytes = std::move(*inflado);
+    } else {
+      return danado(entrada + " usa el método de compresión " + std::to_string(metodo) + ", no soportado");
     }
-    return danado("`" + std::string(nombre) + "` usa el método de compresión " + std::to_string(metodo) +
-                  ", no soportado");
+    const std::uint32_t crc_declarado = le32(a, p + 16);
+    const auto crc_datos = static_cast<std::uint32_t>(crc32_z(crc32_z(0, Z_NULL, 0), bytes.data(), bytes.size()));
+    if (crc_datos != crc_declarado)
+      return danado(entrada + " no pasa la comprobación CRC-32: el archivo dice " + hex8(crc_declarado) +
+                    " y los datos dan " + hex8(crc_datos));
+    return bytes;
   }
   return danado("el ZIP no contiene `" + std::string(nombre) + "`");
 }

@@ -76,6 +76,10 @@ TEST_F(ExtremoAExtremo, ArrancaDibujaSuInterfazYSaleSinDejarProcesos) {
   EXPECT_TRUE(bombeo["estado"] == "sin canal vinculado" || bombeo["estado"] == "sin esquema todavía")
       << bombeo.dump();
   EXPECT_FALSE(fs::exists(datos_ / "canal" / "canal.pid"));
+  // The indexer started with the pump, before the page migrated: it waited for the
+  // schema instead of logging a failed pass.
+  const std::string bitacora = leer(datos_ / "e7c_bitacora.log");
+  EXPECT_EQ(bitacora.find("indexador_falla"), std::string::npos) << bitacora;
 
   auto pid = pid_latido();
   ASSERT_TRUE(pid);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,6 +49,15 @@ void poner16(std::string& s, std::size_t p, std::uint32_t v) {
 void poner32(std::string& s, std::size_t p, std::uint32_t v) {
   poner16(s, p, v & 0xFFFF);
   poner16(s, p + 2, v >> 16);
+}
+// zlib's CRC-32 of the bytes, and a CRC-32 as eight lower-case hex digits.
+std::uint32_t crc32_de(const std::string& datos) {
+  return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(datos.data()), datos.size()));
+}
+std::string hex8(std::uint32_t v) {
+  char s[9];
+  std::snprintf(s, sizeof s, "%08x", static_cast<unsigned>(v));
+  return s;
 }
 // Where the central-directory record of the archive's only entry begins.
 std::size_t registro_central(const std::string& zip) { return zip.rfind("PK\x01\x02"); }
@@ -94,6 +106,10 @@ TEST(Docx, Rechazos) {
     return z;
   };
   const std::string danado = "El archivo está dañado y no se pudo abrir: ";
+  const auto tam = static_cast<std::uint32_t>(xml.size());
+  const std::string crc = hex8(crc32_de(xml));
+  std::string cambiado = xml;
+  cambiado[cambiado.find("Horario")] = 'h';
   struct Caso {
     const char* que;
     std::string archivo;
@@ -140,27 +156,51 @@ TEST(Docx, Rechazos) {
       {"flujo cortado",
        zip_prueba::armar_zip({Entrada("word/document.xml", xml).con_datos(zip_prueba::deflate_crudo(xml).substr(0, 40))}),
        danado + "el flujo comprimido no infla: buffer error"},
+      // Sizes that lie and bytes that do not match their CRC-32: never read.
+      {"declara menos de lo que tiene", zip_prueba::armar_zip({Entrada("word/document.xml", xml).declarando(tam - 1)}),
+       danado + "`word/document.xml` declara " + std::to_string(tam - 1) + " bytes descomprimidos y tiene más"},
+      {"declara más de lo que tiene", zip_prueba::armar_zip({Entrada("word/document.xml", xml).declarando(tam + 10)}),
+       danado + "`word/document.xml` declara " + std::to_string(tam + 10) + " bytes descomprimidos y tiene " +
+           std::to_string(tam)},
+      {"guardada con otro tamaño", zip_prueba::armar_zip({Entrada("word/document.xml", xml, 0).declarando(tam + 1)}),
+       danado + "`word/document.xml` se guardó sin comprimir en " + std::to_string(tam) + " bytes y declara " +
+           std::to_string(tam + 1)},
+      {"CRC que no coincide", parchado([&](std::string& z) { poner32(z, central + 16, 0x12345678); }),
+       danado + "`word/document.xml` no pasa la comprobación CRC-32: el archivo dice 12345678 y los datos dan " + crc},
+      {"guardada con un byte cambiado",
+       [&] {
+         std::string z = zip_prueba::armar_zip({Entrada("word/document.xml", xml, 0)});
+         z[z.find("Horario")] = 'h';
+         return z;
+       }(),
+       danado + "`word/document.xml` no pasa la comprobación CRC-32: el archivo dice " + crc + " y los datos dan " +
+           hex8(crc32_de(cambiado))},
   };
   for (const Caso& c : casos) EXPECT_EQ(error_de(c.archivo), c.texto) << c.que;
 }
 
 TEST(Docx, InflarSeCortaEn64MiB) {
-  // 80 MiB of text inside one run, declared as 1,000 bytes: the reader keeps the first
-  // 64 MiB of the stream and never holds more.
+  // 80 MiB of text inside one run: inflating alone keeps the first 64 MiB of the
+  // stream and never holds more.
   const std::string antes = "<w:document><w:body><w:p><w:r><w:t>";
   const std::string flujo = zip_prueba::bomba_deflate(antes, 'x', 80ull << 20, "</w:t></w:r></w:p></w:body></w:document>");
   const auto inflado = inflar_entrada(b(flujo), 1000);
   ASSERT_TRUE(inflado) << inflado.error();
   EXPECT_EQ(inflado->size(), kMaximoEntradaZip);
 
-  const Extraccion r = extraer_texto_docx(b(zip_prueba::armar_zip({Entrada("word/document.xml", "").declarando(1000).con_datos(flujo)})));
-  ASSERT_TRUE(r) << mensaje_error(r.error());
-  EXPECT_EQ(r->texto.size(), kMaximoEntradaZip - antes.size());
-
-  // Zeros outside any run give no text at all.
+  // In a document the stream must hold what its entry declares: declared as 1,000
+  // bytes or as the whole 64 MiB, it holds more, and the document is refused rather
+  // than read as a part of its text. Only one byte past the declared size is inflated.
+  const std::string danado = "El archivo está dañado y no se pudo abrir: ";
+  for (std::uint32_t declarado : {1000u, static_cast<std::uint32_t>(kMaximoEntradaZip)}) {
+    EXPECT_EQ(error_de(zip_prueba::armar_zip({Entrada("word/document.xml", "").declarando(declarado).con_datos(flujo)})),
+              danado + "`word/document.xml` declara " + std::to_string(declarado) +
+                  " bytes descomprimidos y tiene más");
+  }
+  // Zeros outside any run: the same refusal, not a document without text.
   const std::string ceros = zip_prueba::bomba_deflate("<w:document>", '\0', 80ull << 20, "");
   EXPECT_EQ(error_de(zip_prueba::armar_zip({Entrada("word/document.xml", "").declarando(1000).con_datos(ceros)})),
-            "El archivo no tiene texto para indexar: sólo 0 caracteres (se necesitan 50).");
+            danado + "`word/document.xml` declara 1000 bytes descomprimidos y tiene más");
 }
 
 TEST(Docx, InflarUnFlujoNormal) {

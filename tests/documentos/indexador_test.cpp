@@ -94,12 +94,10 @@ class Indexador : public ::testing::Test {
     home_previo_ = h != nullptr ? std::optional<std::string>(h) : std::nullopt;
     ::setenv("HOME", home_.ruta().c_str(), 1);
     ASSERT_TRUE(bitacora::fijar_carpeta(home_ / "log"));
-    auto b = base_migrada::base_completa(filas_prueba::migraciones());
+    auto b = base_migrada::BaseTemporal::crear();
     ASSERT_TRUE(b) << b.error();
     base_.emplace(std::move(*b));
-    for (const std::string& a : {kAgente, kOtroAgente})
-      ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
-         Json::array({a, kAntes}));
+    if (migradas_ > 0) migrar(0, migradas_);
     servicios_.embeddings = embeddings_.servicio();
     servicios_.leer_clave = [] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(std::string(kClave), {})); };
   }
@@ -109,6 +107,18 @@ class Indexador : public ::testing::Test {
   }
 
   tl_db::Db& bd() { return base_->bd(); }
+
+  // Migrates from `desde` to `hasta`; the agents come with the migration that makes
+  // their table.
+  void migrar(int desde, int hasta) {
+    auto r = base_migrada::subir(bd(), filas_prueba::migraciones(), desde, hasta);
+    ASSERT_TRUE(r) << r.error();
+    if (desde < 15 && hasta >= 15) {
+      for (const std::string& a : {kAgente, kOtroAgente})
+        ok(bd(), "INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', 'claude', ?2, ?2)",
+           Json::array({a, kAntes}));
+    }
+  }
 
   // Seals the bytes in the container and inserts the row as the front end does.
   std::string subir(const std::string& id, const std::string& bytes, const std::string& tipo,
@@ -161,6 +171,8 @@ class Indexador : public ::testing::Test {
     EXPECT_EQ(r->vectores, vectores);
   }
 
+  // How far SetUp migrates the database: all the way, unless a test says otherwise.
+  int migradas_ = filas_prueba::total();
   herramientas::CarpetaTemporal home_{"tl-indexador"};
   std::optional<std::string> home_previo_;
   std::optional<base_migrada::BaseTemporal> base_;
@@ -211,6 +223,33 @@ TEST_F(Indexador, CuarentaTrozosSeGuardanYSeVectorizanEn32Y8) {
   const std::string log = bitacora();
   EXPECT_NE(log.find("evento=\"documento_indexado\" documento=\"" + bitacora::redactar(id) + "\" trozos=40"), std::string::npos) << log;
   EXPECT_EQ(log.find("indexador_falla"), std::string::npos) << log;
+}
+
+// A fresh data folder: the indexer's first passes may run before the front end has
+// migrated the database, or while it migrates. They wait, doing and logging nothing,
+// and the first pass after the last migration indexes.
+class IndexadorSinEsquema : public Indexador {
+ protected:
+  IndexadorSinEsquema() { migradas_ = 0; }
+};
+
+TEST_F(IndexadorSinEsquema, EsperaLasMigracionesSinAnotarFallos) {
+  esperado(pasada(), 0, 0, 0);
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaSinTrabajo);
+
+  // Part of the way: the documents and the agents, not yet the vectors.
+  migrar(0, 31);
+  const std::string id = "3f2504e0-4f89-41d3-9a0c-0305e82c3399";
+  subir_texto(id, texto_de_trozos(2));
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaSinTrabajo);
+  EXPECT_EQ(documento(id)["estado"], "pending");
+  EXPECT_EQ(documento(id)["intentos"], 0);
+
+  migrar(31, filas_prueba::total());
+  EXPECT_EQ(rag::vuelta_indexador(bd(), servicios_), rag::kPausaConTrabajo);
+  EXPECT_EQ(documento(id)["estado"], "indexed");
+  EXPECT_EQ(vectores(id), 2);
+  EXPECT_EQ(bitacora().find("indexador_falla"), std::string::npos) << bitacora();
 }
 
 // A DOCX read by the real extraction, and a document whose text gives no chunk.

@@ -2,7 +2,9 @@
 // stream forms the reader must cope with (Flate or stored data; direct, indirect,
 // wrong or missing `Length`; LF, CR LF, CR or nothing before "endstream"), object
 // streams, classic xref tables or XRef streams, and incremental updates appended as
-// further sections. No third-party PDF is needed by any test.
+// further sections. Beside these, tests/documentos/impresos holds a few small files
+// printed by real producers (LibreOffice, Ghostscript, ps2pdf), with the script that
+// remakes them.
 #pragma once
 
 #include <zlib.h>

@@ -1,6 +1,9 @@
 // Font decoders of the PDF reader: simple-font tables, glyph names, ToUnicode maps.
 #include "documentos/pdf_fuentes.h"
 
+#include "documentos/pdf_anchos.h"
+#include "documentos/pdf_glifos.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -50,20 +53,27 @@ TEST(TablaDeCodificacion, BasesYSuMitadAlta) {
 TEST(TablaDeCodificacion, Differences) {
   auto t = tabla_de_codificacion(std::nullopt, "[ 65 /eacute /a /uni00F1 200 /Euro /nada ]");
   EXPECT_EQ(t.puntos[65], 0x00E9);
-  EXPECT_EQ(t.puntos[66], 'B');  // "a" is not in the table, but the code advances
+  EXPECT_EQ(t.puntos[66], 'a');
   EXPECT_EQ(t.puntos[67], 0x00F1);
   EXPECT_EQ(t.puntos[200], 0x20AC);
-  EXPECT_EQ(t.puntos[201], 201u);
+  EXPECT_EQ(t.puntos[201], 201u);  // "nada" is no glyph name: the entry stays, the code advances
 
-  // The code glued to the first name: that piece is ignored, and the names after it
-  // count from the previous code (0 at the start).
-  auto pegado = tabla_de_codificacion(std::nullopt, "[65/eacute /ntilde]");
-  EXPECT_EQ(pegado.puntos[65], 'A');
-  EXPECT_EQ(pegado.puntos[0], 0x00F1);
-  // Names glued to each other are one piece: nothing set, one code used.
-  auto juntos = tabla_de_codificacion(std::nullopt, "[70 /eacute/ntilde /aacute]");
-  EXPECT_EQ(juntos.puntos[70], 'F');
-  EXPECT_EQ(juntos.puntos[71], 0x00E1);
+  // Codes and names are PDF tokens, with or without blanks between them: what
+  // Ghostscript writes ("[28/fi/fl]") and what other writers do.
+  struct Caso {
+    std::string_view diferencias;
+    std::string esperado;  // bytes 1 to 4 decoded
+  };
+  const Caso casos[] = {
+      {"[1/eacute/ntilde/aacute/o]", "\xC3\xA9\xC3\xB1\xC3\xA1o"},
+      {"[ 1 /eacute /ntilde 4 /o ]", "\xC3\xA9\xC3\xB1\x03o"},
+      {"[1/f#5Fi/a.sc 4/one.oldstyle]", "fia\x03" "1"},
+      {"[\n1 %comment\n/O\r/p]", "Op\x03\x04"},
+  };
+  for (const auto& c : casos) {
+    FuentePdf f = tabla_de_codificacion(std::nullopt, c.diferencias);
+    EXPECT_EQ(decodificar(&f, "\x01\x02\x03\x04"), c.esperado) << c.diferencias;
+  }
   // Codes past 255 and negative numbers change nothing.
   auto fuera = tabla_de_codificacion("WinAnsiEncoding", "[-1 /eacute 300 /eacute]");
   EXPECT_EQ(fuera.puntos[0], 0x00E9);
@@ -76,16 +86,24 @@ TEST(TablaDeCodificacion, Differences) {
 TEST(NombresDeGlifo, Resolucion) {
   struct Caso {
     std::string_view nombre;
-    std::optional<char32_t> punto;
+    std::optional<std::string> texto;
   };
   const Caso casos[] = {
-      {"uni00E9", 0x00E9},   {"u00E9", 0x00E9},        {"uni00E9x", 0x00E9},
-      {"uniD800", std::nullopt}, {"u1F600", 0x1F600},  {"u110000", std::nullopt},
-      {"uacute", 0x00FA},    {"udieresis", 0x00FC},    {"a", std::nullopt},
-      {"zero", std::nullopt}, {"quotedblleft", 0x201C}, {"nbspace", 0x0020},
-      {"unixyzw", std::nullopt}, {"Eacute", 0x00C9},
+      {"uni00E9", utf8(0x00E9)}, {"u00E9", utf8(0x00E9)},   {"uni00E9x", utf8(0x00E9)},
+      {"uniD800", std::nullopt}, {"u1F600", utf8(0x1F600)}, {"u110000", std::nullopt},
+      {"uacute", utf8(0x00FA)},  {"udieresis", utf8(0x00FC)}, {"a", "a"}, {"Z", "Z"},
+      {"zero", "0"}, {"nine", "9"}, {"quotedblleft", utf8(0x201C)}, {"nbspace", " "},
+      {"unixyzw", std::nullopt}, {"Eacute", utf8(0x00C9)}, {"space", " "},
+      {"scaron", utf8(0x0161)}, {"dotlessi", utf8(0x0131)}, {"aa", std::nullopt},
+      // Variant suffixes are dropped; parts joined by "_" are a ligature of their parts.
+      {"a.sc", "a"}, {"one.oldstyle", "1"}, {".notdef", std::nullopt}, {"T_h", "Th"},
+      {"uni00540068", "Th"}, {"T_nada", std::nullopt},
+      // Ligature glyphs read as their letters, whatever their name says.
+      {"fi", "fi"}, {"fl", "fl"}, {"ff", "ff"}, {"ffi", "ffi"}, {"ffl", "ffl"},
+      {"f_f_i", "ffi"}, {"f_l", "fl"}, {"uniFB01", "fi"}, {"uniFB04", "ffl"}, {"uFB02", "fl"},
+      {"uniFB05", "\xC5\xBFt"}, {"s_t", "st"}, {"longs_t", "\xC5\xBFt"}, {"uniFB06", "st"},
   };
-  for (const auto& c : casos) EXPECT_EQ(resolver_glifo(c.nombre), c.punto) << c.nombre;
+  for (const auto& c : casos) EXPECT_EQ(resolver_glifo(c.nombre), c.texto) << c.nombre;
   // A name that resolves to nothing leaves the entry as it was.
   EXPECT_EQ(tabla_de_codificacion(std::nullopt, "[65 /uniD800]").puntos[65], 'A');
 }
@@ -130,6 +148,40 @@ TEST(LeerCmap, RangosYCodigosSueltos) {
   EXPECT_EQ(varios.texto(5), "A");
   EXPECT_EQ(varios.texto(0x10), "Aa");
   EXPECT_EQ(varios.texto(0x11), "Ab");
+}
+
+// What a printed ligature reads as: its letters, whether the font's map gives them
+// (several UTF-16 units, or the ligature character) or the font has no map at all.
+TEST(Ligaduras, DestinosDeVariasUnidadesYFuentesSinMapa) {
+  auto m = leer_cmap(cmap(
+      "beginbfchar\n<01> <00660069>\n<02> <0066006C>\n<03> <006600660069>\n<04> <00660066006C>\n"
+      "<05> <D835DC00>\n<06> <00650301>\n<07> <FB01>\n<08> <FB04>\n<09> <017F0074>\n"
+      // Units with their bytes swapped, as Ghostscript 10.0 writes ligatures, with the
+      // three-letter ones cut to the first letter and the sum of the other two.
+      "<20> <66006900>\n<21> <66006C00>\n<22> <66006600>\n<23> <6600CF00>\n<24> <6600D200>\n"
+      // One unit is read as written; so is a pair that is not all swapped.
+      "<25> <4E00>\n<26> <4E004E01>\nendbfchar\n"
+      "beginbfrange\n<10> <12> <FB00>\nendbfrange",
+      "<00> <FF>"));
+  const std::pair<std::uint32_t, std::string> casos[] = {
+      {0x01, "fi"}, {0x02, "fl"}, {0x03, "ffi"}, {0x04, "ffl"}, {0x05, utf8(0x1D400)},
+      {0x06, "e" + utf8(0x0301)}, {0x07, "fi"}, {0x08, "ffl"}, {0x09, utf8(0x017F) + "t"},
+      {0x20, "fi"}, {0x21, "fl"}, {0x22, "ff"}, {0x23, "ffi"}, {0x24, "ffl"},
+      {0x25, utf8(0x4E00)}, {0x26, utf8(0x4E00) + utf8(0x4E01)},
+      {0x10, "ff"}, {0x11, "fi"}, {0x12, "fl"},
+  };
+  for (const auto& [codigo, texto] : casos) EXPECT_EQ(m.texto(codigo), texto) << codigo;
+  FuentePdf palabras = leer_cmap(cmap("beginbfchar\n<01> <00660069>\n<02> <66006C00>\nendbfchar\n"
+                                      "beginbfrange\n<20> <7E> <0020>\nendbfrange",
+                                      "<00> <FF>"));
+  EXPECT_EQ(decodificar(&palabras, "\x01rst \x02" "at of\x01" "ce"), "first flat office");
+
+  // Without a map: ligature glyphs named in `Differences`, and MacRoman's two.
+  FuentePdf nombres = tabla_de_codificacion("WinAnsiEncoding", "[1/fi/fl/ffi/ffl/ff/f_f_i/uniFB02/s_t]");
+  EXPECT_EQ(decodificar(&nombres, "\x01\x02\x03\x04\x05\x06\x07\x08"), "fiflffifflffffiflst");
+  EXPECT_EQ(decodificar(&nombres, "o\x03""ce"), "office");
+  FuentePdf mac = tabla_de_codificacion("MacRomanEncoding", std::nullopt);
+  EXPECT_EQ(decodificar(&mac, "\xDErst \xDF""at"), "first flat");
 }
 
 TEST(LeerCmap, LongitudDelCodigo) {
@@ -227,6 +279,68 @@ TEST(DecodificarConFuente, CodigosCortadosPorLaLongitud) {
   EXPECT_EQ(decodificar(&dos, std::string("\x01\x02\x00\x03\x05\x05\x05", 7)), "XYZ");
   FuentePdf uno = leer_cmap(cmap("beginbfchar\n<01> <0058>\nendbfchar", ""));
   EXPECT_EQ(decodificar(&uno, std::string("\x01\x01", 2)), "XX");
+}
+
+// Glyph widths, in units of the font size, and the space each font measures gaps by.
+TEST(AnchosFuente, SimplesCompuestasYDesconocidas) {
+  prueba_pdf::ConstructorPdf c;
+  c.objeto(4, "[250 600]")
+      .objeto(5, "<< /Type /FontDescriptor /MissingWidth 300 >>")
+      .objeto(6, "<< /Type /Encoding /Differences [7 /space] >>")
+      .objeto(9, "<< /Subtype /CIDFontType2 /DW 1000 /W [3 [250 600] 10 20 400 30 [x] 40000 70000 700] >>")
+      .flujo(10, "", cmap("beginbfchar\n<0003> <0020>\n<0004> <0061>\nendbfchar"))
+      .objeto(11, "[9 0 R]");
+  auto objetos = indexar_objetos(c.bytes());
+  auto anchos = [&](std::string_view dic) { return construir_anchos(dic, objetos, construir_fuente(dic, objetos)); };
+
+  auto simple = anchos("<< /Subtype /Type1 /FirstChar 32 /Widths [250 500] /FontDescriptor 5 0 R >>");
+  ASSERT_EQ(simple.bytes_por_codigo(), 1u);
+  EXPECT_DOUBLE_EQ(simple.ancho(32), 0.25);
+  EXPECT_DOUBLE_EQ(simple.ancho(33), 0.5);
+  EXPECT_DOUBLE_EQ(simple.ancho(34), 0.3);  // outside the widths: MissingWidth
+  EXPECT_DOUBLE_EQ(simple.ancho(10), 0.3);
+  EXPECT_EQ(simple.espacio(), 0.25);  // code 32
+  // Widths kept in an object of their own; no descriptor: 0 outside them.
+  auto por_ref = anchos("<< /Subtype /TrueType /FirstChar 65 /Widths 4 0 R >>");
+  EXPECT_DOUBLE_EQ(por_ref.ancho(66), 0.6);
+  EXPECT_DOUBLE_EQ(por_ref.ancho(67), 0);
+  EXPECT_EQ(por_ref.espacio(), std::nullopt);  // the space (32) has no width
+  // Ghostscript's subsets: the space is whatever code the encoding names so.
+  auto subconjunto = anchos("<< /Subtype /Type1 /FirstChar 1 /Widths [500 500 500 500 500 500 278] /Encoding 6 0 R >>");
+  ASSERT_TRUE(subconjunto.espacio());
+  EXPECT_DOUBLE_EQ(*subconjunto.espacio(), 0.278);
+  // A Type3 font's widths are in units of its FontMatrix.
+  auto tipo3 = anchos("<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FirstChar 0 /Widths [50] >>");
+  EXPECT_DOUBLE_EQ(tipo3.ancho(0), 0.5);
+
+  // Identity-H: two-byte CIDs through W (both forms) and DW; a run past the last CID
+  // is cut, a malformed entry skipped; the space is the code the map reads as one.
+  for (std::string_view desc : {"[9 0 R]", "11 0 R"}) {
+    auto cid = anchos("<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 10 0 R /DescendantFonts " + std::string(desc) +
+                      " >>");
+    ASSERT_EQ(cid.bytes_por_codigo(), 2u) << desc;
+    EXPECT_DOUBLE_EQ(cid.ancho(3), 0.25);
+    EXPECT_DOUBLE_EQ(cid.ancho(4), 0.6);
+    EXPECT_DOUBLE_EQ(cid.ancho(5), 1.0);
+    EXPECT_DOUBLE_EQ(cid.ancho(15), 0.4);
+    EXPECT_DOUBLE_EQ(cid.ancho(21), 1.0);
+    EXPECT_DOUBLE_EQ(cid.ancho(30), 1.0);
+    EXPECT_DOUBLE_EQ(cid.ancho(65535), 0.7);
+    EXPECT_EQ(cid.espacio(), 0.25);
+  }
+  auto directa = anchos("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /DW 500 >>] >>");
+  EXPECT_DOUBLE_EQ(directa.ancho(7), 0.5);
+
+  // Unknown: no Widths, a first code that is no byte, another CMap, vertical writing.
+  for (std::string_view dic : {"<< /Subtype /Type1 /BaseFont /Helvetica >>",
+                               "<< /Subtype /Type1 /FirstChar 300 /Widths [500] >>",
+                               "<< /Subtype /Type1 /FirstChar -1 /Widths [500] >>",
+                               "<< /Subtype /Type3 /FirstChar 0 /Widths [50] >>",
+                               "<< /Subtype /Type0 /Encoding /UniJIS-UTF16-H /DescendantFonts [9 0 R] >>",
+                               "<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [9 0 R] >>",
+                               "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [99 0 R] >>"}) {
+    EXPECT_FALSE(anchos(dic).conocidos()) << dic;
+  }
 }
 
 TEST(CacheFuentes, UnaFuentePorDiccionario) {

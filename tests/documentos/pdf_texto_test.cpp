@@ -142,6 +142,82 @@ TEST(FuentesDePagina, EntradasYSusFuentes) {
   EXPECT_EQ(ilegibles, 3u);
 }
 
+// F1: every glyph 0.5 em wide and the space 0.25 em (a word space from 0.125 em on);
+// F3: no widths, so its glyphs do not move the pen.
+FuentesPagina fuentes_con_anchos() {
+  static const std::string anchos = [] {
+    std::string w = "[250";
+    for (int c = 33; c <= 126; ++c) w += " 500";
+    return w + "]";
+  }();
+  static const std::string f1 = "<< /Subtype /Type1 /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 /Widths " +
+                                anchos + " >>";
+  static const std::string f3 = "<< /Subtype /Type1 /Encoding /WinAnsiEncoding >>";
+  static const TablaObjetos objetos;
+  static CacheFuentes cache(objetos);
+  return {{"F1", cache.fuente(f1)}, {"F3", cache.fuente(f3)}};
+}
+
+// Where the widths are known, a show moves the pen past its glyphs: a line drawn in
+// pieces, a kerning or a character spacing joins; a gap as wide as a word space
+// separates. At size 10 an F1 glyph is 5 units wide and a word space 1.25 or more.
+TEST(Interprete, EspaciosYLineasConLosAnchosDeLaFuente) {
+  struct Caso {
+    std::string_view contenido;
+    std::string_view texto;
+  };
+  const Caso casos[] = {
+      // A line cut in two where Ghostscript cuts it: the second piece starts where the
+      // first ends, or a kerning away.
+      {"BT /F1 10 Tf 100 700 Td (ta) Tj 10 0 Td (king) Tj ET", "taking"},
+      {"BT /F1 10 Tf 100 700 Td (ta) Tj 10.5 0 Td (king) Tj ET", "taking"},
+      {"BT /F1 10 Tf 100 700 Td (ta) Tj 9.5 0 Td (king) Tj ET", "taking"},
+      {"BT /F1 10 Tf 100 700 Td (ta) Tj 12 0 Td (king) Tj ET", "ta king"},
+      {"BT /F1 10 Tf 100 700 Td (stop) Tj 22.5 0 Td (taking) Tj ET", "stop taking"},
+      // Without widths every sideways move is a space.
+      {"BT /F3 10 Tf 100 700 Td (ta) Tj 10 0 Td (king) Tj ET", "ta king"},
+      // TJ numbers are the gap: kerning joins, a word space separates, a justified
+      // space glyph stays one space.
+      {"BT /F1 10 Tf [(sto) -60 (p)] TJ ET", "stop"},
+      {"BT /F1 10 Tf [(sto) -120 (p)] TJ ET", "stop"},
+      {"BT /F1 10 Tf [(o) 40 (rd) -8 (er)] TJ ET", "order"},
+      {"BT /F1 10 Tf [(stop) -130 (taking)] TJ ET", "stop taking"},
+      {"BT /F1 10 Tf [(a) -200 ( ) -203 (b)] TJ ET", "a b"},
+      {"BT /F1 10 Tf [(a) -60 -70 (b)] TJ ET", "a b"},
+      // A font without widths: the word space is 0.15 of the size.
+      {"BT /F3 10 Tf [(a) -140 (b)] TJ ET", "ab"},
+      {"BT /F3 10 Tf [(a) -160 (b)] TJ ET", "a b"},
+      // A trailing adjustment counts in the gap to the next show.
+      {"BT /F1 10 Tf 100 700 Td [(ta) -100] TJ 11 0 Td (king) Tj ET", "taking"},
+      {"BT /F1 10 Tf 100 700 Td [(ta) -300] TJ 13 0 Td (king) Tj ET", "ta king"},
+      // Across the baseline: half the size is a new line, a superscript is not.
+      {"BT /F1 10 Tf 100 700 Td (m) Tj 5 4 Td (2) Tj ET", "m2"},
+      {"BT /F1 10 Tf 100 700 Td (a) Tj 0 -12 Td (b) Tj ET", "a\nb"},
+      // A jump back before the start of the last show is another piece of text.
+      {"BT /F1 10 Tf 300 700 Td (ab) Tj -200 0 Td (cd) Tj ET", "ab cd"},
+      {"BT /F1 10 Tf 300 700 Td (ab) Tj 0 0 Td (ab) Tj ET", "abab"},
+      // The pen follows the text matrix's scale (size 1, matrix 10)...
+      {"BT /F1 1 Tf 10 0 0 10 100 700 Tm (ta) Tj 1 0 Td (king) Tj 0 -1.4 Td (x) Tj ET", "taking\nx"},
+      // ...the transformation matrix, kept by q and Q...
+      {"q 1 0 0 1 72 700 cm BT /F1 10 Tf (a) Tj ET Q q 1 0 0 1 72 686 cm BT /F1 10 Tf (b) Tj ET Q", "a\nb"},
+      {"q 2 0 0 2 0 0 cm BT /F1 10 Tf 50 350 Td (ta) Tj 10 0 Td (king) Tj ET Q", "taking"},
+      {"BT /F1 10 Tf q /F3 10 Tf Q 100 700 Td (ta) Tj 10 0 Td (king) Tj ET", "taking"},
+      {"Q Q q BT /F1 10 Tf 100 700 Td (ta) Tj 10 0 Td (king) Tj ET", "taking"},
+      // ...rotated text...
+      {"BT /F1 10 Tf 0 1 -1 0 100 100 Tm (ta) Tj 0 1 -1 0 100 110 Tm (king) Tj ET", "taking"},
+      {"BT /F1 10 Tf 0 1 -1 0 100 100 Tm (ta) Tj 0 1 -1 0 100 113 Tm (king) Tj ET", "ta king"},
+      // ...and the character spacing, horizontal scaling and word spacing.
+      {"BT /F1 10 Tf 2 Tc 100 700 Td (ta) Tj 14 0 Td (k) Tj ET", "tak"},
+      {"BT /F1 10 Tf 50 Tz 100 700 Td (ta) Tj 5 0 Td (k) Tj ET", "tak"},
+      {"BT /F1 10 Tf 5 Tw 100 700 Td (a b) Tj 17.5 0 Td (c) Tj ET", "a bc"},
+      // T*, ' and " move by the leading.
+      {"BT /F1 10 Tf 12 TL 100 700 Td (a) Tj T* (b) Tj 5 0 Td (c) Tj ET", "a\nbc"},
+      {"BT /F1 10 Tf 100 700 Td 0 -12 TD (a) Tj (b) ' 5 0 Td (c) Tj ET", "a\nbc"},
+  };
+  const FuentesPagina fuentes = fuentes_con_anchos();
+  for (const auto& c : casos) EXPECT_EQ(interpretar(c.contenido, fuentes), c.texto) << c.contenido;
+}
+
 TEST(LeerPaginas, ContenidoPartidoYPaginasIlegibles) {
   ConstructorPdf c;
   c.objeto(1, "<< /Type /Catalog /Pages 2 0 R >>")

@@ -3,12 +3,14 @@
 // a DOCX dropped on the documents zone is indexed by the program's indexer, and a
 // question in the test chat is answered from that document through the real reply
 // path (the stand-in answers with the line of its prompt that holds the opening
-// hours, so the answer can only come from the document's fragment).
+// hours, so the answer can only come from the document's fragment). On this fresh
+// installation the indexer logs no failed pass.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "documentos/zip_prueba.h"
@@ -151,6 +153,13 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   EXPECT_EQ(s.texto("[data-testid='probar-turno-1'] .inbox-burbuja-texto"), kHorario);
   EXPECT_EQ(s.texto("[data-testid='probar-documentos']"), "1");
   CAPTURAR(s, "panelesagente-04-probar");
+
+  // The program started on a fresh data folder, where its indexer's first passes run
+  // before the page has migrated the database: they waited, so none of them failed.
+  std::ifstream log(programa->datos() / "e7c_bitacora.log");
+  const std::string bitacora{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bitacora.find("evento=\"documento_indexado\""), std::string::npos) << bitacora;
+  EXPECT_EQ(bitacora.find("indexador_falla"), std::string::npos) << bitacora;
 
   std::error_code ec;
   fs::remove_all(falsos, ec);
