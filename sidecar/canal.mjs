@@ -25,6 +25,7 @@ import {
   operacionesDiario, registroFalloTardio,
 } from './canal-protocolo.mjs';
 import { mapearMensaje, medioDe, registrosDeEvento } from './canal-mapeo.mjs';
+import { esPrincipal } from './principal.mjs';
 
 // The library takes a good second to load; it is loaded after the handshake is
 // published, so a busy machine never misses the 4 s start deadline.
@@ -356,6 +357,4 @@ function principal() {
   });
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname)) {
-  principal();
-}
+if (esPrincipal(import.meta.url)) principal();

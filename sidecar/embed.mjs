@@ -18,9 +18,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
-import { fileURLToPath } from 'node:url';
 
 import { Tokenizer } from '@huggingface/tokenizers';
+
+import { esPrincipal } from './principal.mjs';
 
 export const kMaxTextos = 32;
 const kLargoMaximo = 8192;
@@ -135,5 +136,4 @@ function principal() {
   });
 }
 
-// Run as a program (the path it was started by may go through a link).
-if (process.argv[1] && fs.realpathSync(process.argv[1]) === fileURLToPath(import.meta.url)) principal();
+if (esPrincipal(import.meta.url)) principal();

@@ -15,9 +15,9 @@
 // "RED_PROHIBIDA: …" and fails the run with that code.
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { MARCA, cerrarRed, escribirRespuesta } from './ocr-red.mjs';
+import { esPrincipal } from './principal.mjs';
 
 const kLstm = 1; // the engine mode "LSTM only"
 
@@ -114,5 +114,4 @@ export async function principal({ motor } = {}) {
   process.exit(respuesta.ok ? 0 : 1);
 }
 
-// Run as a program (the path it was started by may go through a link).
-if (process.argv[1] && fs.realpathSync(process.argv[1]) === fileURLToPath(import.meta.url)) principal();
+if (esPrincipal(import.meta.url)) principal();

@@ -7,6 +7,7 @@
 // and exit 0; or {"fallo": "..."} and exit 1 when the request cannot be read.
 // Nothing else is ever written to standard output.
 import { recortarGuards } from './guardas.mjs';
+import { esPrincipal } from './principal.mjs';
 
 function responder(valor, codigo) {
   process.stdout.write(`${JSON.stringify(valor)}\n`, () => process.exit(codigo));
@@ -27,15 +28,19 @@ function leerPeticion(bruto) {
   return { texto: peticion.texto, ctx };
 }
 
-const trozos = [];
-process.stdin.on('data', (trozo) => trozos.push(trozo));
-process.stdin.on('error', (e) => responder({ fallo: `stdin: ${e.message}` }, 1));
-process.stdin.on('end', () => {
-  try {
-    const { texto, ctx } = leerPeticion(Buffer.concat(trozos).toString('utf8'));
-    const { texto: salida, acciones } = recortarGuards(texto, ctx);
-    responder({ texto: salida, acciones }, 0);
-  } catch (e) {
-    responder({ fallo: e instanceof Error ? e.message : String(e) }, 1);
-  }
-});
+function principal() {
+  const trozos = [];
+  process.stdin.on('data', (trozo) => trozos.push(trozo));
+  process.stdin.on('error', (e) => responder({ fallo: `stdin: ${e.message}` }, 1));
+  process.stdin.on('end', () => {
+    try {
+      const { texto, ctx } = leerPeticion(Buffer.concat(trozos).toString('utf8'));
+      const { texto: salida, acciones } = recortarGuards(texto, ctx);
+      responder({ texto: salida, acciones }, 0);
+    } catch (e) {
+      responder({ fallo: e instanceof Error ? e.message : String(e) }, 1);
+    }
+  });
+}
+
+if (esPrincipal(import.meta.url)) principal();

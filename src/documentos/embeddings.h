@@ -5,10 +5,11 @@
 // Owns: the process-wide sidecar slot, the once-guard of the model download and its
 // thread `tl-modelo-embed`.
 //
-// Threads: every function is safe from any thread. `modelo_listo` takes no lock and
-// starts nothing; until the model files passed one full check in the process it hashes
-// them (seconds). `pedir_vectores` and `detener_sidecar` wait for the slot's exchange in
-// progress: up to 180 s for a start plus 10 s per text.
+// Threads: every function is safe from any thread. `modelo_listo` takes no lock but the
+// memory's of checked files and starts nothing; it hashes a model file (seconds) only
+// the first time it meets that file in the process, or after the file changed.
+// `pedir_vectores` and `detener_sidecar` wait for the slot's exchange in progress: up
+// to 180 s for a start plus 10 s per text.
 //
 // Failures: `pedir_vectores` answers the slot's texts (embeddings_sidecar.h); nothing is
 // logged here.

@@ -30,8 +30,6 @@ using plataforma::fallo;
 
 namespace {
 
-std::atomic<bool> verificado_una_vez{false};
-
 bool es_huella(std::string_view h) {
   if (h.size() != 64) return false;
   for (char c : h) {
@@ -160,22 +158,60 @@ bool archivo_verificado(const fs::path& carpeta, const ArchivoModelo& fila) {
   return h && h->bytes == fila.bytes && h->sha256 == fila.sha256;
 }
 
-bool modelo_presente(const fs::path& carpeta, const std::vector<ArchivoModelo>& filas, std::atomic<bool>& verificado) {
-  if (verificado.load()) {
-    for (const auto& f : filas) {
-      if (tamano(carpeta / f.nombre) != f.bytes) return false;
-    }
-    return true;
+std::optional<IdentidadArchivo> identidad_archivo(const fs::path& ruta) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return IdentidadArchivo{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+MemoriaHuellas::MemoriaHuellas() : MemoriaHuellas(huella_archivo) {}
+MemoriaHuellas::MemoriaHuellas(FuncionHuella huella) : huella_(std::move(huella)) {}
+
+bool MemoriaHuellas::verificado(const fs::path& carpeta, const ArchivoModelo& fila) {
+  if (!es_huella(fila.sha256)) return false;
+  const fs::path ruta = carpeta / fila.nombre;
+  const auto antes = identidad_archivo(ruta);
+  // A missing file, or one of the wrong size, is never hashed (the model file is 568 MB).
+  if (!antes || antes->bytes != fila.bytes) return false;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (auto it = recuerdos_.find(ruta.string());
+        it != recuerdos_.end() && it->second.id == *antes && it->second.sha256 == fila.sha256 &&
+        it->second.bytes == fila.bytes)
+      return it->second.bueno;
   }
+  auto h = huella_(ruta);
+  const bool bueno = h && h->bytes == fila.bytes && h->sha256 == fila.sha256;
+  // Remembered only when nothing changed the file while it was read, and only what was
+  // read: a failed read is asked again next time.
+  if (h && identidad_archivo(ruta) == antes) {
+    std::lock_guard<std::mutex> l(m_);
+    recuerdos_[ruta.string()] = Recuerdo{*antes, fila.sha256, fila.bytes, bueno};
+  }
+  return bueno;
+}
+
+void MemoriaHuellas::anotar_bueno(const fs::path& ruta, const ArchivoModelo& fila, const IdentidadArchivo& id) {
+  std::lock_guard<std::mutex> l(m_);
+  recuerdos_[ruta.string()] = Recuerdo{id, fila.sha256, fila.bytes, true};
+}
+
+MemoriaHuellas& memoria_del_programa() {
+  static MemoriaHuellas memoria;
+  return memoria;
+}
+
+bool modelo_presente(const fs::path& carpeta, const std::vector<ArchivoModelo>& filas, MemoriaHuellas& memoria) {
   for (const auto& f : filas) {
-    if (!archivo_verificado(carpeta, f)) return false;
+    if (!memoria.verificado(carpeta, f)) return false;
   }
-  verificado.store(true);
   return true;
 }
 
 bool modelo_presente(const fs::path& carpeta) {
-  return modelo_presente(carpeta, fuente_de_la_compilacion().filas, verificado_una_vez);
+  return modelo_presente(carpeta, fuente_de_la_compilacion().filas, memoria_del_programa());
 }
 
 std::vector<std::string> argumentos_curl(std::string_view direccion, const fs::path& parcial, std::uint64_t bytes) {
@@ -191,7 +227,7 @@ void escribir_estado_descarga(std::string_view estado, std::string_view detalle)
   (void)plataforma::escribir_en_sitio(ruta, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-plataforma::Vacio descargar_modelo(const fs::path& carpeta, const FuenteModelo& fuente) {
+plataforma::Vacio descargar_modelo(const fs::path& carpeta, const FuenteModelo& fuente, MemoriaHuellas& memoria) {
   if (auto c = plataforma::crear_directorio(carpeta); !c) return c;
   // A row without a digest would install a file nobody checked: refused before anything
   // is fetched.
@@ -203,7 +239,7 @@ plataforma::Vacio descargar_modelo(const fs::path& carpeta, const FuenteModelo& 
     }
   }
   for (const auto& f : fuente.filas) {
-    if (archivo_verificado(carpeta, f)) continue;
+    if (memoria.verificado(carpeta, f)) continue;
     escribir_estado_descarga("descargando", f.nombre);
     const fs::path parcial = carpeta / (f.nombre + ".parcial");
     borrar(parcial);
@@ -228,6 +264,7 @@ plataforma::Vacio descargar_modelo(const fs::path& carpeta, const FuenteModelo& 
       escribir_estado_descarga("fallo", texto);
       return fallo(texto);
     }
+    const auto leido = identidad_archivo(parcial);
     auto h = huella_archivo(parcial);
     if (!h) return fallo(h.error());
     if (h->bytes != f.bytes || h->sha256 != f.sha256) {
@@ -243,17 +280,29 @@ plataforma::Vacio descargar_modelo(const fs::path& carpeta, const FuenteModelo& 
       borrar(parcial);
       return fallo("instalar " + (carpeta / f.nombre).string() + ": " + ec.message());
     }
+    // The file just hashed, moved into place (a rename keeps its inode, size and
+    // modification time; only its change time moves): the next readiness test need not
+    // hash it again.
+    if (auto instalado = identidad_archivo(carpeta / f.nombre);
+        leido && instalado && instalado->dispositivo == leido->dispositivo && instalado->inodo == leido->inodo &&
+        instalado->bytes == leido->bytes && instalado->modificado_ns == leido->modificado_ns)
+      memoria.anotar_bueno(carpeta / f.nombre, f, *instalado);
   }
   escribir_estado_descarga("listo", "");
   return {};
 }
 
+plataforma::Vacio descargar_modelo(const fs::path& carpeta, const FuenteModelo& fuente) {
+  MemoriaHuellas propia;
+  return descargar_modelo(carpeta, fuente, propia);
+}
+
 plataforma::Vacio descargar_modelo(const fs::path& carpeta) {
-  return descargar_modelo(carpeta, fuente_de_la_compilacion());
+  return descargar_modelo(carpeta, fuente_de_la_compilacion(), memoria_del_programa());
 }
 
 void hilo_descarga(const fs::path& carpeta, const FuenteModelo& fuente) {
-  if (auto r = descargar_modelo(carpeta, fuente); !r) {
+  if (auto r = descargar_modelo(carpeta, fuente, memoria_del_programa()); !r) {
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "embeddings_descarga_falla",
                                {bitacora::texto("motivo", r.error())});
   }

@@ -5,12 +5,18 @@
 // Owns: the model folder's contents (data folder / "modelos/bge-m3"): a file appears
 // there only by a rename of its "{nombre}.parcial" after its size and digest were
 // checked; the status file in the data folder, rewritten in place (it is evidence, a
-// torn one is no worse than a missing one); the process-wide verified-once flag.
+// torn one is no worse than a missing one); the process-wide memory of checked files.
+//
+// Checked files: the whole model is about 586 MB, and readiness is asked on every
+// indexer pass, every turn and every agent test. So each file's outcome, good or bad,
+// is remembered against its identity (device, inode, size, modification and change
+// times): the same file is hashed once per process, and a file that is replaced,
+// rewritten or touched is checked again at the next question.
 //
 // Threads: `modelo_presente` runs on any thread at the same time as a download (it only
-// reads final files, and the flag is an atomic set once). `descargar_modelo` runs on
-// the download thread, once per process; tests call it on their own thread with their
-// own source.
+// reads final files; the memory takes its mutex for look-ups and stores, never while
+// hashing). `descargar_modelo` runs on the download thread, once per process; tests
+// call it on their own thread with their own source and memory.
 //
 // Failures (returned, logged once by the download thread as `embeddings_descarga_falla`):
 // the folder's "no se pudo crear {}: {}"; "{nombre}: huella no fijada en esta
@@ -20,10 +26,13 @@
 // "instalar {}: {}".
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,12 +81,49 @@ plataforma::Resultado<Huella> huella_archivo(const std::filesystem::path& ruta);
 // digest is `sha256`; any error, and a row without a digest, is false.
 bool archivo_verificado(const std::filesystem::path& carpeta, const ArchivoModelo& fila);
 
-// Until `verificado` is set: every row must pass `archivo_verificado`, in order,
-// stopping at the first failure; when all pass the flag is set. Afterwards only each
-// file's size is compared. No lock.
+// Who a file is, as far as telling it was changed goes.
+struct IdentidadArchivo {
+  std::uint64_t dispositivo = 0, inodo = 0, bytes = 0;
+  std::int64_t modificado_ns = 0, cambiado_ns = 0;
+  bool operator==(const IdentidadArchivo&) const = default;
+};
+// The identity of a regular file, or none.
+std::optional<IdentidadArchivo> identidad_archivo(const std::filesystem::path& ruta);
+
+// The outcome of `archivo_verificado` per file, remembered against the file's identity.
+class MemoriaHuellas {
+ public:
+  using FuncionHuella = std::function<plataforma::Resultado<Huella>(const std::filesystem::path&)>;
+  MemoriaHuellas();
+  explicit MemoriaHuellas(FuncionHuella huella);  // tests wrap the real one
+
+  // `archivo_verificado`, answered from memory while the file's identity and the row's
+  // digest and size are those it was answered for; a file of the wrong size, a missing
+  // one and a row without a digest are false without hashing.
+  bool verificado(const std::filesystem::path& carpeta, const ArchivoModelo& fila);
+  // What the download learnt: the file at `ruta`, now of identity `id`, has the row's
+  // content (it was hashed as the partial file before its rename).
+  void anotar_bueno(const std::filesystem::path& ruta, const ArchivoModelo& fila, const IdentidadArchivo& id);
+
+ private:
+  struct Recuerdo {
+    IdentidadArchivo id;
+    std::string sha256;
+    std::uint64_t bytes = 0;
+    bool bueno = false;
+  };
+  FuncionHuella huella_;
+  std::mutex m_;                              // guards recuerdos_; never held while hashing
+  std::map<std::string, Recuerdo> recuerdos_;  // by the file's path
+};
+// The program's own, shared by readiness tests and the download.
+MemoriaHuellas& memoria_del_programa();
+
+// Every row must pass `MemoriaHuellas::verificado`, in table order, stopping at the first
+// failure. No lock beyond the memory's own.
 bool modelo_presente(const std::filesystem::path& carpeta, const std::vector<ArchivoModelo>& filas,
-                     std::atomic<bool>& verificado);
-// The build's table with the process-wide flag.
+                     MemoriaHuellas& memoria);
+// The build's table with the program's memory.
 bool modelo_presente(const std::filesystem::path& carpeta);
 
 // The 16 arguments: only HTTPS, also after redirects; TLS 1.2 or newer; at most
@@ -89,14 +135,17 @@ std::vector<std::string> argumentos_curl(std::string_view direccion, const std::
 // compact, keys in byte order. Best effort: every error is ignored.
 void escribir_estado_descarga(std::string_view estado, std::string_view detalle);
 
-// The download: every row not already right is fetched to "{nombre}.parcial", checked
-// and renamed into place; the first failure ends it. The status file follows along
-// ("descargando" per file, then "listo" or "fallo").
+// The download: every row not already right (asked of `memoria`) is fetched to
+// "{nombre}.parcial", checked and renamed into place, and remembered as right; the
+// first failure ends it. The status file follows along ("descargando" per file, then
+// "listo" or "fallo").
+plataforma::Vacio descargar_modelo(const std::filesystem::path& carpeta, const FuenteModelo& fuente,
+                                   MemoriaHuellas& memoria);
 plataforma::Vacio descargar_modelo(const std::filesystem::path& carpeta, const FuenteModelo& fuente);
 plataforma::Vacio descargar_modelo(const std::filesystem::path& carpeta);
 
-// Body of the download thread: the download, and on failure one `embeddings_descarga_falla`
-// event (AVISO, `motivo`).
+// Body of the download thread: the download with the program's memory, and on failure
+// one `embeddings_descarga_falla` event (AVISO, `motivo`).
 void hilo_descarga(const std::filesystem::path& carpeta, const FuenteModelo& fuente);
 
 }  // namespace embeddings

@@ -1,12 +1,16 @@
 // The model download against a loopback HTTPS server: the table's rows fetched,
-// checked and renamed into place, the status file, and each way a file is refused.
+// checked and renamed into place, the status file, and each way a file is refused;
+// the build's own table end to end; the memory of checked files behind readiness.
 #include "documentos/embeddings_descarga.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "almacen/bitacora.h"
 #include "documentos/embeddings.h"
@@ -34,6 +38,29 @@ std::string contenido(std::size_t n, char semilla) {
 
 nlohmann::json estado() { return nlohmann::json::parse(leer_todo(plataforma::directorio_diagnostico() / "e4h_modelo.json")); }
 
+ArchivoModelo fila_de(const std::string& nombre, const std::string& datos) {
+  return {nombre, "repo/resolve/main/" + nombre, plataforma::sha256_hex(plataforma::como_bytes(datos)), datos.size()};
+}
+
+// The real digest of a file, counted; told to, it fails the way a bad disk does.
+struct HuellaContada {
+  int veces = 0;
+  bool falla = false;
+  embeddings::MemoriaHuellas::FuncionHuella funcion() {
+    return [this](const fs::path& ruta) -> plataforma::Resultado<embeddings::Huella> {
+      ++veces;
+      if (falla) return plataforma::fallo("leer " + ruta.string() + ": Input/output error");
+      return embeddings::huella_archivo(ruta);
+    };
+  }
+};
+
+// A new file put in place of the old one, as a copy or an editor does: another inode.
+void reemplazar(const fs::path& ruta, const std::string& datos) {
+  escribir_todo(ruta.string() + ".nuevo", datos);
+  fs::rename(ruta.string() + ".nuevo", ruta);
+}
+
 // Each test process has a HOME of its own (the suites' entry point), so the data
 // folder, the model folder and the status file are this test's alone.
 class Descarga : public ::testing::Test {
@@ -51,9 +78,14 @@ class Descarga : public ::testing::Test {
   // `esperado`.
   ArchivoModelo fila(const std::string& nombre, const std::string& modo, const std::string& esperado,
                      const std::string& servido) {
-    escribir_todo(servidor_->carpeta() / nombre, servido);
+    servir("repo/resolve/main/" + nombre, servido);
     return {nombre, modo + "/repo/resolve/main/" + nombre, plataforma::sha256_hex(plataforma::como_bytes(esperado)),
             esperado.size()};
+  }
+  // `datos` at `ruta` below the server's folder.
+  void servir(const std::string& ruta, const std::string& datos) {
+    fs::create_directories((servidor_->carpeta() / ruta).parent_path());
+    escribir_todo(servidor_->carpeta() / ruta, datos);
   }
   ArchivoModelo fila(const std::string& nombre, const std::string& modo, const std::string& datos) {
     return fila(nombre, modo, datos, datos);
@@ -82,20 +114,6 @@ TEST_F(Descarga, TresFilasQuedanEnSuSitioYElEstadoDiceListo) {
   EXPECT_EQ(leer_todo(carpeta_ / "tokenizer_config.json"), c);
   for (const auto& e : fs::directory_iterator(carpeta_)) EXPECT_NE(e.path().extension(), ".parcial") << e.path();
 
-  // Presence: hashed until it passes once, sizes only afterwards.
-  std::atomic<bool> verificado{false};
-  escribir_todo(carpeta_ / "tokenizer.json", contenido(1700, 'z'));  // same size, other bytes
-  EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
-  EXPECT_FALSE(verificado.load());
-  escribir_todo(carpeta_ / "tokenizer.json", b);
-  EXPECT_TRUE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
-  EXPECT_TRUE(verificado.load());
-  escribir_todo(carpeta_ / "tokenizer.json", contenido(1700, 'z'));
-  EXPECT_TRUE(embeddings::modelo_presente(carpeta_, f.filas, verificado)) << "after the flag only sizes count";
-  escribir_todo(carpeta_ / "tokenizer.json", b + "x");
-  EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
-  fs::remove(carpeta_ / "tokenizer.json");
-  EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, verificado));
 }
 
 TEST_F(Descarga, CadaArchivoRechazadoDejaFalloYNingunParcial) {
@@ -216,6 +234,133 @@ TEST_F(Descarga, LaDescargaArrancaUnaVezPorProcesoEnSuHilo) {
   // does nothing now, and neither does another try.
   EXPECT_FALSE(embeddings::servicio_del_programa().iniciar_descarga());
   EXPECT_FALSE(embeddings::iniciar_descarga(fuente({fila("otro", "ok", a)}), carpeta_));
+}
+
+// Readiness is asked on every indexer pass and every turn: a file is hashed the first
+// time it is met and again only when it changed, whether it passed or not.
+TEST(MemoriaHuellas, CadaArchivoSeHasheaUnaVezHastaQueCambia) {
+  herramientas::CarpetaTemporal tmp{"tl-memoria-huellas"};
+  const fs::path carpeta = tmp.ruta();
+  const std::string bueno = contenido(4096, 'b'), malo = contenido(4096, 'm');
+  const ArchivoModelo fila = fila_de("modelo.onnx", bueno);
+  const fs::path ruta = carpeta / fila.nombre;
+  HuellaContada contada;
+  embeddings::MemoriaHuellas memoria(contada.funcion());
+  auto preguntar = [&](const ArchivoModelo& f) { return memoria.verificado(carpeta, f); };
+
+  // No file, a file of another size, a row without a digest: false, nothing hashed.
+  EXPECT_FALSE(preguntar(fila));
+  escribir_todo(ruta, bueno + "x");
+  EXPECT_FALSE(preguntar(fila));
+  reemplazar(ruta, bueno);
+  ArchivoModelo sin_huella = fila;
+  sin_huella.sha256.clear();
+  EXPECT_FALSE(preguntar(sin_huella));
+  EXPECT_EQ(contada.veces, 0);
+
+  struct Paso {
+    const char* que;
+    std::function<void()> antes;
+    bool esperado;
+    int hashes;  // how many times the file is read over three questions
+  };
+  const std::vector<Paso> pasos = {
+      {"the right file", [] {}, true, 1},
+      {"replaced by another of the same size", [&] { reemplazar(ruta, malo); }, false, 1},
+      {"the same wrong file", [] {}, false, 0},
+      {"replaced by the right one again", [&] { reemplazar(ruta, bueno); }, true, 1},
+      {"rewritten in place later, same size",
+       [&] {
+         const auto cuando = fs::last_write_time(ruta);
+         escribir_todo(ruta, malo);
+         fs::last_write_time(ruta, cuando + std::chrono::seconds(5));
+       },
+       false, 1},
+      {"only touched", [&] { fs::last_write_time(ruta, fs::last_write_time(ruta) + std::chrono::seconds(5)); }, false, 1},
+  };
+  for (const auto& p : pasos) {
+    SCOPED_TRACE(p.que);
+    p.antes();
+    const int antes = contada.veces;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(preguntar(fila), p.esperado) << i;
+    EXPECT_EQ(contada.veces - antes, p.hashes);
+  }
+
+  // A row that now expects other content is asked again, not answered from memory.
+  reemplazar(ruta, bueno);
+  EXPECT_TRUE(preguntar(fila));
+  const int antes = contada.veces;
+  EXPECT_FALSE(preguntar(fila_de("modelo.onnx", malo)));
+  EXPECT_EQ(contada.veces, antes + 1);
+
+  // A file that could not be read is not an outcome: the next question reads it again.
+  reemplazar(ruta, bueno);
+  contada.falla = true;
+  EXPECT_FALSE(preguntar(fila));
+  contada.falla = false;
+  EXPECT_TRUE(preguntar(fila));
+  EXPECT_TRUE(preguntar(fila));
+  EXPECT_EQ(contada.veces, antes + 3);
+}
+
+// Files placed by hand beside one the table has no digest for: the readiness test is
+// false every time, and the hand-placed files are hashed once, not on every question.
+TEST(MemoriaHuellas, UnaFilaQueNuncaPasaNoHaceHashearLasOtrasCadaVez) {
+  herramientas::CarpetaTemporal tmp{"tl-memoria-huellas"};
+  const std::string a = contenido(3000, 'a'), b = contenido(2000, 'b'), c = contenido(100, 'c');
+  std::vector<ArchivoModelo> filas = {fila_de("modelo.onnx", a), fila_de("tokenizer.json", b),
+                                      fila_de("tokenizer_config.json", c)};
+  escribir_todo(tmp / "modelo.onnx", a);
+  escribir_todo(tmp / "tokenizer.json", b);
+  escribir_todo(tmp / "tokenizer_config.json", c);
+  HuellaContada contada;
+  embeddings::MemoriaHuellas memoria(contada.funcion());
+  for (const bool sin_huella : {true, false}) {
+    SCOPED_TRACE(sin_huella ? "third row without a digest" : "third file corrupted");
+    filas[2].sha256 = sin_huella ? "" : plataforma::sha256_hex(plataforma::como_bytes(contenido(100, 'z')));
+    const int antes = contada.veces;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(embeddings::modelo_presente(tmp.ruta(), filas, memoria));
+    EXPECT_EQ(contada.veces - antes, sin_huella ? 2 : 1) << "each file once";
+  }
+  filas[2] = fila_de("tokenizer_config.json", c);
+  EXPECT_TRUE(embeddings::modelo_presente(tmp.ruta(), filas, memoria));
+  EXPECT_TRUE(embeddings::modelo_presente(tmp.ruta(), filas, memoria));
+  EXPECT_EQ(contada.veces, 4);
+}
+
+// The download of the build's own table, end to end: the hub's paths of the build's
+// repository, the system's curl with its fixed arguments, HTTPS to a loopback server
+// that trusts only the test's certificate (handed to curl as CURL_CA_BUNDLE). The two
+// tokenizer files have the sizes the build pins; the 568 MB model cannot be made
+// here, so its row takes the size of the test's file. The digests are the test's
+// files'. Once installed, the readiness test answers from what the download checked.
+TEST_F(Descarga, LaTablaDeLaCompilacionLlegaPorHttpsConElCurlDelSistema) {
+  ASSERT_TRUE(fs::exists("/usr/bin/curl"));
+  FuenteModelo f = embeddings::fuente_de_la_compilacion();
+  ASSERT_EQ(f.curl, "/usr/bin/curl");
+  f.host = servidor_->host() + "/ok";
+  std::vector<std::string> datos;
+  for (auto& fila : f.filas) {
+    datos.push_back(contenido(fila.nombre == "modelo.onnx" ? 3 * 1048576 + 17 : fila.bytes, fila.nombre[0]));
+    servir(fila.ruta, datos.back());
+    fila.sha256 = plataforma::sha256_hex(plataforma::como_bytes(datos.back()));
+    fila.bytes = datos.back().size();
+  }
+  EXPECT_EQ(f.filas[1].bytes, 17082821u);
+  EXPECT_EQ(f.filas[2].bytes, 1173u);
+  HuellaContada contada;
+  embeddings::MemoriaHuellas memoria(contada.funcion());
+  ASSERT_TRUE(embeddings::descargar_modelo(carpeta_, f, memoria)) << estado().dump();
+  EXPECT_EQ(estado()["estado"], "listo");
+  for (std::size_t i = 0; i < f.filas.size(); ++i) EXPECT_EQ(leer_todo(carpeta_ / f.filas[i].nombre), datos[i]);
+  EXPECT_EQ(contada.veces, 0) << "no file was there to check";
+  EXPECT_TRUE(embeddings::modelo_presente(carpeta_, f.filas, memoria));
+  EXPECT_EQ(contada.veces, 0) << "what the download checked is not hashed again";
+
+  // A file changed after the download is checked again, and refused.
+  reemplazar(carpeta_ / "tokenizer.json", contenido(f.filas[1].bytes, 'x'));
+  EXPECT_FALSE(embeddings::modelo_presente(carpeta_, f.filas, memoria));
+  EXPECT_EQ(contada.veces, 1);
 }
 
 TEST(DescargaTabla, LaFilaDelModeloDaLosDieciseisArgumentosDeCurl) {

@@ -1,7 +1,8 @@
 // The OCR language data: the installed file's check, the system package's copy, the
-// download through a stand-in curl (and once through the real one against a loopback
-// HTTPS server), the checks of size, digest, gzip and the 32 MiB cap, and the atomic
-// store. Languages are made by the test; no test leaves the machine.
+// download through a stand-in curl (and through the real one against a loopback HTTPS
+// server), the checks of size, digest, gzip and the 32 MiB cap, and the atomic store.
+// Languages are made by the test, except the published files themselves, which the
+// sidecar's npm packages bring; no test leaves the machine.
 #include "documentos/ocr_idioma.h"
 
 #include <gtest/gtest.h>
@@ -370,7 +371,8 @@ TEST_F(Idioma, ElCurlDeVerdadContraUnServidorLocal) {
   TL_REQUIERE(fs::exists("/usr/bin/curl"), "sin curl");
   prueba_embeddings::ServidorModelo servidor(tmp_.ruta());
   ASSERT_EQ(servidor.error(), "");
-  fs::copy_file(servido_, servidor.carpeta() / "spa.traineddata.gz");
+  fs::create_directories(servidor.carpeta() / "4.0.0");
+  fs::copy_file(servido_, servidor.carpeta() / "4.0.0" / "spa.traineddata.gz");
   fuente_.curl = "/usr/bin/curl";
   fuente_.host = servidor.host() + "/ok";
   auto r = ocr::instalar_idioma(carpeta_, 0, fuente_);
@@ -378,13 +380,71 @@ TEST_F(Idioma, ElCurlDeVerdadContraUnServidorLocal) {
   EXPECT_EQ(leer_todo(instalado()), datos_);
 
   fs::remove(instalado());
-  fs::remove(servidor.carpeta() / "spa.traineddata.gz");
+  fs::remove(servidor.carpeta() / "4.0.0" / "spa.traineddata.gz");
   r = ocr::instalar_idioma(carpeta_, 0, fuente_);
   ASSERT_FALSE(r.has_value());
   const auto* e = std::get_if<ocr::DescargaIdioma>(&r.error());
   ASSERT_NE(e, nullptr) << ocr::mensaje_error_ocr(r.error());
   EXPECT_TRUE(e->detalle.starts_with("curl salió con Some(22): curl: (22)")) << e->detalle;
   EXPECT_EQ(nombres(carpeta_), std::vector<std::string>{});
+}
+
+// The published language files, as the npm packages @tesseract.js-data/spa and
+// /eng 1.0.0 carry them, served over HTTPS on the loopback to the system's curl with
+// its fixed arguments, through the build's own table: its sizes, its digests, its
+// path. Debian's files, installed on this machine, would be copied in place of the
+// download, so this run's table has no system rows.
+TEST(IdiomaCompilacion, LosArchivosPublicadosLleganPorHttpsConElCurlDelSistema) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  ASSERT_TRUE(fs::exists("/usr/bin/curl"));
+  const fs::path paquetes = fs::path(std::getenv("TL_SIDECAR") ? std::getenv("TL_SIDECAR") : "") / "node_modules" /
+                            "@tesseract.js-data";
+  TL_REQUIERE(fs::exists(paquetes / "spa") && fs::exists(paquetes / "eng"), "sidecar packages not installed");
+  herramientas::CarpetaTemporal tmp{"tl-ocr-publicados"};
+  prueba_embeddings::ServidorModelo servidor(tmp.ruta());
+  ASSERT_EQ(servidor.error(), "");
+  fs::create_directories(servidor.carpeta() / "4.0.0");
+  for (const char* codigo : {"spa", "eng"}) {
+    const std::string nombre = std::string(codigo) + ".traineddata.gz";
+    fs::create_symlink(paquetes / codigo / "4.0.0" / nombre, servidor.carpeta() / "4.0.0" / nombre);
+  }
+  ocr::FuenteIdiomas fuente = ocr::fuente_de_la_compilacion();
+  ASSERT_EQ(fuente.curl, "/usr/bin/curl");
+  // The server's first path segment picks how it answers; then the host's own path.
+  fuente.host = servidor.host() + "/ok";
+  fuente.sistema = {{"spa", "", 0, ""}, {"eng", "", 0, ""}};
+  const fs::path carpeta = tmp / "tessdata";
+
+  std::expected<fs::path, ErrorOcr> r;
+  for (std::uint8_t indice : {std::uint8_t{0}, std::uint8_t{1}}) {
+    const auto& fila = fuente.descarga[indice];
+    SCOPED_TRACE(fila.codigo);
+    r = ocr::instalar_idioma(carpeta, indice, fuente);
+    ASSERT_TRUE(r.has_value()) << ocr::mensaje_error_ocr(r.error());
+    EXPECT_EQ(*r, carpeta / (fila.codigo + ".traineddata"));
+    EXPECT_EQ(fs::file_size(*r), fila.descomprimido);
+    EXPECT_EQ(huella(leer_todo(*r)), fila.huella_descomprimido);
+    EXPECT_EQ(ocr::idioma_instalado(carpeta, indice, fuente), *r);
+  }
+  EXPECT_EQ(nombres(carpeta), (std::vector<std::string>{"eng.traineddata", "spa.traineddata"}));
+
+  // Installed, they serve every later run without the network.
+  fuente.host = "127.0.0.1:9";
+  const auto antes = fs::last_write_time(carpeta / "spa.traineddata");
+  r = ocr::instalar_idioma(carpeta, 0, fuente);
+  ASSERT_TRUE(r.has_value()) << ocr::mensaje_error_ocr(r.error());
+  EXPECT_EQ(fs::last_write_time(*r), antes);
+
+  // One language's file served for the other's name: refused by its size, nothing kept.
+  fs::remove(carpeta / "eng.traineddata");
+  fs::remove(servidor.carpeta() / "4.0.0" / "eng.traineddata.gz");
+  fs::create_symlink(paquetes / "spa" / "4.0.0" / "spa.traineddata.gz", servidor.carpeta() / "4.0.0" / "eng.traineddata.gz");
+  fuente.host = servidor.host() + "/ok";
+  r = ocr::instalar_idioma(carpeta, 1, fuente);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), ErrorOcr(ocr::IdiomaIncorrecto{"10923060", "8362819", "tamaño del archivo descargado"}))
+      << ocr::mensaje_error_ocr(r.error());
+  EXPECT_EQ(nombres(carpeta), std::vector<std::string>{"spa.traineddata"});
 }
 
 }  // namespace
