@@ -36,5 +36,8 @@ export default defineConfig({
     globalSetup: ['pruebas/entorno_global.ts'],
     // Every test fails that opens a connection to anything but this computer.
     setupFiles: ['pruebas/guardia_red.ts'],
+    // The computer's zone, the same wherever the tests run, and not UTC, so a time shown
+    // in it is seen to be converted from the stored UTC text.
+    env: { TZ: 'America/Costa_Rica' },
   },
 });

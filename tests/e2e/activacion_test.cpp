@@ -129,11 +129,7 @@ TEST(Activacion, DeUnaInstalacionNuevaATodosLosPasosHechos) {
   ASSERT_TRUE(mostrar(s, "[data-testid='activacion']", "start"));
   ASSERT_TRUE(s.pulsar("[data-testid='paso-documentos']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='zona-carga']")) << s.ultimo_error();
-  ASSERT_TRUE(s.ejecutar("const dt = new DataTransfer();"
-                         "dt.items.add(new File(['Mesa de roble: 120 000 colones. Silla: 35 000 colones.'], 'precios.txt', {type: 'text/plain'}));"
-                         "document.querySelector('[data-testid=\"zona-carga\"]').dispatchEvent("
-                         "  new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));"
-                         "return true;"))
+  ASSERT_TRUE(e2e::soltar_archivo(s, "precios.txt", "Mesa de roble: 120 000 colones. Silla: 35 000 colones.", "text/plain"))
       << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='documentos-lista'] li", 20s)) << s.texto("[data-testid='paso-documentos']");
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"paso-documentos\"]')?.dataset.estado === 'hecho';", 20s))

@@ -68,7 +68,8 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
     ASSERT_TRUE(s.teclear("[data-testid='bloque-texto']", "Los domingos abrimos de 9 a 13.")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar("[data-testid='bloque-agregar']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 1;")) << s.ultimo_error();
-    // "instruction" taken back key by key (U+E003 Backspace), then "faq".
+    // The default kind, «Instrucción», taken back key by key (U+E003 Backspace), then "faq":
+    // stored under its code, shown by its name.
     std::string borrar;
     for (int i = 0; i < 11; ++i) borrar += "\xEE\x80\x83";
     ASSERT_TRUE(s.teclear("[data-testid='bloque-tipo']", borrar + "faq")) << s.ultimo_error();
@@ -76,7 +77,8 @@ TEST(AdministracionAgentes, LaListaElMarcoYGeneralEnLaVentanaYLoHechoSigueTrasRe
     ASSERT_TRUE(s.pulsar("[data-testid='bloque-agregar']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.bloque').length === 2;")) << s.ultimo_error();
     ASSERT_TRUE(s.pulsar(".bloque:last-child [data-testid^='bloque-subir-']")) << s.ultimo_error();
-    ASSERT_TRUE(s.esperar_que("return document.querySelector('.bloque .insignia')?.textContent === 'faq';")) << s.ultimo_error();
+    ASSERT_TRUE(s.esperar_que("return document.querySelector('.bloque .insignia')?.textContent === 'Pregunta frecuente';"))
+        << s.ultimo_error();
     CAPTURAR(s, "agentes-03b-persona");
 
     // The canvas: blocks dropped with the palette's drag data (a drop of plain text

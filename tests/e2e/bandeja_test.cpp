@@ -40,7 +40,8 @@ void conversacion(e2e::Sesion& s, int n, const std::string& nombre, const std::s
 TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   std::string error;
-  auto programa = e2e::abrir_instalacion_nueva(error);
+  // The computer in Tokyo (UTC+9), the agent in Costa Rica (UTC−6).
+  auto programa = e2e::abrir_instalacion_nueva(error, TL_PROGRAMA, "TZ=Asia/Tokyo");
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
 
@@ -74,11 +75,16 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 3;")) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='insignia-en_espera']"), "1");
   EXPECT_EQ(s.texto("[data-testid='lista-pie']"), "Mostrando 3 de 3 · no hay más");
-  // The rows give the stored UTC date and hour:minute as they are; the transcript
-  // gives its hours in the agent's zone (UTC−6).
+  // The rows give the last activity as this computer's date and hour in the chosen
+  // language, never the stored UTC text; the transcript gives its hours in the agent's
+  // zone.
   EXPECT_EQ(s.ejecutar("return [...document.querySelectorAll('.fila-conversacion-hora')].map((e) => e.textContent);")
                 .value_or(Json()),
-            Json::array({"2026-03-01 15:04", "2026-03-01 14:30", "2026-02-28 09:15"}));
+            Json::array({"2 mar 2026, 00:04", "1 mar 2026, 23:30", "28 feb 2026, 18:15"}));
+  // A contact without a name is its phone number, not its WhatsApp id.
+  EXPECT_EQ(s.ejecutar("return [...document.querySelectorAll('.fila-conversacion-titulo')].map((e) => e.textContent);")
+                .value_or(Json()),
+            Json::array({"Ana Rojas", "+50680000002", "Promo 50% Café"}));
   CAPTURAR(s, "bandeja-01-lista");
 
   // The transcript gives Ana's reply at its hour in the agent's zone; giving the send

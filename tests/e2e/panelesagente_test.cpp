@@ -6,7 +6,6 @@
 // hours, so the answer can only come from the document's fragment). On this fresh
 // installation the indexer logs no failed pass.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,14 +24,6 @@ using namespace std::chrono_literals;
 
 const char* const kAgente = "4c3b2a19-0f8e-4d7c-9b6a-5f4e3d2c1b0a";
 const char* const kHorario = "Horario de atención: martes a sábado de 8 a 14 h.";
-
-std::string base64(const std::string& bytes) {
-  std::string salida(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(salida.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  salida.resize(static_cast<std::size_t>(n));
-  return salida;
-}
 
 // The claude stand-in of the engine's suites, copied beside a control script of its own.
 fs::path claude_de_mentira(const fs::path& carpeta) {
@@ -96,17 +87,8 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   const std::string docx = zip_prueba::armar_docx(zip_prueba::parrafo("Panadería Lunes, pan de masa madre.") +
                                                   zip_prueba::parrafo(kHorario) +
                                                   zip_prueba::parrafo("Encargos por este mismo chat."));
-  std::optional<Json> soltado = s.ejecutar(
-      "const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
-      "const archivo = new File([bytes], 'Horario.docx', {type: "
-      "'application/vnd.openxmlformats-officedocument.wordprocessingml.document'});"
-      "const dt = new DataTransfer(); dt.items.add(archivo);"
-      "const zona = document.querySelector('[data-testid=\"zona-carga\"]');"
-      "zona.dispatchEvent(new DragEvent('dragover', {bubbles: true, cancelable: true, dataTransfer: dt}));"
-      "zona.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
-      "return true;",
-      Json::array({base64(docx)}));
-  ASSERT_TRUE(soltado.has_value()) << s.ultimo_error();
+  ASSERT_TRUE(e2e::soltar_archivo(s, "Horario.docx", docx, "application/vnd.openxmlformats-officedocument.wordprocessingml.document"))
+      << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='zona-carga-avisos']", 20s)) << s.ultimo_error();
   EXPECT_EQ(s.texto("[data-testid='zona-carga-avisos'] li"), "«Horario.docx» se cargó y está en cola de indexado.");
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"indexed\"]') !== null;",
@@ -118,13 +100,7 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   EXPECT_FALSE(s.buscar("[data-testid='zona-carga-avisos']"));
   // A kind the extraction cannot read fails at its first attempt, with the sentence that
   // says which kinds it reads, and its notice goes as well.
-  soltado = s.ejecutar(
-      "const archivo = new File([new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])], 'Viejo.doc');"
-      "const dt = new DataTransfer(); dt.items.add(archivo);"
-      "document.querySelector('[data-testid=\"zona-carga\"]')"
-      "  .dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
-      "return true;");
-  ASSERT_TRUE(soltado.has_value()) << s.ultimo_error();
+  ASSERT_TRUE(e2e::soltar_archivo(s, "Viejo.doc", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]') !== null;",
                             60s))
       << s.ultimo_error();

@@ -60,6 +60,14 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
   // The administration area: the start-up record and the limits of this version.
   ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='runtime-info']")) << s.ultimo_error();
+  // The start-up record is for support: closed under its title until it is opened.
+  EXPECT_EQ(s.ejecutar("const t = document.querySelector('[data-testid=\"tarjeta-diagnostico\"]');"
+                       "t.scrollIntoView({block: 'center'}); return t.open;")
+                .value_or(Json()),
+            false);
+  CAPTURAR(s, "03a-administracion-diagnostico-cerrado");
+  ASSERT_TRUE(s.pulsar("[data-testid='tarjeta-diagnostico-abrir']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"tarjeta-diagnostico\"]').open;")) << s.ultimo_error();
   auto informe = Json::parse(std::ifstream(programa->datos() / "e1f_report.json"), nullptr, false);
   ASSERT_TRUE(informe.is_object());
   EXPECT_EQ(s.texto("[data-testid='rt-pid']"), std::to_string(informe["pid"].get<long>()));

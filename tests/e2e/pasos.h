@@ -74,4 +74,24 @@ inline bool abrir_marco_agente(Sesion& s, std::string& error) {
   return true;
 }
 
+// A file dropped on the documents' drop zone as a person's drag leaves it: `bytes` its
+// content, `nombre` its name, `tipo` the type the drag declares ("" for none).
+inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::string& bytes, const std::string& tipo = "") {
+  std::string b64(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  b64.resize(static_cast<std::size_t>(n));
+  return s
+      .ejecutar("const [b64, nombre, tipo] = arguments;"
+                "const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));"
+                "const dt = new DataTransfer(); dt.items.add(new File([bytes], nombre, tipo ? {type: tipo} : {}));"
+                "const zona = document.querySelector('[data-testid=\"zona-carga\"]');"
+                "if (!zona) return false;"
+                "zona.dispatchEvent(new DragEvent('dragover', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+                "zona.dispatchEvent(new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: dt}));"
+                "return true;",
+                Json::array({b64, nombre, tipo}))
+      .value_or(Json(false)) == true;
+}
+
 }  // namespace e2e

@@ -5,8 +5,9 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { clave_pronombre } from '../agentes/puerto_agente';
 import { texto_de_fallo } from '../datos';
-import { NOMBRE_AGENTE_POR_DEFECTO, type AgenteActivacion, type Pronombre, type PuertoActivacion } from './puerto';
+import { type AgenteActivacion, type Pronombre, type PuertoActivacion } from './puerto';
 
 const PRONOMBRES: readonly Pronombre[] = ['tú', 'vos', 'usted'];
 const SI_PUEDE = ['documentos', 'instrucciones', 'pedido', 'varias'] as const;
@@ -18,7 +19,7 @@ type Fase = 'leyendo' | 'listo' | 'fallo';
 function CampoArea({ clave, filas, valor, cambiar }: { clave: string; filas: number; valor: string; cambiar(v: string): void }) {
   const { t } = useTranslation();
   return (
-    <label className="campo">
+    <label className="campo-paso">
       <span className="campo-etiqueta">{t(`activacion.agente.${clave}.etiqueta`)}</span>
       <textarea
         className="campo-area"
@@ -46,7 +47,7 @@ export function PasoAgente({
   alCambiar(): void;
 }) {
   const { t } = useTranslation();
-  const [nombre, fijarNombre] = useState(agente?.name ?? NOMBRE_AGENTE_POR_DEFECTO);
+  const [nombre, fijarNombre] = useState(() => agente?.name ?? t('activacion.agente.nombrePorDefecto'));
   const [instrucciones, fijarInstrucciones] = useState(agente?.context ?? '');
   const [journey, fijarJourney] = useState('');
   const [pronombre, fijarPronombre] = useState<Pronombre>('tú');
@@ -144,7 +145,7 @@ export function PasoAgente({
     <div className="paso-columna" data-testid="paso-agente">
       {aviso}
       <p className="notice notice-info">{t('activacion.agente.editable')}</p>
-      <label className="campo">
+      <label className="campo-paso">
         <span className="campo-etiqueta">{t('activacion.agente.nombre.etiqueta')}</span>
         <input
           className="campo-entrada"
@@ -154,7 +155,7 @@ export function PasoAgente({
         />
         <span className="campo-ayuda">{t('activacion.agente.nombre.ayuda')}</span>
       </label>
-      <label className="campo">
+      <label className="campo-paso">
         <span className="campo-etiqueta">{t('activacion.agente.instrucciones.etiqueta')}</span>
         <textarea
           className="campo-area"
@@ -217,7 +218,7 @@ export function PasoAgente({
                   checked={pronombre === p}
                   onChange={() => editado(fijarPronombre)(p)}
                 />{' '}
-                {p}
+                {t(clave_pronombre(p))}
               </label>
             ))}
           </fieldset>

@@ -9,6 +9,7 @@ import { useTranslation } from 'react-i18next';
 import { ModalWhatsapp } from '../canal/ModalWhatsapp';
 import type { PuertoVinculacion } from '../canal/vinculacion';
 import { texto_de_fallo } from '../datos';
+import type { TextoCatalogo } from '../i18n/texto';
 import { baldosas_canales, bloqueo_canales, type BaldosaCanal, type ClaveCanal, type MedidaCanal, type PaginaMeta } from './canales';
 import { LogoCanal } from './LogoCanal';
 
@@ -35,7 +36,7 @@ export interface SitioFabricante {
 type Estado =
   | { fase: 'leyendo' }
   | { fase: 'fallo'; detalle: string }
-  | { fase: 'listo'; medida: MedidaCanal; baldosas: BaldosaCanal[]; listo: boolean; bloqueo: string | null };
+  | { fase: 'listo'; medida: MedidaCanal; baldosas: BaldosaCanal[]; listo: boolean; bloqueo: TextoCatalogo | null };
 
 const TEXTO_ESTADO: Record<BaldosaCanal['estado'], string> = {
   activo: 'activacion.canales.estado.activo',
@@ -173,7 +174,7 @@ export function PasoCanales({
                 onClick={() => pulsar(b)}
               >
                 <LogoCanal canal={b.clave} />
-                <span className="canal-baldosa-nombre">{b.nombre}</span>
+                <span className="canal-baldosa-nombre">{b.nombre ?? t('activacion.canales.sitioWeb')}</span>
                 <span className="canal-insignia" data-estado={b.estado}>
                   {t(
                     b.estado === 'no_disponible' && (b.clave === 'web' || meta !== undefined)
@@ -190,14 +191,14 @@ export function PasoCanales({
             </p>
           ) : (
             <p className="paso-nota" data-testid="canales-bloqueo">
-              {estado.bloqueo}
+              {t(estado.bloqueo.clave, estado.bloqueo.valores)}
             </p>
           )}
           {estado.baldosas
             .filter((b) => b.advertencia !== null)
             .map((b) => (
               <p key={b.clave} className="notice notice-warning" data-testid={`advertencia-${b.clave}`}>
-                {b.advertencia}
+                {t(b.advertencia!.clave, b.advertencia!.valores)}
               </p>
             ))}
         </>

@@ -64,14 +64,14 @@ export function PasoDocumentos({
     async (archivo: ArchivoSubido) => {
       let id = agenteId;
       try {
-        id ??= (await asegurar()).id;
+        id ??= (await asegurar(t('activacion.agente.nombrePorDefecto'))).id;
         return await puerto.subirDocumento(id, archivo);
       } finally {
         alCambiar();
         if (id !== null) void leer(id);
       }
     },
-    [puerto, agenteId, asegurar, alCambiar, leer],
+    [puerto, agenteId, asegurar, alCambiar, leer, t],
   );
 
   const quitar = async (id: string) => {
@@ -105,7 +105,7 @@ export function PasoDocumentos({
       )}
       {demorado && (
         <p className="notice notice-info" data-testid="documentos-demora">
-          El procesamiento está tardando más de lo esperado. Volvé a abrir la sección en unos minutos.
+          {t('docs.demora')}
         </p>
       )}
       {estado.fase === 'leyendo' && <p className="paso-nota">{t('activacion.documentos.leyendo')}</p>}

@@ -4,6 +4,7 @@
 // the step itself is ready with any active tile.
 import { leer_canal, type DuenoCanal } from '../canal/puerto_canal';
 import { estado_transporte, pedir_estado_transporte, type ClienteDb, type EstadoTransporte } from '../datos';
+import type { TextoCatalogo } from '../i18n/texto';
 
 export interface MedidaCanal {
   whatsapp: EstadoTransporte;
@@ -23,10 +24,11 @@ export type EstadoBaldosa = 'activo' | 'inactivo' | 'no_se_sabe' | 'no_disponibl
 
 export interface BaldosaCanal {
   clave: ClaveCanal;
-  nombre: string;
+  /** The channel's own name; null for the web chat, which the screen names in words of the catalogue. */
+  nombre: string | null;
   estado: EstadoBaldosa;
   abre: boolean;
-  advertencia: string | null;
+  advertencia: TextoCatalogo | null;
 }
 
 /** The transport state (never failing, within 1,500 ms) and the owner, read together. */
@@ -35,17 +37,11 @@ export async function medir_canal(db: ClienteDb): Promise<MedidaCanal> {
   return { whatsapp, dueno };
 }
 
-export function aviso_dueno(m: MedidaCanal): string | null {
+export function aviso_dueno(m: MedidaCanal): TextoCatalogo | null {
   if (m.whatsapp !== 'vinculado') return null;
-  if (m.dueno === null) {
-    return 'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.';
-  }
-  if (m.dueno.nombre === null) {
-    return `El canal apunta a un agente que ya no existe (${m.dueno.agenteId}). Elegí otro en el paso del agente, o los mensajes que entren no se guardan.`;
-  }
-  if (!m.dueno.disponible) {
-    return `El canal es de ${m.dueno.nombre}, que está pausado o en la papelera: el transporte está detenido hasta que lo actives o elijas otro agente.`;
-  }
+  if (m.dueno === null) return { clave: 'activacion.canales.avisos.sinDueno' };
+  if (m.dueno.nombre === null) return { clave: 'activacion.canales.avisos.duenoBorrado', valores: { id: m.dueno.agenteId } };
+  if (!m.dueno.disponible) return { clave: 'activacion.canales.avisos.duenoPausado', valores: { nombre: m.dueno.nombre } };
   return null;
 }
 
@@ -65,9 +61,7 @@ function baldosa_meta(clave: 'instagram' | 'facebook', nombre: string, paginas: 
     nombre,
     estado: 'activo',
     abre,
-    advertencia: activa.reconectar
-      ? `La página «${pagina}» necesita reconectarse con Meta: abrí la ventana de ${nombre} y volvé a autorizarla, o los mensajes van a dejar de entrar.`
-      : null,
+    advertencia: activa.reconectar ? { clave: 'activacion.canales.avisos.reconectar', valores: { pagina, nombre } } : null,
   };
 }
 
@@ -81,16 +75,13 @@ export function baldosas_canales(
     { clave: 'whatsapp', nombre: 'WhatsApp', estado: ESTADO_WHATSAPP[m.whatsapp], abre: abre.whatsapp, advertencia: aviso_dueno(m) },
     baldosa_meta('instagram', 'Instagram', paginas, abre.instagram),
     baldosa_meta('facebook', 'Facebook', paginas, abre.facebook),
-    { clave: 'web', nombre: 'Sitio web', estado: 'no_disponible', abre: abre.web, advertencia: null },
+    { clave: 'web', nombre: null, estado: 'no_disponible', abre: abre.web, advertencia: null },
   ];
 }
 
-export function bloqueo_canales(m: MedidaCanal, baldosas: BaldosaCanal[]): string | null {
+export function bloqueo_canales(m: MedidaCanal, baldosas: BaldosaCanal[]): TextoCatalogo | null {
   if (baldosas.some((b) => b.estado === 'activo')) return null;
-  if (m.whatsapp === 'desconocido') {
-    return 'Todavía no se pudo comprobar el estado de WhatsApp, así que no se sabe si hay un canal activo. Abrí la ventana de WhatsApp o volvé a revisar.';
-  }
-  return 'Para seguir hace falta al menos un canal activo: vinculá WhatsApp escaneando el código, o conectá Instagram o Facebook con Meta desde su baldosa.';
+  return { clave: m.whatsapp === 'desconocido' ? 'activacion.canales.bloqueo.sinEstado' : 'activacion.canales.bloqueo.sinCanal' };
 }
 
 /** The account's site address, or empty without an account row. */

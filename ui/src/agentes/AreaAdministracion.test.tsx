@@ -79,7 +79,7 @@ describe('el área de administración', () => {
     await pulsar(d!.por('seccion-documentos-cabecera'));
     expect(d!.por('panel-documentos')?.textContent).toBe('Zeta');
     await pulsar(d!.por('seccion-whatsapp-cabecera'));
-    expect(d!.por('seccion-whatsapp-pendiente')?.textContent).toBe('Esta sección se construye en `5g`.');
+    expect(d!.por('seccion-whatsapp-pendiente')?.textContent).toBe('Todavía no hay un agente activo para configurar. Creá uno en la lista de arriba, o activá uno que esté pausado.');
 
     // Renamed in the list to a lower-case name: "alfa" comes first now, and every
     // panel starts afresh for it.

@@ -33,7 +33,7 @@ export function EditorInstrucciones({ inicial, guardar }: PropsEditorInstruccion
       />
       <div className="editor-pie">
         <span className="estado-guardado" data-testid="instrucciones-estado" data-estado={auto.estado}>
-          {ETIQUETAS_GUARDADO[auto.estado]}
+          {ETIQUETAS_GUARDADO[auto.estado] && t(ETIQUETAS_GUARDADO[auto.estado]!)}
         </span>
         <span className="nota">{t('admin.agente.instrucciones.caracteres', { n: texto.length, count: texto.length })}</span>
       </div>

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir, esperar } from '../../pruebas/formularios';
 import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { tipo_a_guardar } from './EditorPersona';
 
 const servidor = servidor_por_prueba();
 let d: Dibujo | null = null;
@@ -35,7 +36,7 @@ describe('EditorPersona en la sección General', () => {
     const onCambio = await abrir();
     expect(d!.raiz.textContent).toContain('Todavía no hay bloques');
     const agregar = d!.por('bloque-agregar') as HTMLButtonElement;
-    expect((d!.por('bloque-tipo') as HTMLInputElement).value).toBe('instruction');
+    expect((d!.por('bloque-tipo') as HTMLInputElement).value).toBe('Instrucción');
     expect(agregar.disabled).toBe(true);
     await escribir(d!.por('bloque-texto'), '   ');
     expect(agregar.disabled).toBe(true);
@@ -58,10 +59,10 @@ describe('EditorPersona en la sección General', () => {
     expect((d!.por(`bloque-subir-${primero}`) as HTMLButtonElement).disabled).toBe(true);
     expect((d!.por(`bloque-bajar-${segundo}`) as HTMLButtonElement).disabled).toBe(true);
     await pulsar(d!.por(`bloque-bajar-${primero}`));
-    await esperar(() => mostrados()[0][0] === 'faq');
+    await esperar(() => mostrados()[0][0] === 'Pregunta frecuente');
     expect(mostrados()).toEqual([
-      ['faq', '¿Hacen envíos? Sí.'],
-      ['instruction', ' Saludá siempre. '],
+      ['Pregunta frecuente', '¿Hacen envíos? Sí.'],
+      ['Instrucción', ' Saludá siempre. '],
     ]);
     expect((await guardados()).map((f) => f.priority)).toEqual([0, 1]);
 
@@ -81,3 +82,18 @@ describe('EditorPersona en la sección General', () => {
     expect(mostrados()).toEqual([]);
   });
 });
+
+describe('el tipo de un bloque', () => {
+  const nombres: Record<string, string> = { instruction: 'Instruction', faq: 'FAQ', tono: 'Tone', item_to_remember: 'Fact to remember' };
+  it.each([
+    ['FAQ', 'faq'],
+    [' fact to remember ', 'item_to_remember'],
+    ['tone', 'tono'],
+    ['instruction', 'instruction'],
+    ['Promociones', 'Promociones'],
+    ['  precios ', '  precios '],
+  ])('escrito %j se guarda como %j', (escrito, guardado) => {
+    expect(tipo_a_guardar(escrito, (k) => nombres[k])).toBe(guardado);
+  });
+});
+

@@ -1,7 +1,13 @@
 // The agent's persona: an ordered list of short blocks, each of a kind (an
 // instruction, a frequently asked question, a note on tone or any word the user types)
 // and a text. Blocks are added at the end, moved one place up or down and switched on
-// and off; they are not edited or deleted here. Every action goes through the
+// and off; they are not edited or deleted here.
+//
+// Kinds are stored under their code names ("instruction" when none is given), which
+// the reply side reads ("item_to_remember" is a fact to remember, every other kind an
+// instruction). A person reads and types the known kinds by their names in the chosen
+// language; a known name (or code) typed in the kind field is stored as its code, any
+// other word as typed. Every action goes through the
 // section's runner, which shows a failure and reads the list again, so the list shown
 // is always the stored order.
 import { useState } from 'react';
@@ -18,6 +24,16 @@ export interface PropsEditorPersona {
   activar(id: string, activo: boolean): Promise<void>;
 }
 
+/** The kinds with a name of their own in the catalogue (`admin.agente.persona.tipos`). */
+export const TIPOS_PERSONA = ['instruction', 'faq', 'tono', 'item_to_remember'] as const;
+
+/** The kind to store for what was typed: the code of a known kind named or coded so, else the text. */
+export function tipo_a_guardar(escrito: string, nombre: (tipo: string) => string): string {
+  const limpio = escrito.trim().toLocaleLowerCase();
+  const conocido = TIPOS_PERSONA.find((k) => k === limpio || nombre(k).trim().toLocaleLowerCase() === limpio);
+  return conocido ?? escrito;
+}
+
 /** The ids in display order with the block at `i` swapped with its neighbour `i + paso`. */
 export function mover_bloque(ids: readonly string[], i: number, paso: -1 | 1): string[] {
   const r = [...ids];
@@ -29,9 +45,13 @@ export function mover_bloque(ids: readonly string[], i: number, paso: -1 | 1): s
 
 export function EditorPersona({ bloques, ejecutar, agregar, reordenar, activar }: PropsEditorPersona) {
   const { t } = useTranslation();
-  const [tipo, fijarTipo] = useState('instruction');
-  const [texto, fijarTexto] = useState('');
   const p = 'admin.agente.persona';
+  const nombre_tipo = (k: string) => t(`${p}.tipos.${k}`);
+  /** What the kind field holds; null until the person types: the default kind. */
+  const [escrito, fijarEscrito] = useState<string | null>(null);
+  const tipo = escrito ?? nombre_tipo('instruction');
+  const [texto, fijarTexto] = useState('');
+  const mostrar_tipo = (kind: string) => ((TIPOS_PERSONA as readonly string[]).includes(kind) ? nombre_tipo(kind) : kind);
 
   const mover = (i: number, paso: -1 | 1) => {
     const ids = mover_bloque(
@@ -45,7 +65,8 @@ export function EditorPersona({ bloques, ejecutar, agregar, reordenar, activar }
   const agregarBloque = () => {
     const contenido = texto;
     fijarTexto('');
-    void ejecutar(() => agregar(tipo, contenido));
+    const guardado = escrito === null ? 'instruction' : tipo_a_guardar(escrito, nombre_tipo);
+    void ejecutar(() => agregar(guardado, contenido));
   };
 
   return (
@@ -57,7 +78,9 @@ export function EditorPersona({ bloques, ejecutar, agregar, reordenar, activar }
         <ol className="bloques">
           {bloques.map((b, i) => (
             <li key={b.id} className="bloque" data-testid={`bloque-${b.id}`} data-activo={b.is_active === 1 ? 'si' : 'no'}>
-              <span className="insignia">{b.kind}</span>
+              <span className="insignia" data-tipo={b.kind}>
+                {mostrar_tipo(b.kind)}
+              </span>
               <span className="bloque-texto">{b.content}</span>
               <span className="bloque-acciones">
                 <button
@@ -99,9 +122,15 @@ export function EditorPersona({ bloques, ejecutar, agregar, reordenar, activar }
           data-testid="bloque-tipo"
           aria-label={t(`${p}.tipo`)}
           placeholder={t(`${p}.tipo`)}
+          list="tipos-bloque"
           value={tipo}
-          onChange={(e) => fijarTipo(e.target.value)}
+          onChange={(e) => fijarEscrito(e.target.value)}
         />
+        <datalist id="tipos-bloque">
+          {TIPOS_PERSONA.map((k) => (
+            <option key={k} value={nombre_tipo(k)} />
+          ))}
+        </datalist>
         <textarea
           className="campo"
           rows={3}

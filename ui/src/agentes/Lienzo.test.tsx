@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir } from '../../pruebas/formularios';
+import type { Idioma } from '../i18n/idiomas';
 import { Lienzo } from './Lienzo';
 import { lienzo_vacio, type DatosLienzo } from './puerto_agente';
 
@@ -13,11 +14,11 @@ afterEach(async () => {
   vi.useRealTimers();
 });
 
-async function abrir(inicial: DatosLienzo = lienzo_vacio()) {
+async function abrir(inicial: DatosLienzo = lienzo_vacio(), idioma: Idioma = 'es') {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
   const guardados: DatosLienzo[] = [];
   let n = 0;
-  d = await dibujar(<Lienzo inicial={inicial} guardar={async (l) => void guardados.push(l)} nuevoId={() => `id-${++n}`} />);
+  d = await dibujar(<Lienzo inicial={inicial} guardar={async (l) => void guardados.push(l)} nuevoId={() => `id-${++n}`} />, idioma);
   return guardados;
 }
 
@@ -34,17 +35,17 @@ const nodos = () => [...d!.raiz.querySelectorAll<HTMLElement>('.lienzo-nodo')].m
 const esperarGuardado = () => act(async () => vi.advanceTimersByTime(1500));
 
 describe('Lienzo', () => {
-  it('la paleta tiene los siete tipos en orden y arrastrar pone el tipo bajo "application/reactflow"', async () => {
+  it('la paleta tiene los siete tipos en orden, con su nombre en el idioma, y arrastrar pone el tipo bajo "application/reactflow"', async () => {
     await abrir();
     const piezas = [...d!.raiz.querySelectorAll<HTMLElement>('.lienzo-pieza')];
-    expect(piezas.map((p) => p.textContent)).toEqual([
-      'TriggerBlock',
-      'TaskBlock',
-      'ActionBlock',
-      'ConditionalBlock',
-      'DelayBlock',
-      'GoalBlock',
-      'FilterBlock',
+    expect(piezas.map((p) => [p.dataset.testid, p.textContent])).toEqual([
+      ['paleta-TriggerBlock', 'Disparador'],
+      ['paleta-TaskBlock', 'Tarea'],
+      ['paleta-ActionBlock', 'Acción'],
+      ['paleta-ConditionalBlock', 'Condición'],
+      ['paleta-DelayBlock', 'Espera'],
+      ['paleta-GoalBlock', 'Objetivo'],
+      ['paleta-FilterBlock', 'Filtro'],
     ]);
     const puesto: Record<string, string> = {};
     const e = new Event('dragstart', { bubbles: true });
@@ -53,6 +54,29 @@ describe('Lienzo', () => {
       piezas[4].dispatchEvent(e);
     });
     expect(puesto).toEqual({ 'application/reactflow': 'DelayBlock' });
+  });
+
+  it.each([
+    ['es-ES', 'Condición', ['sí', 'no']],
+    ['en', 'Condition', ['yes', 'no']],
+    ['fr', 'Condition', ['oui', 'non']],
+    ['zh', '条件', ['是', '否']],
+  ] as const)('en %s el bloque, su título y sus salidas se leen en ese idioma; se guarda el tipo y la rama de siempre', async (idioma, titulo, ramas) => {
+    const guardados = await abrir(lienzo_vacio(), idioma);
+    await soltar({ 'application/reactflow': 'ConditionalBlock' }, 40, 30);
+    expect(nodos()).toEqual([titulo]);
+    expect([...d!.raiz.querySelectorAll('.lienzo-salida')].map((b) => b.textContent)).toEqual(ramas);
+    await pulsar(d!.por('nodo-id-1'));
+    expect(d!.por('lienzo-config')?.querySelector('h5')?.textContent).toContain(titulo);
+    await esperarGuardado();
+    expect(guardados.at(-1)!.nodes[0].type).toBe('ConditionalBlock');
+  });
+
+  it('un tipo guardado que la paleta no conoce se muestra con su nombre guardado', async () => {
+    const inicial = lienzo_vacio();
+    inicial.nodes.push({ id: 'x', type: 'ViejoBlock', position: { x: 0, y: 0 }, data: { formData: { type: 'viejo', label: '' } } });
+    await abrir(inicial);
+    expect(nodos()).toEqual(['ViejoBlock']);
   });
 
   it.each([
@@ -71,7 +95,7 @@ describe('Lienzo', () => {
     const guardados = await abrir();
     await soltar({ 'application/reactflow': 'ConditionalBlock' }, 40.5, 30);
     await soltar({ 'application/reactflow': 'GoalBlock' }, 300, 200);
-    expect(nodos()).toEqual(['ConditionalBlock', 'GoalBlock']);
+    expect(nodos()).toEqual(['Condición', 'Objetivo']);
     expect(d!.por('nodo-id-1')?.style.left).toBe('40.5px');
     await act(async () => vi.advanceTimersByTime(1499));
     expect(guardados).toEqual([]);
@@ -134,7 +158,7 @@ describe('Lienzo', () => {
     await soltar({ 'application/reactflow': 'DelayBlock' });
     await pulsar(d!.por('nodo-id-1'));
     expect(d!.por('nodo-id-1')?.dataset.elegido).toBe('si');
-    expect(d!.por('lienzo-config')?.querySelector('h5')?.textContent).toBe('Configuración de DelayBlock');
+    expect(d!.por('lienzo-config')?.querySelector('h5')?.textContent).toBe('Configuración de Espera');
     await escribir(d!.por('lienzo-etiqueta'), 'Esperar respuesta');
     await escribir(d!.por('lienzo-minutos'), '0');
     await esperarGuardado();

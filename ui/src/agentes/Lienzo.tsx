@@ -111,6 +111,10 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
 
   const nodo = lienzo.nodes.find((n) => n.id === elegido) ?? null;
   const l = 'admin.agente.lienzo';
+  // The kinds and branches are stored under their code names; a person reads them in
+  // the chosen language (a kind this palette does not know keeps its stored name).
+  const nombre_tipo = (tipo: string) => (es_tipo_bloque(tipo) ? t(`${l}.bloques.${tipo}`) : tipo);
+  const nombre_rama = (rama: string | null) => (rama === null ? '→' : t(`${l}.ramas.${rama}`, { defaultValue: rama }));
   const desde = enlace ? centros.get(id_salida(enlace.origen, enlace.rama)) : undefined;
 
   return (
@@ -129,7 +133,7 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
               e.dataTransfer.effectAllowed = 'move';
             }}
           >
-            {tipo}
+            {nombre_tipo(tipo)}
           </button>
         ))}
       </div>
@@ -186,7 +190,7 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
               ←
             </button>
             <span className="lienzo-nodo-cuerpo">
-              <strong>{n.type}</strong>
+              <strong>{nombre_tipo(n.type)}</strong>
               {typeof n.data.formData.label === 'string' && n.data.formData.label !== '' && (
                 <span className="lienzo-nodo-etiqueta">{n.data.formData.label}</span>
               )}
@@ -208,7 +212,7 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
                     }
                   }}
                 >
-                  {rama ?? '→'}
+                  {nombre_rama(rama)}
                 </button>
               ))}
             </span>
@@ -218,7 +222,7 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
 
       {nodo && (
         <div className="lienzo-config" data-testid="lienzo-config">
-          <h5>{t(`${l}.configDe`, { tipo: nodo.type })}</h5>
+          <h5>{t(`${l}.configDe`, { tipo: nombre_tipo(nodo.type) })}</h5>
           <label>
             {t(`${l}.etiqueta`)}
             <input
@@ -259,7 +263,7 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
           <span className="nota">{lienzo.viewport.zoom}</span>
         </label>
         <span className="estado-guardado" data-testid="lienzo-estado" data-estado={auto.estado}>
-          {ETIQUETAS_GUARDADO[auto.estado]}
+          {ETIQUETAS_GUARDADO[auto.estado] && t(ETIQUETAS_GUARDADO[auto.estado]!)}
         </span>
       </div>
     </div>

@@ -43,8 +43,9 @@ describe('MarcoAgente', () => {
       'Requiere la nube de Tovik. Esta versión solo atiende WhatsApp.',
       'En cambio: Los mensajes de Instagram y de Facebook siguen llegando a las aplicaciones de Meta y nadie los responde desde acá.',
       'Haría falta: Una página de Facebook conectada a un servidor de Tovik que reciba los avisos de Meta. Ese servidor no está en esta computadora.',
-      'A-80',
     ]);
+    // The row code is for tests and support, not text a person reads.
+    expect(d!.raiz.textContent).not.toMatch(/A-8\d/);
     expect(d!.por('gateo-whatsapp_cloud')?.dataset.fila).toBe('A-83');
     expect(d!.raiz.querySelector('.marco-pie h3')?.textContent).toBe('Varios operadores y atención continua');
     expect(d!.por('gateo-operacion')?.dataset.fila).toBe('A-84');
@@ -61,7 +62,7 @@ describe('MarcoAgente', () => {
     expect(d!.por('marco-insignia-documentos')).toBeNull();
   });
 
-  it('abre una sección a la vez, vuelve a leer en cada apertura y cierre, y sin contenido muestra en qué etapa llega', async () => {
+  it('abre una sección a la vez, vuelve a leer en cada apertura y cierre, y sin contenido dice que no hay agente que configurar', async () => {
     const cargar = vi.fn(async () => DATOS);
     await abrir(cargar, (clave) => (clave === 'general' ? <p data-testid="contenido-general">hola</p> : null));
     expect(cargar).toHaveBeenCalledTimes(1);
@@ -71,7 +72,7 @@ describe('MarcoAgente', () => {
     await pulsar(d!.por('seccion-documentos-cabecera'));
     expect(abierta()).toBe('seccion-documentos');
     expect(d!.por('contenido-general')).toBeNull();
-    expect(d!.por('seccion-documentos-pendiente')?.textContent).toBe('Esta sección se construye en `5e`.');
+    expect(d!.por('seccion-documentos-pendiente')?.textContent).toBe('Todavía no hay un agente activo para configurar. Creá uno en la lista de arriba, o activá uno que esté pausado.');
     await pulsar(d!.por('seccion-documentos-cabecera'));
     expect(abierta()).toBeNull();
     await pulsar(d!.por('seccion-whatsapp-cabecera'));
@@ -140,7 +141,7 @@ describe('MarcoAgente', () => {
     await pulsar(d!.por('seccion-general-cabecera'));
     expect(d!.por('marco-agente')?.dataset.carga).toBe('listo');
     expect(d!.por('marco-agente-nombre')?.textContent).toBe('Todavía no hay agentes');
-    expect(d!.por('seccion-general-pendiente')?.textContent).toBe('Esta sección se construye en `5d`.');
+    expect(d!.por('seccion-general-pendiente')?.textContent).toBe('Todavía no hay un agente activo para configurar. Creá uno en la lista de arriba, o activá uno que esté pausado.');
     soltar(DATOS);
     await esperar(() => d!.por('marco-agente-nombre')?.textContent === 'Ventas');
   });

@@ -10,7 +10,7 @@
 //
 // The frame only lays out. `cargar` answers the frame data (the administered agent,
 // its document count, the WhatsApp state) and `contenido` the content of an open
-// section, or nothing, which shows a placeholder. At most one section is open; every
+// section, or nothing (no agent to administer), which says so. At most one section is open; every
 // open or close reads the frame data again, and so does a new `cargar` (the area
 // renews it whenever something changed). Later reads keep what is shown until they
 // answer; a stale answer is dropped.
@@ -31,14 +31,12 @@ interface Seccion {
   clave: ClaveSeccion;
   /** Closed features: the catalogue group of their notice. */
   gateo?: { clave: ClaveGateo; grupo: string };
-  /** Where the section's content is still missing, the stage that brings it. */
-  etapa?: string;
 }
 
 export const SECCIONES: readonly Seccion[] = [
-  { clave: 'general', etapa: '5d' },
-  { clave: 'documentos', etapa: '5e' },
-  { clave: 'whatsapp', etapa: '5g' },
+  { clave: 'general' },
+  { clave: 'documentos' },
+  { clave: 'whatsapp' },
   { clave: 'whatsapp_cloud', gateo: { clave: 'whatsapp_cloud', grupo: 'whatsappCloud' } },
   { clave: 'facebook', gateo: { clave: 'facebook', grupo: 'facebook' } },
   { clave: 'webchat', gateo: { clave: 'webchat', grupo: 'webchat' } },
@@ -54,7 +52,7 @@ export interface PropsMarcoAgente {
 
 type Carga = 'cargando' | 'listo' | 'error';
 
-/** The notice of a feature this edition does not have, with its row code. */
+/** The notice of a feature this edition does not have; it carries its row code for tests and support, not as text. */
 export function AvisoGateo({ clave, grupo }: { clave: ClaveGateo; grupo: string }) {
   const { t } = useTranslation();
   const g = `admin.marco.gateos.${grupo}`;
@@ -67,7 +65,6 @@ export function AvisoGateo({ clave, grupo }: { clave: ClaveGateo; grupo: string 
       <p>
         {t('admin.marco.gateoHariaFalta')} {t(`${g}.requiere`)}
       </p>
-      <p className="aviso-gateo-fila">{gateo(clave).fila}</p>
     </div>
   );
 }
@@ -195,7 +192,7 @@ export function MarcoAgente({ cargar, contenido }: PropsMarcoAgente) {
           if (abiertaEsta) {
             cuerpo = contenido(s.clave, marcarSinGuardar) ?? (
               <p className="nota" data-testid={`seccion-${s.clave}-pendiente`}>
-                {'Esta sección se construye en `' + s.etapa + '`.'}
+                {t('admin.marco.sinAgenteSeccion')}
               </p>
             );
           }

@@ -6,7 +6,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { objeto_seguimiento, PRONOMBRES, type ConfigAgente, type ObjetoSeguimiento, type Pronombre } from './puerto_agente';
+import { clave_pronombre, objeto_seguimiento, PRONOMBRES, type ConfigAgente, type ObjetoSeguimiento, type Pronombre } from './puerto_agente';
 
 type Pestana = 'journey' | 'traspaso' | 'seguimiento';
 const PESTANAS: readonly Pestana[] = ['journey', 'traspaso', 'seguimiento'];
@@ -118,7 +118,7 @@ export function PestanasJourney({ config, acciones, marcarSinGuardar }: PropsPes
                   checked={v.pronombre === p}
                   onChange={() => cambiar({ pronombre: p })}
                 />
-                {p}
+                {t(clave_pronombre(p))}
               </label>
             ))}
           </fieldset>

@@ -24,13 +24,13 @@ export interface SituacionGuardado {
   error: string;
 }
 
-/** The state labels, fixed Spanish texts; `limpio` shows nothing. */
-export const ETIQUETAS_GUARDADO: Record<EstadoGuardado, string> = {
-  limpio: '',
-  pendiente: 'Sin guardar…',
-  guardando: 'Guardando…',
-  guardado: '✓ Guardado',
-  error: 'No se pudo guardar',
+/** The catalogue key of each state's label; `limpio` shows nothing. */
+export const ETIQUETAS_GUARDADO: Record<EstadoGuardado, string | null> = {
+  limpio: null,
+  pendiente: 'admin.agente.guardado.pendiente',
+  guardando: 'admin.agente.guardado.guardando',
+  guardado: 'admin.agente.guardado.guardado',
+  error: 'admin.agente.guardado.error',
 };
 
 export class Autoguardado<T> {

@@ -13,6 +13,9 @@ import { nuevo_id } from './puerto_agentes';
 export type Pronombre = 'tú' | 'vos' | 'usted';
 export const PRONOMBRES: readonly Pronombre[] = ['tú', 'vos', 'usted'];
 
+/** The catalogue key of a pronoun's label, which says in the chosen language what it is. */
+export const clave_pronombre = (p: Pronombre) => `admin.agente.journey.pronombres.${p === 'tú' ? 'tu' : p}`;
+
 export interface ConfigAgente {
   agente_id: string;
   customer_journey: string;

@@ -4,6 +4,7 @@ import { agente, bandeja_por_prueba, contar, conversacion, en, hasta, id_de, jid
 import { asentar, pulsar } from '../../pruebas/dibujar';
 import type { ServidorComandos } from '../../pruebas/servidor_comandos';
 import { servidor_por_prueba } from '../../pruebas/servidor_por_prueba';
+import { numero_de_jid } from '../contacto/numero';
 import { EVENTO_TRANSPORTE } from './entrada';
 
 const servidor_actual = servidor_por_prueba();
@@ -33,7 +34,7 @@ describe('Bandeja', () => {
   it('un mensaje de un cliente sube su conversación a la cabeza en espera sin releer la lista', async () => {
     await con_dos_conversaciones();
     const v = await montar();
-    await hasta(() => expect(titulos(v.raiz)).toEqual(['Ana', jid_de(2)]));
+    await hasta(() => expect(titulos(v.raiz)).toEqual(['Ana', numero_de_jid(jid_de(2))]));
     expect(v.por('insignia-en_espera')).toBeNull();
     await hasta(() => expect(servidor.oyentes(EVENTO_TRANSPORTE)).toBe(1));
 
@@ -42,7 +43,7 @@ describe('Bandeja', () => {
     await servidor.sql('UPDATE lunvare_conversaciones SET last_interaction_at = ?, seen = 0 WHERE id = ?', [en(30), BETO]);
     const lecturas = servidor.sentencias().filter((s) => s.includes('ORDER BY')).length;
     servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: BETO, mensajeId: id_de('msg_', 3) });
-    await hasta(() => expect(titulos(v.raiz)).toEqual([jid_de(2), 'Ana']));
+    await hasta(() => expect(titulos(v.raiz)).toEqual([numero_de_jid(jid_de(2)), 'Ana']));
     expect(v.por(`conversacion-${BETO}`)?.textContent).toContain('en espera');
     expect(v.por('insignia-en_espera')?.textContent).toBe('1');
     expect(servidor.sentencias().filter((s) => s.includes('ORDER BY')).length).toBe(lecturas);
@@ -68,7 +69,7 @@ describe('Bandeja', () => {
     await mensaje(servidor, { id: id_de('msg_', 2), conversacion: ANA, agente: AG, orden: 2, creado: en(120), content: '¿hay alguien?' });
     await servidor.sql('UPDATE lunvare_conversaciones SET last_interaction_at = ? WHERE id = ?', [en(120), ANA]);
     servidor.emitir(EVENTO_TRANSPORTE, { conversacionId: ANA, mensajeId: id_de('msg_', 2) });
-    await hasta(() => expect(v.raiz.querySelector('.fila-conversacion-hora')?.textContent).toBe('2026-03-01 12:02'));
+    await hasta(() => expect(v.raiz.querySelector('.fila-conversacion-hora')?.textContent).toBe('1 mar 2026, 06:02'));
     expect(v.por('lista-pie')?.textContent).toBe('Mostrando 1 de 1 · no hay más');
     expect([v.por('insignia-todas')?.textContent, v.por('insignia-en_espera')?.textContent]).toEqual(['1', '1']);
   });
@@ -81,7 +82,7 @@ describe('Bandeja', () => {
     const boton = (id: string) => v.por(`conversacion-${id}`)!.querySelector('button')!;
     await pulsar(boton(ANA));
     await pulsar(boton(BETO));
-    await hasta(() => expect(v.por('hilo-cabecera')?.textContent).toContain(jid_de(2)));
+    await hasta(() => expect(v.por('hilo-cabecera')?.textContent).toContain(numero_de_jid(jid_de(2))!));
     await hasta(async () =>
       expect(await contar(servidor, 'SELECT seen AS n FROM lunvare_conversaciones WHERE id = ?', [BETO])).toBe(1),
     );

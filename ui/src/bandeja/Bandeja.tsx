@@ -15,6 +15,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import type { MensajeVisto } from '../contacto/FichaContacto';
+import { numero_de_jid, titulo_contacto } from '../contacto/numero';
 import type { PuertoAdjuntos } from './AdjuntoBurbuja';
 import { BotonFicha, PanelLateralFicha, type PuertosFicha } from './BandejaFicha';
 import { useConversacionActiva, type PuertoInbox } from './conversacionActiva';
@@ -24,7 +25,7 @@ import { useEstadoLista, type PuertoLista } from './estadoLista';
 import type { PuertoTranscripto } from './estadoTranscripto';
 import { HiloConversacion, type PuertoEnvio } from './HiloConversacion';
 import type { FilaBandeja } from './lista';
-import { ListaConversaciones, titulo_contacto } from './ListaConversaciones';
+import { ListaConversaciones } from './ListaConversaciones';
 import type { MensajeHilo } from './mensajes';
 import { guia_visible, usar_estado_onboarding, type PuertoOnboarding } from './onboarding';
 import { OnboardingBandeja } from './OnboardingBandeja';
@@ -96,8 +97,10 @@ export function Bandeja(puertos: PuertosBandeja) {
       <>
         <header className="hilo-cabecera" data-testid="hilo-cabecera">
           <div>
-            <h2 className="hilo-titulo">{titulo_contacto(activeChat.nombre, activeChat.jid)}</h2>
-            <span className="hilo-jid">{activeChat.jid}</span>
+            <h2 className="hilo-titulo">{titulo_contacto(activeChat.nombre, activeChat.jid, t('inbox.contacto.sinNumero'))}</h2>
+            {activeChat.nombre?.trim() && numero_de_jid(activeChat.jid) !== null && (
+              <span className="hilo-jid">{numero_de_jid(activeChat.jid)}</span>
+            )}
           </div>
           <div className="hilo-acciones">
             <BotonFicha mostrar={activa.showInfoPanel} cambiar={activa.setShowInfoPanel} />

@@ -114,7 +114,9 @@ describe('la bandeja con su ficha y su guía', () => {
     await pulsar(d.por(`conversacion-${ANA}`)!.querySelector('button'));
     await hasta(() => expect(d.por('ficha-mensajes')?.textContent).toBe('1'));
     const ficha = () => d.por('ficha-contacto')!.textContent;
-    expect(ficha()).toContain(en(20));
+    // Its times as this computer's date and hour (UTC−6 here), never the stored UTC text.
+    expect(d.por('ficha-ultima')?.textContent).toBe('1 mar 2026, 06:00');
+    expect(ficha()).not.toContain(en(20));
     await pulsar(d.por('ficha-observar'));
     await escribir(d.por('ficha-campo-observacion'), 'pide factura');
 
@@ -127,7 +129,7 @@ describe('la bandeja con su ficha y su guía', () => {
     await llega(73, BETO, 1, 40);
     await llega(72, ANA, 2, 60);
     await hasta(() => expect(d.por('ficha-mensajes')?.textContent).toBe('2'));
-    expect(ficha()).toContain(en(60));
+    expect(d.por('ficha-ultima')?.textContent).toBe('1 mar 2026, 06:01');
     expect((d.por('ficha-campo-observacion') as HTMLTextAreaElement).value).toBe('pide factura');
     await asentar();
     expect(nombre_en_ficha(d)).toBe('Ana');

@@ -17,6 +17,7 @@ export function Composer({ estado }: { estado: EstadoComposer }) {
   const selector = useRef<HTMLInputElement>(null);
   const longitud = estado.newMessage.trim().length;
   const cita = estado.replyingTo;
+  const motivo = estado.motivoBloqueo && t(estado.motivoBloqueo.clave, estado.motivoBloqueo.valores);
 
   const elegir = async (archivos: FileList | null) => {
     const archivo = archivos?.[0];
@@ -45,7 +46,7 @@ export function Composer({ estado }: { estado: EstadoComposer }) {
       )}
       {estado.errorAdjunto !== null && (
         <p className="notice notice-warning" data-testid="composer-error-adjunto">
-          {estado.errorAdjunto}
+          {t(`inbox.composer.imagen.${estado.errorAdjunto}`)}
         </p>
       )}
       {estado.adjunto && (
@@ -95,7 +96,7 @@ export function Composer({ estado }: { estado: EstadoComposer }) {
           className="btn btn-primary"
           data-testid="composer-enviar"
           disabled={estado.motivoBloqueo !== null}
-          title={estado.motivoBloqueo ?? t('inbox.composer.enviarTitulo')}
+          title={motivo ?? t('inbox.composer.enviarTitulo')}
           onClick={estado.sendMessage}
         >
           {estado.sendingMessage ? t('inbox.composer.guardando') : t('inbox.composer.enviar')}
@@ -107,9 +108,9 @@ export function Composer({ estado }: { estado: EstadoComposer }) {
             {longitud} / {LIMITE_TEXTO}
           </span>
         )}
-        {estado.motivoBloqueo !== null && !estado.sendingMessage && (
+        {motivo !== null && !estado.sendingMessage && (
           <span className="composer-motivo" data-testid="composer-motivo">
-            {estado.motivoBloqueo}
+            {motivo}
           </span>
         )}
       </div>

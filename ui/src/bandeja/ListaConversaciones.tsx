@@ -5,6 +5,8 @@
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { numero_de_jid, titulo_contacto } from '../contacto/numero';
+import { fecha_legible } from '../i18n/fechas';
 import { useCargarAlVer } from './cargarAlVer';
 import type { EstadoLista } from './estadoLista';
 import { FILAS_POR_PAGINA } from './estadoLista';
@@ -15,13 +17,6 @@ export function insignia(n: number): string | null {
   if (n <= 0) return null;
   return n > 99 ? '99+' : String(n);
 }
-
-/** The stored UTC date and hour:minute of the last activity, unconverted. */
-export function hora_fila(ultimaInteraccion: string): string {
-  return `${ultimaInteraccion.slice(0, 10)} ${ultimaInteraccion.slice(11, 16)}`;
-}
-
-export const titulo_contacto = (nombre: string | null, jid: string) => nombre?.trim() || jid;
 
 function FilaConversacion({
   fila,
@@ -34,7 +29,9 @@ function FilaConversacion({
   alElegir(): void;
   alMarcar(): void;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
+  const numero = numero_de_jid(fila.jid);
+  const conNombre = !!fila.nombre?.trim();
   return (
     <li
       className="fila-conversacion"
@@ -44,12 +41,14 @@ function FilaConversacion({
     >
       <button type="button" className="fila-conversacion-abrir" onClick={alElegir}>
         <span className="fila-conversacion-cabeza">
-          <span className="fila-conversacion-titulo">{titulo_contacto(fila.nombre, fila.jid)}</span>
+          <span className="fila-conversacion-titulo">{titulo_contacto(fila.nombre, fila.jid, t('inbox.contacto.sinNumero'))}</span>
           <span className="fila-conversacion-hora">
-            {fila.ultimaInteraccion === null ? t('inbox.lista.fila.sinActividad') : hora_fila(fila.ultimaInteraccion)}
+            {fila.ultimaInteraccion === null
+              ? t('inbox.lista.fila.sinActividad')
+              : (fecha_legible(fila.ultimaInteraccion, i18n.language) ?? t('inbox.lista.fila.sinActividad'))}
           </span>
         </span>
-        <span className="fila-conversacion-jid">{fila.jid}</span>
+        {conNombre && numero !== null && <span className="fila-conversacion-jid">{numero}</span>}
         <span className="fila-conversacion-marcas">
           {fila.enEspera && <span className="marca marca-espera">{t('inbox.lista.fila.enEspera')}</span>}
           {!fila.automatic && <span className="marca marca-manual">{t('inbox.lista.fila.manual')}</span>}

@@ -27,12 +27,12 @@ export function OnboardingBandeja({ estado, revisar }: { estado: EstadoOnboardin
             {estado.pasos.map((p) => (
               <li key={p.clave} className="onboarding-paso" data-testid={`onboarding-paso-${p.clave}`} data-estado={p.estado}>
                 <div className="onboarding-paso-cabecera">
-                  <strong>{p.titulo}</strong>
+                  <strong>{t(p.titulo.clave, p.titulo.valores)}</strong>
                   <span className="onboarding-marca" data-testid={`onboarding-marca-${p.clave}`}>
                     {t(`inbox.onboarding.estado.${CLAVE_MARCA[p.estado]}`)}
                   </span>
                 </div>
-                <p>{p.detalle}</p>
+                <p>{t(p.detalle.clave, p.detalle.valores)}</p>
                 {p.limite && (
                   <p className="onboarding-limite">
                     <strong>{t(p.limite.titulo)}</strong> {t(p.limite.consecuencia)}

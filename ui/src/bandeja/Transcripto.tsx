@@ -42,12 +42,12 @@ export interface PropsTranscripto {
 }
 
 export function Transcripto(props: PropsTranscripto) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { estado, agenteId, citadoId = null, optimistas = [] } = props;
   const zona = estado.getAgentTimezone(agenteId);
   const mensajes = estado.activeMessages;
   const por_id = new Map(mensajes.map((m) => [m.id, m]));
-  const items = agrupar_mensajes(mensajes, zona);
+  const items = agrupar_mensajes(mensajes, zona, i18n.language);
 
   const hilo = useRef<HTMLDivElement>(null);
   const anteriores = useRef<HTMLDivElement>(null);
@@ -105,7 +105,7 @@ export function Transcripto(props: PropsTranscripto) {
             <div key={m.id} className="transcripto-item">
               {separador !== null && (
                 <div className="separador-dia" role="separator" data-testid="separador-dia">
-                  <span>{separador}</span>
+                  <span>{separador.dia ?? t('inbox.transcripto.sinFecha')}</span>
                 </div>
               )}
               <article
@@ -127,9 +127,12 @@ export function Transcripto(props: PropsTranscripto) {
                 )}
                 {(m.adjunto === null || m.content !== null) && <p className="burbuja-texto">{texto_burbuja(m)}</p>}
                 <div className="burbuja-pie">
-                  <span title={t('inbox.transcripto.zonaAgente', { zona })}>{a_la_hora}</span>
+                  <span title={t('inbox.transcripto.zonaAgente', { zona })}>{a_la_hora ?? t('inbox.transcripto.sinHora')}</span>
                   {m.editedAt !== null && (
-                    <span title={t('inbox.transcripto.editadoTitulo', { hora: hora(m.editedAt, zona), zona })}>
+                    <span title={t('inbox.transcripto.editadoTitulo', {
+                        hora: hora(m.editedAt, zona, i18n.language) ?? t('inbox.transcripto.sinHora'),
+                        zona,
+                      })}>
                       {' '}
                       {t('inbox.transcripto.editado')}
                     </span>

@@ -22,7 +22,7 @@ const m = (id: string, createdAt: string, cambios: Partial<MensajeHilo> = {}): M
   ...cambios,
 });
 
-describe('día y hora en la zona del agente', () => {
+describe('día y hora en la zona del agente y el idioma elegido', () => {
   it.each([
     ['2026-03-01T23:30:00.000Z', 'America/Costa_Rica', 'domingo, 1 de marzo', '17:30'],
     // 03:30 UTC of the 2nd is still the 1st in Costa Rica.
@@ -32,9 +32,21 @@ describe('día y hora en la zona del agente', () => {
     ['2026-03-01T23:30:00.000Z', 'Marte/Olimpo', 'domingo, 1 de marzo', '23:30'],
     // The intake stores WhatsApp's own time stamp: seconds since 1970.
     ['1772377200', 'America/Costa_Rica', 'domingo, 1 de marzo', '09:00'],
-    ['ayer', 'UTC', 'sin fecha', 'sin hora'],
+    ['ayer', 'UTC', null, null],
   ])('%s en %s: %s, %s', (texto, zona, dia, a_la_hora) => {
-    expect([etiqueta_dia(texto, zona), hora(texto, zona)]).toEqual([dia, a_la_hora]);
+    expect([etiqueta_dia(texto, zona, 'es'), hora(texto, zona, 'es')]).toEqual([dia, a_la_hora]);
+  });
+
+  it.each([
+    ['es', 'domingo, 1 de marzo'],
+    ['es-ES', 'domingo, 1 de marzo'],
+    ['en', 'Sunday, March 1'],
+    ['it', 'domenica 1 marzo'],
+    ['fr', 'dimanche 1 mars'],
+    ['zh', '3月1日星期日'],
+  ])('el día en %s se escribe en ese idioma: %s', (idioma, dia) => {
+    expect(etiqueta_dia('2026-03-01T23:30:00.000Z', 'America/Costa_Rica', idioma)).toBe(dia);
+    expect(hora('2026-03-01T23:30:00.000Z', 'America/Costa_Rica', idioma)).toBe('17:30');
   });
 });
 
@@ -51,8 +63,9 @@ describe('agrupar_mensajes', () => {
         m('g', '2026-03-02T10:00:05.000Z', { direction: 'outbound' }),
       ],
       'UTC',
+      'es',
     );
-    expect(items.map((i) => [i.mensaje.id, i.separador, i.agrupado])).toEqual([
+    expect(items.map((i) => [i.mensaje.id, i.separador?.dia ?? null, i.agrupado])).toEqual([
       ['a', 'domingo, 1 de marzo', false],
       ['b', null, true],
       ['c', null, false],

@@ -7,8 +7,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
+import type { TextoCatalogo } from '../i18n/texto';
 import type { MensajeHilo } from './mensajes';
-import { LIMITE_TEXTO, TEXTOS_IMAGEN, validar_imagen, type ImagenElegida, type SolicitudRespuesta } from './respuesta';
+import { LIMITE_TEXTO, validar_imagen, type FalloImagen, type ImagenElegida, type SolicitudRespuesta } from './respuesta';
 
 export interface PuertoComposer {
   enviar(solicitud: SolicitudRespuesta): Promise<MensajeHilo>;
@@ -20,13 +21,21 @@ export interface AvisosComposer {
   alRechazar(localId: string, error: string): void;
 }
 
+/** Why the reply cannot be sent yet, in words of the catalogue. */
+export type MotivoBloqueo = TextoCatalogo;
+
 /** The first reason the reply cannot be sent, or null. */
-export function motivo_bloqueo(conversacionId: string | null, guardando: boolean, texto: string, adjunto: ImagenElegida | null): string | null {
+export function motivo_bloqueo(
+  conversacionId: string | null,
+  guardando: boolean,
+  texto: string,
+  adjunto: ImagenElegida | null,
+): MotivoBloqueo | null {
   const limpio = texto.trim();
-  if (conversacionId === null) return 'No hay ninguna conversación abierta.';
-  if (guardando) return 'Se está guardando el mensaje anterior.';
-  if (limpio === '' && !adjunto) return 'Escribí un mensaje o adjuntá una imagen para enviarlo.';
-  if (limpio.length > LIMITE_TEXTO) return `El mensaje tiene ${limpio.length} caracteres y el máximo de WhatsApp es 4096.`;
+  if (conversacionId === null) return { clave: 'inbox.composer.motivo.sinConversacion' };
+  if (guardando) return { clave: 'inbox.composer.motivo.guardando' };
+  if (limpio === '' && !adjunto) return { clave: 'inbox.composer.motivo.vacio' };
+  if (limpio.length > LIMITE_TEXTO) return { clave: 'inbox.composer.motivo.largo', valores: { longitud: limpio.length, maximo: LIMITE_TEXTO } };
   return null;
 }
 
@@ -37,9 +46,10 @@ export interface EstadoComposer {
   replyingTo: MensajeHilo | null;
   setReplyingTo(m: MensajeHilo | null): void;
   error: string | null;
-  motivoBloqueo: string | null;
+  motivoBloqueo: MotivoBloqueo | null;
   adjunto: ImagenElegida | null;
-  errorAdjunto: string | null;
+  /** Why the last picked image was refused (its text: `inbox.composer.imagen.` + the reason). */
+  errorAdjunto: FalloImagen | null;
   elegirAdjunto(imagen: ImagenElegida | null): void;
   sendMessage(): void;
 }
@@ -55,7 +65,7 @@ export function useEstadoComposer(
   const [replyingTo, setReplyingTo] = useState<MensajeHilo | null>(null);
   const [error, fijarError] = useState<string | null>(null);
   const [adjunto, fijarAdjunto] = useState<ImagenElegida | null>(null);
-  const [errorAdjunto, fijarErrorAdjunto] = useState<string | null>(null);
+  const [errorAdjunto, fijarErrorAdjunto] = useState<FalloImagen | null>(null);
   const generacion = useRef(0);
   // Set at once on send, so a second Enter before the next render cannot send twice.
   const guardando = useRef(false);
@@ -89,7 +99,7 @@ export function useEstadoComposer(
     }
     const fallo = validar_imagen(imagen.mime, imagen.bytes.length);
     if (fallo) {
-      fijarErrorAdjunto(TEXTOS_IMAGEN[fallo]);
+      fijarErrorAdjunto(fallo);
       return;
     }
     fijarAdjunto(imagen);

@@ -6,6 +6,7 @@ import { ClienteDb } from '../datos/cliente_db';
 import { estado_transporte } from '../datos/comandos';
 import { migrar } from '../datos/migrar';
 import { MIGRACIONES } from '../migraciones';
+import { crear_traducciones } from '../i18n/traducciones';
 import { conteos_arranque, guia_visible, pasos_onboarding, usar_estado_onboarding, type EstadoOnboarding, type PuertoOnboarding } from './onboarding';
 import { OnboardingBandeja } from './OnboardingBandeja';
 
@@ -104,11 +105,13 @@ describe('la guía de la primera vez', () => {
 
 describe('pasos_onboarding y guia_visible', () => {
   it.each([
-    [0, 'Andá a Administración y creá uno. Sin agente no hay quien redacte las respuestas.'],
-    [1, 'Ya hay un agente activo. Su prompt y sus documentos se editan en Administración.'],
-    [3, 'Ya hay 3 agentes activos. Su prompt y sus documentos se editan en Administración.'],
-  ])('con %i agentes', (agentes, detalle) => {
-    expect(pasos_onboarding({ agentes, conversaciones: 0 }, 'vinculado')[0].detalle).toBe(detalle);
+    [0, 'es', 'Andá a «Configurar agente» y creá uno. Sin agente no hay quien redacte las respuestas.'],
+    [1, 'es', 'Ya hay un agente activo. Su prompt y sus documentos se editan en «Configurar agente».'],
+    [3, 'es', 'Ya hay 3 agentes activos. Su prompt y sus documentos se editan en «Configurar agente».'],
+    [3, 'en', 'There are 3 active agents. Their instructions and documents are edited in «Set up agent».'],
+  ] as const)('con %i agentes, en %s', (agentes, idioma, detalle) => {
+    const { clave, valores } = pasos_onboarding({ agentes, conversaciones: 0 }, 'vinculado')[0].detalle;
+    expect(crear_traducciones(idioma).t(clave, valores)).toBe(detalle);
   });
 
   it.each([

@@ -3,8 +3,8 @@
 //
 //  * `conteos_arranque`: active agents out of the trash, and conversations that have
 //    a contact.
-//  * `pasos_onboarding`: the three steps from those counts and the channel's state;
-//    their texts are fixed in Spanish.
+//  * `pasos_onboarding`: the three steps from those counts and the channel's state,
+//    their title and detail as texts of the catalogue (`inbox.onboarding.pasos`).
 //  * `usar_estado_onboarding`: the guide's state and its two re-checks: `revisar`
 //    (shows "leyendo" meanwhile) and `revalidar` (silent, and only while the guide
 //    may still be shown). Every check takes a generation; a stale answer is dropped.
@@ -13,6 +13,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { abrir_base, estado_transporte, texto_de_fallo, type ClienteDb, type EstadoTransporte } from '../datos';
+import type { TextoCatalogo } from '../i18n/texto';
 import { AVISOS_LIMITE, type AvisoLimite } from '../shell/limites';
 
 export type EstadoPaso = 'hecho' | 'pendiente' | 'no_se_sabe';
@@ -29,9 +30,9 @@ export interface PuertoOnboarding {
 
 export interface PasoOnboarding {
   clave: 'agente' | 'whatsapp' | 'conversaciones';
-  titulo: string;
+  titulo: TextoCatalogo;
   estado: EstadoPaso;
-  detalle: string;
+  detalle: TextoCatalogo;
   limite: AvisoLimite | null;
 }
 
@@ -59,41 +60,39 @@ const aviso = (clave: AvisoLimite['clave']) => AVISOS_LIMITE.find((a) => a.clave
 
 export function pasos_onboarding(conteos: ConteosArranque, transporte: EstadoTransporte): PasoOnboarding[] {
   const { agentes, conversaciones } = conteos;
-  let detalle_agente = 'Andá a Administración y creá uno. Sin agente no hay quien redacte las respuestas.';
-  if (agentes === 1) detalle_agente = 'Ya hay un agente activo. Su prompt y sus documentos se editan en Administración.';
-  else if (agentes > 1) detalle_agente = `Ya hay ${agentes} agentes activos. Su prompt y sus documentos se editan en Administración.`;
+  const p = 'inbox.onboarding.pasos';
+  const detalle_agente: TextoCatalogo =
+    agentes === 0
+      ? { clave: `${p}.agente.falta` }
+      : agentes === 1
+        ? { clave: `${p}.agente.uno` }
+        : { clave: `${p}.agente.varios`, valores: { n: agentes } };
   const whatsapp: Record<EstadoTransporte, [EstadoPaso, string]> = {
-    vinculado: ['hecho', 'Hay una sesión de WhatsApp vinculada en este equipo.'],
-    desvinculado: ['pendiente', 'Se vincula desde Administración, en la sección WhatsApp.'],
-    desconocido: [
-      'no_se_sabe',
-      'Esta versión todavía no puede consultarle el estado a la sesión de WhatsApp, así que no se sabe si hay una vinculada. No es un error de tu instalación.',
-    ],
+    vinculado: ['hecho', `${p}.whatsapp.vinculado`],
+    desvinculado: ['pendiente', `${p}.whatsapp.desvinculado`],
+    desconocido: ['no_se_sabe', `${p}.whatsapp.desconocido`],
   };
   const [estado_whatsapp, detalle_whatsapp] = whatsapp[transporte];
   return [
     {
       clave: 'agente',
-      titulo: 'Creá el agente que va a contestar',
+      titulo: { clave: `${p}.agente.titulo` },
       estado: agentes > 0 ? 'hecho' : 'pendiente',
       detalle: detalle_agente,
       limite: null,
     },
     {
       clave: 'whatsapp',
-      titulo: 'Vinculá el WhatsApp desde el que vas a atender',
+      titulo: { clave: `${p}.whatsapp.titulo` },
       estado: estado_whatsapp,
-      detalle: detalle_whatsapp,
+      detalle: { clave: detalle_whatsapp },
       limite: aviso('canal_no_oficial'),
     },
     {
       clave: 'conversaciones',
-      titulo: 'Las conversaciones entran solas acá',
+      titulo: { clave: `${p}.conversaciones.titulo` },
       estado: conversaciones > 0 ? 'hecho' : 'pendiente',
-      detalle:
-        conversaciones > 0
-          ? 'Elegí una de la lista de la izquierda para leerla y contestar.'
-          : 'No hace falta crear ninguna: cuando alguien le escriba a ese WhatsApp, su conversación aparece en la lista de la izquierda.',
+      detalle: { clave: conversaciones > 0 ? `${p}.conversaciones.hay` : `${p}.conversaciones.ninguna` },
       limite: aviso('app_abierta'),
     },
   ];

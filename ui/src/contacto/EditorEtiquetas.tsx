@@ -6,6 +6,7 @@ import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
+import { fecha_legible } from '../i18n/fechas';
 import {
   LARGO_MAXIMO_ETIQUETA,
   PALETA,
@@ -68,12 +69,12 @@ function FormularioEtiqueta({
             type="button"
             role="radio"
             aria-checked={color === c}
-            className="etiqueta-muestra chip-etiqueta"
+            className="etiqueta-muestra boton-chip"
             data-color={c ?? 'ninguno'}
             data-testid={`etiqueta-color-${c ?? 'ninguno'}`}
             onClick={() => fijarColor(c)}
           >
-            {c === null ? t('inbox.tags.editor.sinColor') : t(`inbox.tags.editor.colores.${c}`)}
+            <Chip color={c}>{c === null ? t('inbox.tags.editor.sinColor') : t(`inbox.tags.editor.colores.${c}`)}</Chip>
           </button>
         ))}
       </div>
@@ -96,7 +97,7 @@ function FormularioEtiqueta({
 }
 
 export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: PropsEtiquetas) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { lectura, fijarLectura, generacion } = usar_lectura<EtiquetasConversacion>(conversacionId, puerto.leer);
   const [guardando, fijarGuardando] = useState<string | null>(null);
   const [rechazo, fijarRechazo] = useState<string | null>(null);
@@ -165,7 +166,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
         <ul className="etiquetas-aplicadas" data-testid="etiquetas-aplicadas">
           {tags.aplicados.map((a) => (
             <li key={a.id}>
-              <Chip color={a.color} titulo={t('inbox.tags.etiquetadaEl', { fecha: a.aplicadoEl })}>
+              <Chip color={a.color} titulo={t('inbox.tags.etiquetadaEl', { fecha: fecha_legible(a.aplicadoEl, i18n.language) ?? a.aplicadoEl })}>
                 {a.nombre}
                 <button
                   type="button"
@@ -204,7 +205,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
                   <div className="etiqueta-fila">
                     <button
                       type="button"
-                      className="chip-etiqueta chip-alternar"
+                      className="boton-chip chip-alternar"
                       data-color={c.color ?? 'ninguno'}
                       aria-pressed={aplicada(c.id)}
                       disabled={guardando !== null}
@@ -215,7 +216,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
                         )
                       }
                     >
-                      {c.nombre}
+                      <Chip color={c.color}>{c.nombre}</Chip>
                     </button>
                     <span className="ficha-nota" data-testid={`etiqueta-usos-${c.id}`}>
                       {usos(c.usos)}

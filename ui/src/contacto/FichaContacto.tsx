@@ -8,8 +8,10 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { texto_de_fallo } from '../datos';
+import { fecha_legible } from '../i18n/fechas';
 import type { CampoFicha, DatosFicha } from './ficha';
 import { usar_lectura } from './lectura';
+import { numero_de_jid } from './numero';
 import type { PuertoFicha } from './puertos';
 
 export const LARGO_MAXIMO_NOMBRE = 120;
@@ -38,7 +40,7 @@ export function inicial(nombre: string | null, jid: string): string {
 const detalle_de = (e: unknown) => texto_de_fallo(e) || SIN_DETALLE;
 
 export function FichaContacto({ conversacionId, puerto, refrescarLista, refrescarActiva, ultimoMensaje = null }: PropsFicha) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { lectura, fijarLectura, generacion, releer } = usar_lectura<DatosFicha>(conversacionId, puerto.leer, detalle_de);
   const visto = useRef(ultimoMensaje);
   useEffect(() => {
@@ -84,6 +86,8 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
   }
   const f = lectura.valor;
   const dato = (v: string | null) => (v === null || v.trim() === '' ? t('inbox.ficha.sinDato') : v);
+  /** A stored time as this computer's date and hour, in the chosen language. */
+  const momento = (v: string | null) => fecha_legible(v, i18n.language);
   const abrir = (campo: CampoFicha) => {
     fijarEditando(campo);
     fijarBorrador((campo === 'nombre' ? f.nombre : f.observacion) ?? '');
@@ -118,7 +122,9 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
         </span>
         <div className="ficha-identidad">
           <strong data-testid="ficha-nombre">{dato(f.nombre)}</strong>
-          <span className="ficha-jid">{f.jid}</span>
+          <span className="ficha-jid" data-testid="ficha-numero">
+            {numero_de_jid(f.jid) ?? t('inbox.contacto.sinNumero')}
+          </span>
         </div>
       </div>
       {editando === 'nombre' ? (
@@ -147,15 +153,15 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
         {fila(t('inbox.ficha.telefono'), dato(f.telefono))}
         {fila(t('inbox.ficha.whatsapp'), dato(f.whatsapp))}
         {fila(t('inbox.ficha.email'), dato(f.email))}
-        {fila(t('inbox.ficha.canal'), dato(f.canal))}
+        {fila(t('inbox.ficha.canal'), f.canal === null || f.canal.trim() === '' ? dato(null) : t(`inbox.ficha.canales.${f.canal.trim()}`, { defaultValue: f.canal }))}
       </dl>
 
       <h3>{t('inbox.ficha.conversacion')}</h3>
       <dl className="kv ficha-kv">
         {fila(t('inbox.ficha.agente'), f.agente ?? f.agenteId, 'ficha-agente')}
         {fila(t('inbox.ficha.mensajes'), f.mensajes, 'ficha-mensajes')}
-        {fila(t('inbox.ficha.ultimaInteraccion'), dato(f.ultimaInteraccion))}
-        {fila(t('inbox.ficha.contactoDesde'), f.contactoDesde)}
+        {fila(t('inbox.ficha.ultimaInteraccion'), dato(momento(f.ultimaInteraccion)), 'ficha-ultima')}
+        {fila(t('inbox.ficha.contactoDesde'), dato(momento(f.contactoDesde)), 'ficha-desde')}
       </dl>
 
       <h3>{t('inbox.ficha.observacion')}</h3>
@@ -170,7 +176,7 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
       ) : (
         <>
           <p data-testid="ficha-observacion">{f.observacion ?? t('inbox.ficha.sinObservacion')}</p>
-          <p className="ficha-nota">{t('inbox.ficha.actualizada', { fecha: f.fichaActualizada })}</p>
+          <p className="ficha-nota">{t('inbox.ficha.actualizada', { fecha: momento(f.fichaActualizada) ?? t('inbox.ficha.sinDato') })}</p>
           <button type="button" className="btn-enlace" data-testid="ficha-observar" onClick={() => abrir('observacion')}>
             {f.observacion === null ? t('inbox.ficha.escribirObservacion') : t('inbox.ficha.editarObservacion')}
           </button>

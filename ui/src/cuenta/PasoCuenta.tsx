@@ -136,7 +136,7 @@ export function PasoCuenta({
           ? t('activacion.cuenta.pedir.primero')
           : t('activacion.cuenta.pedir.otro');
     const campo = (c: (typeof CAMPOS)[number]) => (
-      <label key={c.campo} className="campo">
+      <label key={c.campo} className="campo-paso">
         <span className="campo-etiqueta">{t(`activacion.cuenta.campos.${c.campo}.etiqueta`)}</span>
         <input
           className="campo-entrada"
@@ -197,7 +197,7 @@ export function PasoCuenta({
               </button>
               {!v.puedePedirCodigo && !ocupado && v.motivoSeguir !== null && (
                 <span className="paso-nota" data-testid="cuenta-motivo">
-                  {v.motivoSeguir}
+                  {t(v.motivoSeguir.clave, v.motivoSeguir.valores)}
                 </span>
               )}
             </>

@@ -10,6 +10,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos';
+import type { TextoCatalogo } from '../i18n/texto';
 import type { ClaseFallo } from './autenticacion';
 import { correo_valido, cortar, cuenta_valida, DIGITOS_CODIGO, digitos_codigo, LIMITES, normalizar_cuenta, type DatosCuenta } from './cuenta';
 import type { PuertoCuenta } from './puerto';
@@ -89,7 +90,7 @@ export interface VistaPasoCuenta {
   sesionNube: SesionNube;
   puedeVerificar: boolean;
   puedeGuardarCambios: boolean;
-  motivoSeguir: string | null;
+  motivoSeguir: TextoCatalogo | null;
   pedirCodigo(): Promise<void>;
   verificar(): Promise<void>;
   reintentarNube(): Promise<void>;
@@ -138,15 +139,17 @@ function derivar(s: Estado, ahora: number): Derivado {
   return { E, pedidoActual, restanteMs, vencido, verificacionActual, fase, cambiosSinGuardar, valido: cuenta_valida(s.datos), libre };
 }
 
-function motivo_seguir(s: Estado, d: Derivado): string | null {
-  if (s.errorCarga !== null) return 'No pude leer la cuenta guardada en esta computadora, así que no puedo dar el paso por completo.';
-  if (s.cargando) return 'Estoy leyendo la cuenta guardada en esta computadora.';
+/** What is still missing for the step, in words of the catalogue (`activacion.cuenta.motivo`). */
+function motivo_seguir(s: Estado, d: Derivado): TextoCatalogo | null {
+  const m = 'activacion.cuenta.motivo';
+  if (s.errorCarga !== null) return { clave: `${m}.errorCarga` };
+  if (s.cargando) return { clave: `${m}.cargando` };
   const n = normalizar_cuenta(s.datos);
-  if (n.nombre === '') return 'Falta tu nombre.';
-  if (!correo_valido(n.email)) return 'El correo tiene que tener la forma user@example.com.';
-  if (n.empresa === '') return 'Falta el nombre de la empresa.';
-  if (d.fase !== 'verificado') return `Falta comprobar el código de ${DIGITOS_CODIGO} dígitos que te enviamos por correo.`;
-  if (d.cambiosSinGuardar) return 'Tenés cambios sin guardar.';
+  if (n.nombre === '') return { clave: `${m}.sinNombre` };
+  if (!correo_valido(n.email)) return { clave: `${m}.correo` };
+  if (n.empresa === '') return { clave: `${m}.sinEmpresa` };
+  if (d.fase !== 'verificado') return { clave: `${m}.sinCodigo`, valores: { digitos: DIGITOS_CODIGO } };
+  if (d.cambiosSinGuardar) return { clave: `${m}.sinGuardar` };
   return null;
 }
 

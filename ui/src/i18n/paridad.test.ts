@@ -38,3 +38,72 @@ describe.each(Object.entries(CATALOGOS))('catálogo %s', (_codigo, catalogo) => 
     expect([...textos].filter(([, t]) => t.trim() === '').map(([c]) => c)).toEqual([]);
   });
 });
+
+// One language at a time: what a catalogue says is in its own language and in one
+// form of address.
+describe('cada idioma habla el suyo', () => {
+  const planos = Object.fromEntries(Object.entries(CATALOGOS).map(([c, a]) => [c, aplanar(a as Arbol)]));
+
+  // Texts written the same in Spanish and in another language: names, symbols, and
+  // words both languages spell alike. Any other text equal to the Spanish one is a
+  // text left untranslated.
+  const IGUALES_AL_ESPANOL = new Set([
+    'nav.feedback', 'diagnostico.pid', 'diagnostico.firma', 'diagnostico.desdeTerminal', 'inbox.segmentos.local',
+    'inbox.lista.fila.manual', 'inbox.transcripto.autor.agenteIa', 'inbox.ficha.whatsapp', 'inbox.ficha.email',
+    'inbox.ficha.canal', 'inbox.ficha.canales.whatsapp', 'inbox.ficha.agente', 'inbox.tags.no',
+    'inbox.tags.editor.colores.coral', 'inbox.tags.editor.colores.menta', 'inbox.tags.editor.colores.cielo',
+    'activacion.canales.vias.meta.despues', 'activacion.documentos.motivo', 'activacion.meta.paginas.plataforma.facebook',
+    'activacion.meta.paginas.plataforma.instagram', 'areaCerrada.rotulo.despues', 'docs.avisos.fallo',
+    'admin.marco.cli.estados.disponible.etiqueta', 'admin.marco.secciones.general', 'admin.marco.secciones.whatsapp',
+    'admin.marco.transporte.vinculado', 'admin.marco.gateos.facebook.titulo', 'admin.marco.gateos.webchat.titulo',
+    'admin.marco.gateos.whatsappCloud.titulo', 'admin.agente.general.titulo', 'admin.agente.persona.titulo',
+    'admin.agente.persona.tipos.tono', 'admin.agente.lienzo.zoom', 'admin.agente.lienzo.bloques.FilterBlock',
+    'admin.agente.lienzo.ramas.no', 'admin.agente.cli.claude', 'admin.agente.cli.codex', 'probar.diagnostico.no',
+    'probar.peldanos.completo.titulo',
+    // A customer's reply as the guards see it, which is in Spanish whatever the screen's language.
+    'admin.agente.validadores.ejemplo',
+  ]);
+
+  it.each(['en', 'it', 'fr', 'zh'])('%s no deja textos en español', (codigo) => {
+    const sin_traducir = [...referencia].filter(([k, t]) => planos[codigo].get(k) === t && !IGUALES_AL_ESPANOL.has(k)).map(([k]) => k);
+    expect(sin_traducir).toEqual([]);
+  });
+
+  // Voseo: the present in -ás/-és/-ís (tenés, podés) and the imperative stressed on its
+  // end (creá, elegí, tocalo), and vos, acá and sos. Futures (podrás), tú's subjunctive
+  // (estés) and the few words that end so in any Spanish are not it.
+  const NO_VOSEO = new Set(['más', 'después', 'inglés', 'país', 'jamás', 'atrás', 'además', 'interés', 'través', 'demás', 'francés',
+    'detrás', 'japonés', 'portugués', 'cortés', 'estás', 'estés', 'está', 'esté', 'aquí', 'allí', 'ahí', 'así', 'también', 'sí',
+    'qué', 'josé', 'menú', 'café', 'sofá', 'allá', 'perú', 'panamá', 'canadá', 'dé']);
+  function voseo(texto: string): string[] {
+    const t = texto.toLowerCase();
+    const palabras = [
+      ...[...t.matchAll(/(?<![\p{L}])(\p{L}+(?:ás|és|ís))(?![\p{L}])/gu)].map((m) => m[1]),
+      ...[...t.matchAll(/(?<![\p{L}])(\p{L}{2,}(?:á|é|í)(?:lo|la|los|las|le|les|me|nos|te)?)(?![\p{L}])/gu)].map((m) => m[1]),
+    ].filter((w) => !NO_VOSEO.has(w) && !/r(?:ás|és|ís|á|é|í)$/.test(w));
+    return [...palabras, ...[...t.matchAll(/(?<![\p{L}])(vos|acá|sos)(?![\p{L}])/gu)].map((m) => m[1])];
+  }
+
+  it('es-ES trata de tú, sin voseo (y la revisión lo encuentra en es)', () => {
+    const con_voseo = [...planos['es-ES']]
+      .filter(([k, t]) => k !== 'admin.agente.journey.pronombres.vos' && voseo(t).length > 0)
+      .map(([k, t]) => [k, voseo(t)]);
+    expect(con_voseo).toEqual([]);
+    expect([...referencia.values()].filter((t) => voseo(t).length > 0).length).toBeGreaterThan(50);
+  });
+
+  // Tutoiement: tu, te, toi, t', ta, tes, and ton before a noun (not the noun « ton »).
+  const tutoiement = (t: string) => /(?<![\p{L}'’])(?:(?:tu|te|toi|tes|ta)(?![\p{L}])|t['’]\p{L}|ton (?!de(?!\p{L}))\p{L})/u.test(t);
+
+  it('fr trata de vous a quien usa la aplicación (y la revisión encuentra el tuteo)', () => {
+    // The example instructions speak to the agent, and the guards' example is a Spanish reply.
+    const propios = new Set(['activacion.agente.ejemplo.texto', 'admin.agente.validadores.ejemplo']);
+    expect([...planos.fr].filter(([k, t]) => !propios.has(k) && tutoiement(t)).map(([k]) => k)).toEqual([]);
+    expect(["Crée le compte avec ton e-mail.", "Je ne t'affiche pas", 'Le ton de la réponse', 'Vous et votre équipe'].map(tutoiement)).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
+  });
+});

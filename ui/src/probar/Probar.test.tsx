@@ -5,6 +5,8 @@ import { CliFalso } from '../../pruebas/cli_falso';
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { escribir as escribir_en } from '../../pruebas/formularios';
 import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
+import type { Idioma } from '../i18n/idiomas';
+import { CATALOGOS } from '../i18n/traducciones';
 import type { PedidoPrueba, PuertoProbar, ResultadoPrueba } from './puerto';
 
 const AGENTE = '7a6b5c4d-3e2f-4a1b-9c8d-7e6f5a4b3c2d';
@@ -57,9 +59,9 @@ const turnos = (d: Dibujo) =>
     li.querySelector('.inbox-burbuja-texto')?.textContent,
   ]);
 
-async function pantalla(puerto: PuertoProbar, agenteId: string | null = AGENTE, agenteNombre = 'Ana') {
+async function pantalla(puerto: PuertoProbar, agenteId: string | null = AGENTE, agenteNombre = 'Ana', idioma: Idioma = 'es') {
   const { Probar } = await import('./Probar');
-  return dibujar(<Probar agenteId={agenteId} agenteNombre={agenteNombre} puerto={puerto} />);
+  return dibujar(<Probar agenteId={agenteId} agenteNombre={agenteNombre} puerto={puerto} />, idioma);
 }
 
 describe('Probar', () => {
@@ -177,7 +179,7 @@ describe('Probar', () => {
       ['probar-recorte-canal_propio', canal],
       ['probar-recorte-filtro_raro', `filtro_raro${desconocido}`],
       ['probar-recorte-', `Un recorte sin nombre${desconocido}`],
-      ['probar-recortes-limite', expect.stringContaining('«Validadores de la respuesta» en Administración')],
+      ['probar-recortes-limite', expect.stringContaining('«Validadores de la respuesta» en «Configurar agente»')],
     ]);
     expect(d.por('probar-prompt-chars')?.textContent).toBe('1234 caracteres');
     expect(d.por('probar-peldano')?.textContent).toBe('gigante');
@@ -186,7 +188,6 @@ describe('Probar', () => {
     expect(d.por('probar-sin-documentos')).not.toBeNull();
     expect(d.por('probar-rankeado')?.dataset.estado).toBe('medida');
     expect(d.por('probar-deriva')?.dataset.estado).toBe('si');
-    expect(d.por('probar-deriva-aviso')).not.toBeNull();
 
     await escribir(d, 'Otra');
     await tecla(d, {});
@@ -195,7 +196,38 @@ describe('Probar', () => {
     expect(d.por('probar-peldano')?.dataset.estado).toBe('sin_documentos');
     expect(d.por('probar-sin-recortes')?.textContent).toBe('No hubo nada que recortar: el agente dijo esto tal cual lo generó.');
     expect(d.por('probar-sin-documentos')).toBeNull();
-    expect(d.por('probar-deriva-aviso')).toBeNull();
+    await d.cerrar();
+  });
+
+  // The answer keeps the hand-over marker as the back end gives it; what that means is
+  // said right under it, in the chosen language, and only under answers that asked.
+  it.each(Object.keys(CATALOGOS) as Idioma[])('en %s el aviso de derivación va junto a la respuesta que la pidió', async (idioma) => {
+    const m = puerto_a_mano();
+    const d = await pantalla(m.puerto, AGENTE, 'Ana', idioma);
+    const aviso = CATALOGOS[idioma].probar.derivaAviso;
+    for (const [texto, deriva] of [
+      ['Quiero hablar con alguien', true],
+      ['¿Y el horario?', false],
+    ] as const) {
+      await escribir(d, texto);
+      await tecla(d, {});
+      await m.responder(resultado({ texto: deriva ? '[PASAR_A_HUMANO] Pide una persona.' : 'De 8 a 18.', deriva }));
+    }
+    const avisos = (i: number) => [...d.por(`probar-turno-${i}`)!.querySelectorAll('[data-testid="probar-deriva-aviso"]')].map((e) => e.textContent);
+    expect(d.por('probar-turno-1')?.querySelector('.inbox-burbuja-texto')?.textContent).toBe('[PASAR_A_HUMANO] Pide una persona.');
+    expect([avisos(0), avisos(1), avisos(2), avisos(3)]).toEqual([[], [aviso], [], []]);
+    expect(d.por('probar-deriva')?.dataset.estado).toBe('no');
+    await d.cerrar();
+  });
+
+  it.each([
+    ['es-ES', 'Escribe lo que te escribiría un cliente para probar la respuesta.'],
+    ['en', 'Write what a customer would write to you, to test the reply.'],
+    ['fr', "Écrivez ce qu'un client vous écrirait pour tester la réponse."],
+  ] as const)('en %s el motivo del botón está en ese idioma', async (idioma, motivo) => {
+    const d = await pantalla(puerto_a_mano().puerto, AGENTE, 'Ana', idioma);
+    expect((d.por('probar-enviar') as HTMLButtonElement).title).toBe(motivo);
+    expect(d.por('probar-motivo')?.textContent).toBe(motivo);
     await d.cerrar();
   });
 

@@ -7,6 +7,10 @@
 // resetting and a change of agent raise it, and a reply or failure of an older
 // generation changes nothing (the back end's run is not cancelled). A failed send
 // takes its customer turn back and returns the message to the box.
+//
+// An answer that asks for a person (`deriva`) keeps the hand-over marker in its text,
+// as the back end gives it; the notice that says what would happen in a real
+// conversation goes right under that answer, so it is read with it.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -19,6 +23,8 @@ export interface Turno {
   id: string;
   delNegocio: boolean;
   texto: string;
+  /** The agent's answer asked to hand the conversation over to a person. */
+  deriva?: boolean;
 }
 
 export type Fase = 'cargando' | 'probando' | 'error' | 'listo';
@@ -29,9 +35,10 @@ export interface PropsProbar {
   puerto: PuertoProbar;
 }
 
-const MOTIVO_SIN_AGENTE = 'Todavía no hay un agente elegido: creá uno o seleccionalo para poder probarlo.';
-const MOTIVO_ESPERANDO = 'El agente está preparando la respuesta anterior.';
-const MOTIVO_VACIO = 'Escribí lo que le escribiría un cliente para probar la respuesta.';
+/** Why a test cannot be sent now: the catalogue keys, in the order they are checked. */
+const MOTIVO_SIN_AGENTE = 'probar.motivo.sinAgente';
+const MOTIVO_ESPERANDO = 'probar.motivo.esperando';
+const MOTIVO_VACIO = 'probar.motivo.vacio';
 
 const PELDANOS: Readonly<Record<string, string>> = {
   completo: 'completo',
@@ -69,7 +76,8 @@ export function Probar({ agenteId, agenteNombre, puerto }: PropsProbar) {
 
   const fase: Fase = agenteId === null ? 'cargando' : esperando ? 'probando' : error !== '' ? 'error' : 'listo';
   const mensaje = caja.trim();
-  const motivo = agenteId === null ? MOTIVO_SIN_AGENTE : esperando ? MOTIVO_ESPERANDO : mensaje === '' ? MOTIVO_VACIO : null;
+  const clave_motivo = agenteId === null ? MOTIVO_SIN_AGENTE : esperando ? MOTIVO_ESPERANDO : mensaje === '' ? MOTIVO_VACIO : null;
+  const motivo = clave_motivo && t(clave_motivo);
 
   const enviar = () => {
     if (agenteId === null || esperando || mensaje === '') return;
@@ -84,7 +92,7 @@ export function Probar({ agenteId, agenteNombre, puerto }: PropsProbar) {
     puerto.probar({ agenteId, mensaje, historial }).then(
       (r) => {
         if (g !== generacion.current) return;
-        fijarTurnos((previos) => [...previos, { id: nuevo_id(), delNegocio: true, texto: r.texto }]);
+        fijarTurnos((previos) => [...previos, { id: nuevo_id(), delNegocio: true, texto: r.texto, deriva: r.deriva }]);
         fijarResultado(r);
         fijarEsperando(false);
       },
@@ -133,6 +141,11 @@ export function Probar({ agenteId, agenteNombre, puerto }: PropsProbar) {
                 >
                   <span className="inbox-burbuja-autor">{turno.delNegocio ? autorAgente : t('probar.autorCliente')}</span>
                   <span className="inbox-burbuja-texto">{turno.texto}</span>
+                  {turno.deriva && (
+                    <p className="notice notice-warning probar-deriva-aviso" role="note" data-testid="probar-deriva-aviso">
+                      {t('probar.derivaAviso')}
+                    </p>
+                  )}
                 </li>
               ))}
             </ol>
@@ -269,11 +282,6 @@ function Diagnostico({ resultado: r }: { resultado: ResultadoPrueba }) {
           })}
           <li data-testid="probar-recortes-limite">{t('probar.recortes.limite')}</li>
         </ul>
-      )}
-      {r.deriva && (
-        <p className="notice notice-warning" data-testid="probar-deriva-aviso">
-          {t('probar.derivaAviso')}
-        </p>
       )}
     </div>
   );

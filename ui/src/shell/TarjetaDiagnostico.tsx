@@ -1,5 +1,8 @@
 // The start-up diagnostics card of the administration area: what `runtime_info`
-// answered, or the failure of `runtime_info` or `ui_ready`.
+// answered, or the failure of `runtime_info` or `ui_ready`. Its paths, process ids
+// and exit codes are for whoever supports the installation, not for the business:
+// the card comes closed, under its title, and opens on a click. A failure of the two
+// commands opens it, since then it is the one thing there to read.
 import { useTranslation } from 'react-i18next';
 
 export interface SondaProceso {
@@ -62,8 +65,10 @@ export function TarjetaDiagnostico({ runtime, error }: { runtime: RuntimeInfo | 
       ]
     : [];
   return (
-    <section className="card" data-testid="tarjeta-diagnostico">
-      <h2>{t('diagnostico.titulo')}</h2>
+    <details className="card tarjeta-diagnostico" data-testid="tarjeta-diagnostico" open={error !== null || undefined}>
+      <summary data-testid="tarjeta-diagnostico-abrir">
+        <h2>{t('diagnostico.titulo')}</h2>
+      </summary>
       {error !== null ? (
         <p className="notice notice-warning" data-testid="runtime-error">
           {t('diagnostico.noSePudoLeer', { detalle: error })}
@@ -81,6 +86,6 @@ export function TarjetaDiagnostico({ runtime, error }: { runtime: RuntimeInfo | 
       ) : error === null ? (
         <p>{t('diagnostico.leyendo')}</p>
       ) : null}
-    </section>
+    </details>
   );
 }

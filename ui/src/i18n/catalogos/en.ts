@@ -86,6 +86,9 @@ export const en: Catalogo = {
       pie: 'Showing {{visibles}} of {{total}}',
       noHayMas: 'no more',
     },
+    contacto: {
+      sinNumero: 'No phone number',
+    },
     shell: {
       vacio: 'Pick a conversation from the list to see it here.',
       abriendo: 'Opening…',
@@ -112,6 +115,8 @@ export const en: Catalogo = {
       zonaAgente: 'Agent\'s time zone: {{zona}}',
       editado: '· edited',
       editadoTitulo: 'Edited {{hora}} · agent\'s time zone: {{zona}}',
+      sinFecha: 'no date',
+      sinHora: 'no time',
       envio: {
         pending: 'Queued',
         sending: 'Sending…',
@@ -158,6 +163,17 @@ export const en: Catalogo = {
       enviar: 'Send',
       guardando: 'Saving…',
       enviarTitulo: 'Send (Enter)',
+      motivo: {
+        sinConversacion: 'No conversation is open.',
+        guardando: 'The previous message is being saved.',
+        vacio: 'Write a message or attach an image to send it.',
+        largo: 'The message has {{longitud}} characters and WhatsApp allows at most {{maximo}}.',
+      },
+      imagen: {
+        vacio: 'The file is empty.',
+        tipo: 'Only images can be attached (image/png, image/jpeg, image/gif, image/webp).',
+        tamano: 'The image is larger than 5 MB.',
+      },
     },
     motivoRecuperar: {
       escribiendo: 'You are already writing another message below. Send it or empty the box, then recover this one.',
@@ -180,6 +196,9 @@ export const en: Catalogo = {
       whatsapp: 'WhatsApp',
       email: 'Email',
       canal: 'Channel',
+      canales: {
+        whatsapp: 'WhatsApp',
+      },
       conversacion: 'Conversation',
       agente: 'Agent',
       mensajes: 'Messages',
@@ -256,6 +275,25 @@ export const en: Catalogo = {
         noSeSabe: 'Unknown',
       },
       revisar: 'Check again',
+      pasos: {
+        agente: {
+          titulo: 'Create the agent that will answer',
+          falta: 'Go to «Set up agent» and create one. Without an agent there is no one to write the replies.',
+          uno: 'There is an active agent. Its instructions and documents are edited in «Set up agent».',
+          varios: 'There are {{n}} active agents. Their instructions and documents are edited in «Set up agent».',
+        },
+        whatsapp: {
+          titulo: 'Link the WhatsApp you will answer from',
+          vinculado: 'A WhatsApp session is linked on this computer.',
+          desvinculado: 'It is linked from «Set up agent», in the WhatsApp section.',
+          desconocido: 'The state of the WhatsApp session could not be read, so it is not known whether one is linked. It is not a fault of your installation.',
+        },
+        conversaciones: {
+          titulo: 'Conversations come in here by themselves',
+          hay: 'Choose one in the list on the left to read it and reply.',
+          ninguna: 'There is nothing to create: when someone writes to that WhatsApp, their conversation appears in the list on the left.',
+        },
+      },
     },
     nube: {
       comprobando: 'Checking the installation…',
@@ -370,6 +408,17 @@ export const en: Catalogo = {
       fallo: "The channels' state could not be checked, so it is not known whether any is connected: {{detalle}}",
       listo: 'You already have a connected channel, so you can go on to the next step.',
       revisar: 'Check again',
+      sitioWeb: 'Website',
+      avisos: {
+        sinDueno: 'No agent has been chosen to answer this channel yet. Until you choose one, incoming messages are not kept: WhatsApp stays off without an agent to answer it. Choose it in «Set up agent», in the WhatsApp section.',
+        duenoBorrado: 'The channel belongs to an agent that no longer exists ({{id}}). Choose another one in the agent step, or incoming messages will not be kept.',
+        duenoPausado: 'The channel belongs to {{nombre}}, which is paused or in the bin: WhatsApp is stopped until you resume it or choose another agent.',
+        reconectar: 'The page «{{pagina}}» needs to be reconnected with Meta: open the {{nombre}} window and authorise it again, or messages will stop coming in.',
+      },
+      bloqueo: {
+        sinEstado: "WhatsApp's state could not be checked yet, so it is not known whether a channel is active. Open the WhatsApp window or check again.",
+        sinCanal: 'To go on you need at least one active channel: link WhatsApp by scanning the code, or connect Instagram or Facebook with Meta from its tile.',
+      },
       estado: {
         activo: 'Active',
         inactivo: 'Inactive',
@@ -419,16 +468,16 @@ export const en: Catalogo = {
     },
     agente: {
       leyendo: 'Reading the settings it already has…',
+      nombrePorDefecto: 'Customer service',
       reintentar: 'Try again',
       guardar: { boton: 'Save', guardando: 'Saving…' },
       continuar: 'Continue',
       guardado: 'Saved. The step is marked done when the app checks it again.',
       sinNombre: 'Give the agent a name to be able to save.',
-      editable:
-        'Everything in this step can be changed whenever you like from Administration, in the General section of the agent. It does not have to be perfect now.',
+      editable: 'Everything in this step can be changed whenever you like from “Set up agent”, in the General section of the agent. It does not have to be perfect now.',
       nombre: {
         etiqueta: 'What your agent is called',
-        ayuda: 'A name for you: it helps you recognise it in Administration.',
+        ayuda: 'A name for you: it helps you recognise it in “Set up agent”.',
       },
       instrucciones: {
         etiqueta: 'Instructions: what your business does and how it should answer',
@@ -533,6 +582,15 @@ export const en: Catalogo = {
         falta:
           "Your e-mail is confirmed, but this installation doesn't have its cloud session yet — Instagram, Facebook and the website chat need it. It is turned on once: ask for a code and confirm it.",
         encender: 'Turn on the cloud session',
+      },
+      motivo: {
+        errorCarga: 'I could not read the account saved on this computer, so I cannot mark the step as done.',
+        cargando: 'Reading the account saved on this computer.',
+        sinNombre: 'Your name is missing.',
+        correo: 'The e-mail must look like user@example.com.',
+        sinEmpresa: 'The company name is missing.',
+        sinCodigo: 'The {{digitos}}-digit code we e-mailed you still has to be checked.',
+        sinGuardar: 'You have unsaved changes.',
       },
     },
     web: {
@@ -758,6 +816,7 @@ export const en: Catalogo = {
       reintentar: 'Retry',
       sinAgentes: 'There are no agents yet',
       volver: 'Back',
+      sinAgenteSeccion: 'There is no active agent to set up yet. Create one in the list above, or resume a paused one.',
       administrado:
         'This section sets up {{nombre}}, the first active agent by name. To set up another one, pause the agents before it in the list above.',
       todosPausados: 'Every agent is paused. Resume one in the list above to set it up.',
@@ -847,6 +906,12 @@ export const en: Catalogo = {
     },
     agente: {
       leyendo: 'Reading…',
+      guardado: {
+        pendiente: 'Not saved yet…',
+        guardando: 'Saving…',
+        guardado: '✓ Saved',
+        error: 'Could not save',
+      },
       general: {
         titulo: 'General',
       },
@@ -862,9 +927,15 @@ export const en: Catalogo = {
         bajar: 'Move down',
         desactivar: 'Turn off',
         activar: 'Turn on',
-        tipo: 'Kind (instruction, faq, tone…)',
+        tipo: 'Kind (instruction, FAQ, tone…)',
         texto: 'What the agent must know or how it must behave',
         agregar: 'Add block',
+        tipos: {
+          instruction: 'Instruction',
+          faq: 'FAQ',
+          tono: 'Tone',
+          item_to_remember: 'Fact to remember',
+        },
       },
       lienzo: {
         titulo: 'Flow',
@@ -873,14 +944,32 @@ export const en: Catalogo = {
         etiqueta: 'Label',
         minutos: 'Minutes to wait',
         zoom: 'Zoom',
+        bloques: {
+          TriggerBlock: 'Trigger',
+          TaskBlock: 'Task',
+          ActionBlock: 'Action',
+          ConditionalBlock: 'Condition',
+          DelayBlock: 'Delay',
+          GoalBlock: 'Goal',
+          FilterBlock: 'Filter',
+        },
+        ramas: {
+          yes: 'yes',
+          no: 'no',
+        },
       },
       journey: {
         pestanas: {
-          journey: 'Customer Journey',
+          journey: 'Customer journey',
           traspaso: 'Hand-over to a person',
           seguimiento: 'Follow-up',
         },
         trato: 'How it addresses the customer',
+        pronombres: {
+          tu: 'tú (informal)',
+          vos: 'vos (informal, Central America and the River Plate)',
+          usted: 'usted (formal)',
+        },
         guardar: 'Save',
         traspaso: 'What it tells the customer when a person takes over',
         seguimiento: 'Write to the customer if they stop answering',
@@ -1021,11 +1110,15 @@ export const en: Catalogo = {
     recortes: {
       sinNombre: 'An unnamed cut',
       desconocido: 'The engine reported this cut and this screen cannot explain it yet. The reply text is already cut.',
-      limite:
-        'The reply above is already cut. To see the exact text each validator removes, and switch off the one that does not apply to your business, go to “Reply validators” in Administration.',
+      limite: 'The reply above is already cut. To see the exact text each validator removes, and switch off the one that does not apply to your business, go to “Reply validators” in “Set up agent”.',
     },
     derivaAviso:
       'The agent asked to hand this conversation over to a person. In a real conversation the automatic reply would be switched off here and it would reach your inbox. In the test nothing is switched off.',
+    motivo: {
+      sinAgente: 'No agent is chosen yet: create one or select it to test it.',
+      esperando: 'The agent is preparing the previous reply.',
+      vacio: 'Write what a customer would write to you, to test the reply.',
+    },
   },
   feedback: {
     titulo: "If something doesn't work, tell us",

@@ -86,6 +86,9 @@ export const esES: Catalogo = {
       pie: 'Mostrando {{visibles}} de {{total}}',
       noHayMas: 'no hay más',
     },
+    contacto: {
+      sinNumero: 'Sin número de teléfono',
+    },
     shell: {
       vacio: 'Elige una conversación de la lista para verla aquí.',
       abriendo: 'Abriendo…',
@@ -112,6 +115,8 @@ export const esES: Catalogo = {
       zonaAgente: 'Zona del agente: {{zona}}',
       editado: '· editado',
       editadoTitulo: 'Editado {{hora}} · zona del agente: {{zona}}',
+      sinFecha: 'sin fecha',
+      sinHora: 'sin hora',
       envio: {
         pending: 'En cola',
         sending: 'Saliendo…',
@@ -158,6 +163,17 @@ export const esES: Catalogo = {
       enviar: 'Enviar',
       guardando: 'Guardando…',
       enviarTitulo: 'Enviar (Intro)',
+      motivo: {
+        sinConversacion: 'No hay ninguna conversación abierta.',
+        guardando: 'Se está guardando el mensaje anterior.',
+        vacio: 'Escribe un mensaje o adjunta una imagen para enviarlo.',
+        largo: 'El mensaje tiene {{longitud}} caracteres y el máximo de WhatsApp es {{maximo}}.',
+      },
+      imagen: {
+        vacio: 'El archivo está vacío.',
+        tipo: 'Solo se pueden adjuntar imágenes (image/png, image/jpeg, image/gif, image/webp).',
+        tamano: 'La imagen supera los 5 MB.',
+      },
     },
     motivoRecuperar: {
       escribiendo: 'Ya estás escribiendo otro mensaje aquí abajo. Envíalo o vacía el campo y después recupera este.',
@@ -180,6 +196,9 @@ export const esES: Catalogo = {
       whatsapp: 'WhatsApp',
       email: 'Email',
       canal: 'Canal',
+      canales: {
+        whatsapp: 'WhatsApp',
+      },
       conversacion: 'Conversación',
       agente: 'Agente',
       mensajes: 'Mensajes',
@@ -256,6 +275,25 @@ export const esES: Catalogo = {
         noSeSabe: 'No se sabe',
       },
       revisar: 'Volver a revisar',
+      pasos: {
+        agente: {
+          titulo: 'Crea el agente que va a contestar',
+          falta: 'Ve a «Configurar agente» y crea uno. Sin agente no hay quien redacte las respuestas.',
+          uno: 'Ya hay un agente activo. Sus instrucciones y sus documentos se editan en «Configurar agente».',
+          varios: 'Ya hay {{n}} agentes activos. Sus instrucciones y sus documentos se editan en «Configurar agente».',
+        },
+        whatsapp: {
+          titulo: 'Vincula el WhatsApp desde el que vas a atender',
+          vinculado: 'Hay una sesión de WhatsApp vinculada en este equipo.',
+          desvinculado: 'Se vincula desde «Configurar agente», en la sección WhatsApp.',
+          desconocido: 'Esta versión todavía no puede consultar el estado de la sesión de WhatsApp, así que no se sabe si hay una vinculada. No es un error de tu instalación.',
+        },
+        conversaciones: {
+          titulo: 'Las conversaciones entran solas aquí',
+          hay: 'Elige una de la lista de la izquierda para leerla y contestar.',
+          ninguna: 'No hace falta crear ninguna: cuando alguien escriba a ese WhatsApp, su conversación aparecerá en la lista de la izquierda.',
+        },
+      },
     },
     nube: {
       comprobando: 'Comprobando la instalación…',
@@ -370,6 +408,17 @@ export const esES: Catalogo = {
       fallo: 'No se ha podido comprobar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
       listo: 'Ya tienes un canal conectado, así que puedes seguir con el paso siguiente.',
       revisar: 'Volver a comprobar',
+      sitioWeb: 'Sitio web',
+      avisos: {
+        sinDueno: 'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.',
+        duenoBorrado: 'El canal apunta a un agente que ya no existe ({{id}}). Elige otro en el paso del agente, o los mensajes que entren no se guardarán.',
+        duenoPausado: 'El canal es de {{nombre}}, que está en pausa o en la papelera: el transporte está detenido hasta que lo actives o elijas otro agente.',
+        reconectar: 'La página «{{pagina}}» necesita volver a conectarse con Meta: abre la ventana de {{nombre}} y vuelve a autorizarla, o los mensajes dejarán de entrar.',
+      },
+      bloqueo: {
+        sinEstado: 'Todavía no se ha podido comprobar el estado de WhatsApp, así que no se sabe si hay un canal activo. Abre la ventana de WhatsApp o vuelve a revisar.',
+        sinCanal: 'Para seguir hace falta al menos un canal activo: vincula WhatsApp escaneando el código, o conecta Instagram o Facebook con Meta desde su recuadro.',
+      },
       estado: {
         activo: 'Activo',
         inactivo: 'Inactivo',
@@ -419,16 +468,16 @@ export const esES: Catalogo = {
     },
     agente: {
       leyendo: 'Leyendo la configuración que ya tiene…',
+      nombrePorDefecto: 'Servicio al cliente',
       reintentar: 'Volver a intentarlo',
       guardar: { boton: 'Guardar', guardando: 'Guardando…' },
       continuar: 'Continuar',
       guardado: 'Guardado. El paso se marca como listo cuando la app lo vuelve a comprobar.',
       sinNombre: 'Ponle un nombre al agente para poder guardar.',
-      editable:
-        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      editable: 'Todo lo de este paso se puede cambiar cuando quieras desde «Configurar agente», en la sección General del agente. No hace falta que quede perfecto ahora.',
       nombre: {
         etiqueta: 'Cómo se llama tu agente',
-        ayuda: 'Es un nombre para ti: te sirve para reconocerlo en Administración.',
+        ayuda: 'Es un nombre para ti: te sirve para reconocerlo en «Configurar agente».',
       },
       instrucciones: {
         etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
@@ -533,6 +582,15 @@ export const esES: Catalogo = {
         falta:
           'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión en la nube, que necesitan Instagram, Facebook y el chat del sitio. Se activa una sola vez: pide un código y confírmalo.',
         encender: 'Activar la sesión en la nube',
+      },
+      motivo: {
+        errorCarga: 'No he podido leer la cuenta guardada en este ordenador, así que no puedo dar el paso por completado.',
+        cargando: 'Estoy leyendo la cuenta guardada en este ordenador.',
+        sinNombre: 'Falta tu nombre.',
+        correo: 'El correo tiene que tener la forma user@example.com.',
+        sinEmpresa: 'Falta el nombre de la empresa.',
+        sinCodigo: 'Falta comprobar el código de {{digitos}} dígitos que te hemos enviado por correo.',
+        sinGuardar: 'Tienes cambios sin guardar.',
       },
     },
     web: {
@@ -758,6 +816,7 @@ export const esES: Catalogo = {
       reintentar: 'Reintentar',
       sinAgentes: 'Todavía no hay agentes',
       volver: 'Volver',
+      sinAgenteSeccion: 'Todavía no hay un agente activo que configurar. Crea uno en la lista de arriba, o activa uno que esté en pausa.',
       administrado:
         'Esta sección configura a {{nombre}}, el primer agente activo por orden de nombre. Para configurar otro, pausa en la lista de arriba los que van antes que él.',
       todosPausados: 'Todos los agentes están en pausa. Reanuda uno en la lista de arriba para configurarlo.',
@@ -851,6 +910,12 @@ export const esES: Catalogo = {
     },
     agente: {
       leyendo: 'Leyendo…',
+      guardado: {
+        pendiente: 'Sin guardar…',
+        guardando: 'Guardando…',
+        guardado: '✓ Guardado',
+        error: 'No se ha podido guardar',
+      },
       general: {
         titulo: 'General',
       },
@@ -866,9 +931,15 @@ export const esES: Catalogo = {
         bajar: 'Bajar',
         desactivar: 'Desactivar',
         activar: 'Activar',
-        tipo: 'Tipo (instruction, faq, tono…)',
+        tipo: 'Tipo (instrucción, pregunta frecuente, tono…)',
         texto: 'Qué debe saber o cómo debe comportarse el agente',
         agregar: 'Añadir bloque',
+        tipos: {
+          instruction: 'Instrucción',
+          faq: 'Pregunta frecuente',
+          tono: 'Tono',
+          item_to_remember: 'Dato a recordar',
+        },
       },
       lienzo: {
         titulo: 'Flujo',
@@ -877,14 +948,32 @@ export const esES: Catalogo = {
         etiqueta: 'Etiqueta',
         minutos: 'Minutos de espera',
         zoom: 'Zoom',
+        bloques: {
+          TriggerBlock: 'Disparador',
+          TaskBlock: 'Tarea',
+          ActionBlock: 'Acción',
+          ConditionalBlock: 'Condición',
+          DelayBlock: 'Espera',
+          GoalBlock: 'Objetivo',
+          FilterBlock: 'Filtro',
+        },
+        ramas: {
+          yes: 'sí',
+          no: 'no',
+        },
       },
       journey: {
         pestanas: {
-          journey: 'Customer Journey',
+          journey: 'Recorrido del cliente',
           traspaso: 'Traspaso a humano',
           seguimiento: 'Seguimiento',
         },
         trato: 'Cómo trata al cliente',
+        pronombres: {
+          tu: 'tú',
+          vos: 'vos',
+          usted: 'usted',
+        },
         guardar: 'Guardar',
         traspaso: 'Qué le dice al cliente cuando pasa a una persona',
         seguimiento: 'Escribirle al cliente si deja de responder',
@@ -1028,11 +1117,15 @@ export const esES: Catalogo = {
       sinNombre: 'Un recorte sin nombre',
       desconocido:
         'El motor informó este recorte y esta pantalla todavía no sabe explicarlo. El texto de la respuesta ya sale recortado.',
-      limite:
-        'La respuesta de arriba ya sale recortada. Para ver el texto exacto que cada validador saca, y apagar el que no aplique a tu negocio, ve a «Validadores de la respuesta» en Administración.',
+      limite: 'La respuesta de arriba ya sale recortada. Para ver el texto exacto que cada validador saca, y apagar el que no aplique a tu negocio, ve a «Validadores de la respuesta» en «Configurar agente».',
     },
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, aquí se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
+    motivo: {
+      sinAgente: 'Todavía no hay un agente elegido: crea uno o selecciónalo para poder probarlo.',
+      esperando: 'El agente está preparando la respuesta anterior.',
+      vacio: 'Escribe lo que te escribiría un cliente para probar la respuesta.',
+    },
   },
   feedback: {
     titulo: 'Si algo no funciona, dínoslo',

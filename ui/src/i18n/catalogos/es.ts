@@ -85,6 +85,9 @@ export const es = {
       pie: 'Mostrando {{visibles}} de {{total}}',
       noHayMas: 'no hay más',
     },
+    contacto: {
+      sinNumero: 'Sin número de teléfono',
+    },
     shell: {
       vacio: 'Elegí una conversación de la lista para verla acá.',
       abriendo: 'Abriendo…',
@@ -111,6 +114,8 @@ export const es = {
       zonaAgente: 'Zona del agente: {{zona}}',
       editado: '· editado',
       editadoTitulo: 'Editado {{hora}} · zona del agente: {{zona}}',
+      sinFecha: 'sin fecha',
+      sinHora: 'sin hora',
       envio: {
         pending: 'En cola',
         sending: 'Saliendo…',
@@ -157,6 +162,17 @@ export const es = {
       enviar: 'Enviar',
       guardando: 'Guardando…',
       enviarTitulo: 'Enviar (Enter)',
+      motivo: {
+        sinConversacion: 'No hay ninguna conversación abierta.',
+        guardando: 'Se está guardando el mensaje anterior.',
+        vacio: 'Escribí un mensaje o adjuntá una imagen para enviarlo.',
+        largo: 'El mensaje tiene {{longitud}} caracteres y el máximo de WhatsApp es {{maximo}}.',
+      },
+      imagen: {
+        vacio: 'El archivo está vacío.',
+        tipo: 'Sólo se pueden adjuntar imágenes (image/png, image/jpeg, image/gif, image/webp).',
+        tamano: 'La imagen supera los 5 MB.',
+      },
     },
     motivoRecuperar: {
       escribiendo: 'Ya estás escribiendo otro mensaje acá abajo. Enviálo o vaciá el campo y después recuperá este.',
@@ -179,6 +195,9 @@ export const es = {
       whatsapp: 'WhatsApp',
       email: 'Email',
       canal: 'Canal',
+      canales: {
+        whatsapp: 'WhatsApp',
+      },
       conversacion: 'Conversación',
       agente: 'Agente',
       mensajes: 'Mensajes',
@@ -255,6 +274,25 @@ export const es = {
         noSeSabe: 'No se sabe',
       },
       revisar: 'Volver a revisar',
+      pasos: {
+        agente: {
+          titulo: 'Creá el agente que va a contestar',
+          falta: 'Andá a «Configurar agente» y creá uno. Sin agente no hay quien redacte las respuestas.',
+          uno: 'Ya hay un agente activo. Su prompt y sus documentos se editan en «Configurar agente».',
+          varios: 'Ya hay {{n}} agentes activos. Su prompt y sus documentos se editan en «Configurar agente».',
+        },
+        whatsapp: {
+          titulo: 'Vinculá el WhatsApp desde el que vas a atender',
+          vinculado: 'Hay una sesión de WhatsApp vinculada en este equipo.',
+          desvinculado: 'Se vincula desde «Configurar agente», en la sección WhatsApp.',
+          desconocido: 'Esta versión todavía no puede consultarle el estado a la sesión de WhatsApp, así que no se sabe si hay una vinculada. No es un error de tu instalación.',
+        },
+        conversaciones: {
+          titulo: 'Las conversaciones entran solas acá',
+          hay: 'Elegí una de la lista de la izquierda para leerla y contestar.',
+          ninguna: 'No hace falta crear ninguna: cuando alguien le escriba a ese WhatsApp, su conversación aparece en la lista de la izquierda.',
+        },
+      },
     },
     nube: {
       comprobando: 'Comprobando la instalación…',
@@ -369,6 +407,17 @@ export const es = {
       fallo: 'No se pudo revisar el estado de los canales, así que no se sabe si hay alguno conectado: {{detalle}}',
       listo: 'Ya tenés un canal conectado, así que podés seguir con el paso siguiente.',
       revisar: 'Volver a revisar',
+      sitioWeb: 'Sitio web',
+      avisos: {
+        sinDueno: 'Falta elegir qué agente atiende este canal. Hasta que lo elijas, los mensajes que entren no se guardan: el transporte no arranca sin dueño.',
+        duenoBorrado: 'El canal apunta a un agente que ya no existe ({{id}}). Elegí otro en el paso del agente, o los mensajes que entren no se guardan.',
+        duenoPausado: 'El canal es de {{nombre}}, que está pausado o en la papelera: el transporte está detenido hasta que lo actives o elijas otro agente.',
+        reconectar: 'La página «{{pagina}}» necesita reconectarse con Meta: abrí la ventana de {{nombre}} y volvé a autorizarla, o los mensajes van a dejar de entrar.',
+      },
+      bloqueo: {
+        sinEstado: 'Todavía no se pudo comprobar el estado de WhatsApp, así que no se sabe si hay un canal activo. Abrí la ventana de WhatsApp o volvé a revisar.',
+        sinCanal: 'Para seguir hace falta al menos un canal activo: vinculá WhatsApp escaneando el código, o conectá Instagram o Facebook con Meta desde su baldosa.',
+      },
       estado: {
         activo: 'Activo',
         inactivo: 'Inactivo',
@@ -419,16 +468,16 @@ export const es = {
     },
     agente: {
       leyendo: 'Leyendo la configuración que ya tiene…',
+      nombrePorDefecto: 'Servicio al cliente',
       reintentar: 'Volver a intentar',
       guardar: { boton: 'Guardar', guardando: 'Guardando…' },
       continuar: 'Continuar',
       guardado: 'Guardado. El paso se marca como listo cuando la app vuelve a comprobarlo.',
       sinNombre: 'Ponele un nombre al agente para poder guardar.',
-      editable:
-        'Todo lo de este paso se puede cambiar cuando quieras desde Administración, en la sección General del agente. No hace falta que quede perfecto ahora.',
+      editable: 'Todo lo de este paso se puede cambiar cuando quieras desde «Configurar agente», en la sección General del agente. No hace falta que quede perfecto ahora.',
       nombre: {
         etiqueta: 'Cómo se llama tu agente',
-        ayuda: 'Es un nombre para vos: te sirve para reconocerlo en Administración.',
+        ayuda: 'Es un nombre para vos: te sirve para reconocerlo en «Configurar agente».',
       },
       instrucciones: {
         etiqueta: 'Instrucciones: qué hace tu negocio y cómo tiene que contestar',
@@ -533,6 +582,15 @@ export const es = {
         falta:
           'Tu correo está confirmado, pero esta instalación todavía no tiene la sesión de nube — la necesitan Instagram, Facebook y el chat del sitio. Se enciende una sola vez: pedí un código y confirmalo.',
         encender: 'Encender la sesión de nube',
+      },
+      motivo: {
+        errorCarga: 'No pude leer la cuenta guardada en esta computadora, así que no puedo dar el paso por completo.',
+        cargando: 'Estoy leyendo la cuenta guardada en esta computadora.',
+        sinNombre: 'Falta tu nombre.',
+        correo: 'El correo tiene que tener la forma user@example.com.',
+        sinEmpresa: 'Falta el nombre de la empresa.',
+        sinCodigo: 'Falta comprobar el código de {{digitos}} dígitos que te enviamos por correo.',
+        sinGuardar: 'Tenés cambios sin guardar.',
       },
     },
     web: {
@@ -758,6 +816,7 @@ export const es = {
       reintentar: 'Reintentar',
       sinAgentes: 'Todavía no hay agentes',
       volver: 'Volver',
+      sinAgenteSeccion: 'Todavía no hay un agente activo para configurar. Creá uno en la lista de arriba, o activá uno que esté pausado.',
       administrado:
         'Esta sección configura a {{nombre}}, el primer agente activo por orden de nombre. Para configurar otro, pausá en la lista de arriba los que van antes que él.',
       todosPausados: 'Todos los agentes están pausados. Reanudá uno en la lista de arriba para configurarlo.',
@@ -851,6 +910,12 @@ export const es = {
     },
     agente: {
       leyendo: 'Leyendo…',
+      guardado: {
+        pendiente: 'Sin guardar…',
+        guardando: 'Guardando…',
+        guardado: '✓ Guardado',
+        error: 'No se pudo guardar',
+      },
       general: {
         titulo: 'General',
       },
@@ -866,9 +931,15 @@ export const es = {
         bajar: 'Bajar',
         desactivar: 'Desactivar',
         activar: 'Activar',
-        tipo: 'Tipo (instruction, faq, tono…)',
+        tipo: 'Tipo (instrucción, pregunta frecuente, tono…)',
         texto: 'Qué debe saber o cómo debe comportarse el agente',
         agregar: 'Agregar bloque',
+        tipos: {
+          instruction: 'Instrucción',
+          faq: 'Pregunta frecuente',
+          tono: 'Tono',
+          item_to_remember: 'Dato a recordar',
+        },
       },
       lienzo: {
         titulo: 'Flujo',
@@ -877,14 +948,32 @@ export const es = {
         etiqueta: 'Etiqueta',
         minutos: 'Minutos de espera',
         zoom: 'Zoom',
+        bloques: {
+          TriggerBlock: 'Disparador',
+          TaskBlock: 'Tarea',
+          ActionBlock: 'Acción',
+          ConditionalBlock: 'Condición',
+          DelayBlock: 'Espera',
+          GoalBlock: 'Objetivo',
+          FilterBlock: 'Filtro',
+        },
+        ramas: {
+          yes: 'sí',
+          no: 'no',
+        },
       },
       journey: {
         pestanas: {
-          journey: 'Customer Journey',
+          journey: 'Recorrido del cliente',
           traspaso: 'Traspaso a humano',
           seguimiento: 'Seguimiento',
         },
         trato: 'Cómo trata al cliente',
+        pronombres: {
+          tu: 'tú',
+          vos: 'vos',
+          usted: 'usted',
+        },
         guardar: 'Guardar',
         traspaso: 'Qué le dice al cliente cuando pasa a una persona',
         seguimiento: 'Escribirle al cliente si deja de responder',
@@ -1028,11 +1117,15 @@ export const es = {
       sinNombre: 'Un recorte sin nombre',
       desconocido:
         'El motor informó este recorte y esta pantalla todavía no sabe explicarlo. El texto de la respuesta ya sale recortado.',
-      limite:
-        'La respuesta de arriba ya sale recortada. Para ver el texto exacto que cada validador saca, y apagar el que no aplique a tu negocio, andá a «Validadores de la respuesta» en Administración.',
+      limite: 'La respuesta de arriba ya sale recortada. Para ver el texto exacto que cada validador saca, y apagar el que no aplique a tu negocio, andá a «Validadores de la respuesta» en «Configurar agente».',
     },
     derivaAviso:
       'El agente pidió pasarle esta conversación a una persona. En una conversación real, acá se apagaría la respuesta automática y te llegaría a la bandeja. En la prueba no se apaga nada.',
+    motivo: {
+      sinAgente: 'Todavía no hay un agente elegido: creá uno o seleccionalo para poder probarlo.',
+      esperando: 'El agente está preparando la respuesta anterior.',
+      vacio: 'Escribí lo que le escribiría un cliente para probar la respuesta.',
+    },
   },
   feedback: {
     titulo: 'Si algo no funciona, decinos',

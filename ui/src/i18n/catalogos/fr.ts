@@ -86,6 +86,9 @@ export const fr: Catalogo = {
       pie: '{{visibles}} sur {{total}} affichées',
       noHayMas: 'rien de plus',
     },
+    contacto: {
+      sinNumero: 'Pas de numéro de téléphone',
+    },
     shell: {
       vacio: 'Choisissez une conversation dans la liste pour la voir ici.',
       abriendo: 'Ouverture…',
@@ -112,6 +115,8 @@ export const fr: Catalogo = {
       zonaAgente: 'Fuseau de l\'agent : {{zona}}',
       editado: '· modifié',
       editadoTitulo: 'Modifié {{hora}} · fuseau de l\'agent : {{zona}}',
+      sinFecha: 'sans date',
+      sinHora: 'sans heure',
       envio: {
         pending: 'En file d\'attente',
         sending: 'Envoi…',
@@ -158,6 +163,17 @@ export const fr: Catalogo = {
       enviar: 'Envoyer',
       guardando: 'Enregistrement…',
       enviarTitulo: 'Envoyer (Entrée)',
+      motivo: {
+        sinConversacion: "Aucune conversation n'est ouverte.",
+        guardando: "Le message précédent est en cours d'enregistrement.",
+        vacio: "Écrivez un message ou joignez une image pour l'envoyer.",
+        largo: 'Le message compte {{longitud}} caractères et WhatsApp en accepte au plus {{maximo}}.',
+      },
+      imagen: {
+        vacio: 'Le fichier est vide.',
+        tipo: 'Seules des images peuvent être jointes (image/png, image/jpeg, image/gif, image/webp).',
+        tamano: "L'image dépasse 5 Mo.",
+      },
     },
     motivoRecuperar: {
       escribiendo: 'Vous écrivez déjà un autre message ci-dessous. Envoyez-le ou videz le champ, puis récupérez celui-ci.',
@@ -180,6 +196,9 @@ export const fr: Catalogo = {
       whatsapp: 'WhatsApp',
       email: 'E-mail',
       canal: 'Canal',
+      canales: {
+        whatsapp: 'WhatsApp',
+      },
       conversacion: 'Conversation',
       agente: 'Agent',
       mensajes: 'Messages',
@@ -256,6 +275,25 @@ export const fr: Catalogo = {
         noSeSabe: 'Inconnu',
       },
       revisar: 'Vérifier à nouveau',
+      pasos: {
+        agente: {
+          titulo: "Créez l'agent qui répondra",
+          falta: "Allez dans « Configurer l'agent » et créez-en un. Sans agent, personne ne rédige les réponses.",
+          uno: "Il y a déjà un agent actif. Ses instructions et ses documents se modifient dans « Configurer l'agent ».",
+          varios: "Il y a déjà {{n}} agents actifs. Leurs instructions et leurs documents se modifient dans « Configurer l'agent ».",
+        },
+        whatsapp: {
+          titulo: 'Liez le WhatsApp depuis lequel vous répondrez',
+          vinculado: 'Une session WhatsApp est liée sur cet ordinateur.',
+          desvinculado: "La liaison se fait dans « Configurer l'agent », section WhatsApp.",
+          desconocido: "L'état de la session WhatsApp n'a pas pu être lu, on ne sait donc pas si une session est liée. Ce n'est pas une erreur de votre installation.",
+        },
+        conversaciones: {
+          titulo: 'Les conversations arrivent ici toutes seules',
+          hay: 'Choisissez-en une dans la liste de gauche pour la lire et répondre.',
+          ninguna: "Rien à créer : quand quelqu'un écrit à ce WhatsApp, sa conversation apparaît dans la liste de gauche.",
+        },
+      },
     },
     nube: {
       comprobando: "Vérification de l'installation…",
@@ -310,16 +348,15 @@ export const fr: Catalogo = {
       cuandoListo: 'Quand vous êtes prêt, cliquez sur « Générer le code ». Le code dure une minute, gardez donc le téléphone sur l’écran de scan.',
       generar: 'Générer le code',
     },
-    marca: 'Active ton agent',
+    marca: 'Activez votre agent',
     mapa: { etiqueta: "Étapes de l'activation" },
     avance: { etiqueta: "Avancement de l'activation" },
     panel: { conteo: 'Étape {{numero}} sur {{total}}' },
     estado: { hecho: 'Fait', falta: 'À faire', noSeSabe: 'Inconnu' },
     pie: { listo: 'Terminé, aller à la boîte de réception' },
     bienvenida: {
-      titular: 'Prêt à activer ton agent IA de service client ?',
-      promesa:
-        "Activer un agent prend 5 minutes et c'est gratuit. À la fin, tu auras un agent qui répond tout de suite à tes clients, gère plusieurs conversations à la fois et t'aide à vendre plus.",
+      titular: 'Prêt à activer votre agent IA de service client ?',
+      promesa: "Activer un agent prend 5 minutes et c'est gratuit. À la fin, vous aurez un agent qui répond tout de suite à vos clients, gère plusieurs conversations à la fois et vous aide à vendre plus.",
       notaAvance:
         "Le pourcentage ci-dessus ne compte que les étapes que l'application a pu vérifier. Si l'une d'elles indique « Inconnu », nous ne la comptons pas : nous préférons rester en dessous plutôt que de considérer comme fait quelque chose que nous n'avons pas vu.",
       empezar: 'Commencer',
@@ -335,41 +372,51 @@ export const fr: Catalogo = {
     pasos: {
       instalacion: {
         titulo: 'Installer Tovik Lunvare',
-        detalle: "C'est fait : tu utilises Tovik Lunvare sur cet ordinateur.",
+        detalle: "C'est fait : vous utilisez Tovik Lunvare sur cet ordinateur.",
       },
       cuenta: {
         titulo: 'Créer un compte',
-        detalleHecho: 'Le compte de ton entreprise est vérifié sur cet ordinateur.',
-        detallePendiente: "Crée le compte avec ton e-mail et ton entreprise. C'est gratuit et ça prend une minute.",
-        detalleNoSeSabe: "Je n'ai pas pu vérifier si le compte est confirmé. Ouvre l'étape pour voir ce qui s'est passé.",
+        detalleHecho: 'Le compte de votre entreprise est vérifié sur cet ordinateur.',
+        detallePendiente: "Créez le compte avec votre e-mail et votre entreprise. C'est gratuit et ça prend une minute.",
+        detalleNoSeSabe: "Je n'ai pas pu vérifier si le compte est confirmé. Ouvrez l'étape pour voir ce qui s'est passé.",
       },
       canales: {
         titulo: 'Activer les canaux',
         detalleHecho: 'Un WhatsApp est lié : ce qu’on y écrit arrive dans la boîte de réception.',
-        detallePendiente: 'Lie le WhatsApp depuis lequel tu réponds. On scanne un code avec le téléphone.',
-        detalleNoSeSabe:
-          "Je n'ai pas pu demander à la session WhatsApp si elle est liée, je ne le sais donc pas. Ce n'est pas une erreur de ton installation.",
+        detallePendiente: 'Liez le WhatsApp depuis lequel vous répondez. On scanne un code avec le téléphone.',
+        detalleNoSeSabe: "Je n'ai pas pu demander à la session WhatsApp si elle est liée, je ne le sais donc pas. Ce n'est pas une erreur de votre installation.",
       },
       documentos: {
         titulo: 'Importer des documents',
-        detalleHecho: 'Des documents sont déjà chargés. Tu peux en ajouter ou en retirer autant que tu veux.',
+        detalleHecho: 'Des documents sont déjà chargés. Vous pouvez en ajouter ou en retirer autant que vous voulez.',
         detallePendiente:
           "Importe les documents que l'agent utilisera pour répondre. C'est facultatif : sans documents, il répond uniquement avec les instructions.",
-        detalleNoSeSabe: "Je n'ai pas pu lire les documents de cet agent. Ouvre l'étape pour voir ce qui s'est passé.",
+        detalleNoSeSabe: "Je n'ai pas pu lire les documents de cet agent. Ouvrez l'étape pour voir ce qui s'est passé.",
       },
       agente: {
         titulo: "Configurer l'agent",
         detalleHecho: "L'agent a déjà ses instructions. Tout reste modifiable.",
-        detallePendiente: 'Écris-lui ce que fait ton entreprise et ce qu’il peut répondre. Deux ou trois lignes suffisent pour démarrer.',
-        detalleNoSeSabe: "Je n'ai pas pu lire la configuration de l'agent. Ouvre l'étape pour voir ce qui s'est passé.",
+        detallePendiente: 'Écrivez-lui ce que fait votre entreprise et ce qu’il peut répondre. Deux ou trois lignes suffisent pour démarrer.',
+        detalleNoSeSabe: "Je n'ai pas pu lire la configuration de l'agent. Ouvrez l'étape pour voir ce qui s'est passé.",
       },
     },
     canales: {
-      titulo: 'Connecte au moins un canal.',
+      titulo: 'Connectez au moins un canal.',
       leyendo: 'Vérification des canaux connectés sur cet ordinateur…',
       fallo: "L'état des canaux n'a pas pu être vérifié, on ne sait donc pas si l'un d'eux est connecté : {{detalle}}",
-      listo: "Tu as déjà un canal connecté, tu peux donc passer à l'étape suivante.",
+      listo: "Vous avez déjà un canal connecté, vous pouvez donc passer à l'étape suivante.",
       revisar: 'Vérifier à nouveau',
+      sitioWeb: 'Site web',
+      avisos: {
+        sinDueno: "Aucun agent n'a encore été choisi pour répondre sur ce canal. Tant que vous n'en choisissez pas, les messages reçus ne sont pas conservés : WhatsApp reste éteint sans agent pour répondre. Choisissez-le dans « Configurer l'agent », section WhatsApp.",
+        duenoBorrado: "Le canal appartient à un agent qui n'existe plus ({{id}}). Choisissez-en un autre à l'étape de l'agent, sinon les messages reçus ne seront pas conservés.",
+        duenoPausado: "Le canal appartient à {{nombre}}, qui est en pause ou dans la corbeille : WhatsApp est arrêté jusqu'à ce que vous le réactiviez ou choisissiez un autre agent.",
+        reconectar: "La page « {{pagina}} » doit être reconnectée à Meta : ouvrez la fenêtre {{nombre}} et autorisez-la à nouveau, sinon les messages cesseront d'arriver.",
+      },
+      bloqueo: {
+        sinEstado: "L'état de WhatsApp n'a pas encore pu être vérifié, on ne sait donc pas si un canal est actif. Ouvrez la fenêtre WhatsApp ou vérifiez à nouveau.",
+        sinCanal: 'Pour continuer, il faut au moins un canal actif : liez WhatsApp en scannant le code, ou connectez Instagram ou Facebook avec Meta depuis sa vignette.',
+      },
       estado: {
         activo: 'Actif',
         inactivo: 'Inactif',
@@ -380,7 +427,7 @@ export const fr: Catalogo = {
       vias: {
         api: {
           titulo: 'Connexion par API (gratuite)',
-          detalle: "Connexion non officielle. Meta pourrait bloquer le numéro si tu ne l'utilises pas de façon responsable.",
+          detalle: "Connexion non officielle. Meta pourrait bloquer le numéro si vous ne l'utilisez pas de façon responsable.",
         },
         meta: {
           titulo: 'Connexion avec Meta',
@@ -390,12 +437,12 @@ export const fr: Catalogo = {
       },
     },
     documentos: {
-      intro: "Voici les documents que l'agent lira pour répondre à tes clients. Tout ce que tu importes reste sur cet ordinateur.",
+      intro: "Voici les documents que l'agent lira pour répondre à vos clients. Tout ce que vous importez reste sur cet ordinateur.",
       ejemplos: {
         catalogo: 'Le catalogue avec les produits et les prix.',
         horarios: "Les horaires d'ouverture et les adresses des magasins.",
         politicas: "Les conditions d'expédition, de retour et de garantie.",
-        preguntas: 'Les questions qu’on te pose le plus, avec la réponse que tu donnerais.',
+        preguntas: 'Les questions qu’on vous pose le plus, avec la réponse que vous donneriez.',
       },
       estado: {
         indexado: 'Prêt à consulter · {{fragmentos}} fragments',
@@ -403,11 +450,10 @@ export const fr: Catalogo = {
         fallo: 'Illisible',
         preparando: 'Préparation de la recherche…',
       },
-      leyendo: 'Lecture de ce que tu as déjà importé…',
-      vacio:
-        "Tu n'en as encore importé aucun. Tu peux continuer sans documents : l'agent répondra uniquement avec les instructions que tu écriras à l'étape suivante.",
+      leyendo: 'Lecture de ce que vous avez déjà importé…',
+      vacio: "Vous n'en avez encore importé aucun. Vous pouvez continuer sans documents : l'agent répondra uniquement avec les instructions que vous écrirez à l'étape suivante.",
       quitar: {
-        titulo: "Retirer « {{nombre}} ». La copie faite par l'application est supprimée ; ton fichier n'est pas touché.",
+        titulo: "Retirer « {{nombre}} ». La copie faite par l'application est supprimée ; votre fichier n'est pas touché.",
         etiqueta: 'Retirer {{nombre}}',
       },
       motivo: '« {{nombre}} » : {{detalle}}',
@@ -415,25 +461,25 @@ export const fr: Catalogo = {
         "Nous préparons la recherche dans les documents. Tu peux passer à l'étape suivante : l'agent peut déjà répondre et utilisera chaque document dès qu'il sera prêt.",
       continuarSinDocumentos: 'Continuer sans documents',
       continuar: 'Continuer',
-      nota: 'Tu peux revenir à cette étape et ajouter ou retirer des documents quand tu veux.',
+      nota: 'Vous pouvez revenir à cette étape et ajouter ou retirer des documents quand vous voulez.',
     },
     agente: {
       leyendo: 'Lecture de la configuration existante…',
+      nombrePorDefecto: 'Service client',
       reintentar: 'Réessayer',
       guardar: { boton: 'Enregistrer', guardando: 'Enregistrement…' },
       continuar: 'Continuer',
       guardado: "Enregistré. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
       sinNombre: "Donne un nom à l'agent pour pouvoir enregistrer.",
-      editable:
-        "Tout ce qui se trouve dans cette étape peut être modifié quand tu veux depuis Administration, dans la section Général de l'agent. Ce n'est pas grave si ce n'est pas parfait maintenant.",
+      editable: "Tout ce qui se trouve dans cette étape peut être modifié quand vous voulez depuis « Configurer l'agent », dans la section Général de l'agent. Ce n'est pas grave si ce n'est pas parfait maintenant.",
       nombre: {
-        etiqueta: "Comment s'appelle ton agent",
-        ayuda: "C'est un nom pour toi : il te sert à le reconnaître dans Administration.",
+        etiqueta: "Comment s'appelle votre agent",
+        ayuda: "C'est un nom pour vous : il vous sert à le reconnaître dans « Configurer l'agent ».",
       },
       instrucciones: {
-        etiqueta: 'Instructions : ce que fait ton entreprise et comment il doit répondre',
-        placeholder: "Écris ici, avec tes mots, ce que tu vends et comment tu veux qu'il parle à tes clients.",
-        ayuda: "Si tu laisses vide, l'agent répond uniquement avec ce que disent les documents.",
+        etiqueta: 'Instructions : ce que fait votre entreprise et comment il doit répondre',
+        placeholder: "Écrivez ici, avec vos mots, ce que vous vendez et comment vous voulez qu'il parle à vos clients.",
+        ayuda: "Si vous laissez vide, l'agent répond uniquement avec ce que disent les documents.",
       },
       ejemplo: {
         etiqueta: 'Un exemple, pour voir de quoi il s’agit',
@@ -444,52 +490,48 @@ export const fr: Catalogo = {
       siPuede: {
         titulo: "Ce que l'agent peut faire",
         documentos: 'Répondre sur les prix, horaires, dimensions et conditions présents dans les documents importés.',
-        instrucciones: 'Suivre ces instructions dans chaque conversation, sans que tu aies à les répéter.',
+        instrucciones: 'Suivre ces instructions dans chaque conversation, sans que vous ayez à les répéter.',
         pedido: "Prendre les informations d'une commande et laisser la conversation à une personne de l'équipe.",
         varias: "Gérer plusieurs conversations à la fois, tant que l'application est ouverte.",
       },
       noPuede: {
         titulo: "Ce qu'il ne peut pas faire",
         cobrar: 'Encaisser ou traiter des paiements.',
-        inventar:
-          "Inventer ce que tu ne lui as pas donné : si quelque chose n'est ni dans les documents ni ici, il doit dire qu'il ne sait pas et passer la conversation à une personne.",
+        inventar: "Inventer ce que vous ne lui avez pas donné : si quelque chose n'est ni dans les documents ni ici, il doit dire qu'il ne sait pas et passer la conversation à une personne.",
         prometer: 'Promettre des remises, des délais de livraison ou du stock qui ne sont pas écrits.',
-        sistemas: "Voir ton logiciel de facturation ou ton inventaire : il n'est relié qu'à ce que tu charges dans cette application.",
+        sistemas: "Voir votre logiciel de facturation ou votre inventaire : il n'est relié qu'à ce que vous chargez dans cette application.",
       },
       mas: { mostrar: "Afficher plus d'options", ocultar: "Masquer les options" },
       opciones: { nota: "Aucune de ces trois options n'est nécessaire pour commencer, et toutes peuvent être modifiées plus tard." },
       pronombre: { etiqueta: "Comment il s'adresse au client" },
       journey: {
-        etiqueta: 'Les étapes que tu veux qu’il suive lors d’une vente',
-        placeholder:
-          "Exemple : 1) salue et demande comment tu peux aider. 2) si on demande un produit, donne le prix et s'il est en stock. 3) si on veut acheter, demande le nom, le téléphone et l'adresse. 4) préviens qu'une personne confirme la commande.",
+        etiqueta: 'Les étapes que vous voulez qu’il suive lors d’une vente',
+        placeholder: "Exemple : 1) saluer et demander en quoi il peut aider. 2) si on demande un produit, donner le prix et dire s'il est en stock. 3) si on veut acheter, demander le nom, le téléphone et l'adresse. 4) prévenir qu'une personne confirmera la commande.",
       },
       traspaso: {
         etiqueta: 'Ce qu’il dit au client quand il passe la conversation à une personne',
-        placeholder: "Exemple : « Je te passe quelqu'un de l'équipe, il t'écrit ici dans un instant. »",
+        placeholder: "Exemple : « Je vous passe quelqu'un de l'équipe, il vous écrit ici dans un instant. »",
       },
     },
     cuenta: {
-      falloLectura:
-        "Je n'ai pas pu lire le compte enregistré sur cet ordinateur, je ne t'affiche donc pas le formulaire : ce que tu écrirais ne pourrait pas être enregistré. {{detalle}}",
+      falloLectura: "Je n'ai pas pu lire le compte enregistré sur cet ordinateur, je ne vous affiche donc pas le formulaire : ce que vous écririez ne pourrait pas être enregistré. {{detalle}}",
       reintentar: 'Réessayer',
       leyendo: 'Lecture du compte enregistré sur cet ordinateur…',
       campos: {
         nombre: { etiqueta: 'Ton nom' },
         email: {
           etiqueta: 'Ton adresse e-mail',
-          ayuda: "Nous t'enverrons ici un code à {{digitos}} chiffres pour confirmer que l'adresse est bien la tienne.",
+          ayuda: "Nous vous enverrons ici un code à {{digitos}} chiffres pour confirmer que l'adresse est bien la vôtre.",
         },
         empresa: { etiqueta: "Nom de l'entreprise" },
         sitio: {
           etiqueta: 'Site web ou réseau social (facultatif)',
-          ayuda: "Ta page, ton Instagram ou ton WhatsApp : ce que tu utilises pour qu'on te trouve.",
+          ayuda: "Votre page, votre Instagram ou votre WhatsApp : ce que vous utilisez pour qu'on vous trouve.",
         },
       },
       otroCorreo: {
         antes: 'Le code envoyé est parti à',
-        despues:
-          ". Si tu veux utiliser cette autre adresse, demande un nouveau code ; si c'était une faute de frappe, retape l'ancienne et on reprend là où tu en étais.",
+        despues: ". Si vous voulez utiliser cette autre adresse, demandez un nouveau code ; si c'était une faute de frappe, retapez l'ancienne et on reprend là où vous en étiez.",
       },
       pedir: {
         enviando: 'Envoi du code…',
@@ -498,12 +540,11 @@ export const fr: Catalogo = {
       },
       espera: {
         antes: 'Nous avons envoyé un e-mail à',
-        despues:
-          "avec un nombre à {{digitos}} chiffres. Saisis-le ici pour confirmer que l'adresse est la tienne. Si tu ne le vois pas d'ici quelques minutes, regarde dans les indésirables.",
+        despues: "avec un nombre à {{digitos}} chiffres. Saisissez-le ici pour confirmer que l'adresse est la vôtre. Si vous ne le voyez pas d'ici quelques minutes, regardez dans les indésirables.",
       },
       codigo: { etiqueta: 'Code à {{digitos}} chiffres' },
       contador: {
-        vencido: 'Les 10 minutes de validité de ce code sont écoulées, nous ne le vérifierons donc pas. Demande-en un nouveau avec le bouton ci-dessus.',
+        vencido: 'Les 10 minutes de validité de ce code sont écoulées, nous ne le vérifierons donc pas. Demandez-en un nouveau avec le bouton ci-dessus.',
         vigente: {
           antes: 'Le code expire dans',
           despues: '. Ce sont les 10 minutes que Tovik accorde à cette étape.',
@@ -512,15 +553,13 @@ export const fr: Catalogo = {
       verificar: { comprobando: 'Vérification…' },
       verificado: {
         antes: 'Ton adresse e-mail',
-        despues:
-          "est confirmée et le compte est enregistré sur cet ordinateur : Tovik Lunvare ne te redemandera pas ce code et n'a pas besoin d'internet pour répondre. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
+        despues: "est confirmée et le compte est enregistré sur cet ordinateur : Tovik Lunvare ne vous redemandera pas ce code et n'a pas besoin d'internet pour répondre. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
       },
       nube: {
-        guardado: 'Les informations de ton entreprise sont enregistrées chez Tovik.',
+        guardado: 'Les informations de votre entreprise sont enregistrées chez Tovik.',
         sinToken:
           "J'ai enregistré les modifications sur cet ordinateur. La copie chez Tovik est celle de l'activation : pour la mettre à jour, il faut confirmer l'e-mail à nouveau.",
-        fallo:
-          "Ton compte est confirmé, mais les informations de l'entreprise n'ont pas été enregistrées chez Tovik. Le produit fonctionne quand même ; tu peux réessayer ci-dessous tant que cet écran reste ouvert.",
+        fallo: "Votre compte est confirmé, mais les informations de l'entreprise n'ont pas été enregistrées chez Tovik. Le produit fonctionne quand même ; vous pouvez réessayer ci-dessous tant que cet écran reste ouvert.",
       },
       guardar: { guardando: 'Enregistrement…', boton: 'Enregistrer les modifications' },
       reintentarNube: { registrando: 'Inscription…', boton: "Réessayer l'inscription chez Tovik" },
@@ -533,6 +572,15 @@ export const fr: Catalogo = {
         falta:
           "Ton adresse e-mail est confirmée, mais cette installation n'a pas encore sa session cloud — Instagram, Facebook et le chat du site en ont besoin. Elle s'active une seule fois : demande un code et confirme-le.",
         encender: 'Activer la session cloud',
+      },
+      motivo: {
+        errorCarga: "Je n'ai pas pu lire le compte enregistré sur cet ordinateur, je ne peux donc pas marquer l'étape comme terminée.",
+        cargando: 'Lecture du compte enregistré sur cet ordinateur.',
+        sinNombre: 'Il manque votre nom.',
+        correo: "L'e-mail doit avoir la forme user@example.com.",
+        sinEmpresa: "Il manque le nom de l'entreprise.",
+        sinCodigo: 'Il reste à vérifier le code à {{digitos}} chiffres que nous vous avons envoyé par e-mail.',
+        sinGuardar: 'Vous avez des modifications non enregistrées.',
       },
     },
     web: {
@@ -758,6 +806,7 @@ export const fr: Catalogo = {
       reintentar: 'Réessayer',
       sinAgentes: 'Il n’y a pas encore d’agents',
       volver: 'Retour',
+      sinAgenteSeccion: "Il n'y a pas encore d'agent actif à configurer. Créez-en un dans la liste ci-dessus, ou réactivez un agent en pause.",
       administrado:
         'Cette section configure {{nombre}}, le premier agent actif par ordre de nom. Pour en configurer un autre, mettez en pause dans la liste ci-dessus les agents qui le précèdent.',
       todosPausados: 'Tous les agents sont en pause. Reprenez-en un dans la liste ci-dessus pour le configurer.',
@@ -850,6 +899,12 @@ export const fr: Catalogo = {
     },
     agente: {
       leyendo: 'Lecture…',
+      guardado: {
+        pendiente: 'Pas encore enregistré…',
+        guardando: 'Enregistrement…',
+        guardado: '✓ Enregistré',
+        error: "Impossible d'enregistrer",
+      },
       general: {
         titulo: 'Général',
       },
@@ -865,9 +920,15 @@ export const fr: Catalogo = {
         bajar: 'Descendre',
         desactivar: 'Désactiver',
         activar: 'Activer',
-        tipo: 'Type (instruction, faq, ton…)',
+        tipo: 'Type (instruction, question fréquente, ton…)',
         texto: 'Ce que l’agent doit savoir ou comment il doit se comporter',
         agregar: 'Ajouter un bloc',
+        tipos: {
+          instruction: 'Instruction',
+          faq: 'Question fréquente',
+          tono: 'Ton',
+          item_to_remember: 'Fait à retenir',
+        },
       },
       lienzo: {
         titulo: 'Flux',
@@ -876,14 +937,32 @@ export const fr: Catalogo = {
         etiqueta: 'Libellé',
         minutos: 'Minutes d’attente',
         zoom: 'Zoom',
+        bloques: {
+          TriggerBlock: 'Déclencheur',
+          TaskBlock: 'Tâche',
+          ActionBlock: 'Action',
+          ConditionalBlock: 'Condition',
+          DelayBlock: 'Attente',
+          GoalBlock: 'Objectif',
+          FilterBlock: 'Filtre',
+        },
+        ramas: {
+          yes: 'oui',
+          no: 'non',
+        },
       },
       journey: {
         pestanas: {
-          journey: 'Customer Journey',
+          journey: 'Parcours client',
           traspaso: 'Passage à un humain',
           seguimiento: 'Relance',
         },
         trato: 'Comment il s’adresse au client',
+        pronombres: {
+          tu: 'tú (familier)',
+          vos: 'vos (familier, Amérique centrale et Río de la Plata)',
+          usted: 'usted (formel)',
+        },
         guardar: 'Enregistrer',
         traspaso: 'Ce qu’il dit au client quand une personne prend le relais',
         seguimiento: 'Écrire au client s’il ne répond plus',
@@ -1026,11 +1105,15 @@ export const fr: Catalogo = {
     recortes: {
       sinNombre: 'Une coupe sans nom',
       desconocido: "Le moteur a signalé cette coupe et cet écran ne sait pas encore l'expliquer. Le texte de la réponse est déjà coupé.",
-      limite:
-        "La réponse ci-dessus est déjà coupée. Pour voir le texte exact que chaque validateur retire, et désactiver celui qui ne s'applique pas à votre activité, allez à « Validateurs de la réponse » dans Administration.",
+      limite: "La réponse ci-dessus est déjà coupée. Pour voir le texte exact que chaque validateur retire, et désactiver celui qui ne s'applique pas à votre activité, allez à « Validateurs de la réponse » dans « Configurer l'agent ».",
     },
     derivaAviso:
       "L'agent a demandé de transmettre cette conversation à une personne. Dans une vraie conversation, la réponse automatique serait coupée ici et la conversation arriverait dans votre boîte. Dans le test rien n'est coupé.",
+    motivo: {
+      sinAgente: "Aucun agent n'est encore choisi : créez-en un ou sélectionnez-le pour le tester.",
+      esperando: "L'agent prépare la réponse précédente.",
+      vacio: "Écrivez ce qu'un client vous écrirait pour tester la réponse.",
+    },
   },
   feedback: {
     titulo: 'Si quelque chose ne marche pas, dites-le-nous',

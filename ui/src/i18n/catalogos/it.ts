@@ -86,6 +86,9 @@ export const it: Catalogo = {
       pie: 'Visualizzate {{visibles}} di {{total}}',
       noHayMas: 'non ce ne sono altre',
     },
+    contacto: {
+      sinNumero: 'Nessun numero di telefono',
+    },
     shell: {
       vacio: 'Scegli una conversazione dalla lista per vederla qui.',
       abriendo: 'Apertura…',
@@ -112,6 +115,8 @@ export const it: Catalogo = {
       zonaAgente: 'Fuso dell\'agente: {{zona}}',
       editado: '· modificato',
       editadoTitulo: 'Modificato {{hora}} · fuso dell\'agente: {{zona}}',
+      sinFecha: 'senza data',
+      sinHora: 'senza ora',
       envio: {
         pending: 'In coda',
         sending: 'Invio…',
@@ -158,6 +163,17 @@ export const it: Catalogo = {
       enviar: 'Invia',
       guardando: 'Salvataggio…',
       enviarTitulo: 'Invia (Invio)',
+      motivo: {
+        sinConversacion: 'Nessuna conversazione è aperta.',
+        guardando: 'Si sta salvando il messaggio precedente.',
+        vacio: "Scrivi un messaggio o allega un'immagine per inviarlo.",
+        largo: 'Il messaggio ha {{longitud}} caratteri e WhatsApp ne consente al massimo {{maximo}}.',
+      },
+      imagen: {
+        vacio: 'Il file è vuoto.',
+        tipo: 'Si possono allegare solo immagini (image/png, image/jpeg, image/gif, image/webp).',
+        tamano: "L'immagine supera i 5 MB.",
+      },
     },
     motivoRecuperar: {
       escribiendo: 'Stai già scrivendo un altro messaggio qui sotto. Invialo o svuota il campo e poi recupera questo.',
@@ -180,6 +196,9 @@ export const it: Catalogo = {
       whatsapp: 'WhatsApp',
       email: 'Email',
       canal: 'Canale',
+      canales: {
+        whatsapp: 'WhatsApp',
+      },
       conversacion: 'Conversazione',
       agente: 'Agente',
       mensajes: 'Messaggi',
@@ -256,6 +275,25 @@ export const it: Catalogo = {
         noSeSabe: 'Non si sa',
       },
       revisar: 'Controlla di nuovo',
+      pasos: {
+        agente: {
+          titulo: "Crea l'agente che risponderà",
+          falta: "Vai in «Configura agente» e creane uno. Senza agente non c'è chi scriva le risposte.",
+          uno: "C'è già un agente attivo. Le sue istruzioni e i suoi documenti si modificano in «Configura agente».",
+          varios: 'Ci sono già {{n}} agenti attivi. Le loro istruzioni e i loro documenti si modificano in «Configura agente».',
+        },
+        whatsapp: {
+          titulo: 'Collega il WhatsApp da cui risponderai',
+          vinculado: "Su questo computer c'è una sessione di WhatsApp collegata.",
+          desvinculado: 'Si collega da «Configura agente», nella sezione WhatsApp.',
+          desconocido: "Non è stato possibile leggere lo stato della sessione di WhatsApp, quindi non si sa se ce n'è una collegata. Non è un errore della tua installazione.",
+        },
+        conversaciones: {
+          titulo: 'Le conversazioni arrivano qui da sole',
+          hay: "Scegline una nell'elenco a sinistra per leggerla e rispondere.",
+          ninguna: "Non serve crearne nessuna: quando qualcuno scrive a quel WhatsApp, la sua conversazione compare nell'elenco a sinistra.",
+        },
+      },
     },
     nube: {
       comprobando: "Verifica dell'installazione…",
@@ -370,6 +408,17 @@ export const it: Catalogo = {
       fallo: 'Non è stato possibile verificare lo stato dei canali, quindi non si sa se ce ne sia uno collegato: {{detalle}}',
       listo: 'Hai già un canale collegato, quindi puoi passare al passo successivo.',
       revisar: 'Controlla di nuovo',
+      sitioWeb: 'Sito web',
+      avisos: {
+        sinDueno: "Manca ancora l'agente che risponde su questo canale. Finché non lo scegli, i messaggi in arrivo non vengono conservati: WhatsApp resta spento senza un agente che risponda. Sceglilo in «Configura agente», nella sezione WhatsApp.",
+        duenoBorrado: "Il canale appartiene a un agente che non esiste più ({{id}}). Scegline un altro nel passo dell'agente, o i messaggi in arrivo non verranno conservati.",
+        duenoPausado: 'Il canale è di {{nombre}}, che è in pausa o nel cestino: WhatsApp è fermo finché non lo riattivi o scegli un altro agente.',
+        reconectar: 'La pagina «{{pagina}}» deve essere ricollegata a Meta: apri la finestra di {{nombre}} e autorizzala di nuovo, o i messaggi smetteranno di arrivare.',
+      },
+      bloqueo: {
+        sinEstado: "Non è stato ancora possibile controllare lo stato di WhatsApp, quindi non si sa se c'è un canale attivo. Apri la finestra di WhatsApp o controlla di nuovo.",
+        sinCanal: 'Per proseguire serve almeno un canale attivo: collega WhatsApp scansionando il codice, o connetti Instagram o Facebook con Meta dal suo riquadro.',
+      },
       estado: {
         activo: 'Attivo',
         inactivo: 'Inattivo',
@@ -419,16 +468,16 @@ export const it: Catalogo = {
     },
     agente: {
       leyendo: 'Lettura della configurazione che ha già…',
+      nombrePorDefecto: 'Servizio clienti',
       reintentar: 'Riprova',
       guardar: { boton: 'Salva', guardando: 'Salvataggio…' },
       continuar: 'Continua',
       guardado: "Salvato. Il passo risulta completato quando l'app lo ricontrolla.",
       sinNombre: "Dai un nome all'agente per poter salvare.",
-      editable:
-        "Tutto quello che c'è in questo passo si può cambiare quando vuoi da Amministrazione, nella sezione Generale dell'agente. Non serve che sia perfetto adesso.",
+      editable: "Tutto quello che c'è in questo passo si può cambiare quando vuoi da «Configura agente», nella sezione Generale dell'agente. Non serve che sia perfetto adesso.",
       nombre: {
         etiqueta: 'Come si chiama il tuo agente',
-        ayuda: 'È un nome per te: ti serve a riconoscerlo in Amministrazione.',
+        ayuda: 'È un nome per te: ti serve a riconoscerlo in «Configura agente».',
       },
       instrucciones: {
         etiqueta: 'Istruzioni: cosa fa la tua attività e come deve rispondere',
@@ -533,6 +582,15 @@ export const it: Catalogo = {
         falta:
           "La tua e-mail è confermata, ma questa installazione non ha ancora la sessione cloud: serve a Instagram, Facebook e alla chat del sito. Si attiva una sola volta: chiedi un codice e confermalo.",
         encender: 'Attiva la sessione cloud',
+      },
+      motivo: {
+        errorCarga: "Non sono riuscito a leggere l'account salvato su questo computer, quindi non posso dare il passo per completato.",
+        cargando: "Sto leggendo l'account salvato su questo computer.",
+        sinNombre: 'Manca il tuo nome.',
+        correo: "L'e-mail deve avere la forma user@example.com.",
+        sinEmpresa: "Manca il nome dell'azienda.",
+        sinCodigo: 'Manca la verifica del codice di {{digitos}} cifre che ti abbiamo inviato per e-mail.',
+        sinGuardar: 'Hai modifiche non salvate.',
       },
     },
     web: {
@@ -758,6 +816,7 @@ export const it: Catalogo = {
       reintentar: 'Riprova',
       sinAgentes: 'Non ci sono ancora agenti',
       volver: 'Indietro',
+      sinAgenteSeccion: "Non c'è ancora un agente attivo da configurare. Creane uno nell'elenco qui sopra, o riattivane uno in pausa.",
       administrado:
         'Questa sezione configura {{nombre}}, il primo agente attivo in ordine di nome. Per configurarne un altro, metti in pausa nell’elenco qui sopra gli agenti che lo precedono.',
       todosPausados: 'Tutti gli agenti sono in pausa. Riprendine uno nell’elenco qui sopra per configurarlo.',
@@ -850,6 +909,12 @@ export const it: Catalogo = {
     },
     agente: {
       leyendo: 'Lettura…',
+      guardado: {
+        pendiente: 'Non ancora salvato…',
+        guardando: 'Salvataggio…',
+        guardado: '✓ Salvato',
+        error: 'Impossibile salvare',
+      },
       general: {
         titulo: 'Generale',
       },
@@ -865,9 +930,15 @@ export const it: Catalogo = {
         bajar: 'Sposta giù',
         desactivar: 'Disattiva',
         activar: 'Attiva',
-        tipo: 'Tipo (instruction, faq, tono…)',
+        tipo: 'Tipo (istruzione, domanda frequente, tono…)',
         texto: 'Cosa deve sapere o come deve comportarsi l’agente',
         agregar: 'Aggiungi blocco',
+        tipos: {
+          instruction: 'Istruzione',
+          faq: 'Domanda frequente',
+          tono: 'Tono',
+          item_to_remember: 'Dato da ricordare',
+        },
       },
       lienzo: {
         titulo: 'Flusso',
@@ -876,14 +947,32 @@ export const it: Catalogo = {
         etiqueta: 'Etichetta',
         minutos: 'Minuti di attesa',
         zoom: 'Zoom',
+        bloques: {
+          TriggerBlock: 'Attivatore',
+          TaskBlock: 'Compito',
+          ActionBlock: 'Azione',
+          ConditionalBlock: 'Condizione',
+          DelayBlock: 'Attesa',
+          GoalBlock: 'Obiettivo',
+          FilterBlock: 'Filtro',
+        },
+        ramas: {
+          yes: 'sì',
+          no: 'no',
+        },
       },
       journey: {
         pestanas: {
-          journey: 'Customer Journey',
+          journey: 'Percorso del cliente',
           traspaso: 'Passaggio a una persona',
           seguimiento: 'Ricontatto',
         },
         trato: 'Come si rivolge al cliente',
+        pronombres: {
+          tu: 'tú (informale)',
+          vos: 'vos (informale, America centrale e Río de la Plata)',
+          usted: 'usted (formale)',
+        },
         guardar: 'Salva',
         traspaso: 'Cosa dice al cliente quando passa a una persona',
         seguimiento: 'Scrivere al cliente se smette di rispondere',
@@ -1025,11 +1114,15 @@ export const it: Catalogo = {
     recortes: {
       sinNombre: 'Un taglio senza nome',
       desconocido: 'Il motore ha segnalato questo taglio e questa schermata non sa ancora spiegarlo. Il testo della risposta esce già tagliato.',
-      limite:
-        'La risposta qui sopra esce già tagliata. Per vedere il testo esatto che ogni validatore toglie, e spegnere quello che non vale per la tua attività, vai a «Validatori della risposta» in Amministrazione.',
+      limite: 'La risposta qui sopra esce già tagliata. Per vedere il testo esatto che ogni validatore toglie, e spegnere quello che non vale per la tua attività, vai a «Validatori della risposta» in «Configura agente».',
     },
     derivaAviso:
       'L’agente ha chiesto di passare questa conversazione a una persona. In una conversazione reale qui si spegnerebbe la risposta automatica e ti arriverebbe nella casella. Nella prova non si spegne niente.',
+    motivo: {
+      sinAgente: "Non c'è ancora un agente scelto: creane uno o selezionalo per provarlo.",
+      esperando: "L'agente sta preparando la risposta precedente.",
+      vacio: 'Scrivi quello che ti scriverebbe un cliente per provare la risposta.',
+    },
   },
   feedback: {
     titulo: 'Se qualcosa non funziona, diccelo',
