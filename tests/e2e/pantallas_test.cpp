@@ -66,6 +66,12 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
                 .value_or(Json()),
             false);
   CAPTURAR(s, "03a-administracion-diagnostico-cerrado");
+  // The agent's panels above the card grow as their reads come back (the window goes on
+  // drawing while they run), so the click waits until the card stays where it is.
+  ASSERT_TRUE(s.esperar_que("const y = document.querySelector('[data-testid=\"tarjeta-diagnostico\"]')"
+                            ".getBoundingClientRect().top + window.scrollY;"
+                            "const quieta = window.__yTarjeta === y; window.__yTarjeta = y; return quieta;"))
+      << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid='tarjeta-diagnostico-abrir']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"tarjeta-diagnostico\"]').open;")) << s.ultimo_error();
   auto informe = Json::parse(std::ifstream(programa->datos() / "e1f_report.json"), nullptr, false);
