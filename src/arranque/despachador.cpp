@@ -28,9 +28,13 @@ namespace {
 
 // Workers are started as jobs arrive and never stop. A job goes to an idle worker
 // only when one is idle and not yet promised to an earlier job still in the queue;
-// otherwise a new worker starts, up to the pool's size, beyond which jobs wait.
+// otherwise a new worker starts, up to the pool's size, beyond which jobs wait. Jobs
+// leave the queue in the order they came, so a pool of one runs them in that order,
+// one at a time.
 class Pool {
  public:
+  Pool(std::size_t tamano, const char* nombre) : tamano_(tamano), nombre_(nombre) {}
+
   void encargar(std::function<void()> trabajo) {
     std::unique_lock<std::mutex> l(mutex_);
     cola_.push_back(std::move(trabajo));
@@ -39,10 +43,10 @@ class Pool {
       cv_.notify_one();
       return;
     }
-    if (hilos_ >= kTamanoPoolBloqueante) return;  // full: the next free worker takes it
+    if (hilos_ >= tamano_) return;  // full: the next free worker takes it
     ++hilos_;
     l.unlock();
-    std::thread t = plataforma::lanzar_hilo("tl-bloqueante", [this] { trabajar(); });
+    std::thread t = plataforma::lanzar_hilo(nombre_, [this] { trabajar(); });
     t.detach();
   }
 
@@ -61,6 +65,8 @@ class Pool {
     }
   }
 
+  const std::size_t tamano_;
+  const char* const nombre_;
   // Guards the queue and the counts; never held while a job runs.
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -70,46 +76,15 @@ class Pool {
 };
 
 Pool& pool() {
-  static Pool* p = new Pool();  // lives until the process ends; its workers never stop
+  // Lives until the process ends; its workers never stop.
+  static Pool* p = new Pool(kTamanoPoolBloqueante, "tl-bloqueante");
   return *p;
 }
 
-// One worker, started with the first job, taking the jobs in the order they came.
-class Fila {
- public:
-  void encargar(std::function<void()> trabajo) {
-    std::lock_guard<std::mutex> l(mutex_);
-    cola_.push_back(std::move(trabajo));
-    if (!en_marcha_) {
-      en_marcha_ = true;
-      std::thread t = plataforma::lanzar_hilo("tl-bd-pagina", [this] { trabajar(); });
-      t.detach();
-    }
-    cv_.notify_one();
-  }
-
- private:
-  void trabajar() {
-    std::unique_lock<std::mutex> l(mutex_);
-    for (;;) {
-      cv_.wait(l, [this] { return !cola_.empty(); });
-      auto trabajo = std::move(cola_.front());
-      cola_.pop_front();
-      l.unlock();
-      trabajo();
-      l.lock();
-    }
-  }
-
-  // Guards the queue; never held while a job runs.
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> cola_;
-  bool en_marcha_ = false;
-};
-
-Fila& fila() {
-  static Fila* f = new Fila();  // lives until the process ends, like its worker
+// The page's line: one worker, started with the first job, taking the jobs in the
+// order they came.
+Pool& fila() {
+  static Pool* f = new Pool(1, "tl-bd-pagina");  // lives until the process ends, like its worker
   return *f;
 }
 
