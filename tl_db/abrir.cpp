@@ -175,6 +175,8 @@ Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std:
   auto fk = entero(c, "PRAGMA foreign_keys");
   if (!fk) return fallo(con_contexto("foreign_keys?", fk.error()));
   if (*fk != 1) return fallo("foreign_keys quedó en " + std::to_string(*fk) + ", no 1");
+  if (auto r = exec(c, "PRAGMA cache_size = -" + std::to_string(kCacheKiB) + ";"); !r)
+    return fallo(con_contexto("cache_size", r.error()));
   if (extension) {
     if (sqlite3_enable_load_extension(c, 1) != SQLITE_OK)
       return fallo(con_contexto("ext enable", sqlite3_errmsg(c)));

@@ -30,12 +30,23 @@
 namespace tl_db {
 
 inline constexpr std::uint32_t kBusyMs = 5000;
+// The page cache of every handle opened here, in KiB (SQLite takes it as a negative
+// cache_size). The program holds one handle, so this is its memory budget for
+// decrypted pages: at most 128 MiB, filled only as pages are read (a small database
+// takes only its own size). At a busy shop's size (100,000 conversations of ten
+// messages, a 1.7 GB file) the inbox's reads fill it: it holds the conversations, the
+// contacts and their indexes and most of the messages' time index the waiting rule
+// goes through, so a search through the contacts and a count over the whole list read
+// their pages once instead of through the decryption each time, which at SQLite's
+// default of 2 MB made them two to three times slower than on a plain file.
+inline constexpr int kCacheKiB = 128 * 1024;
 
 // Opens (creating when missing) the database at `ruta`, keyed with `clave` (the key
 // text, passed to the codec as a passphrase), and proves before returning that the
 // codec answers, that the key opens the file, and that the handle keeps temporary data
-// in memory, runs in WAL mode with foreign keys on. `extension`, when given, is a
-// loadable extension loaded into the handle (loading is disabled again afterwards).
+// in memory, runs in WAL mode with foreign keys on and a page cache of `kCacheKiB`.
+// `extension`, when given, is a loadable extension loaded into the handle (loading is
+// disabled again afterwards).
 // Without `clave` the key steps are skipped (a plain database).
 Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std::string_view> clave,
                                      std::optional<std::string> extension = std::nullopt,

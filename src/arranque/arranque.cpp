@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "almacen/bitacora.h"
 #include "almacen/contenedores.h"
@@ -39,8 +41,32 @@ void escribir_diagnostico(const char* nombre, const Json& valor) {
   (void)plataforma::escribir_en_sitio(carpeta / nombre, valor.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-// The heartbeat child goes with the process whatever the way out.
+// The start-up record, collected on a thread of its own while the gates pass and the
+// shell is built (its probes run programs for a good part of a second), and written
+// to its report as soon as it is complete. Taken by the main thread before the loop
+// runs, so the page's `runtime_info` and `ui_ready` always find it.
+std::future<RuntimeInfo> g_recoleccion;
+
+void empezar_recoleccion() {
+  auto promesa = std::make_shared<std::promise<RuntimeInfo>>();
+  g_recoleccion = promesa->get_future();
+  std::thread t = plataforma::lanzar_hilo("tl-recoleccion", [promesa] {
+    try {
+      RuntimeInfo info = recolectar_runtime_info();
+      escribir_informe(info);
+      promesa->set_value(std::move(info));
+    } catch (...) {
+      promesa->set_exception(std::current_exception());
+    }
+  });
+  t.detach();
+}
+
+// The heartbeat child goes with the process whatever the way out. A start that stops
+// before the record was taken waits for it first, so its report is written and the
+// heartbeat it launched is killed, as when the record came before everything else.
 [[noreturn]] void terminar(int codigo) {
+  if (g_recoleccion.valid()) g_recoleccion.wait();
   matar_latido();
   std::fflush(nullptr);
   ::_exit(codigo);
@@ -130,16 +156,23 @@ void pasar_puertas() {
 }
 
 // Every page load after the first: a transaction the old page left open goes with it.
+// The rollback takes its place in the page's line, behind whatever the old page had
+// sent (so nothing of it runs after the rollback) and before anything of the new one.
 void al_cargar_pagina(Aplicacion& app) {
   static std::atomic<bool> primera{true};
   if (primera.exchange(false)) return;  // no earlier page could have left one
   db::EstadoDb* estado = app.estado<db::EstadoDb>();
   if (estado == nullptr || reposo::llavero_ok() != true) return;
-  auto base = db::conexion(*estado);
-  if (!base) return;
-  if (auto r = deshacer_transaccion_pagina(**base); !r) {
-    bitacora::registrar_evento(bitacora::Nivel::AVISO, "recarga_rollback_falla", {bitacora::texto("motivo", r.error())});
-  }
+  auto avisar = [](const std::string& motivo) {
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "recarga_rollback_falla", {bitacora::texto("motivo", motivo)});
+  };
+  encargar_en_fila(
+      [estado, avisar] {
+        auto base = db::conexion(*estado);
+        if (!base) return;
+        if (auto r = deshacer_transaccion_pagina(**base); !r) avisar(r.error());
+      },
+      avisar);
 }
 
 [[noreturn]] void correr(ServiciosArranque servicios, std::vector<std::string> argumentos) {
@@ -154,9 +187,8 @@ void al_cargar_pagina(Aplicacion& app) {
       detener(0, kYaEnMarcha);
   }
 
-  // 1-2: the start-up record and its report.
-  RuntimeInfo info = recolectar_runtime_info();
-  escribir_informe(info);
+  // 1-2: the start-up record and its report, beside the steps that follow.
+  empezar_recoleccion();
 
   // 3-7: the gates and the first event.
   pasar_puertas();
@@ -193,7 +225,7 @@ void al_cargar_pagina(Aplicacion& app) {
   if (!shell) fallar(std::string(kFalloShell) + ": " + shell.error());
   Aplicacion& app = (*shell)->aplicacion();
   al_activar_instancia([s = shell->get()] { s->presentar(); });
-  if (!app.gestionar(std::move(info))) throw std::runtime_error("RuntimeInfo ya estaba registrado");
+  if (!app.gestionar(g_recoleccion.get())) throw std::runtime_error("RuntimeInfo ya estaba registrado");
   if (!app.gestionar_en_sitio<db::EstadoDb>()) throw std::runtime_error("EstadoDb ya estaba registrado");
 
   // 11: the loop; the exit handler has run when it comes back.

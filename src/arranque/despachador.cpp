@@ -1,5 +1,5 @@
-// Sections: the blocking pool; argument readers; reply writers; the stand-ins; the
-// table of commands.
+// Sections: the blocking pool and the page's line; argument readers; reply writers;
+// the stand-ins; the table of commands.
 #include "arranque/despachador.h"
 
 #include <condition_variable>
@@ -29,9 +29,13 @@ namespace {
 
 // Workers are started as jobs arrive and never stop. A job goes to an idle worker
 // only when one is idle and not yet promised to an earlier job still in the queue;
-// otherwise a new worker starts, up to the pool's size, beyond which jobs wait.
+// otherwise a new worker starts, up to the pool's size, beyond which jobs wait. Jobs
+// leave the queue in the order they came, so a pool of one runs them in that order,
+// one at a time.
 class Pool {
  public:
+  Pool(std::size_t tamano, const char* nombre) : tamano_(tamano), nombre_(nombre) {}
+
   void encargar(std::function<void()> trabajo) {
     std::unique_lock<std::mutex> l(mutex_);
     cola_.push_back(std::move(trabajo));
@@ -40,10 +44,10 @@ class Pool {
       cv_.notify_one();
       return;
     }
-    if (hilos_ >= kTamanoPoolBloqueante) return;  // full: the next free worker takes it
+    if (hilos_ >= tamano_) return;  // full: the next free worker takes it
     ++hilos_;
     l.unlock();
-    std::thread t = plataforma::lanzar_hilo("tl-bloqueante", [this] { trabajar(); });
+    std::thread t = plataforma::lanzar_hilo(nombre_, [this] { trabajar(); });
     t.detach();
   }
 
@@ -62,6 +66,8 @@ class Pool {
     }
   }
 
+  const std::size_t tamano_;
+  const char* const nombre_;
   // Guards the queue and the counts; never held while a job runs.
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -71,14 +77,21 @@ class Pool {
 };
 
 Pool& pool() {
-  static Pool* p = new Pool();  // lives until the process ends; its workers never stop
+  // Lives until the process ends; its workers never stop.
+  static Pool* p = new Pool(kTamanoPoolBloqueante, "tl-bloqueante");
   return *p;
 }
 
-}  // namespace
+// The page's line: one worker, started with the first job, taking the jobs in the
+// order they came.
+Pool& fila() {
+  static Pool* f = new Pool(1, "tl-bd-pagina");  // lives until the process ends, like its worker
+  return *f;
+}
 
-void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
-  pool().encargar([trabajo = std::move(trabajo), al_fallar = std::move(al_fallar)] {
+// The job inside the catch-all both ways of running share.
+std::function<void()> protegido(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  return [trabajo = std::move(trabajo), al_fallar = std::move(al_fallar)] {
     try {
       trabajo();
     } catch (const std::exception& e) {
@@ -86,7 +99,17 @@ void encargar(std::function<void()> trabajo, std::function<void(std::string)> al
     } catch (...) {
       al_fallar("la tarea terminó en pánico");
     }
-  });
+  };
+}
+
+}  // namespace
+
+void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  pool().encargar(protegido(std::move(trabajo), std::move(al_fallar)));
+}
+
+void encargar_en_fila(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  fila().encargar(protegido(std::move(trabajo), std::move(al_fallar)));
 }
 
 // ---------------------------------------------------------------- arguments
@@ -220,19 +243,6 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
          responder(r, contenedores::lunvare_fs_listar(*contenedor),
                    [](const std::vector<std::string>& v) { return Json(v); });
        }},
-      {"lunvare_db_select",
-       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(sql, a.texto("sql"));
-         TL_LEER(params, a.arreglo("params"));
-         TL_LEER(filas, db::lunvare_db_select(estado_db(app), *sql, **params));
-         r.ok(std::move(filas->json));
-       }},
-      {"lunvare_db_execute",
-       [](Aplicacion& app, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(sql, a.texto("sql"));
-         TL_LEER(params, a.arreglo("params"));
-         responder(r, db::lunvare_db_execute(estado_db(app), *sql, **params), [](const Ordenado& j) { return j; });
-       }},
       {"lunvare_cli_existe",
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
          TL_LEER(ruta, a.texto("ruta"));
@@ -246,6 +256,28 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos& s) {
          TL_LEER(id, a.texto("conversacionId"));
          r.ok(s.motor_cancelar(*id) ? "true" : "false");
+       }},
+  };
+  return t;
+}
+
+// The page's database commands, run on its line.
+using DeLaBase = void (*)(Aplicacion&, const Argumentos&, const Respuesta&);
+
+const std::map<std::string_view, DeLaBase, std::less<>>& de_la_base() {
+  static const std::map<std::string_view, DeLaBase, std::less<>> t = {
+      {"lunvare_db_select",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r) {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         TL_LEER(filas, db::lunvare_db_select(estado_db(app), *sql, **params));
+         r.ok(std::move(filas->json));
+       }},
+      {"lunvare_db_execute",
+       [](Aplicacion& app, const Argumentos& a, const Respuesta& r) {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         responder(r, db::lunvare_db_execute(estado_db(app), *sql, **params), [](const Ordenado& j) { return j; });
        }},
   };
   return t;
@@ -312,6 +344,17 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
   if (auto it = sincronas().find(p.nombre); it != sincronas().end()) {
     const auto mapa = MapaArgumentos::leer(p.argumentos);
     it->second(app, Argumentos(it->first, mapa), r, servicios);
+    return true;
+  }
+  if (auto it = de_la_base().find(p.nombre); it != de_la_base().end()) {
+    const DeLaBase orden = it->second;
+    const std::string_view nombre = it->first;
+    encargar_en_fila(
+        [&app, orden, nombre, texto = p.argumentos, r] {
+          const auto mapa = MapaArgumentos::leer(texto);
+          orden(app, Argumentos(nombre, mapa), r);
+        },
+        [r](std::string descripcion) { r.error(std::move(descripcion)); });
     return true;
   }
   auto it = asincronas().find(p.nombre);

@@ -2,13 +2,21 @@
 // The dispatcher of the application's 17 commands: the one place that maps a command
 // name to its work, reads its arguments by key and writes its reply.
 //
-// Synchronous commands (runtime_info, ui_ready, the four file and two database
-// commands, lunvare_cli_existe, lunvare_cli_entorno, lunvare_motor_cancelar) run and
-// answer on the thread that delivered the request. The six asynchronous ones (the
-// three channel commands, lunvare_motor_generar, lunvare_probar_agente,
-// lunvare_cli_ejecutar) return at once; their reading, preparation and work run as one
-// job of the process's blocking pool, which answers when the job ends. A job that ends
-// in a fault answers its command's fallback.
+// Synchronous commands (runtime_info, ui_ready, the four file commands,
+// lunvare_cli_existe, lunvare_cli_entorno, lunvare_motor_cancelar) run and answer on
+// the thread that delivered the request. The six asynchronous ones (the three channel
+// commands, lunvare_motor_generar, lunvare_probar_agente, lunvare_cli_ejecutar) return
+// at once; their reading, preparation and work run as one job of the process's
+// blocking pool, which answers when the job ends. A job that ends in a fault answers
+// its command's fallback.
+//
+// The two database commands (lunvare_db_select, lunvare_db_execute) also return at
+// once, but their jobs go to the page's own line (`encargar_en_fila`): one thread that
+// runs them one at a time, in the order they were delivered, so the page's statements
+// reach the database exactly in the order it sent them (its explicit transactions
+// span several commands) while the delivering thread, the window's loop, goes on
+// drawing and answering whatever a query takes. A job of the line that ends in a
+// fault answers "la tarea terminó en pánico: …".
 //
 // The work of commands whose subsystems live elsewhere (channel, turns, engine, CLI)
 // comes in through `ServiciosComandos`, one callable per command; the defaults answer
@@ -17,7 +25,8 @@
 // the real ones.
 //
 // Threads: `despachar_comando` on the shell's loop thread; services are called on that
-// thread (sync) or on a pool worker (async) and must be safe there.
+// thread (sync) or on a pool worker (async) and must be safe there; the database
+// commands' work runs on the line's thread.
 //
 // Failures go back as error replies carrying the text: argument errors are those of
 // `argumentos` ("argumentos no válidos para {orden}: `{clave}` {motivo}", a value
@@ -94,5 +103,13 @@ nlohmann::ordered_json cli_entorno();
 // beyond which jobs wait for the first free one. Jobs run inside a catch-all;
 // `al_fallar` receives the description of a job that ended in a fault.
 void encargar(std::function<void()> trabajo, std::function<void(std::string)> al_fallar);
+
+// The page's line: one thread of its own (started on first use, never stopped) that
+// runs its jobs one after another in the order they were handed over. Everything the
+// page does to the database goes this way (the two database commands, and the
+// rollback of a transaction a reloaded page left open), so nothing of the page's
+// overtakes what it sent before. Jobs run inside a catch-all; `al_fallar` receives the
+// description of one that ended in a fault, and the line goes on with the next.
+void encargar_en_fila(std::function<void()> trabajo, std::function<void(std::string)> al_fallar);
 
 }  // namespace lib

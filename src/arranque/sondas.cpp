@@ -9,11 +9,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "plataforma/archivo.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/directorio.h"
+#include "plataforma/hilo.h"
 #include "plataforma/node.h"
 #include "plataforma/proceso.h"
 #include "plataforma/utf8.h"
@@ -206,6 +210,30 @@ std::optional<std::string> buscar_node() {
 
 // ---------------------------------------------------------------- collection
 
+namespace {
+
+// A probe on a thread of its own, so that the probes run side by side; its record is
+// had with get(). A probe that fails abruptly is a record of a program not launched,
+// with the fault's text.
+std::future<SondaProceso> aparte(std::string programa, std::function<SondaProceso()> sonda) {
+  auto promesa = std::make_shared<std::promise<SondaProceso>>();
+  std::future<SondaProceso> futuro = promesa->get_future();
+  std::thread t = plataforma::lanzar_hilo("tl-sonda", [promesa, programa = std::move(programa), sonda = std::move(sonda)] {
+    try {
+      promesa->set_value(sonda());
+    } catch (const std::exception& e) {
+      SondaProceso s;
+      s.program = programa;
+      s.errores = e.what();
+      promesa->set_value(std::move(s));
+    }
+  });
+  t.detach();
+  return futuro;
+}
+
+}  // namespace
+
 RuntimeInfo recolectar_runtime_info(const AjustesRecoleccion& ajustes) {
   RuntimeInfo r;
   r.exe = plataforma::ruta_ejecutable().transform([](const std::string& e) { return plataforma::utf8_reparado(e); })
@@ -223,8 +251,36 @@ RuntimeInfo recolectar_runtime_info(const AjustesRecoleccion& ajustes) {
 
   std::optional<std::string> node = ajustes.node;
   if (!node && ajustes.buscar) node = buscar_node();
-  if (node) r.node_jit = sondear_node_jit(*node);
-  r.node_by_name = sondear_node_jit("node");
+  std::optional<std::string> carpeta_node;
+  if (node) {
+    fs::path padre = fs::path(*node).parent_path();
+    if (!padre.empty()) carpeta_node = padre.string();
+  }
+  const fs::path escenario = carpeta / "e1f_probes/onnxruntime";
+  const fs::path binding = escenario / kBindingOnnx;
+  const std::optional<std::string> claude = primer_candidato("claude");
+  const std::optional<std::string> codex = primer_candidato("codex");
+
+  // Every program that is run is started at once; the records are taken in the
+  // report's order afterwards.
+  std::optional<std::future<SondaProceso>> jit, addon, nativo, gui, con_node;
+  if (node) jit = aparte(*node, [n = *node] { return sondear_node_jit(n); });
+  std::future<SondaProceso> por_nombre = aparte("node", [] { return sondear_node_jit("node"); });
+  if (node && existe(binding.string())) {
+    static const std::string kGuionAddon =
+        "const m={exports:{}};process.dlopen(m,process.argv[1]);"
+        "const n=Object.keys(m.exports).length;"
+        "console.log(JSON.stringify({addon_ok:n>0,symbols:n,arch:process.arch}));"
+        "if(n===0)process.exit(9);";
+    addon = aparte(*node, [n = *node, b = binding.string()] { return ejecutar_sonda(n, {"-e", kGuionAddon, b}); });
+  }
+  if (claude) nativo = aparte(*claude, [c = *claude] { return ejecutar_sonda(c, {"--version"}); });
+  if (codex) {
+    gui = aparte(*codex, [c = *codex] { return ejecutar_sonda(c, {"--version"}); });
+    if (carpeta_node) {
+      con_node = aparte(*codex, [c = *codex, d = *carpeta_node] { return ejecutar_sonda(c, {"--version"}, d); });
+    }
+  }
 
   r.pid = static_cast<std::uint32_t>(::getpid());
   r.run_nonce = std::to_string(r.pid) + "-" + std::to_string(ms_desde_1970());
@@ -237,37 +293,13 @@ RuntimeInfo recolectar_runtime_info(const AjustesRecoleccion& ajustes) {
   }
 
   r.python_probe = sonda_no_encontrada("python3");
-  const fs::path escenario = carpeta / "e1f_probes/onnxruntime";
   r.embeddings_stage = texto_ruta(escenario);
-  const fs::path binding = escenario / kBindingOnnx;
-  if (node && existe(binding.string())) {
-    static const std::string kGuionAddon =
-        "const m={exports:{}};process.dlopen(m,process.argv[1]);"
-        "const n=Object.keys(m.exports).length;"
-        "console.log(JSON.stringify({addon_ok:n>0,symbols:n,arch:process.arch}));"
-        "if(n===0)process.exit(9);";
-    r.embeddings_probe = ejecutar_sonda(*node, {"-e", kGuionAddon, binding.string()});
-  }
-
-  std::optional<std::string> carpeta_node;
-  if (node) {
-    fs::path padre = fs::path(*node).parent_path();
-    if (!padre.empty()) carpeta_node = padre.string();
-  }
-
-  if (auto claude = primer_candidato("claude")) {
-    r.cli_native = ejecutar_sonda(*claude, {"--version"});
-  } else {
-    r.cli_native = sonda_no_encontrada("claude");
-  }
-  if (auto codex = primer_candidato("codex")) {
-    r.cli_shebang_gui_path = ejecutar_sonda(*codex, {"--version"});
-    r.cli_shebang_con_node = carpeta_node ? ejecutar_sonda(*codex, {"--version"}, carpeta_node)
-                                          : sonda_no_encontrada("codex o el directorio de node");
-  } else {
-    r.cli_shebang_gui_path = sonda_no_encontrada("codex");
-    r.cli_shebang_con_node = sonda_no_encontrada("codex o el directorio de node");
-  }
+  if (jit) r.node_jit = jit->get();
+  r.node_by_name = por_nombre.get();
+  if (addon) r.embeddings_probe = addon->get();
+  r.cli_native = nativo ? nativo->get() : sonda_no_encontrada("claude");
+  r.cli_shebang_gui_path = gui ? gui->get() : sonda_no_encontrada("codex");
+  r.cli_shebang_con_node = con_node ? con_node->get() : sonda_no_encontrada("codex o el directorio de node");
   // The constant members keep their defaults: not from a GUI launch, no parent
   // measured, x86_64, and the signing note.
   return r;

@@ -14,13 +14,16 @@
 //    fills it (a new child replaces, and kills, an earlier one); `matar_latido` empties
 //    it, kills the child's group and reaps it.
 //
-// Probes run one after another and wait for their program without a time limit; a
+// The probes of one collection run side by side, each on a thread of its own, and the
+// collection waits for all of them (each without a time limit) before it answers the
+// record, which holds them in its fixed order whatever order they ended in; a
 // program that cannot be started is a record with `launched` false and the system's
 // text in `stderr`, never a failure. Captured outputs of `ejecutar_sonda` are cut to
 // 400 characters plus "…"; those of the Node JIT probe stay whole.
 //
-// Threads: the probes and the collection on the start-up thread (any thread works;
-// nothing is shared); the heartbeat slot and `ui_ready` from any thread.
+// Threads: the collection on any thread (the program runs it on one of its own while
+// the start's gates pass and the window is built), its probes on threads of their own
+// that share nothing; the heartbeat slot and `ui_ready` from any thread.
 //
 // Failures: only `ui_ready` reports one (the system's text of creating the folder or
 // writing the file). Writing the report ignores every error.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "arranque/sondas.h"
 #include "herramientas/carpeta_temporal.h"
@@ -367,6 +368,103 @@ TEST_F(DespachadorTest, ElHistorialDeLaPruebaAceptaSusDosFormas) {
     ASSERT_FALSE(r) << c.historial;
     EXPECT_EQ(r.error(), c.error) << c.historial;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page's database commands on a real encrypted database: they leave the delivering
+// thread at once, and run one at a time in the order they came.
+class LineaDeLaPagina : public ::testing::Test {
+ protected:
+  LineaDeLaPagina() {
+    db::Servicios s;
+    s.leer_clave = []() -> plataforma::Resultado<reposo::ClaveReposo> {
+      return reposo::ClaveReposo(std::string(64, 'c'), reposo::Origen::Recuperada);
+    };
+    s.carpeta = [this] { return carpeta_.ruta(); };
+    s.llavero_ok = [] { return std::optional<bool>(true); };
+    app_.gestionar_en_sitio<db::EstadoDb>(std::move(s));
+  }
+
+  struct Pedido {
+    std::future<Respuesta> respuesta;
+    std::future<std::thread::id> hilo;
+  };
+
+  // Sends one database command without waiting for it.
+  Pedido enviar(const std::string& orden, const std::string& sql) {
+    auto promesa = std::make_shared<std::promise<Respuesta>>();
+    auto hilo = std::make_shared<std::promise<std::thread::id>>();
+    Pedido p{promesa->get_future(), hilo->get_future()};
+    lib::Respuesta r(orden, [promesa, hilo](Respuesta res) {
+      hilo->set_value(std::this_thread::get_id());
+      promesa->set_value(std::move(res));
+    });
+    const std::string args = json{{"sql", sql}, {"params", json::array()}}.dump();
+    EXPECT_TRUE(lib::despachar_comando(app_, lib::Peticion{orden, args, "main", true}, std::move(r),
+                                       lib::ServiciosComandos::por_defecto()));
+    return p;
+  }
+
+  static Respuesta esperar(Pedido& p) {
+    if (p.respuesta.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return plataforma::fallo("sin respuesta");
+    return p.respuesta.get();
+  }
+
+  herramientas::CarpetaTemporal carpeta_;
+  lib::Aplicacion app_;
+};
+
+TEST_F(LineaDeLaPagina, UnaConsultaLargaNoRetieneAlHiloQueEntregaYLasOrdenesSalenEnSuOrden) {
+  auto crear = enviar("lunvare_db_execute", "CREATE TABLE t (v INTEGER)");
+  ASSERT_TRUE(esperar(crear)) << "the table";
+
+  // A query that takes a while, then a transaction sent as the page sends one (BEGIN,
+  // rows, COMMIT) and a read, none waiting for the one before.
+  const auto antes = std::chrono::steady_clock::now();
+  std::vector<Pedido> pedidos;
+  pedidos.push_back(enviar("lunvare_db_select",
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) "
+                           "SELECT count(*) AS n FROM n"));
+  const auto entregado = std::chrono::steady_clock::now() - antes;
+  pedidos.push_back(enviar("lunvare_db_execute", "BEGIN IMMEDIATE"));
+  for (int i = 0; i < 40; ++i) pedidos.push_back(enviar("lunvare_db_execute", "INSERT INTO t VALUES (" + std::to_string(i) + ")"));
+  // What the shell queues on a page reload takes its turn the same way.
+  auto visto = std::make_shared<std::promise<std::string>>();
+  lib::encargar_en_fila(
+      [this, visto] {
+        auto n = db::lunvare_db_select(*app_.estado<db::EstadoDb>(), "SELECT count(*) AS n FROM t", json::array());
+        visto->set_value(n ? (*n)[0]["n"].dump() : n.error());
+      },
+      [](std::string) {});
+  pedidos.push_back(enviar("lunvare_db_execute", "COMMIT"));
+  pedidos.push_back(enviar("lunvare_db_select", "SELECT group_concat(v) AS v FROM (SELECT v FROM t ORDER BY rowid)"));
+
+  EXPECT_LT(entregado, std::chrono::milliseconds(200)) << "the delivering thread waited for the query";
+  std::vector<std::string> respuestas;
+  for (auto& p : pedidos) {
+    auto r = esperar(p);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_NE(p.hilo.get(), std::this_thread::get_id());
+    respuestas.push_back(*r);
+  }
+  EXPECT_EQ(respuestas.front(), R"([{"n":3000000}])");
+  EXPECT_EQ(respuestas[1], R"({"rowsAffected":0,"lastInsertId":0})");
+  EXPECT_EQ(visto->get_future().get(), "40") << "the job ran after the inserts sent before it";
+  std::string esperado;
+  for (int i = 0; i < 40; ++i) esperado += (i ? "," : "") + std::to_string(i);
+  EXPECT_EQ(respuestas.back(), R"([{"v":")" + esperado + R"("}])");
+}
+
+TEST_F(LineaDeLaPagina, UnTrabajoQueFallaContestaSuTextoYLaLineaSigue) {
+  auto fallo = std::make_shared<std::promise<std::string>>();
+  lib::encargar_en_fila([] { throw std::runtime_error("se rompió"); },
+                        [fallo](std::string d) { fallo->set_value(std::move(d)); });
+  auto despues = enviar("lunvare_db_select", "SELECT 7 AS n");
+  EXPECT_EQ(fallo->get_future().get(), "la tarea terminó en pánico: se rompió");
+  EXPECT_EQ(esperar(despues).value_or(""), R"([{"n":7}])");
 }
 
 }  // namespace

@@ -74,8 +74,11 @@ TEST(Bandeja, LaListaSobreLaBaseDelPrograma) {
   ASSERT_TRUE(s.esperar("[data-testid='lista-conversaciones']")) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid='lista-actualizar']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 3;")) << s.ultimo_error();
+  // The counters follow the rows.
+  EXPECT_TRUE(s.esperar_que("return document.querySelector(\"[data-testid='lista-pie']\").textContent === "
+                            "'Mostrando 3 de 3 · no hay más';"))
+      << s.texto("[data-testid='lista-pie']");
   EXPECT_EQ(s.texto("[data-testid='insignia-en_espera']"), "1");
-  EXPECT_EQ(s.texto("[data-testid='lista-pie']"), "Mostrando 3 de 3 · no hay más");
   // The rows give the last activity as this computer's date and hour in the chosen
   // language, never the stored UTC text; the transcript gives its hours in the agent's
   // zone.

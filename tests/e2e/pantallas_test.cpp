@@ -60,7 +60,8 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
   // The administration area: the start-up record and the limits of this version.
   ASSERT_TRUE(s.pulsar("[data-testid='area-administracion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='runtime-info']")) << s.ultimo_error();
-  // The agent's sections above the card load one after another.
+  // The agent's panels above the card grow as their reads come back (the window goes on
+  // drawing while they run), so the card is opened once it stays where it is.
   ASSERT_TRUE(s.esperar_quieto("[data-testid='tarjeta-diagnostico-abrir']")) << s.ultimo_error();
   // The start-up record is for support: closed under its title until it is opened.
   EXPECT_EQ(s.ejecutar("const t = document.querySelector('[data-testid=\"tarjeta-diagnostico\"]');"
@@ -104,6 +105,50 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
   EXPECT_EQ(s.ejecutar("return document.querySelector('main').dataset.area;").value_or(Json()), "operacion");
   EXPECT_FALSE(s.buscar("[data-testid='area-cerrada']"));
   CAPTURAR(s, "06-operacion-en-oscuro-tras-recargar");
+}
+
+// A long query of the page does not hold the window: the database commands run on a
+// line of their own, so while one runs the window takes clicks, draws, and answers
+// the driver, and the query's own answer comes when it is done.
+TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = e2e::abrir_instalacion_nueva(error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  // Sent as the page sends its statements, and not waited for. Each click records
+  // when it reached the page and whether the query was still running.
+  ASSERT_TRUE(s.ejecutar(
+      "window.__larga = 'corre'; window.__clics = [];"
+      "window.__TL__.invocar('lunvare_db_select', { sql: arguments[0], params: [] })"
+      "  .then((r) => { window.__larga = JSON.stringify(r); }, (e) => { window.__larga = 'falló: ' + e; });"
+      "document.addEventListener('click', () => window.__clics.push([Date.now(), window.__larga]), { capture: true });"
+      "return true;",
+      Json::array({"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000000) "
+                   "SELECT count(*) AS n FROM n"})))
+      << s.ultimo_error();
+  std::this_thread::sleep_for(300ms);  // it has reached the database
+  const auto boton = s.buscar("[data-testid='theme-toggle']");
+  ASSERT_TRUE(boton) << s.ultimo_error();
+  std::vector<std::int64_t> enviados;
+  for (int i = 0; i < 3; ++i) {
+    enviados.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+    ASSERT_TRUE(s.orden("POST", "/element/" + *boton + "/click", Json::object())) << s.ultimo_error();
+  }
+  CAPTURAR(s, "07-durante-una-consulta-larga");
+  const Json clics = s.ejecutar("return window.__clics;").value_or(Json());
+  ASSERT_TRUE(clics.is_array() && clics.size() == 3) << clics.dump();
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(clics[i][1], "corre") << "click " << i << " came after the query";
+    EXPECT_LE(clics[i][0].get<std::int64_t>() - enviados[i], 100) << "click " << i;
+  }
+  // Three clicks: the theme changed, and the window drew it.
+  EXPECT_EQ(atributo_raiz(s, "data-theme"), "dark");
+  EXPECT_EQ(s.ejecutar("return window.__larga;").value_or(Json()), "corre") << "the query was too short to show anything";
+  ASSERT_TRUE(s.esperar_que("return window.__larga !== 'corre';", 60s)) << s.ultimo_error();
+  EXPECT_EQ(s.ejecutar("return window.__larga;").value_or(Json()), R"([{"n":6000000}])");
 }
 
 }  // namespace

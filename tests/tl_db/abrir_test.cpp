@@ -56,12 +56,13 @@ TEST(Abrir, UnArchivoQueFaltaSeCreaCifradoYListo) {
   auto bd = tl_db::abrir(ruta, kClave);
   ASSERT_TRUE(bd) << bd.error();
   EXPECT_EQ((*bd)->ruta(), ruta);
-  for (const char* pragma : {"journal_mode", "temp_store", "foreign_keys"}) {
+  const std::pair<const char*, std::string> pragmas[] = {
+      {"journal_mode", "\"wal\""}, {"temp_store", "2"}, {"foreign_keys", "1"},
+      {"cache_size", std::to_string(-tl_db::kCacheKiB)}};
+  for (const auto& [pragma, esperado] : pragmas) {
     auto r = (*bd)->consultar(std::string("PRAGMA ") + pragma);
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ((*r)[0][pragma].dump(), std::string(pragma) == "journal_mode" ? "\"wal\""
-                                      : std::string(pragma) == "temp_store"  ? "2"
-                                                                              : "1");
+    EXPECT_EQ((*r)[0][pragma].dump(), esperado) << pragma;
   }
   ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE t(x)"));
   bd->reset();

@@ -3,8 +3,16 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { observador_falso } from '../../pruebas/bandeja';
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
-import { aplicar_novedad, useEstadoLista, type EstadoLista, type PuertoLista } from './estadoLista';
-import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja } from './lista';
+import {
+  aplicar_novedad,
+  DEMORA_BUSQUEDA_MS,
+  DEMORA_CUENTA_MS,
+  no_despues,
+  useEstadoLista,
+  type EstadoLista,
+  type PuertoLista,
+} from './estadoLista';
+import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja, TramoCuenta } from './lista';
 import { insignia, ListaConversaciones } from './ListaConversaciones';
 
 // Drawing with the translations is slow on a loaded machine.
@@ -74,14 +82,30 @@ it.each([
   expect(insignia(n)).toBe(esperada);
 });
 
-/** A port whose reads wait until the test answers them, each with what it asked for. */
+it.each([
+  ['cv_a', 'cv_b', true],
+  ['cv_b', 'cv_b', true],
+  ['cv_b', 'cv_a', false],
+  ['cv_', 'cv_a', true],
+  ['cv_a', 'cv_', false],
+  // By code point, as the database orders its texts, not by UTF-16 unit.
+  ['\u{1F600}', '\uFFFD', false],
+  ['\uFFFD', '\u{1F600}', true],
+])('no_despues(%s, %s) = %s', (a, b, esperado) => {
+  expect(no_despues(a, b)).toBe(esperado);
+});
+
+/** A port whose reads and counts wait until the test answers them, each with what it asked for. */
 function puerto_manual() {
   const pedidos: { filtro: FiltroBandeja; pagina: PaginaBandeja; responder(r: ResultadoBandeja): void; fallar(e: string): void }[] = [];
+  const conteos: { filtro: FiltroBandeja; desde: string | null; responder(r: TramoCuenta): void; fallar(e: string): void }[] = [];
   const marcadas: string[] = [];
   let etiquetas = [{ id: 't1', nombre: 'VIP', color: null, agenteId: 'ag1', agente: 'Uno', usos: 1 }];
   const puerto: PuertoLista = {
     leer: (filtro, pagina) =>
       new Promise((ok, mal) => pedidos.push({ filtro, pagina, responder: ok, fallar: (e) => mal(new Error(e)) })),
+    contar: (filtro, desde) =>
+      new Promise((ok, mal) => conteos.push({ filtro, desde, responder: ok, fallar: (e) => mal(new Error(e)) })),
     agentes: async () => [
       { id: 'ag1', name: 'Uno' },
       { id: 'ag2', name: 'Dos' },
@@ -92,15 +116,19 @@ function puerto_manual() {
     },
     etiquetas: async () => etiquetas,
   };
-  return { puerto, pedidos, marcadas, fijarEtiquetas: (e: typeof etiquetas) => (etiquetas = e) };
+  return { puerto, pedidos, conteos, marcadas, fijarEtiquetas: (e: typeof etiquetas) => (etiquetas = e) };
 }
 
-const pagina = (ids: string[], hayMas: boolean, todas = 60): ResultadoBandeja => ({
+const pagina = (ids: string[], hayMas: boolean): ResultadoBandeja => ({
   filas: ids.map((id) => fila(id)),
-  contadores: { todas, enEspera: 3 },
   hayMas,
   cursor: hayMas ? { actividad: '2026-03-01T12:00:00.000Z', id: ids[ids.length - 1] } : null,
 });
+const tramo = (todas: number, enEspera: number, siguiente: string | null = null): TramoCuenta => ({
+  contadores: { todas, enEspera },
+  siguiente,
+});
+const pausa = (ms: number) => act(() => new Promise<void>((ok) => setTimeout(ok, ms)));
 
 const serie = (desde: number, n: number) => Array.from({ length: n }, (_, i) => `cv${String(desde + i).padStart(3, '0')}`);
 
@@ -128,8 +156,12 @@ describe('EstadoLista con su panel', () => {
     const ref = await montar(m.puerto);
     expect(d!.raiz.textContent).toContain('Leyendo la bandeja…');
     expect(m.pedidos.map((p) => p.pagina)).toEqual([{ cursor: null, limite: 20 }]);
+    expect(m.conteos.map((c) => c.desde)).toEqual([null]);
     await act(async () => m.pedidos[0].responder(pagina(serie(0, 20), true)));
     expect(d!.por('cargar-mas')?.textContent).toBe('Cargar 20 más');
+    // The rows come before their counters.
+    expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 20 de —');
+    await act(async () => m.conteos[0].responder(tramo(60, 3)));
     expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 20 de 60');
     expect(d!.por('insignia-todas')?.textContent).toBe('60');
 
@@ -145,37 +177,101 @@ describe('EstadoLista con su panel', () => {
     expect(ref.estado!.conversations).toHaveLength(47);
     expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 47 de 60 · no hay más');
     expect(d!.por('cargar-mas')).toBeNull();
+    // Loading more counts nothing again.
+    expect(m.conteos).toHaveLength(1);
 
+    // Two refreshes in a row: two reads, one count once the pause is over; the old
+    // counters stay meanwhile.
     await pulsar(d!.por('lista-actualizar'));
-    expect(m.pedidos[3].pagina).toEqual({ cursor: null, limite: 47 });
+    await pulsar(d!.por('lista-actualizar'));
+    expect(m.pedidos.slice(3).map((p) => p.pagina)).toEqual([
+      { cursor: null, limite: 47 },
+      { cursor: null, limite: 47 },
+    ]);
+    expect(m.conteos).toHaveLength(1);
+    await pausa(DEMORA_CUENTA_MS + 100);
+    expect(m.conteos).toHaveLength(2);
     // A failed read keeps the rows and shows its error; the next success clears it.
-    await act(async () => m.pedidos[3].fallar('execute: database is locked'));
+    await act(async () => m.pedidos[4].fallar('execute: database is locked'));
     expect(d!.por('lista-error')?.textContent).toBe('No se pudo leer la bandeja: execute: database is locked');
     expect(ref.estado!.conversations).toHaveLength(47);
+    expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 47 de 60 · no hay más');
+    await act(async () => m.conteos[1].responder(tramo(61, 4)));
+    expect(d!.por('lista-pie')?.textContent).toBe('Mostrando 47 de 61 · no hay más');
   });
 
-  it('una respuesta vieja se descarta: solo cuenta la lectura de la última búsqueda', async () => {
+  it('la búsqueda espera a que se deje de escribir, y una respuesta vieja se descarta', async () => {
     const m = puerto_manual();
     const ref = await montar(m.puerto);
-    await act(async () => m.pedidos[0].responder(pagina(serie(0, 3), false, 3)));
+    await act(async () => m.pedidos[0].responder(pagina(serie(0, 3), false)));
+    await act(async () => m.conteos[0].responder(tramo(3, 0)));
     await act(async () => ref.estado!.setSearchTerm('a'));
     await act(async () => ref.estado!.setSearchTerm('an'));
-    expect(m.pedidos.slice(1).map((p) => p.filtro.texto)).toEqual(['a', 'an']);
-    await act(async () => m.pedidos[2].responder(pagina(['ana'], false, 1)));
-    await act(async () => m.pedidos[1].responder(pagina(['a1', 'a2'], false, 2)));
+    expect(m.pedidos).toHaveLength(1);
+    await pausa(DEMORA_BUSQUEDA_MS + 100);
+    expect(m.pedidos.slice(1).map((p) => p.filtro.texto)).toEqual(['an']);
+    expect(m.conteos.slice(1).map((c) => c.filtro.texto)).toEqual(['an']);
+    // Another filter's counters are not known until it is counted.
+    expect(ref.estado!.totalConversations).toBeNull();
+
+    await act(async () => ref.estado!.setSearchTerm(' ana '));
+    await pausa(DEMORA_BUSQUEDA_MS + 100);
+    expect(m.pedidos.slice(2).map((p) => p.filtro.texto)).toEqual(['ana']);
+    await act(async () => m.pedidos[2].responder(pagina(['ana'], false)));
+    await act(async () => m.conteos[2].responder(tramo(1, 0)));
+    await act(async () => m.pedidos[1].responder(pagina(['a1', 'a2'], false)));
+    await act(async () => m.conteos[1].responder(tramo(2, 0)));
     expect(ref.estado!.conversations.map((f) => f.id)).toEqual(['ana']);
     expect(ref.estado!.totalConversations).toBe(1);
 
     await act(async () => ref.estado!.setSearchTerm('zz'));
-    await act(async () => m.pedidos[3].responder(pagina([], false, 0)));
+    await pausa(DEMORA_BUSQUEDA_MS + 100);
+    await act(async () => m.pedidos[3].responder(pagina([], false)));
+    await act(async () => m.conteos[3].responder(tramo(0, 0)));
     expect(d!.por('lista-vacia')?.textContent).toBe('Ninguna conversación coincide con el filtro.');
     expect(d!.por('insignia-todas')).toBeNull();
+  });
+
+  it('cuenta por tramos: la pestaña no recuenta, y una novedad entra en lo ya contado y no en lo que falta', async () => {
+    const m = puerto_manual();
+    const ref = await montar(m.puerto);
+    await act(async () => m.pedidos[0].responder(pagina(['cv_c', 'cv_y'], false)));
+    await act(async () => m.conteos[0].responder(tramo(10, 2, 'cv_m')));
+    expect(m.conteos.map((c) => c.desde)).toEqual([null, 'cv_m']);
+    expect(ref.estado!.inboxCounters).toBeNull();
+    await act(async () => {
+      // Counted already: its change goes into the count.
+      ref.estado!.aplicarNovedad(fila('cv_c', { enEspera: true }), 1);
+      // A conversation new to the database, in the counted part: it is one more.
+      ref.estado!.aplicarNovedad(fila('cv_b', { enEspera: true }), 1, true);
+      // Still to be counted: the count will see it as it is now.
+      ref.estado!.aplicarNovedad(fila('cv_y', { enEspera: true }), 1);
+      ref.estado!.aplicarNovedad(fila('cv_z'), 0, true);
+    });
+    await act(async () => m.conteos[1].responder(tramo(5, 1)));
+    expect(ref.estado!.inboxCounters).toEqual({ todas: 16, enEspera: 5 });
+    // Then novelties move the known counters.
+    await act(async () => ref.estado!.selectNewConversation(fila('cv_c')));
+    expect(ref.estado!.inboxCounters).toEqual({ todas: 16, enEspera: 4 });
+
+    await act(async () => ref.estado!.setActiveTab('en_espera'));
+    expect(m.pedidos.at(-1)!.filtro.pestana).toBe('en_espera');
+    expect(m.conteos).toHaveLength(2);
+    expect(ref.estado!.totalConversations).toBe(4);
+
+    // Another agent: unknown counters, counted at once, and a failed stretch says why.
+    await act(async () => ref.estado!.applyFilters(['ag2']));
+    expect(ref.estado!.inboxCounters).toBeNull();
+    expect(m.conteos.at(-1)!.filtro.agenteIds).toEqual(['ag2']);
+    await act(async () => m.conteos.at(-1)!.fallar('next: interrupted'));
+    expect(d!.por('lista-error')?.textContent).toBe('No se pudo leer la bandeja: next: interrupted');
+    expect(ref.estado!.inboxCounters).toBeNull();
   });
 
   it('el filtro de etiqueta se poda a las que siguen existiendo, y marcar no leída relee', async () => {
     const m = puerto_manual();
     const ref = await montar(m.puerto);
-    await act(async () => m.pedidos[0].responder(pagina(['cv1'], false, 1)));
+    await act(async () => m.pedidos[0].responder(pagina(['cv1'], false)));
     await asentar();
     // Two agents: each tag says whose it is.
     expect([...d!.por('filtro-etiqueta')!.querySelectorAll('option')].map((o) => o.textContent)).toEqual([
@@ -184,7 +280,7 @@ describe('EstadoLista con su panel', () => {
     ]);
     await act(async () => ref.estado!.filtrarPorTag(['t1']));
     expect(m.pedidos[1].filtro.tagIds).toEqual(['t1']);
-    await act(async () => m.pedidos[1].responder(pagina(['cv1'], false, 1)));
+    await act(async () => m.pedidos[1].responder(pagina(['cv1'], false)));
 
     m.fijarEtiquetas([]);
     await pulsar(d!.por('marcar-no-leida-cv1'));

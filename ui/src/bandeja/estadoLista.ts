@@ -1,10 +1,20 @@
 // EstadoLista: the state of the conversation list pane.
 //
 // A full read (tab, search text, agent or tag filter, or a refresh changed) replaces
-// the rows, counters and cursor; "load more" appends the next keyset page. Each read
-// takes a generation number and an answer that is no longer the latest is dropped.
-// A refresh asks for as many rows as are shown (at least a page), so the visible
-// window survives it.
+// the rows and the cursor; "load more" appends the next keyset page. Each read takes a
+// generation number and an answer that is no longer the latest is dropped. A refresh
+// asks for as many rows as are shown (at least a page), so the visible window
+// survives it. The search box's text is read once typing has paused for
+// `DEMORA_BUSQUEDA_MS`.
+//
+// The counters are counted only when what they count changes (the search text, the
+// agent or tag filter: never the tab, never "load more") and on the list's own
+// refresh, a refresh's count waiting `DEMORA_CUENTA_MS` for the next one. A count goes
+// in stretches (`contar` of the port), so the page's other reads take their turn
+// between two of them; until the first count of a filter is done the counters are
+// unknown. Between counts, live novelties keep them current; a novelty that comes
+// while a count is running also goes into what that count has already counted (the
+// conversations up to the last stretch's id), and the rest it will count itself.
 //
 // Live novelties (a notice of a new message, the operator's own reply) move one row
 // without reading the database: `aplicar_novedad` is that rule, pure, and
@@ -22,12 +32,19 @@ import type {
   PaginaBandeja,
   Pestana,
   ResultadoBandeja,
+  TramoCuenta,
 } from './lista';
 
 export const FILAS_POR_PAGINA = 20;
+/** How long the search box waits for the next key before the list reads the text. */
+export const DEMORA_BUSQUEDA_MS = 300;
+/** How long a refresh's count waits for another refresh, so a burst counts once. */
+export const DEMORA_CUENTA_MS = 300;
 
 export interface PuertoLista {
   leer(filtro: FiltroBandeja, pagina: PaginaBandeja): Promise<ResultadoBandeja>;
+  /** One stretch of the counters, from after `desde` (null: from the start). */
+  contar(filtro: FiltroBandeja, desde: string | null): Promise<TramoCuenta>;
   agentes(): Promise<AgenteBandeja[]>;
   marcarNoLeida(id: string): Promise<boolean>;
   etiquetas(): Promise<EtiquetaCatalogo[]>;
@@ -39,11 +56,38 @@ export interface VistaLista {
   contadores: ContadoresBandeja | null;
 }
 
+/** Whether the filter leaves the row out for sure, or cannot tell (search, tags). */
+function alcance(filtro: FiltroBandeja, fila: FilaBandeja) {
+  return {
+    excluida: filtro.agenteIds !== null && !filtro.agenteIds.includes(fila.agenteId),
+    incierta: filtro.texto.trim() !== '' || filtro.tagIds !== null,
+  };
+}
+
 /**
- * `nueva`: the novelty is the first message of its conversation, so the conversation
- * is new to the database and not yet counted. It is counted wherever the filter
- * surely takes it in (not excluded, not uncertain).
+ * The counters after a novelty. `presente`: the row was shown. `nueva`: the novelty is
+ * the first message of its conversation, so the conversation is new to the database
+ * and not yet counted; it is counted wherever the filter surely takes it in (not
+ * excluded, not uncertain).
  */
+export function contar_novedad(
+  contadores: ContadoresBandeja,
+  filtro: FiltroBandeja,
+  fila: FilaBandeja,
+  transicion: number,
+  nueva: boolean,
+  presente: boolean,
+): ContadoresBandeja {
+  const { excluida, incierta } = alcance(filtro, fila);
+  let c = contadores;
+  if (nueva && !excluida && !incierta) c = { ...c, todas: c.todas + 1 };
+  if (!excluida && transicion !== 0 && !(incierta && !presente)) {
+    const enEspera = transicion > 0 ? Math.min(c.enEspera + 1, c.todas) : Math.max(c.enEspera - 1, 0);
+    c = { ...c, enEspera };
+  }
+  return c;
+}
+
 export function aplicar_novedad(
   vista: VistaLista,
   filtro: FiltroBandeja,
@@ -51,8 +95,7 @@ export function aplicar_novedad(
   transicion: number,
   nueva = false,
 ): VistaLista {
-  const excluida = filtro.agenteIds !== null && !filtro.agenteIds.includes(fila.agenteId);
-  const incierta = filtro.texto.trim() !== '' || filtro.tagIds !== null;
+  const { excluida, incierta } = alcance(filtro, fila);
   const presente = vista.filas.some((f) => f.id === fila.id);
   const sin_ella = () => vista.filas.filter((f) => f.id !== fila.id);
   const sale_de_espera = filtro.pestana === 'en_espera' && !fila.enEspera;
@@ -65,15 +108,19 @@ export function aplicar_novedad(
   } else {
     filas = sale_de_espera ? sin_ella() : [fila, ...sin_ella()];
   }
-
-  let contadores = vista.contadores;
-  if (contadores && nueva && !excluida && !incierta) contadores = { ...contadores, todas: contadores.todas + 1 };
-  if (contadores && !excluida && transicion !== 0 && !(incierta && !presente)) {
-    const enEspera =
-      transicion > 0 ? Math.min(contadores.enEspera + 1, contadores.todas) : Math.max(contadores.enEspera - 1, 0);
-    contadores = { ...contadores, enEspera };
-  }
+  const contadores = vista.contadores && contar_novedad(vista.contadores, filtro, fila, transicion, nueva, presente);
   return { filas, contadores };
+}
+
+/** a ≤ b in the database's order of texts (their UTF-8 bytes, that is their code points). */
+export function no_despues(a: string, b: string): boolean {
+  const x = [...a];
+  const y = [...b];
+  for (let i = 0; i < Math.min(x.length, y.length); i++) {
+    const d = x[i].codePointAt(0)! - y[i].codePointAt(0)!;
+    if (d !== 0) return d < 0;
+  }
+  return x.length <= y.length;
 }
 
 export interface EstadoLista {
@@ -110,9 +157,16 @@ interface Datos extends VistaLista {
   cursor: CursorBandeja | null;
 }
 
+/** A count under way: what it has counted so far, up to the conversation id `hasta`. */
+interface Conteo {
+  hasta: string | null;
+  parcial: ContadoresBandeja;
+}
+
 export function useEstadoLista(puerto: PuertoLista): EstadoLista {
   const [activeTab, setActiveTab] = useState<Pestana>('todas');
   const [searchTerm, setSearchTerm] = useState('');
+  const [textoBuscado, fijarTextoBuscado] = useState('');
   const [selectedAgentIds, applyFilters] = useState<string[] | null>(null);
   const [selectedTagIds, fijarTags] = useState<string[] | null>(null);
   const [agents, fijarAgentes] = useState<AgenteBandeja[]>([]);
@@ -125,8 +179,13 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
   const [lecturasCompletas, fijarLecturas] = useState(0);
 
   const generacion = useRef(0);
+  const generacionCuenta = useRef(0);
+  const conteo = useRef<Conteo | null>(null);
+  const claveContada = useRef<string | null>(null);
   const mantenerVentana = useRef(false);
-  const filtro: FiltroBandeja = { pestana: activeTab, texto: searchTerm, agenteIds: selectedAgentIds, tagIds: selectedTagIds };
+  const filtro: FiltroBandeja = { pestana: activeTab, texto: textoBuscado, agenteIds: selectedAgentIds, tagIds: selectedTagIds };
+  // What the counters depend on: everything of the filter but the tab.
+  const claveCuenta = JSON.stringify([textoBuscado, selectedAgentIds, selectedTagIds]);
   const filtroActual = useRef(filtro);
   filtroActual.current = filtro;
   const datosActuales = useRef(datos);
@@ -136,6 +195,13 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
   useEffect(() => {
     puerto.agentes().then(fijarAgentes, () => fijarAgentes([]));
   }, [puerto]);
+
+  // The box's text reaches the filter once typing pauses.
+  useEffect(() => {
+    const texto = searchTerm.trim();
+    const espera = setTimeout(() => fijarTextoBuscado(texto), DEMORA_BUSQUEDA_MS);
+    return () => clearTimeout(espera);
+  }, [searchTerm]);
 
   useEffect(() => {
     puerto.etiquetas().then(
@@ -165,7 +231,7 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
         if (g !== generacion.current) return;
         leyendo.current = false;
         fijarLeyendo(false);
-        fijarDatos({ filas: r.filas, contadores: r.contadores, hayMas: r.hayMas, cursor: r.cursor });
+        fijarDatos((d) => ({ filas: r.filas, contadores: d.contadores, hayMas: r.hayMas, cursor: r.cursor }));
         fijarError(null);
         fijarLecturas((n) => n + 1);
       },
@@ -177,7 +243,51 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
       },
     );
     // The filter's parts are the dependencies; the ref carries them whole.
-  }, [puerto, activeTab, searchTerm, selectedAgentIds, selectedTagIds, refresco]);
+  }, [puerto, activeTab, textoBuscado, selectedAgentIds, selectedTagIds, refresco]);
+
+  // The counters: at once for a filter not counted yet (unknown meanwhile), after a
+  // pause for a refresh of the one counted (the old ones stay shown meanwhile).
+  useEffect(() => {
+    const g = ++generacionCuenta.current;
+    conteo.current = null;
+    const nueva = claveContada.current !== claveCuenta;
+    if (nueva) {
+      claveContada.current = claveCuenta;
+      fijarDatos((d) => (d.contadores === null ? d : { ...d, contadores: null }));
+    }
+    const filtroCuenta = filtroActual.current;
+    const contar = async () => {
+      const actual: Conteo = { hasta: null, parcial: { todas: 0, enEspera: 0 } };
+      conteo.current = actual;
+      let desde: string | null = null;
+      try {
+        for (;;) {
+          const tramo = await puerto.contar(filtroCuenta, desde);
+          if (g !== generacionCuenta.current) return;
+          actual.parcial = {
+            todas: actual.parcial.todas + tramo.contadores.todas,
+            enEspera: actual.parcial.enEspera + tramo.contadores.enEspera,
+          };
+          if (tramo.siguiente === null) break;
+          actual.hasta = desde = tramo.siguiente;
+        }
+      } catch (e: unknown) {
+        if (g !== generacionCuenta.current) return;
+        conteo.current = null;
+        fijarError(texto_de_fallo(e));
+        return;
+      }
+      conteo.current = null;
+      fijarDatos((d) => ({ ...d, contadores: actual.parcial }));
+    };
+    if (nueva) {
+      void contar();
+      return;
+    }
+    const espera = setTimeout(() => void contar(), DEMORA_CUENTA_MS);
+    return () => clearTimeout(espera);
+    // The ref carries the filter whole; the count depends on its key and the refresh.
+  }, [puerto, claveCuenta, refresco]);
 
   const loadMoreConversations = useCallback(() => {
     const d = datosActuales.current;
@@ -194,7 +304,7 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
           const vistas = new Set(antes.filas.map((f) => f.id));
           return {
             filas: [...antes.filas, ...r.filas.filter((f) => !vistas.has(f.id))],
-            contadores: r.contadores,
+            contadores: antes.contadores,
             hayMas: r.hayMas,
             cursor: r.cursor,
           };
@@ -228,16 +338,28 @@ export function useEstadoLista(puerto: PuertoLista): EstadoLista {
     [puerto, refreshConversations],
   );
 
-  const aplicarNovedad = useCallback((fila: FilaBandeja, transicion: number, nueva = false) => {
-    fijarDatos((d) => ({ ...d, ...aplicar_novedad(d, filtroActual.current, fila, transicion, nueva) }));
+  // A novelty also goes into what a running count has already counted.
+  const novedad = useCallback((fila: FilaBandeja, transicion: (d: Datos) => number, nueva: boolean) => {
+    const filtroAhora = filtroActual.current;
+    const presente = datosActuales.current.filas.some((f) => f.id === fila.id);
+    const t = transicion(datosActuales.current);
+    const c = conteo.current;
+    if (c && c.hasta !== null && no_despues(fila.id, c.hasta)) {
+      c.parcial = contar_novedad(c.parcial, filtroAhora, fila, t, nueva, presente);
+    }
+    fijarDatos((d) => ({ ...d, ...aplicar_novedad(d, filtroAhora, fila, transicion(d), nueva) }));
   }, []);
 
-  const selectNewConversation = useCallback((fila: FilaBandeja) => {
-    fijarDatos((d) => {
-      const mostrada = d.filas.find((f) => f.id === fila.id);
-      return { ...d, ...aplicar_novedad(d, filtroActual.current, fila, mostrada?.enEspera ? -1 : 0) };
-    });
-  }, []);
+  const aplicarNovedad = useCallback(
+    (fila: FilaBandeja, transicion: number, nueva = false) => novedad(fila, () => transicion, nueva),
+    [novedad],
+  );
+
+  const selectNewConversation = useCallback(
+    (fila: FilaBandeja) =>
+      novedad(fila, (d) => (d.filas.find((f) => f.id === fila.id)?.enEspera ? -1 : 0), false),
+    [novedad],
+  );
 
   const c = datos.contadores;
   return {

@@ -26,6 +26,21 @@ beforeEach(async () => {
 
 const ids = (r: { filas: { id: string }[] }) => r.filas.map((f) => f.id);
 
+/** Every stretch of the count added up. */
+async function contar_todo(filtro: FiltroBandeja, tramo?: number) {
+  const total = { todas: 0, enEspera: 0 };
+  let desde: string | null = null;
+  let tramos = 0;
+  do {
+    const t = await lista.contar_bandeja(cliente, filtro, desde, tramo);
+    total.todas += t.contadores.todas;
+    total.enEspera += t.contadores.enEspera;
+    desde = t.siguiente;
+    tramos++;
+  } while (desde !== null);
+  return { ...total, tramos };
+}
+
 describe('leer_bandeja', () => {
   it('busca el texto literal: % y _ no son comodines, y la barra tampoco', async () => {
     const nombres = ['Promo 50% off', 'Tienda 500', 'a_b', 'axb', 'c\\d'];
@@ -59,7 +74,9 @@ describe('leer_bandeja', () => {
     expect(todas.at(-1)).toBe(id_de('cv_', 80));
     // Equal activity: ascending ids.
     expect(todas.slice(1, 21)).toEqual([...todas.slice(1, 21)].sort());
-    expect(p1.contadores).toEqual({ todas: 22, enEspera: 0 });
+    expect(await contar_todo(TODAS)).toEqual({ todas: 22, enEspera: 0, tramos: 1 });
+    // In stretches of 2 the count is the same; 22 is a multiple, so one empty stretch ends it.
+    expect(await contar_todo(TODAS, 2)).toEqual({ todas: 22, enEspera: 0, tramos: 12 });
 
     // Exactly as many rows as the page: no further page.
     const justo = await lista.leer_bandeja(cliente, TODAS, { cursor: null, limite: 22 });
@@ -103,18 +120,24 @@ describe('leer_bandeja', () => {
     const todas = await leer({});
     expect(ids(todas)).toEqual([espera, respondida, vacia, otra]);
     expect(todas.filas.map((f) => f.enEspera)).toEqual([true, false, false, true]);
-    expect(todas.contadores).toEqual({ todas: 4, enEspera: 2 });
+    const cuenta = (f: Partial<FiltroBandeja>, tramo?: number) =>
+      contar_todo({ ...TODAS, ...f }, tramo).then(({ todas, enEspera }) => ({ todas, enEspera }));
+    expect(await cuenta({})).toEqual({ todas: 4, enEspera: 2 });
 
     const enEspera = await leer({ pestana: 'en_espera' });
     expect(ids(enEspera)).toEqual([espera, otra]);
-    expect(enEspera.contadores).toEqual({ todas: 4, enEspera: 2 });
+    // The tab is not counted: both tabs' counters are the same.
+    expect(await cuenta({ pestana: 'en_espera' })).toEqual({ todas: 4, enEspera: 2 });
 
     expect(ids(await leer({ agenteIds: [AG2] }))).toEqual([otra]);
-    expect((await leer({ agenteIds: [AG2] })).contadores).toEqual({ todas: 1, enEspera: 1 });
+    expect(await cuenta({ agenteIds: [AG2] })).toEqual({ todas: 1, enEspera: 1 });
     expect(ids(await leer({ tagIds: ['tg_vip', 'tg_otra'] }))).toEqual([respondida]);
+    expect(await cuenta({ tagIds: ['tg_vip', 'tg_otra'] }, 1)).toEqual({ todas: 1, enEspera: 0 });
+    expect(await cuenta({ texto: jid_de(1).slice(0, 11) }, 3)).toEqual({ todas: 1, enEspera: 1 });
     for (const vacio of [{ agenteIds: [] }, { tagIds: [] }]) {
       const r = await leer(vacio);
-      expect([r.filas, r.contadores, r.hayMas]).toEqual([[], { todas: 0, enEspera: 0 }, false]);
+      expect([r.filas, r.hayMas]).toEqual([[], false]);
+      expect(await cuenta(vacio)).toEqual({ todas: 0, enEspera: 0 });
     }
     expect(todas.filas[0]).toEqual({
       id: espera,
@@ -126,6 +149,94 @@ describe('leer_bandeja', () => {
       ultimaInteraccion: en(4),
       enEspera: true,
     });
+  });
+});
+
+// The waiting rule as its definition says it: the latest inbound time above the latest
+// outbound one, each '' when there is none, compared as texts. The page's queries
+// compute it another way; these cases are where the two could part.
+type Msj = [direccion: 'inbound' | 'outbound', creado: string];
+const espera_por_definicion = (ms: Msj[]) => {
+  const ultima = (d: string) => ms.filter(([x]) => x === d).reduce((a, [, c]) => (c > a ? c : a), '');
+  return ultima('inbound') > ultima('outbound');
+};
+const CASOS_ESPERA: [string, Msj[]][] = [
+  ['sin mensajes', []],
+  ['solo del cliente', [['inbound', en(1)]]],
+  ['solo del negocio', [['outbound', en(1)]]],
+  ['el cliente escribió después', [['outbound', en(1)], ['inbound', en(2)]]],
+  ['el negocio respondió después', [['inbound', en(1)], ['outbound', en(2)]]],
+  ['empate a la misma hora', [['inbound', en(1)], ['outbound', en(2)], ['inbound', en(2)]]],
+  ['dos del cliente a la misma hora', [['outbound', en(1)], ['inbound', en(2)], ['inbound', en(2)]]],
+  ['una hora vacía del cliente', [['inbound', '']]],
+  ['horas vacías en los dos sentidos', [['inbound', ''], ['outbound', '']]],
+  ['una respuesta sin hora', [['inbound', en(1)], ['outbound', '']]],
+  // orden and time disagree: the later orden is the earlier time.
+  ['el orden no es el del tiempo', [['inbound', en(9)], ['outbound', en(5)]]],
+  ['el orden no es el del tiempo, al revés', [['outbound', en(9)], ['inbound', en(5)], ['inbound', en(7)]]],
+];
+
+describe('la regla de espera', () => {
+  it('da lo que su definición en la fila, la pestaña, los contadores y la transición de cada mensaje', async () => {
+    for (const [i, [, ms]] of CASOS_ESPERA.entries()) {
+      const cv = id_de('cv_', i);
+      await conversacion(servidor, { id: cv, agente: AG, jid: jid_de(i), ultima: en(100 - i) });
+      for (const [k, [direction, creado]] of ms.entries()) {
+        await mensaje(servidor, { id: id_de('msg_', `${i}_${k}`), conversacion: cv, agente: AG, orden: k + 1, direction, creado });
+      }
+    }
+    const filas = (await lista.leer_bandeja(cliente, TODAS, { cursor: null, limite: 50 })).filas;
+    const esperadas = CASOS_ESPERA.map(([caso, ms]) => [caso, espera_por_definicion(ms)]);
+    expect(filas.map((f, i) => [CASOS_ESPERA[i][0], f.enEspera])).toEqual(esperadas);
+    const enEspera = await lista.leer_bandeja(cliente, { ...TODAS, pestana: 'en_espera' }, { cursor: null, limite: 50 });
+    expect(ids(enEspera)).toEqual(CASOS_ESPERA.flatMap(([, ms], i) => (espera_por_definicion(ms) ? [id_de('cv_', i)] : [])));
+    expect((await contar_todo(TODAS, 5)).enEspera).toBe(esperadas.filter(([, e]) => e).length);
+
+    for (const [i, [caso, ms]] of CASOS_ESPERA.entries()) {
+      for (let k = 1; k <= ms.length; k++) {
+        const r = await lista.leer_fila_bandeja(cliente, id_de('cv_', i), k);
+        const transicion = Number(espera_por_definicion(ms.slice(0, k))) - Number(espera_por_definicion(ms.slice(0, k - 1)));
+        expect([caso, k, r?.transicion]).toEqual([caso, k, transicion]);
+      }
+    }
+  });
+});
+
+describe('la búsqueda en dos pasos', () => {
+  it('da las mismas páginas miren pocas o muchas filas en orden antes de ir por los contactos', async () => {
+    // 30 conversations; the names alternate so matches lie near and far in the order.
+    for (let i = 0; i < 30; i++) {
+      const nombre = i % 7 === 0 ? `Ana ${i}` : i % 2 === 0 ? `Beto ${i}` : `Carla ${i}`;
+      await conversacion(servidor, { id: id_de('cv_', i), agente: i % 3 === 0 ? AG2 : AG, jid: jid_de(i), nombre, ultima: en(60 - (i % 10)) });
+      if (i % 4 === 0) await mensaje(servidor, { id: id_de('msg_', i), conversacion: id_de('cv_', i), agente: i % 3 === 0 ? AG2 : AG, orden: 1 });
+    }
+    const paginas = async (filtro: FiltroBandeja, ventana: number) => {
+      const todas: string[][] = [];
+      let cursor = null;
+      do {
+        const r: Awaited<ReturnType<typeof lista.leer_bandeja>> = await lista.leer_bandeja(cliente, filtro, { cursor, limite: 3 }, ventana);
+        todas.push(ids(r));
+        cursor = r.cursor;
+      } while (cursor !== null);
+      return todas;
+    };
+    const filtros: Partial<FiltroBandeja>[] = [
+      { texto: 'Ana' },
+      { texto: 'Beto' },
+      { texto: 'a' },
+      { texto: 'nadie' },
+      { texto: 'Carla', agenteIds: [AG] },
+      { texto: 'e', pestana: 'en_espera' },
+    ];
+    for (const f of filtros) {
+      const filtro = { ...TODAS, ...f };
+      const amplia = await paginas(filtro, 1000);
+      for (const ventana of [1, 4, 10]) expect([f, ventana, await paginas(filtro, ventana)]).toEqual([f, ventana, amplia]);
+    }
+    // And the wide window is the list's order itself.
+    const beto = (await paginas({ ...TODAS, texto: 'Beto' }, 1000)).flat();
+    const todas = (await lista.leer_bandeja(cliente, TODAS, { cursor: null, limite: 50 })).filas;
+    expect(beto).toEqual(todas.filter((f) => f.nombre?.startsWith('Beto')).map((f) => f.id));
   });
 });
 

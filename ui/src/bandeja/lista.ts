@@ -1,7 +1,7 @@
 // The conversation list's data: the rows of the local inbox, newest activity first,
-// read in keyset pages with their counters, one row with its waiting transition for
-// the live updates, the unread mark, opening a conversation, and the catalogues of
-// agents and tags behind the list's filters.
+// read in keyset pages; their counters, counted in stretches; one row with its waiting
+// transition for the live updates; the unread mark; opening a conversation; and the
+// catalogues of agents and tags behind the list's filters.
 //
 // A conversation is "en espera" (waiting) when its latest inbound message is newer
 // than its latest outbound one, comparing the stored ISO 8601 texts, each taken as ''
@@ -9,9 +9,26 @@
 // the order of the index lunvare_conversaciones_bandeja; a page asks for one row more
 // than it keeps to tell whether another page follows.
 //
-// Reads that must agree with each other (a page and its counters; a read and the
-// write that depends on it) run in one transaction of the database client. Failures
-// are the back end's texts or the Spanish sentences below.
+// The texts are written for what the schema's indexes can do at a busy shop's size
+// (100,000 conversations of ten messages each):
+//  * the waiting rule reads, per conversation, the time of its latest message from the
+//    index on (conversacion_id, created_at) and then only the messages at that time:
+//    the latest inbound is newer than the latest outbound exactly when every message
+//    at the latest time is inbound (the greatest direction there is 'inbound', which
+//    sorts before 'outbound'), and that time is above '';
+//  * the cursor is a range of the list's index (activity at most the cursor's), with
+//    the rows of the cursor's own activity up to its id left out;
+//  * a search first tries the next rows of the list in its order (those up to the
+//    activity of the 500th); only when too few of them match does it go through the
+//    contacts, whose matches are few then, reading whole only the rows of the page;
+//  * the counters are counted in stretches of conversations by id, one statement
+//    each, so the page's other statements take their turn in the database client's
+//    queue between two stretches. The caller keeps them current between counts
+//    (estadoLista.ts).
+//
+// Reads that must agree with each other (a read and the write that depends on it) run
+// in one transaction of the database client. Failures are the back end's texts or the
+// Spanish sentences below.
 import type { ClienteDb, Fila } from '../datos/cliente_db';
 import { validar_limite } from './mensajes';
 
@@ -57,9 +74,14 @@ export interface ContadoresBandeja {
 
 export interface ResultadoBandeja {
   filas: FilaBandeja[];
-  contadores: ContadoresBandeja;
   hayMas: boolean;
   cursor: CursorBandeja | null;
+}
+
+/** One stretch of the count: what it counted, and the id to go on after (null: done). */
+export interface TramoCuenta {
+  contadores: ContadoresBandeja;
+  siguiente: string | null;
 }
 
 export interface ConversacionAbierta {
@@ -77,18 +99,33 @@ export interface AgenteBandeja {
   name: string;
 }
 
-/** The waiting rule for c, counting only the messages `extra` lets through. */
-function regla_espera(extra = ''): string {
-  const ultimo = (direccion: string) =>
-    `COALESCE((SELECT MAX(m.created_at) FROM lunvare_mensajes m WHERE m.conversacion_id = c.id AND m.direction = '${direccion}'${extra}), '')`;
-  return `(${ultimo('inbound')} > ${ultimo('outbound')})`;
+/**
+ * The waiting rule for c, counting only the messages `extra` lets through (a condition
+ * on the message alias it is given, applied to both reads of the messages).
+ */
+function regla_espera(extra: (alias: string) => string = () => ''): string {
+  const ultima =
+    `SELECT MAX(m2.created_at) FROM lunvare_mensajes m2 WHERE m2.conversacion_id = c.id AND m2.created_at > ''${extra('m2')}`;
+  return (
+    `((SELECT MAX(m.direction) FROM lunvare_mensajes m WHERE m.conversacion_id = c.id${extra('m')} ` +
+    `AND m.created_at = (${ultima})) IS 'inbound')`
+  );
 }
 
-const ACTIVIDAD = "COALESCE(c.last_interaction_at, '')";
-const DESDE = 'FROM lunvare_conversaciones c JOIN lunvare_contactos k ON k.id = c.contacto_id';
-const CONSULTA_FILA =
-  'SELECT c.id AS id, k.name AS nombre, k.jid AS jid, c.agente_id AS agenteId, c.automatic AS automatic, ' +
+const actividad = (alias: string) => `COALESCE(${alias}.last_interaction_at, '')`;
+const ACTIVIDAD = actividad('c');
+const COLUMNAS_FILA =
+  'c.id AS id, k.name AS nombre, k.jid AS jid, c.agente_id AS agenteId, c.automatic AS automatic, ' +
   `c.seen AS seen, c.last_interaction_at AS ultimaInteraccion, ${ACTIVIDAD} AS actividad, ${regla_espera()} AS enEspera`;
+const CONTACTO = 'JOIN lunvare_contactos k ON k.id = c.contacto_id';
+const DESDE = `FROM lunvare_conversaciones c ${CONTACTO}`;
+const CONSULTA_FILA = `SELECT ${COLUMNAS_FILA}`;
+const ORDEN_LISTA = `ORDER BY ${ACTIVIDAD} DESC, c.id ASC`;
+
+/** How many rows of the list a search looks at in order before it goes through the contacts. */
+export const VENTANA_BUSQUEDA = 500;
+/** How many conversations one stretch of the count goes through. */
+export const TRAMO_CUENTA = 1000;
 
 /** Search text as a LIKE pattern that matches it literally, anywhere. */
 export function patron_literal(texto: string): string {
@@ -148,34 +185,104 @@ function a_fila(f: Fila): FilaBandeja {
 
 const numero = (v: unknown) => (typeof v === 'number' ? v : 0);
 
-export async function leer_bandeja(cliente: ClienteDb, filtro: FiltroBandeja, pagina: PaginaBandeja): Promise<ResultadoBandeja> {
+/** Rows after the cursor in the list's order, as a range of its index. */
+function condicion_cursor(cursor: CursorBandeja | null, alias = 'c'): Condiciones {
+  if (cursor === null) return { sql: [], params: [] };
+  const a = actividad(alias);
+  return {
+    sql: [`${a} <= ? AND (${a} < ? OR ${alias}.id > ?)`],
+    params: [cursor.actividad, cursor.actividad, cursor.id],
+  };
+}
+
+function resultado(filas: Fila[], limite: number): ResultadoBandeja {
+  const hayMas = filas.length > limite;
+  const guardadas = filas.slice(0, limite);
+  const ultima = guardadas[guardadas.length - 1];
+  return {
+    filas: guardadas.map(a_fila),
+    hayMas,
+    cursor: hayMas ? { actividad: String(ultima.actividad), id: String(ultima.id) } : null,
+  };
+}
+
+/**
+ * One page of the list. `ventana` is how many rows of the list a search tries in order
+ * before it reads through the contacts (a test may make it small).
+ */
+export async function leer_bandeja(
+  cliente: ClienteDb,
+  filtro: FiltroBandeja,
+  pagina: PaginaBandeja,
+  ventana = VENTANA_BUSQUEDA,
+): Promise<ResultadoBandeja> {
   validar_limite(pagina.limite);
   const comun = condiciones_filtro(filtro);
   const pag: Condiciones = { sql: [...comun.sql], params: [...comun.params] };
   if (filtro.pestana === 'en_espera') pag.sql.push(regla_espera());
-  if (pagina.cursor) {
-    pag.sql.push(`(${ACTIVIDAD} < ? OR (${ACTIVIDAD} = ? AND c.id > ?))`);
-    pag.params.push(pagina.cursor.actividad, pagina.cursor.actividad, pagina.cursor.id);
+  const cursor = condicion_cursor(pagina.cursor);
+  const limite = pagina.limite + 1;
+  if (filtro.texto.trim() === '') {
+    const filas = await cliente.select(
+      `${CONSULTA_FILA} ${DESDE}${donde([...pag.sql, ...cursor.sql])} ${ORDEN_LISTA} LIMIT ?`,
+      [...pag.params, ...cursor.params, limite],
+    );
+    return resultado(filas, pagina.limite);
   }
-  const { filas, cuenta } = await cliente.transaction(async (tx) => {
-    const filas = await tx.select(
-      `${CONSULTA_FILA} ${DESDE}${donde(pag.sql)} ORDER BY ${ACTIVIDAD} DESC, c.id ASC LIMIT ?`,
-      [...pag.params, pagina.limite + 1],
-    );
-    const cuenta = await tx.select(
-      `SELECT COUNT(*) AS todas, SUM(CASE WHEN ${regla_espera()} THEN 1 ELSE 0 END) AS enEspera ${DESDE}${donde(comun.sql)}`,
-      comun.params,
-    );
-    return { filas, cuenta };
-  });
-  const hayMas = filas.length > pagina.limite;
-  const guardadas = filas.slice(0, pagina.limite);
-  const ultima = guardadas[guardadas.length - 1];
+  // A search. First the list in its order, no further than the activity of its
+  // `ventana`-th row after the cursor: when enough rows up to there match, they are the
+  // page, since every row past there comes later in the order.
+  const c2 = condicion_cursor(pagina.cursor, 'c2');
+  const borde =
+    `COALESCE((SELECT ${actividad('c2')} FROM lunvare_conversaciones c2${donde(c2.sql)} ` +
+    `ORDER BY ${actividad('c2')} DESC, c2.id ASC LIMIT 1 OFFSET ?), '')`;
+  const cercanas = await cliente.select(
+    `${CONSULTA_FILA} ${DESDE}${donde([...pag.sql, ...cursor.sql, `${ACTIVIDAD} >= ${borde}`])} ${ORDEN_LISTA} LIMIT ?`,
+    [...pag.params, ...cursor.params, ...c2.params, ventana - 1, limite],
+  );
+  if (cercanas.length >= limite) return resultado(cercanas, pagina.limite);
+  // Too few: the whole list, reached from the contacts that match; the page's rows are
+  // chosen by their order alone, and only they are read whole.
+  const elegidas =
+    `SELECT c.id AS id, ${ACTIVIDAD} AS actividad FROM lunvare_contactos k CROSS JOIN lunvare_conversaciones c ` +
+    `ON k.id = c.contacto_id${donde([...pag.sql, ...cursor.sql])} ${ORDEN_LISTA} LIMIT ?`;
+  const filas = await cliente.select(
+    `${CONSULTA_FILA} FROM (${elegidas}) p CROSS JOIN lunvare_conversaciones c ON c.id = p.id ${CONTACTO} ` +
+      'ORDER BY p.actividad DESC, p.id ASC',
+    [...pag.params, ...cursor.params, limite],
+  );
+  return resultado(filas, pagina.limite);
+}
+
+/**
+ * One stretch of the counters: the next `tramo` conversations by id after `desde`
+ * (null: from the first), counted under the search, agent and tag filter (never the
+ * tab or the cursor). The whole count is the sum of the stretches up to the one whose
+ * `siguiente` is null.
+ */
+export async function contar_bandeja(
+  cliente: ClienteDb,
+  filtro: FiltroBandeja,
+  desde: string | null,
+  tramo = TRAMO_CUENTA,
+): Promise<TramoCuenta> {
+  validar_limite(tramo);
+  const comun = condiciones_filtro(filtro);
+  // A conversation without its contact is not in the list; the stretch still goes past it.
+  const cuenta = ['k.id IS NOT NULL', ...comun.sql].join(' AND ');
+  const filas = await cliente.select(
+    `SELECT COUNT(*) AS vistas, MAX(c.id) AS hasta, ` +
+      `SUM(CASE WHEN ${cuenta} THEN 1 ELSE 0 END) AS todas, ` +
+      `SUM(CASE WHEN ${cuenta} AND ${regla_espera()} THEN 1 ELSE 0 END) AS enEspera ` +
+      `FROM (SELECT * FROM lunvare_conversaciones c${desde === null ? '' : ' WHERE c.id > ?'} ORDER BY c.id LIMIT ?) c ` +
+      `LEFT JOIN lunvare_contactos k ON k.id = c.contacto_id`,
+    // The two sums' conditions come first in the text, then the stretch's bounds.
+    [...comun.params, ...comun.params, ...(desde === null ? [] : [desde]), tramo],
+  );
+  const f = filas[0] ?? {};
   return {
-    filas: guardadas.map(a_fila),
-    contadores: { todas: numero(cuenta[0]?.todas), enEspera: numero(cuenta[0]?.enEspera) },
-    hayMas,
-    cursor: hayMas ? { actividad: String(ultima.actividad), id: String(ultima.id) } : null,
+    contadores: { todas: numero(f.todas), enEspera: numero(f.enEspera) },
+    siguiente: numero(f.vistas) < tramo ? null : String(f.hasta),
   };
 }
 
@@ -191,10 +298,10 @@ export async function leer_fila_bandeja(
   orden: number,
 ): Promise<FilaConTransicion | null> {
   const filas = await cliente.select(
-    `${CONSULTA_FILA}, ${regla_espera(' AND m.orden < ?')} AS esperaAntes, ${regla_espera(' AND m.orden <= ?')} AS esperaHasta ` +
-      `${DESDE} WHERE c.id = ?`,
+    `${CONSULTA_FILA}, ${regla_espera((m) => ` AND ${m}.orden < ?`)} AS esperaAntes, ` +
+      `${regla_espera((m) => ` AND ${m}.orden <= ?`)} AS esperaHasta ${DESDE} WHERE c.id = ?`,
     // The bounded rules' placeholders come first in the text: before, then through,
-    // each twice (inbound and outbound).
+    // each twice (the messages at the latest time, and that time).
     [orden, orden, orden, orden, conversacionId],
   );
   if (filas.length === 0) return null;

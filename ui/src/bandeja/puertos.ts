@@ -17,6 +17,7 @@ import {
   abrir_conversacion,
   agentes_bandeja,
   catalogo_etiquetas,
+  contar_bandeja,
   leer_bandeja,
   marcar_no_leida,
   releer_conversacion,
@@ -27,6 +28,7 @@ import { enviar_respuesta } from './respuesta';
 
 export const puertoLista: PuertoLista = {
   leer: async (filtro, pagina) => leer_bandeja(await abrir_base(), filtro, pagina),
+  contar: async (filtro, desde) => contar_bandeja(await abrir_base(), filtro, desde),
   agentes: async () => agentes_bandeja(await abrir_base()),
   marcarNoLeida: async (id) => marcar_no_leida(await abrir_base(), id, ahora()),
   etiquetas: async () => catalogo_etiquetas(await abrir_base()),
