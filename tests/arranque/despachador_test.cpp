@@ -436,7 +436,7 @@ TEST_F(LineaDeLaPagina, UnaConsultaLargaNoRetieneAlHiloQueEntregaYLasOrdenesSale
   lib::encargar_en_fila(
       [this, visto] {
         auto n = db::lunvare_db_select(*app_.estado<db::EstadoDb>(), "SELECT count(*) AS n FROM t", json::array());
-        visto->set_value(n ? (*n)[0]["n"].dump() : n.error());
+        visto->set_value(n ? json::parse(n->json)[0]["n"].dump() : n.error());
       },
       [](std::string) {});
   pedidos.push_back(enviar("lunvare_db_execute", "COMMIT"));
