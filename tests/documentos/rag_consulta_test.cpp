@@ -254,8 +254,10 @@ TEST_F(Cercanos, TamanoAjenoNaNYEstadosDelDocumento) {
   EXPECT_TRUE(buscar(con_puntos(1.0f, 2), kOtro).empty());
 }
 
-// More vectors than the page cache holds (3,000 of 4 KiB, 12 MB): every one is read.
+// More vectors than the page cache holds (3,000 of 4 KiB, 12 MB, beside a cache of
+// 2 MB, SQLite's default: the program's own is larger): every one is read.
 TEST_F(Cercanos, UnaBaseMayorQueLaCache) {
+  ok(bd(), "PRAGMA cache_size = -2000");
   std::vector<std::vector<float>> vectores;
   for (int i = 0; i < 3000; ++i) {
     std::vector<float> v(1024);
