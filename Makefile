@@ -37,8 +37,11 @@ build: configure
 ASAN ?= $(if $(CI),1,0)
 ASAN_BUILD ?= $(BUILD)-asan
 
+# Optimised as the sanitizers advise (-O1), with line tables only for their reports'
+# stacks (-g1): a quicker build of the same code paths.
 build-asan: configure
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_SANITIZADORES=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_SANITIZADORES=ON \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all pruebas
 
 test: build $(if $(filter 1,$(ASAN)),build-asan)

@@ -179,13 +179,20 @@ std::optional<double> en_vivo(e2e::Sesion& s) {
   return v["vista"].get<double>() - v["aviso"].get<double>();
 }
 
+// A folder of the build for what the running test lays out, named after the test:
+// window runs go side by side, and each empties its own before it starts.
+e2e::fs::path carpeta_de_la_prueba(const std::string& nombre) {
+  return e2e::fs::path(TL_CARPETA_PRUEBA) /
+         (nombre + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
 // The program with the simulated daemon as its channel (`entorno` as in
 // Programa::arrancar), an agent with instructions that owns the local channel (so the
 // pump starts the daemon), shown on its empty inbox. The page is marked once: a reload
 // would lose the mark, which the tests look for after every live change.
 void bandeja_con_canal(std::unique_ptr<e2e::Programa>& programa, const std::string& entorno = "") {
   std::string error;
-  auto binario = e2e::programa_con_canal_simulado(e2e::fs::path(TL_CARPETA_PRUEBA) / "bandeja-programa", error);
+  auto binario = e2e::programa_con_canal_simulado(carpeta_de_la_prueba("bandeja-programa"), error);
   ASSERT_TRUE(binario) << error;
   programa = e2e::abrir_instalacion_nueva(error, binario->string(), entorno);
   ASSERT_TRUE(programa) << error;
@@ -297,7 +304,7 @@ TEST(Bandeja, UnMensajeEnVivoYUnaRespuestaQueSaleComoEnviadaPorElCanalSimulado) 
 // generation answers `respuesta`.
 e2e::fs::path claude_que_contesta(const std::string& respuesta) {
   namespace fs = e2e::fs;
-  const fs::path carpeta = fs::path(TL_CARPETA_PRUEBA) / "bandeja-claude";
+  const fs::path carpeta = carpeta_de_la_prueba("bandeja-claude");
   fs::create_directories(carpeta);
   fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
   std::ofstream(carpeta / "control") << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true}'; elif [ \"$1\" = --version ]; "
