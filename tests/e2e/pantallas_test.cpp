@@ -4,6 +4,12 @@
 // language and theme the user picks, also after a reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
 #include "herramientas/requisitos.h"
 #include "pasos.h"
 
@@ -109,40 +115,61 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
 
 // A long query of the page does not hold the window: the database commands run on a
 // line of their own, so while one runs the window takes clicks, draws, and answers
-// the driver, and the query's own answer comes when it is done.
+// the driver, and the query's own answer comes when it is done. A click goes from the
+// driver through the window to the page; how long that takes on an idle window is
+// measured first, on the same button, so that what the query adds is what is judged
+// and not how busy the machine running the tests is.
 TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   std::string error;
   auto programa = e2e::abrir_instalacion_nueva(error);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
-  // Sent as the page sends its statements, and not waited for. Each click records
-  // when it reached the page and whether the query was still running.
+  const auto boton = s.buscar("[data-testid='theme-toggle']");
+  ASSERT_TRUE(boton) << s.ultimo_error();
+  // Each click records when it reached the page and whether the query was running.
+  ASSERT_TRUE(s.ejecutar("window.__larga = 'sin empezar'; window.__clics = [];"
+                         "document.addEventListener('click', () => window.__clics.push([Date.now(), window.__larga]),"
+                         "  { capture: true });"
+                         "return true;"))
+      << s.ultimo_error();
+  const auto ahora_ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  std::vector<std::int64_t> enviados;
+  const auto pulsar = [&](int veces) {
+    for (int i = 0; i < veces; ++i) {
+      enviados.push_back(ahora_ms());
+      if (!s.orden("POST", "/element/" + *boton + "/click", Json::object())) return false;
+    }
+    return true;
+  };
+  // Four clicks on the idle window: the theme is back where it was.
+  constexpr std::size_t kEnReposo = 4;
+  ASSERT_TRUE(pulsar(kEnReposo)) << s.ultimo_error();
+  EXPECT_EQ(atributo_raiz(s, "data-theme"), "light");
+
+  // Sent as the page sends its statements, and not waited for.
   ASSERT_TRUE(s.ejecutar(
-      "window.__larga = 'corre'; window.__clics = [];"
+      "window.__larga = 'corre';"
       "window.__TL__.invocar('lunvare_db_select', { sql: arguments[0], params: [] })"
       "  .then((r) => { window.__larga = JSON.stringify(r); }, (e) => { window.__larga = 'falló: ' + e; });"
-      "document.addEventListener('click', () => window.__clics.push([Date.now(), window.__larga]), { capture: true });"
       "return true;",
       Json::array({"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000000) "
                    "SELECT count(*) AS n FROM n"})))
       << s.ultimo_error();
   std::this_thread::sleep_for(300ms);  // it has reached the database
-  const auto boton = s.buscar("[data-testid='theme-toggle']");
-  ASSERT_TRUE(boton) << s.ultimo_error();
-  std::vector<std::int64_t> enviados;
-  for (int i = 0; i < 3; ++i) {
-    enviados.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count());
-    ASSERT_TRUE(s.orden("POST", "/element/" + *boton + "/click", Json::object())) << s.ultimo_error();
-  }
+  ASSERT_TRUE(pulsar(3)) << s.ultimo_error();
   CAPTURAR(s, "07-durante-una-consulta-larga");
   const Json clics = s.ejecutar("return window.__clics;").value_or(Json());
-  ASSERT_TRUE(clics.is_array() && clics.size() == 3) << clics.dump();
-  for (std::size_t i = 0; i < 3; ++i) {
+  ASSERT_TRUE(clics.is_array() && clics.size() == enviados.size()) << clics.dump();
+  const auto demora = [&](std::size_t i) { return clics[i][0].get<std::int64_t>() - enviados[i]; };
+  std::int64_t en_reposo = 0;
+  for (std::size_t i = 0; i < kEnReposo; ++i) en_reposo = std::max(en_reposo, demora(i));
+  for (std::size_t i = kEnReposo; i < clics.size(); ++i) {
     EXPECT_EQ(clics[i][1], "corre") << "click " << i << " came after the query";
-    EXPECT_LE(clics[i][0].get<std::int64_t>() - enviados[i], 100) << "click " << i;
+    EXPECT_LE(demora(i), en_reposo + 100) << "click " << i << "; an idle window took up to " << en_reposo << " ms";
   }
   // Three clicks: the theme changed, and the window drew it.
   EXPECT_EQ(atributo_raiz(s, "data-theme"), "dark");
