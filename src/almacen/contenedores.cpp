@@ -130,8 +130,16 @@ Resultado<std::string> guardar(std::string_view contenedor, std::string_view nom
   return texto_de_ruta(destino);
 }
 
-Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
-                      std::string_view clave_maestra) {
+namespace {
+
+// A read's path checked and its container's folder opened: the folder (nothing when it
+// does not exist) and the file's name in it.
+struct Lectura {
+  std::optional<plataforma::Descriptor> carpeta;
+  std::string nombre;
+};
+
+Resultado<Lectura> preparar_lectura(std::string_view contenedor, std::string_view ruta) {
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
   if (tiene_cero(ruta)) return fallo("nombre de archivo inválido: " + std::string(ruta));
@@ -142,10 +150,40 @@ Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
   if (!nombre) return fallo("nombre de archivo inválido: " + std::string(ruta));
   auto abierta = abrir_carpeta(contenedor, *dir);
   if (!abierta) return fallo(abierta.error());
-  if (!*abierta) return fallo(plataforma::texto_errno(ENOENT));  // no folder, so no file
-  auto sobre = plataforma::leer_archivo_en((*abierta)->fd(), *nombre);
+  return Lectura{std::move(*abierta), std::move(*nombre)};
+}
+
+Resultado<Bytes> leer_y_abrir(std::string_view contenedor, const Lectura& l, std::string_view clave_maestra) {
+  auto sobre = plataforma::leer_archivo_en(l.carpeta->fd(), l.nombre);
   if (!sobre) return sobre;
-  return reposo::abrir_contenedor(clave_maestra, contexto(contenedor, *nombre), *sobre);
+  return reposo::abrir_contenedor(clave_maestra, contexto(contenedor, l.nombre), *sobre);
+}
+
+}  // namespace
+
+Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
+                      std::string_view clave_maestra) {
+  auto l = preparar_lectura(contenedor, ruta);
+  if (!l) return fallo(l.error());
+  if (!l->carpeta) return fallo(plataforma::texto_errno(ENOENT));  // no folder, so no file
+  return leer_y_abrir(contenedor, *l, clave_maestra);
+}
+
+Resultado<std::optional<Bytes>> leer_si_esta(std::string_view contenedor, std::string_view ruta,
+                                             std::string_view clave_maestra) {
+  auto l = preparar_lectura(contenedor, ruta);
+  if (!l) return fallo(l.error());
+  if (!l->carpeta) return std::optional<Bytes>();
+  struct stat st {};
+  if (::fstatat(l->carpeta->fd(), l->nombre.c_str(), &st, 0) != 0) {
+    const int e = errno;
+    if (e == ENOENT) return std::optional<Bytes>();
+    return fallo(plataforma::texto_errno(e));
+  }
+  // A file gone between the look and the read fails: the next try settles it.
+  auto plano = leer_y_abrir(contenedor, *l, clave_maestra);
+  if (!plano) return fallo(plano.error());
+  return std::optional<Bytes>(std::move(*plano));
 }
 
 // ---------------------------------------------------------------- commands

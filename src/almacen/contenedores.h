@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,12 @@ Resultado<std::string> guardar(std::string_view contenedor, std::string_view nom
 // Reads and opens a file of the container by its full path.
 Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
                       std::string_view clave_maestra);
+
+// The same, with nothing when the container's folder or the file does not exist (and
+// only then: a file that is there and cannot be read or opened is a failure), for a
+// caller that must tell "not stored" from "not readable now".
+Resultado<std::optional<Bytes>> leer_si_esta(std::string_view contenedor, std::string_view ruta,
+                                             std::string_view clave_maestra);
 
 // ---------------------------------------------------------------- commands
 

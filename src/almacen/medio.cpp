@@ -92,16 +92,40 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string
 
 namespace {
 
-// The copy an earlier application of this record stored, when the container holds one
-// under the record's name that opens to the declared length and digest: its path.
-std::optional<std::string> copia_guardada(const MedioEntrante& m, std::string_view clave_maestra) {
+// OpenSSL fails a digest over memory only for want of memory (or of the digest itself):
+// a failure that can pass, never one of the medium.
+Resultado<std::string> huella(VistaBytes bytes, const std::string& archivo) {
+  auto d = plataforma::sha256({std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+  if (!d) return fallo("no se pudo calcular la huella SHA-256 del medio " + archivo);
+  return plataforma::a_hex(*d);
+}
+
+// `nombre_guardado`, failing rather than naming a copy after a missing digest.
+Resultado<std::string> nombre_de_copia(const MedioEntrante& m) {
+  auto h = huella(reposo::como_bytes(m.clave), m.archivo);
+  if (!h) return fallo(h.error());
+  return "entrada-" + h->substr(0, 32) + std::string(extension(plataforma::utf8_reparado(m.mime)));
+}
+
+// The copy an earlier application of this record stored: its path, when the container
+// holds one under the record's name that opens to the declared length and digest.
+// Nothing when it holds none: no such file (or no container folder), or one that is not
+// this record's (it does not open under its name, or opens to other bytes). A copy that
+// could not be looked at (the folder, a read, the key, OpenSSL) is a failure that can
+// pass: the medium may well be stored.
+Resultado<std::optional<std::string>> copia_guardada(const MedioEntrante& m, std::string_view clave_maestra) {
   auto dir = contenedores::carpeta(contenedores::kMedios);
-  if (!dir) return std::nullopt;
-  const std::string ruta = contenedores::texto_de_ruta(*dir / nombre_guardado(m.clave, m.mime));
-  auto plano = contenedores::leer(contenedores::kMedios, ruta, clave_maestra);
-  if (!plano || static_cast<std::int64_t>(plano->size()) != m.bytes || plataforma::sha256_hex(*plano) != m.sha256)
-    return std::nullopt;
-  return ruta;
+  if (!dir) return fallo(dir.error());
+  auto nombre = nombre_de_copia(m);
+  if (!nombre) return fallo(nombre.error());
+  const std::string ruta = contenedores::texto_de_ruta(*dir / *nombre);
+  auto plano = contenedores::leer_si_esta(contenedores::kMedios, ruta, clave_maestra);
+  if (!plano && !plano.error().definitivo()) return fallo(plano.error());
+  if (!plano || !*plano || static_cast<std::int64_t>((*plano)->size()) != m.bytes) return std::optional<std::string>();
+  auto h = huella(**plano, m.archivo);
+  if (!h) return fallo(h.error());
+  if (*h != m.sha256) return std::optional<std::string>();
+  return std::optional<std::string>(ruta);
 }
 
 }  // namespace
@@ -112,8 +136,8 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
   const std::string& a = m.archivo;
   // Failures that lie in the record or in the parked file itself are definitive: the
   // daemon parks a file once, atomically, before it journals the record, so what is
-  // wrong with either stays wrong. The database, the container and a read that failed
-  // for another reason than the file's absence can recover.
+  // wrong with either stays wrong. The database, the container, OpenSSL and a read that
+  // failed for another reason than the file's absence can recover.
   using plataforma::rechazo;
   if (!nombre_estacionado_valido(a)) return rechazo("nombre de medio inválido: " + a);
   if (m.bytes > static_cast<std::int64_t>(kTechoBytes))
@@ -139,10 +163,12 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
     std::string texto = "el medio " + a + " no está estacionado: " + plataforma::texto_errno(e);
     // Gone: either this record stored it before (and no row named it then), or the
     // daemon never parked it, and it never will.
-    const bool ausente = e == ENOENT || e == ENOTDIR;
-    auto previa = ausente ? copia_guardada(m, bandeja.clave_maestra) : std::nullopt;
-    if (!previa) return ausente ? rechazo(std::move(texto)) : fallo(std::move(texto));
-    ruta = std::move(*previa);
+    if (e != ENOENT && e != ENOTDIR) return fallo(std::move(texto));
+    auto previa = copia_guardada(m, bandeja.clave_maestra);
+    if (!previa)
+      return fallo("el medio " + a + " no está estacionado y no se pudo buscar su copia guardada: " + previa.error());
+    if (!*previa) return rechazo(std::move(texto));
+    ruta = std::move(**previa);
   } else {
     if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
       return rechazo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
@@ -151,16 +177,20 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
     if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
       return rechazo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
 
-    // The session key is derived from the master key, so it is the same next time.
+    // The session key is derived from the master key, so it is the same next time; the
+    // envelope's own failures are definitive, OpenSSL's are not (`reposo::abrir_sobre`).
     auto plano = reposo::abrir_sobre(bandeja.clave_sesion, "medio:" + a, *sobre);
-    if (!plano) return rechazo(plano.error());
+    if (!plano) return fallo(plano.error());
     if (static_cast<std::int64_t>(plano->size()) != m.bytes)
       return rechazo("el medio " + a + " dice " + std::to_string(m.bytes) + " bytes y trae " +
                      std::to_string(plano->size()));
-    if (plataforma::sha256_hex(*plano) != m.sha256) return rechazo("el medio " + a + " no cierra su huella");
+    auto h = huella(*plano, a);
+    if (!h) return fallo(h.error());
+    if (*h != m.sha256) return rechazo("el medio " + a + " no cierra su huella");
 
-    auto guardado = contenedores::guardar(contenedores::kMedios, nombre_guardado(m.clave, m.mime), *plano,
-                                          bandeja.clave_maestra);
+    auto nombre = nombre_de_copia(m);
+    if (!nombre) return fallo(nombre.error());
+    auto guardado = contenedores::guardar(contenedores::kMedios, *nombre, *plano, bandeja.clave_maestra);
     if (!guardado) return fallo(guardado.error());
     ruta = std::move(*guardado);
   }

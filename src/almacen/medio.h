@@ -95,17 +95,22 @@ struct ResultadoMedio {
 //   "el medio {} declara {} bytes, más que el techo"  (archivo, bytes)
 //   "el medio {} no está estacionado: {}"             (archivo, system error), when
 //                                                     no copy of it was stored either
+//   "el medio {} no está estacionado y no se pudo buscar su copia guardada: {}"
+//                                                     (archivo, the container's failure)
 //   "el medio {} pesa {} bytes en disco"              (archivo, size)
 //   "el medio {} no se pudo leer: {}"                 (archivo, system error)
 //   "el medio {} dice {} bytes y trae {}"             (archivo, bytes, actual)
 //   "el medio {} no cierra su huella"                 (archivo)
+//   "no se pudo calcular la huella SHA-256 del medio {}"  (archivo)
 //   "medio {}: {}"                                    (clave, database error)
-//   and those of `buscar_fila_medio`.
+//   and those of `buscar_fila_medio`, `reposo::abrir_sobre` and `contenedores::guardar`.
 // Definitive (`Fallo::definitivo`), as the record or its parked file can never store:
-// the invalid name, the declared size over the ceiling, the file absent, over its
-// size on disk, an envelope that does not open, and a length or digest that does not
-// match. The others (the database, a read that failed otherwise, the container) can
-// pass.
+// the invalid name, the declared size over the ceiling, the file absent with no copy
+// of it stored (none in the container, or one that is not this record's), over its
+// size on disk, an envelope that does not open (`reposo::abrir_sobre`'s own), and a
+// length or digest that does not match. The others can pass: the database, a read that
+// failed otherwise, a stored copy that could not be looked at, the container, OpenSSL
+// (a digest or a cipher it could not make) and the session key.
 Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& medio,
                                            std::string_view ahora);

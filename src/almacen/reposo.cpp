@@ -61,6 +61,7 @@ Resultado<Bytes> decodificar_subclave(std::string_view subclave) {
 
 constexpr std::string_view kNoAbre =
     "el sobre de reposo no abre: clave equivocada, alterado o de otro archivo";
+constexpr std::string_view kNoSePreparaApertura = "no se pudo preparar el descifrado del sobre de reposo";
 
 // 0: unset, 1: success, 2: failure.
 std::atomic<int> g_llavero_ok{0};
@@ -204,8 +205,12 @@ Resultado<Bytes> cerrar_sobre(std::string_view subclave, std::string_view contex
 }
 
 Resultado<Bytes> abrir_sobre(std::string_view subclave, std::string_view contexto, VistaBytes sobre) {
+  // What lies in the envelope (no header, a tag that does not check, a size no GCM call
+  // takes) fails the same way on every try; a cipher that could not be prepared (no
+  // memory, no cipher in the library) is not the envelope's doing.
+  using plataforma::rechazo;
   if (sobre.size() < kLargoMinimoSobre || std::memcmp(sobre.data(), kCabecera, 7) != 0)
-    return fallo("el archivo no está cifrado en reposo (7b): sin sobre");
+    return rechazo("el archivo no está cifrado en reposo (7b): sin sobre");
   auto clave = decodificar_subclave(subclave);
   if (!clave) return clave;
   Borrador borrar_clave(*clave);
@@ -216,24 +221,27 @@ Resultado<Bytes> abrir_sobre(std::string_view subclave, std::string_view context
   const std::uint8_t* cifrado = nonce + kLargoNonce;
   std::uint8_t tag[kLargoTag];
   std::memcpy(tag, cifrado + n, kLargoTag);
+  if (n > static_cast<std::size_t>(INT32_MAX)) return rechazo(std::string(kNoAbre));
 
   Bytes plano(n);
+  auto fracaso = [&](std::unexpected<plataforma::Fallo> f) {
+    ERR_clear_error();
+    if (!plano.empty()) OPENSSL_cleanse(plano.data(), plano.size());
+    return f;
+  };
   Cifrado ctx(EVP_CIPHER_CTX_new());
   int escrito = 0;
   int fin = 0;
-  bool ok = ctx && n <= static_cast<std::size_t>(INT32_MAX) &&
-            EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kLargoNonce), nullptr) == 1 &&
-            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, clave->data(), nonce) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &escrito, ad.data(), static_cast<int>(ad.size())) == 1 &&
-            (n == 0 || EVP_DecryptUpdate(ctx.get(), plano.data(), &escrito, cifrado, static_cast<int>(n)) == 1) &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kLargoTag), tag) == 1 &&
-            EVP_DecryptFinal_ex(ctx.get(), plano.data() + (n == 0 ? 0 : escrito), &fin) == 1;
-  if (!ok) {
-    ERR_clear_error();
-    if (!plano.empty()) OPENSSL_cleanse(plano.data(), plano.size());
-    return fallo(std::string(kNoAbre));
-  }
+  // Up to the tag, GCM checks nothing: every failure here is the library's.
+  bool listo = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kLargoNonce), nullptr) == 1 &&
+               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, clave->data(), nonce) == 1 &&
+               EVP_DecryptUpdate(ctx.get(), nullptr, &escrito, ad.data(), static_cast<int>(ad.size())) == 1 &&
+               (n == 0 || EVP_DecryptUpdate(ctx.get(), plano.data(), &escrito, cifrado, static_cast<int>(n)) == 1) &&
+               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kLargoTag), tag) == 1;
+  if (!listo) return fracaso(fallo(std::string(kNoSePreparaApertura)));
+  if (EVP_DecryptFinal_ex(ctx.get(), plano.data() + (n == 0 ? 0 : escrito), &fin) != 1)
+    return fracaso(rechazo(std::string(kNoAbre)));
   return plano;
 }
 

@@ -151,8 +151,11 @@ Resultado<Bytes> cerrar_sobre(std::string_view subclave, std::string_view contex
 
 // Opens an envelope. Texts: "el archivo no está cifrado en reposo (7b): sin sobre"
 // (shorter than 36 bytes or another header), the decoder's, "la subclave de reposo no
-// mide 32 bytes", and for every authentication failure "el sobre de reposo no abre:
-// clave equivocada, alterado o de otro archivo".
+// mide 32 bytes", for every authentication failure "el sobre de reposo no abre:
+// clave equivocada, alterado o de otro archivo", and "no se pudo preparar el
+// descifrado del sobre de reposo" when OpenSSL could not set the cipher up (no memory,
+// no cipher). The first and the authentication failure lie in the envelope and are
+// definitive (`Fallo::definitivo`); the others are not.
 Resultado<Bytes> abrir_sobre(std::string_view subclave, std::string_view contexto, VistaBytes sobre);
 
 // The same with the `contenedores-v1` subkey of the master key, derived on each call

@@ -17,10 +17,11 @@
 //
 // A record that can never apply (its failure is definitive: a malformed or refused
 // media record, a file that does not match it, a record nested too deep) is set aside:
-// kept whole in `lunvare_inbox_huerfano` with its failure text as `motivo`, told in
-// the event log as `registro_apartado`, and acknowledged like one applied, so one bad
-// record never holds the journal. The pass stops at the first record whose failure can
-// pass (the database, the media container, no media tray): the records before it are
+// kept in `lunvare_inbox_huerfano` as it came (one nested too deep, which the client
+// never copied, as null) with its failure text as `motivo`, told in the event log as
+// `registro_apartado`, and acknowledged like one applied, so one bad record never
+// holds the journal. The pass stops at the first record whose failure can pass (the
+// database, the media container, OpenSSL, no media tray): the records before it are
 // acknowledged and the watermark raised to the last of them; the waiting epochs are
 // sealed with the batch's highest sequence number either way; a pending hand-over is
 // applied only after a batch that went through whole. No transaction spans the batch:

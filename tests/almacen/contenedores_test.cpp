@@ -153,6 +153,48 @@ TEST_F(Contenedores, LecturasRechazadas) {
             "el archivo no está cifrado en reposo (7b): sin sobre");
 }
 
+// Only a file that is not there (nor its folder) reads as nothing; one that is there and
+// cannot be read now fails, and one that does not open under its name fails for good.
+TEST_F(Contenedores, LeerSiEstaSoloCallaLaAusencia) {
+  const std::string ruta = en(kMedios, "entrada-5f0a3c9e1b7d2e48a6c0f1d39e8d7c6b.jpg").string();
+  auto nada = contenedores::leer_si_esta(kMedios, ruta, kClave);
+  ASSERT_TRUE(nada) << nada.error();
+  EXPECT_FALSE(*nada);
+  EXPECT_FALSE(fs::exists(en(kMedios, "")));
+  ASSERT_TRUE(contenedores::guardar(kMedios, "otra.jpg", vista("otra"), kClave));
+  nada = contenedores::leer_si_esta(kMedios, ruta, kClave);
+  ASSERT_TRUE(nada) << nada.error();
+  EXPECT_FALSE(*nada);
+
+  ASSERT_TRUE(contenedores::guardar(kMedios, fs::path(ruta).filename().string(), vista("la foto"), kClave));
+  auto esta = contenedores::leer_si_esta(kMedios, ruta, kClave);
+  ASSERT_TRUE(esta && *esta) << (esta ? "nada" : esta.error());
+  EXPECT_EQ(texto(**esta), "la foto");
+
+  auto otra_clave = contenedores::leer_si_esta(kMedios, ruta, kOtraClave);
+  ASSERT_FALSE(otra_clave);
+  EXPECT_EQ(otra_clave.error(), "el sobre de reposo no abre: clave equivocada, alterado o de otro archivo");
+  EXPECT_TRUE(otra_clave.error().definitivo());
+
+  fs::rename(ruta, ruta + ".aparte");
+  fs::create_directories(fs::path(ruta) / "dentro");  // there, and unreadable as a file
+  auto carpeta = contenedores::leer_si_esta(kMedios, ruta, kClave);
+  ASSERT_FALSE(carpeta);
+  EXPECT_EQ(carpeta.error(), "Is a directory");
+  EXPECT_FALSE(carpeta.error().definitivo());
+  fs::remove_all(ruta);
+  fs::rename(ruta + ".aparte", ruta);
+
+  fs::rename(en(kMedios, ""), datos() / "medios.aparte");
+  escribir_todo(datos() / "medios", "no soy una carpeta");
+  auto no_carpeta = contenedores::leer_si_esta(kMedios, ruta, kClave);
+  ASSERT_FALSE(no_carpeta);
+  EXPECT_EQ(no_carpeta.error(), "el contenedor medios (" + (datos() / "medios").string() + ") no es una carpeta");
+  EXPECT_FALSE(no_carpeta.error().definitivo());
+  EXPECT_EQ(contenedores::leer_si_esta(kMedios, "medios/x.jpg", kClave).error(),
+            "ruta fuera del contenedor medios: medios/x.jpg");
+}
+
 TEST_F(Contenedores, BorrarYListar) {
   auto vacia = contenedores::lunvare_fs_listar(kMedios);
   ASSERT_TRUE(vacia);

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "almacen/contenedores.h"
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/openssl_sin_algoritmos.h"
 #include "herramientas/requisitos.h"
 
 using herramientas::CarpetaTemporal;
@@ -227,6 +229,7 @@ TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
     auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", c.m, kAhora);
     ASSERT_FALSE(r) << c.error;
     EXPECT_EQ(r.error(), c.error);
+    EXPECT_TRUE(r.error().definitivo()) << c.error;
   }
   for (const auto* n : {"m.enc", "ajeno.enc", "gordo.enc"}) EXPECT_TRUE(fs::exists(estacionado(n))) << n;
   EXPECT_FALSE(fs::exists(datos() / "medios"));
@@ -235,7 +238,9 @@ TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
   // Under another session key the envelope does not open either.
   medio::BandejaMedios ajena(canal().string(),
                              *reposo::derivar_subclave(kClave, reposo::kPropositoContenedores), kClave);
-  EXPECT_EQ(medio::guardar_entrante(ajena, *bd, "ag1", bueno, kAhora).error(), kNoAbre);
+  auto ajeno = medio::guardar_entrante(ajena, *bd, "ag1", bueno, kAhora);
+  EXPECT_EQ(ajeno.error(), kNoAbre);
+  EXPECT_TRUE(ajeno.error().definitivo());
   EXPECT_TRUE(fs::exists(estacionado("m.enc")));
 }
 
@@ -293,11 +298,120 @@ TEST_F(Medios, ElMismoRegistroAplicadoDeNuevoQuedaComoLaPrimeraVez) {
                                static_cast<std::int64_t>(imagen.size()), plataforma::sha256_hex(reposo::como_bytes(imagen)),
                                "image/jpeg"};
     const std::string motivo = "el medio " + nunca.archivo + " no está estacionado: No such file or directory";
-    for (int vez = 1; vez <= 2; ++vez) EXPECT_EQ(medio::guardar_entrante(*bandeja_, *bd, "ag1", nunca, kAhora).error(), motivo);
+    auto definitiva = [&] {
+      auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", nunca, kAhora);
+      EXPECT_FALSE(r);
+      if (!r) {
+        EXPECT_EQ(r.error(), motivo);
+        EXPECT_TRUE(r.error().definitivo());
+      }
+    };
+    for (int vez = 1; vez <= 2; ++vez) definitiva();
     ASSERT_TRUE(contenedores::guardar("medios", medio::nombre_guardado(nunca.clave, nunca.mime),
                                       reposo::como_bytes("otra foto"), kClave));
-    EXPECT_EQ(medio::guardar_entrante(*bandeja_, *bd, "ag1", nunca, kAhora).error(), motivo);
+    definitiva();
+    // One that is not this record's envelope (sealed under another name) is none either.
+    const fs::path suyo = datos() / "medios" / medio::nombre_guardado(nunca.clave, nunca.mime);
+    auto ajeno = contenedores::guardar("medios", "ajeno.jpg", reposo::como_bytes(imagen), kClave);
+    ASSERT_TRUE(ajeno);
+    fs::rename(*ajeno, suyo);
+    definitiva();
     EXPECT_TRUE(fila_de(*bd, "f3")["media_path"].is_null());
+  }
+}
+
+// What fails for a reason that lies neither in the record nor in its parked file is not
+// definitive, and the same record stores once the cause is gone: a parked file that
+// cannot be read now, a container that does not take the copy, OpenSSL that cannot
+// work, and, when the parked file is gone, a stored copy that cannot be looked at (it
+// may well be this record's). Mode bits stop no read as root, so the faults are a
+// folder or a file where the other is expected, and OpenSSL without its algorithms.
+TEST_F(Medios, UnaFallaQuePuedePasarNoEsDefinitivaYElReintentoGuarda) {
+  using Reparar = std::function<void()>;
+  auto copia = [this](const medio::MedioEntrante& m) {
+    return datos() / "medios" / medio::nombre_guardado(m.clave, m.mime);
+  };
+  // A folder (not empty) in the place of `ruta`; the file there, if any, kept aside.
+  auto carpeta_en_lugar_de = [](const fs::path& ruta) -> Reparar {
+    const fs::path aparte = ruta.string() + ".aparte";
+    if (fs::exists(ruta)) fs::rename(ruta, aparte);
+    fs::create_directories(ruta / "dentro");
+    return [ruta, aparte] {
+      fs::remove_all(ruta);
+      if (fs::exists(aparte)) fs::rename(aparte, ruta);
+    };
+  };
+  auto sin_openssl = [](const medio::MedioEntrante&) -> Reparar {
+    auto sin = std::make_shared<herramientas::OpenSSLSinAlgoritmos>();
+    EXPECT_TRUE(sin->activo());
+    return [sin]() mutable { sin.reset(); };
+  };
+  struct Caso {
+    const char* nombre;
+    bool ya_guardado;  // applied once before its row came: stored, the parked file gone
+    std::function<Reparar(const medio::MedioEntrante&)> averiar;
+    std::string prefijo;  // "{}" stands for the parked file's name
+  };
+  const std::string sin_copia = "el medio {} no está estacionado y no se pudo buscar su copia guardada: ";
+  const Caso casos[] = {
+      {"el estacionado no se deja leer", false,
+       [&](const medio::MedioEntrante& m) { return carpeta_en_lugar_de(estacionado(m.archivo)); },
+       "el medio {} no se pudo leer: "},
+      {"el contenedor no toma la copia", false,
+       [&](const medio::MedioEntrante& m) { return carpeta_en_lugar_de(copia(m)); }, "no se pudo mover "},
+      {"OpenSSL no abre el sobre", false, sin_openssl, "no se pudo preparar el descifrado del sobre de reposo"},
+      {"la copia guardada no se deja leer", true,
+       [&](const medio::MedioEntrante& m) { return carpeta_en_lugar_de(copia(m)); }, sin_copia},
+      {"la carpeta de las copias no es una carpeta", true,
+       [&](const medio::MedioEntrante&) -> Reparar {
+         const fs::path carpeta = datos() / "medios", aparte = datos() / "medios.aparte";
+         fs::rename(carpeta, aparte);
+         escribir_todo(carpeta, "no soy una carpeta");
+         return [carpeta, aparte] {
+           fs::remove(carpeta);
+           fs::rename(aparte, carpeta);
+         };
+       },
+       sin_copia + "el contenedor medios ("},
+      {"OpenSSL no busca la copia guardada", true, sin_openssl,
+       sin_copia + "no se pudo calcular la huella SHA-256 del medio {}"},
+  };
+  const std::string imagen = "\xFF\xD8\xFF\xE0 la foto " + std::string(3000, 'q');
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto bd = nueva_db(true);
+    const std::string id = "3EB0C767D26A1D2B5F" + std::to_string(10 + n++);
+    const std::string archivo = "m-" + plataforma::sha256_hex(reposo::como_bytes(id)).substr(0, 24) + "-7c6b5a49.jpg";
+    auto m = estacionar(id, archivo, imagen);
+    if (c.ya_guardado) {
+      auto antes = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+      ASSERT_TRUE(antes) << antes.error();
+      ASSERT_EQ(antes->desenlace, Desenlace::SinFila);
+      ASSERT_FALSE(fs::exists(estacionado(archivo)));
+    }
+    fila(*bd, "f1", "ag1", id);
+
+    Reparar reparar = c.averiar(m);
+    auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+    reparar();
+    ASSERT_FALSE(r);
+    std::string prefijo = c.prefijo;
+    for (std::size_t p; (p = prefijo.find("{}")) != std::string::npos;) prefijo.replace(p, 2, archivo);
+    EXPECT_TRUE(r.error().starts_with(prefijo)) << r.error();
+    EXPECT_FALSE(r.error().definitivo()) << r.error();
+    EXPECT_TRUE(fila_de(*bd, "f1")["media_path"].is_null());
+    EXPECT_EQ(fs::exists(estacionado(archivo)), !c.ya_guardado);
+
+    auto otra = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora);
+    ASSERT_TRUE(otra) << otra.error();
+    EXPECT_EQ(otra->desenlace, Desenlace::Guardado);
+    EXPECT_EQ(otra->ruta, guardado(id, ".jpg").string());
+    EXPECT_EQ(fila_de(*bd, "f1")["media_path"], otra->ruta);
+    EXPECT_FALSE(fs::exists(estacionado(archivo)));
+    auto abierto = contenedores::leer("medios", otra->ruta, kClave);
+    ASSERT_TRUE(abierto) << abierto.error();
+    EXPECT_EQ(std::string(abierto->begin(), abierto->end()), imagen);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "almacen/reposo_interno.h"
 #include "herramientas/requisitos.h"
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/openssl_sin_algoritmos.h"
 
 namespace fs = std::filesystem;
 using reposo::Bytes;
@@ -178,9 +179,46 @@ TEST(Sobre, CadaRechazoConSuTexto) {
     auto r = reposo::abrir_sobre(c.subclave, c.contexto, c.datos);
     ASSERT_FALSE(r) << c.caso;
     EXPECT_EQ(r.error(), c.error) << c.caso;
+    // What lies in the envelope fails the same way on every try; a bad subkey does not.
+    EXPECT_EQ(r.error().definitivo(), c.error == sin_sobre || c.error == no_abre) << c.caso;
   }
   EXPECT_EQ(reposo::cerrar_sobre(sub.substr(0, 62), "x", {}).error(), mide);
   EXPECT_EQ(reposo::cerrar_sobre(sub.substr(0, 63), "x", {}).error(), "la clave de reposo no tiene forma hexadecimal");
+}
+
+// OpenSSL that cannot set the cipher up (no memory, no cipher) says nothing of the
+// envelope: a failure of its own, not definitive, and the same envelope opens once
+// OpenSSL works again. What is wrong with an envelope is still told as such.
+TEST(Sobre, UnCifradorQueNoSePreparaNoEsCulpaDelSobre) {
+  const std::string sub = subclave_de_prueba();
+  const std::string contexto = "medio:m-5f0a3c9e1b7d2e48a6c0f1d3-9e8d7c6b.jpg";
+  const Bytes sobre = *reposo::cerrar_sobre(sub, contexto, reposo::como_bytes("foto"));
+  Bytes alterado = sobre;
+  alterado.back() ^= 0x01;
+  plataforma::Resultado<Bytes> abierto, cerrado, sin_sobre;
+  {
+    herramientas::OpenSSLSinAlgoritmos sin;
+    ASSERT_TRUE(sin.activo());
+    abierto = reposo::abrir_sobre(sub, contexto, sobre);
+    cerrado = reposo::cerrar_sobre(sub, "medio:x", reposo::como_bytes("foto"));
+    sin_sobre = reposo::abrir_sobre(sub, "medio:x", Bytes(35, 0));
+  }
+  ASSERT_FALSE(abierto);
+  EXPECT_EQ(abierto.error(), "no se pudo preparar el descifrado del sobre de reposo");
+  EXPECT_FALSE(abierto.error().definitivo());
+  ASSERT_FALSE(cerrado);
+  EXPECT_EQ(cerrado.error(), "no se pudo cerrar el sobre de reposo");
+  EXPECT_FALSE(cerrado.error().definitivo());
+  ASSERT_FALSE(sin_sobre);
+  EXPECT_TRUE(sin_sobre.error().definitivo());
+
+  auto otra_vez = reposo::abrir_sobre(sub, contexto, sobre);
+  ASSERT_TRUE(otra_vez) << otra_vez.error();
+  EXPECT_EQ(*otra_vez, b("foto"));
+  auto malo = reposo::abrir_sobre(sub, contexto, alterado);
+  ASSERT_FALSE(malo);
+  EXPECT_EQ(malo.error(), "el sobre de reposo no abre: clave equivocada, alterado o de otro archivo");
+  EXPECT_TRUE(malo.error().definitivo());
 }
 
 TEST(Contenedor, UsaLaSubclaveDeContenedores) {

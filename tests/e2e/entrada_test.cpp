@@ -26,10 +26,6 @@ constexpr const char* kT0 = "2026-03-01T12:00:00.000Z";
 constexpr const char* kCliente = "50688776655@s.whatsapp.net";
 const fs::path kFotos = fs::path(TL_FOTOS);
 
-void sql(e2e::Sesion& s, const std::string& texto, const Json& params = Json::array()) {
-  Json r = s.invocar("lunvare_db_execute", {{"sql", texto}, {"params", params}});
-  ASSERT_FALSE(r.contains("error")) << texto << ": " << r.dump();
-}
 Json filas(e2e::Sesion& s, const std::string& consulta) {
   return s.invocar("lunvare_db_select", {{"sql", consulta}, {"params", Json::array()}});
 }
@@ -204,7 +200,6 @@ TEST(EntradaDelPrograma, MuertoEntreAplicarYConfirmarNadaSePierdeNiSeDuplica) {
   std::string error;
   auto programa = instalacion("entrada-muerta", error);
   ASSERT_TRUE(programa) << error;
-  auto& s = programa->sesion();
   const fs::path datos = programa->datos();
 
   // The daemon kills the program when the batch's acknowledgement comes: everything

@@ -32,7 +32,7 @@ Json mensaje(const std::string& id, bool de_mi = false) {
 }
 
 canal::RegistroDiario reg(std::uint64_t seq, Json record, std::string tipo = "notify") {
-  return {seq, std::move(tipo), std::move(record)};
+  return {seq, std::move(tipo), std::move(record), {}};
 }
 
 struct Diario : ::testing::Test {

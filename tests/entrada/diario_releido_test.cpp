@@ -15,6 +15,7 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "almacen/bitacora.h"
@@ -64,7 +65,7 @@ Json edicion(const std::string& id, const std::string& nuevo) {
 }
 
 canal::RegistroDiario reg(std::uint64_t seq, Json record, std::string tipo = "notify") {
-  return {seq, std::move(tipo), std::move(record)};
+  return {seq, std::move(tipo), std::move(record), {}};
 }
 
 // One installation: its data folder under a HOME of its own, the database on a file
@@ -78,7 +79,9 @@ class Instalacion {
     abrir();
     static const auto lista = base_migrada::leer_migraciones();
     EXPECT_TRUE(lista) << lista.error();
-    if (lista) EXPECT_TRUE(base_migrada::subir(*bd, *lista, 0, static_cast<int>(lista->size())));
+    if (lista) {
+      EXPECT_TRUE(base_migrada::subir(*bd, *lista, 0, static_cast<int>(lista->size())));
+    }
     for (const char* a : {"A", "Z"}) base_prueba::crear_agente(*bd, a);
     // Z owned the channel up to seq 2 and was deleted since: its records are orphans.
     ok("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', 'Z', ?1, ?1)");
@@ -101,6 +104,7 @@ class Instalacion {
               SQLITE_OK);
     EXPECT_TRUE(tl_db::ejecutar(c, "PRAGMA foreign_keys = ON"));
     bd = std::make_shared<tl_db::Db>((datos() / "lunvare.db").string(), c);
+    conexion = c;
     bandeja = std::make_unique<medio::BandejaMedios>(
         canal_dir().string(), *reposo::derivar_subclave(kMaestra, reposo::kPropositoSesionCanal), kMaestra);
   }
@@ -116,11 +120,18 @@ class Instalacion {
     return r ? *r : Json::array();
   }
 
+  // The daemon's name for the parked file of a message's medium.
+  static std::string nombre_estacionado(const std::string& id) {
+    return "m-" + plataforma::sha256_hex(reposo::como_bytes(id)).substr(0, 24) + "-5a6b7c8d.jpg";
+  }
+  fs::path estacionado(const std::string& id) const { return canal_dir() / "medios" / nombre_estacionado(id); }
+  // Where the media store keeps its copy of a message's image.
+  fs::path copia(const std::string& id) const { return datos() / "medios" / medio::nombre_guardado(id, "image/jpeg"); }
+
   // Parks `plano` as the daemon does (node:crypto, the daemon's name for the file) and
   // gives the "medio" record that announces it.
   Json estacionar(const std::string& id, const std::string& plano, const std::string& archivo = "") {
-    const std::string nombre =
-        !archivo.empty() ? archivo : "m-" + plataforma::sha256_hex(reposo::como_bytes(id)).substr(0, 24) + "-5a6b7c8d.jpg";
+    const std::string nombre = !archivo.empty() ? archivo : nombre_estacionado(id);
     const fs::path origen = home_.ruta() / "plano.tmp";
     herramientas::escribir_todo(origen, plano);
     const std::string orden = herramientas::node() + " '" TL_ESTACIONAR "' '" + canal_dir().string() + "' '" + nombre +
@@ -137,7 +148,10 @@ class Instalacion {
   }
 
   plataforma::Resultado<aterrizaje::ResumenDiario> pasada(const std::string& ahora = kAhora, bool con_bandeja = true) {
-    return aterrizaje::aplicar_eventos(*bd, diario, "A", ahora, avisador, con_bandeja ? bandeja.get() : nullptr);
+    if (sin_leer_medios_del_inbox) sqlite3_set_authorizer(conexion, negar_medios_del_inbox, nullptr);
+    auto r = aterrizaje::aplicar_eventos(*bd, diario, "A", ahora, avisador, con_bandeja ? bandeja.get() : nullptr);
+    sqlite3_set_authorizer(conexion, nullptr, nullptr);
+    return r;
   }
   void aterrizar() {
     auto r = aterrizaje::aterrizar_lote(*bd, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
@@ -201,8 +215,21 @@ class Instalacion {
     return e;
   }
 
+  // The engine refuses, while a pass runs, every statement of the pass itself that reads
+  // the inbox's media (the media store's row lookup first), as it would refuse one
+  // under a lock or out of memory; the landing after the pass reads them as usual.
+  static int negar_medios_del_inbox(void*, int accion, const char* tabla, const char* columna, const char*,
+                                    const char* disparador_o_vista) {
+    const bool medio = accion == SQLITE_READ && disparador_o_vista == nullptr && tabla != nullptr &&
+                       columna != nullptr && std::string_view(tabla) == "lunvare_inbox" &&
+                       std::string_view(columna) == "media_path";
+    return medio ? SQLITE_DENY : SQLITE_OK;
+  }
+
   herramientas::CarpetaTemporal home_{"tl-releido"};
   std::shared_ptr<tl_db::Db> bd;
+  sqlite3* conexion = nullptr;  // bd's own handle
+  bool sin_leer_medios_del_inbox = false;
   std::unique_ptr<medio::BandejaMedios> bandeja;
   std::atomic<std::uint64_t> avisos{0};
   std::shared_ptr<EmisorGrabador> emisor = std::make_shared<EmisorGrabador>();
@@ -255,7 +282,9 @@ TEST(DiarioReleido, CadaClaseDosYTresVecesEnCadaOrdenQuedaComoUnaVez) {
       EXPECT_EQ(m["content"], "hola, corregido");
       EXPECT_EQ(m["metadata"]["delivery_status"], "delivered");
     }
-    if (m["provider_message_id"] == kM2) EXPECT_TRUE(m["media_path"].is_string()) << m;
+    if (m["provider_message_id"] == kM2) {
+      EXPECT_TRUE(m["media_path"].is_string()) << m;
+    }
   }
   for (const auto& o : una_vez["outbox"])
     EXPECT_EQ(o["estado"], o["provider_message_id"] == kEco ? "sent" : "ambiguous") << o;
@@ -339,12 +368,12 @@ TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
   };
   auto medio_con = [](std::function<void(Json&, Instalacion&)> cambio) {
     return [cambio](Instalacion& i) {
-      Json m = i.estacionar(kM2, "foto " + std::string(3000, 'x'), "m-3eb0-foto.jpg");
+      Json m = i.estacionar(kM2, "foto " + std::string(3000, 'x'));
       cambio(m, i);
       return reg(5, std::move(m), "medio");
     };
   };
-  const std::string archivo = "m-3eb0-foto.jpg";
+  const std::string archivo = Instalacion::nombre_estacionado(kM2);
   const Caso casos[] = {
       {"medio sin `medio`", [](Instalacion&) { return reg(5, {{"key", {{"id", kM2}}}}, "medio"); },
        "medio 5: el registro de medio vino sin `medio`"},
@@ -365,7 +394,7 @@ TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
        medio_con([](Json& m, Instalacion&) { m["medio"]["bytes"] = medio::kTechoBytes + 1; }),
        "medio 5: el medio " + archivo + " declara 5242881 bytes, más que el techo"},
       {"nunca estacionado",
-       medio_con([&](Json& m, Instalacion& i) { fs::remove(i.canal_dir() / "medios" / archivo); }),
+       medio_con([&](Json&, Instalacion& i) { fs::remove(i.canal_dir() / "medios" / archivo); }),
        "medio 5: el medio " + archivo + " no está estacionado: No such file or directory"},
       {"no cierra su huella",
        medio_con([](Json& m, Instalacion&) { m["medio"]["sha256"] = std::string(64, 'c'); }),
@@ -437,59 +466,140 @@ TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
 
 TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeAplica) {
   TL_REQUIERE(herramientas::hay_node(), "sin Node");
-  // Each case: a journal, a fault of the database or the program (not of the record),
-  // the failure the pass stops with, and the record it holds at.
+  // Each case: a journal, a fault of the database, the files or the program (not of the
+  // record), the failure the pass stops with, the record it holds at, and what shows
+  // that record applied once the fault is gone. The faults work as root too (mode bits
+  // stop no root): a folder where a file is expected, a trigger, the engine refusing.
+  using Reparar = std::function<void()>;
   struct Caso {
     const char* nombre;
     std::function<std::vector<canal::RegistroDiario>(Instalacion&)> diario;
-    std::string falla_sql;  // a trigger that fails the record's write
-    std::string prefijo;    // the pass's failure begins so
-    std::uint64_t seq;      // the record held
+    std::function<Reparar(Instalacion&)> averiar;  // puts the fault in place, gives back its removal
+    std::string prefijo;   // the pass's failure begins so
+    std::uint64_t seq;     // the record held
+    std::string aplicado;  // counts 1 once that record has applied
     bool sin_bandeja = false;
   };
   const std::string aborta = " BEGIN SELECT RAISE(ABORT, 'database is locked'); END";
+  auto disparador = [&](std::string cuando) {
+    return [sql = "CREATE TRIGGER falla " + std::move(cuando) + aborta](Instalacion& i) -> Reparar {
+      i.ok(sql, Json::array());
+      return [&i] { i.ok("DROP TRIGGER falla", Json::array()); };
+    };
+  };
+  // A folder (not empty) in the place of a file: read, replaced or looked at, it fails
+  // with a system error. The file, when there was one, is kept aside and put back.
+  auto carpeta_en_lugar_de = [](std::function<fs::path(Instalacion&)> donde) {
+    return [donde](Instalacion& i) -> Reparar {
+      const fs::path ruta = donde(i);
+      const fs::path aparte = ruta.string() + ".aparte";
+      if (fs::exists(ruta)) fs::rename(ruta, aparte);
+      fs::create_directories(ruta / "dentro");
+      return [ruta, aparte] {
+        fs::remove_all(ruta);
+        if (fs::exists(aparte)) fs::rename(aparte, ruta);
+      };
+    };
+  };
+  auto cuenta = [](const std::string& sql) { return "SELECT count(*) AS n FROM " + sql; };
+  auto imagen_y_medio = [](Instalacion& i) {
+    return std::vector{reg(3, imagen(kM2)), reg(4, i.estacionar(kM2, "foto " + std::string(2000, 'f')), "medio"),
+                       reg(5, texto(kM3))};
+  };
+  const std::string imagen_con_su_medio =
+      cuenta("lunvare_mensajes WHERE provider_message_id = '" + kM2 + "' AND media_path IS NOT NULL");
+  const std::string archivo = Instalacion::nombre_estacionado(kM2);
   const Caso casos[] = {
       {"un mensaje que no entra en el inbox",
        [](Instalacion&) { return std::vector{reg(3, texto(kM1)), reg(4, texto(kM2)), reg(5, texto(kM3))}; },
-       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox WHEN NEW.provider_event_id = '" + kM2 + "'" + aborta,
-       "evento 4: lunvare_inbox: ", 4},
+       disparador("BEFORE INSERT ON lunvare_inbox WHEN NEW.provider_event_id = '" + kM2 + "'"),
+       "evento 4: lunvare_inbox: ", 4, cuenta("lunvare_mensajes WHERE provider_message_id = '" + kM2 + "'")},
       {"un historial que no entra en el inbox",
        [](Instalacion&) { return std::vector{reg(3, texto(kM1)), reg(4, texto(kM2), "append"), reg(5, texto(kM3))}; },
-       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox WHEN NEW.provider_event_id = '" + kM2 + "'" + aborta,
-       "evento 4: lunvare_inbox: ", 4},
+       disparador("BEFORE INSERT ON lunvare_inbox WHEN NEW.provider_event_id = '" + kM2 + "'"),
+       "evento 4: lunvare_inbox: ", 4,
+       cuenta("lunvare_inbox WHERE provider_event_id = '" + kM2 + "' AND estado = 'discarded'")},
       {"un recibo que no se escribe",
        [](Instalacion&) {
          return std::vector{reg(3, texto(kM1)), reg(4, recibo(kM1, "read"), "update"), reg(5, texto(kM3))};
        },
-       "CREATE TRIGGER falla BEFORE UPDATE ON lunvare_mensajes WHEN NEW.metadata LIKE '%delivery_status%'" + aborta, "actualizacion 4: ", 4},
+       disparador("BEFORE UPDATE ON lunvare_mensajes WHEN NEW.metadata LIKE '%delivery_status%'"),
+       "actualizacion 4: ", 4,
+       cuenta("lunvare_mensajes WHERE provider_message_id = '" + kM1 + "' AND metadata LIKE '%delivery_status%'")},
+      {"una edición que no se escribe",
+       [](Instalacion&) {
+         return std::vector{reg(3, texto(kM1)), reg(4, edicion(kM1, "hola, corregido"), "update"), reg(5, texto(kM3))};
+       },
+       disparador("BEFORE UPDATE ON lunvare_mensajes WHEN NEW.edited_at IS NOT NULL"), "actualizacion 4: ", 4,
+       cuenta("lunvare_mensajes WHERE provider_message_id = '" + kM1 + "' AND content = 'hola, corregido'")},
+      {"un fallo tardío que no marca su envío",
+       [](Instalacion&) {
+         return std::vector{reg(3, texto(kM1)),
+                            reg(4,
+                                {{"key", {{"fromMe", true}, {"id", kTarde}, {"remoteJid", kCliente}}},
+                                 {"motivo", "Connection Closed"},
+                                 {"update", {{"status", 0}}}},
+                                "update"),
+                            reg(5, texto(kM3))};
+       },
+       disparador("BEFORE UPDATE ON lunvare_outbox WHEN NEW.estado = 'ambiguous'"), "actualizacion 4: fallo tardío ",
+       4, cuenta("lunvare_outbox WHERE provider_message_id = '" + kTarde + "' AND estado = 'ambiguous'")},
       {"un eco que no confirma su envío",
        [](Instalacion&) { return std::vector{reg(3, texto(kM1)), reg(4, texto(kEco, true)), reg(5, texto(kM3))}; },
-       "CREATE TRIGGER falla BEFORE UPDATE ON lunvare_outbox" + aborta, "eco 4: ", 4},
-      {"un medio que su fila no toma",
-       [](Instalacion& i) {
-         return std::vector{reg(3, imagen(kM2)), reg(4, i.estacionar(kM2, "foto"), "medio"), reg(5, texto(kM3))};
+       disparador("BEFORE UPDATE ON lunvare_outbox"), "eco 4: ", 4,
+       cuenta("lunvare_outbox WHERE provider_message_id = '" + kEco + "' AND estado = 'sent'")},
+      {"un medio que su fila no toma", imagen_y_medio,
+       disparador("BEFORE UPDATE OF media_path ON lunvare_inbox WHEN NEW.media_path IS NOT NULL"),
+       "medio 4: medio " + kM2 + ": ", 4, imagen_con_su_medio},
+      {"un medio cuya fila no se puede buscar", imagen_y_medio,
+       [](Instalacion& i) -> Reparar {
+         i.sin_leer_medios_del_inbox = true;
+         return [&i] { i.sin_leer_medios_del_inbox = false; };
        },
-       "CREATE TRIGGER falla BEFORE UPDATE OF media_path ON lunvare_inbox WHEN NEW.media_path IS NOT NULL" + aborta, "medio 4: ", 4},
-      {"un medio sin bandeja",
+       "medio 4: medio " + kM2 + " (fila): ", 4, imagen_con_su_medio},
+      {"un medio estacionado que no se deja leer", imagen_y_medio,
+       carpeta_en_lugar_de([](Instalacion& i) { return i.estacionado(kM2); }),
+       "medio 4: el medio " + archivo + " no se pudo leer: ", 4, imagen_con_su_medio},
+      {"un medio que el contenedor no toma", imagen_y_medio,
+       carpeta_en_lugar_de([](Instalacion& i) { return i.copia(kM2); }), "medio 4: no se pudo mover ", 4,
+       imagen_con_su_medio},
+      // A medium stored before its message's row came (no row named it) whose record is
+      // read again, its parked file gone: the stored copy stands in for it, and a copy
+      // that cannot be looked at now is no proof that the medium was never parked.
+      {"un medio cuya copia guardada no se deja leer",
        [](Instalacion& i) {
-         return std::vector{reg(3, imagen(kM2)), reg(4, i.estacionar(kM2, "foto"), "medio"), reg(5, texto(kM3))};
+         return std::vector{reg(3, i.estacionar(kM2, "foto " + std::string(2000, 'g')), "medio"), reg(4, imagen(kM2)),
+                            reg(5, texto(kM3))};
        },
-       "", "medio 4: este drenaje no tiene bandeja de medios", 4, true},
+       [&](Instalacion& i) -> Reparar {
+         i.diario.falla_confirmar = "el canal rechazó `confirmar`: simulado";
+         auto primera = i.pasada();
+         EXPECT_FALSE(primera);
+         i.diario.falla_confirmar.reset();
+         EXPECT_FALSE(fs::exists(i.estacionado(kM2)));
+         EXPECT_TRUE(fs::is_regular_file(i.copia(kM2)));
+         return carpeta_en_lugar_de([](Instalacion& j) { return j.copia(kM2); })(i);
+       },
+       "medio 3: el medio " + archivo + " no está estacionado y no se pudo buscar su copia guardada: ", 3,
+       imagen_con_su_medio},
+      {"un medio sin bandeja", imagen_y_medio, nullptr, "medio 4: este drenaje no tiene bandeja de medios", 4,
+       imagen_con_su_medio, true},
       {"un huérfano que no entra en cuarentena",
        [](Instalacion&) { return std::vector{reg(1, texto(kDeZ)), reg(3, texto(kM1))}; },
-       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox_huerfano" + aborta, "huérfano 1: cuarentena de Z en 1: ",
-       1},
+       disparador("BEFORE INSERT ON lunvare_inbox_huerfano"), "huérfano 1: cuarentena de Z en 1: ", 1,
+       cuenta("lunvare_inbox_huerfano WHERE seq = 1 AND agente_id = 'Z'")},
       {"un registro que no se puede apartar",
        [](Instalacion&) {
          return std::vector{reg(3, texto(kM1)), reg(4, {{"key", {{"id", kM2}}}}, "medio"), reg(5, texto(kM3))};
        },
-       "CREATE TRIGGER falla BEFORE INSERT ON lunvare_inbox_huerfano" + aborta, "medio 4: apartar 4 de A: ", 4},
+       disparador("BEFORE INSERT ON lunvare_inbox_huerfano"), "medio 4: apartar 4 de A: ", 4,
+       cuenta("lunvare_inbox_huerfano WHERE seq = 4")},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     Instalacion i;
     i.diario.registros = caso.diario(i);
-    if (!caso.falla_sql.empty()) i.ok(caso.falla_sql, Json::array());
+    Reparar reparar = caso.averiar ? caso.averiar(i) : Reparar([] {});
     // The pump's cycles: the pass fails at the record, every time, and holds there.
     std::string falla;
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
@@ -502,9 +612,11 @@ TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeApli
     EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano WHERE motivo <> '" +
                       std::string(canal::kMotivoHuerfano) + "'")[0]["n"],
               0);
+    EXPECT_EQ(i.filas(caso.aplicado)[0]["n"], 0);
     // The fault passes: the record applies, and the journal goes on to its end.
-    if (!caso.falla_sql.empty()) i.ok("DROP TRIGGER falla", Json::array());
+    reparar();
     i.hasta_el_final(kOtraHora);
+    EXPECT_EQ(i.filas(caso.aplicado)[0]["n"], 1);
     EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano WHERE motivo <> '" +
                       std::string(canal::kMotivoHuerfano) + "'")[0]["n"],
               caso.nombre == std::string("un registro que no se puede apartar") ? 1 : 0);
