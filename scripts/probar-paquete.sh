@@ -18,6 +18,9 @@ cd "$(dirname "$0")/.."
 version=$(sed -nE 's/^project\(tovik_lunvare VERSION ([0-9]+\.[0-9]+\.[0-9]+).*/\1/p' CMakeLists.txt)
 deb=$(realpath "${1:-build/tovik-lunvare_${version}_amd64.deb}")
 raiz=${2:-$(mktemp -d /var/tmp/tl-paquete-XXXXXX)}
+# The root of the system: mktemp makes it 0700, and then no user of the chroot (the
+# desktop user, apt's _apt) could reach any file in it.
+chmod 755 "$raiz"
 espejo=${TL_ESPEJO_DEBIAN:-http://deb.debian.org/debian}
 
 [[ $(id -u) -eq 0 ]] || { echo "hace falta root (debootstrap y chroot)" >&2; exit 1; }

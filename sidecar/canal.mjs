@@ -12,8 +12,9 @@
 //   - every send journals a from-me echo carrying exactly the send id; a send
 //     answered "en_vuelo" that then fails, or does not settle within the send time
 //     limit, journals a late failure (an update of status error for the send id);
-//   - with TL_CANAL_SIN_RED=1 in its environment (the tests set it) it never opens
-//     a connection: `vincular` then fails the way an offline machine does.
+//   - a connection the library cannot open (an offline machine) ends in its own
+//     close: the daemon then answers "no_conecta" and tries again after 2 s, the wait
+//     doubling up to a minute.
 // Its own log, <folder>/canal.log, holds states and codes only: no message, number
 // or secret.
 import crypto from 'node:crypto';
@@ -40,8 +41,6 @@ export function nuevoIdEnvio() {
   crypto.randomBytes(16).copy(datos, 8);
   return '3EB0' + crypto.createHash('sha256').update(datos).digest().subarray(0, 18).toString('hex').toUpperCase();
 }
-
-const SIN_RED = process.env.TL_CANAL_SIN_RED === '1';
 
 const VIDA_QR_MS = 40_000;
 const ESPERA_ENVIO_MS = 500;
@@ -155,7 +154,6 @@ function principal() {
     conectando = true;
     try {
       const auth = await estadoSellado(path.join(carpeta, 'sesion'), clave);
-      if (SIN_RED) throw new Error('sin red: TL_CANAL_SIN_RED');
       const { default: makeWASocket, Browsers, DisconnectReason } = await cargarBiblioteca();
       const s = makeWASocket({
         auth: auth.state,

@@ -1,8 +1,10 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import { Diario, abrirSobre, crearAparcador } from '../canal-protocolo.mjs';
 import { estadoSellado, nuevoIdEnvio } from '../canal.mjs';
@@ -14,9 +16,47 @@ import { SIDECAR, carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 // the machine gives it.
 const CPU_AL_HANDSHAKE = path.join(SIDECAR, 'pruebas', 'cpu-al-handshake.mjs');
 
-test('real daemon: starts without a network, handshake after little work, answers qr', { timeout: 60000 }, async () => {
-  // Kept offline by its switch, whatever network this machine has.
-  const d = await lanzar('canal.mjs', { espera: 20000, importar: CPU_AL_HANDSHAKE, env: { TL_CANAL_SIN_RED: '1' } });
+// Runs a command in a network namespace of its own with the loopback interface only
+// (the wrapper ctest uses too); where it cannot make one, TL_SIN_RED_MOTIVO in the
+// command's environment says why.
+const SIN_RED = path.join(SIDECAR, '..', 'tests', 'herramientas', 'sin_red.sh');
+const enCi = !['', '0', 'false'].includes(process.env.CI ?? '');
+
+// The interfaces of this process's network namespace.
+const interfaces = () => fs.readFileSync('/proc/net/dev', 'utf8').split('\n').slice(2)
+  .map((l) => l.split(':')[0].trim()).filter(Boolean);
+
+// The daemon's log: its library's closes ("cerrado: <code>", one for each failed
+// attempt) and every line besides those and its start's.
+function registro(canal) {
+  const lineas = fs.readFileSync(path.join(canal, 'canal.log'), 'utf8').split('\n').filter(Boolean);
+  return {
+    cierres: lineas.filter((l) => /^\S+ cerrado: \d+$/.test(l)).length,
+    otras: lineas.filter((l) => !/^\S+ (cerrado: \d+|arranque gen \d+)$/.test(l)),
+  };
+}
+
+const SIN_RED_REAL = 'real daemon offline in a network of its own: handshake after little work, its library fails to connect, it says no_conecta and stays up';
+test(SIN_RED_REAL, { timeout: 120000 }, async (t) => {
+  if (interfaces().join() !== 'lo') {
+    // Not offline for sure here: this test once more, alone, in a network of its own.
+    assert.equal(process.env.TL_PRUEBA_SIN_RED, undefined, `still a network inside the wrapper: ${interfaces()}`);
+    const motivo = spawnSync(SIN_RED, ['sh', '-c', 'printf %s "${TL_SIN_RED_MOTIVO-}"'], { encoding: 'utf8' }).stdout;
+    if (motivo) {
+      if (enCi) assert.fail(`falta en CI: ${motivo}`);
+      t.skip(motivo);
+      return;
+    }
+    const env = { ...process.env, TL_PRUEBA_SIN_RED: '1' };
+    delete env.NODE_TEST_CONTEXT; // its own run, reporting in TAP, not as a file of this one
+    const r = spawnSync(SIN_RED, [process.execPath, '--test', `--test-name-pattern=^${SIN_RED_REAL}$`, fileURLToPath(import.meta.url)],
+      { env, encoding: 'utf8', timeout: 110000 });
+    const salida = `${r.stdout}${r.stderr}`;
+    assert.equal(r.status, 0, salida);
+    assert.match(salida, /^# pass 1$/m, salida);
+    return;
+  }
+  const d = await lanzar('canal.mjs', { espera: 20000, importar: CPU_AL_HANDSHAKE });
   try {
     assert.ok(d.puerto, `no handshake: ${d.stderr}`);
     // Node's own start is about 0.3 s of it and the library (about 1 s more) loads
@@ -33,14 +73,15 @@ test('real daemon: starts without a network, handshake after little work, answer
       assert.ok(r.pruebaValida, op);
       assert.equal(r.respuesta.nonce, d.nonce);
       assert.equal(r.respuesta.pid, d.hijo.pid);
-      if (op === 'qr') assert.ok(['no_conecta', 'ninguno'].includes(r.respuesta.estado), r.respuesta.estado);
+      if (op === 'qr') assert.equal(r.respuesta.estado, 'ninguno', 'nothing connects before it is asked to');
       if (op === 'id_envio') assert.match(r.respuesta.id, /^\S+$/);
       if (op === 'eventos') assert.deepEqual(r.respuesta.eventos, []);
     }
     const envio = await pedirReal('enviar', { id: 'ABC', jid: '1@s.whatsapp.net', texto: 'x' });
     assert.equal(envio.respuesta.resultado, 'rechazado', 'not linked: a send it knows it did not make');
     assert.ok(!fs.existsSync(path.join(d.canal, 'sesion', 'creds.json')));
-    // Asked to pair with no network, it answers at once and then reports it cannot connect.
+    // Asked to pair with no network, it answers at once; its library then tries, fails,
+    // and it reports that it cannot connect.
     assert.equal((await pedirReal('vincular')).respuesta.estado, 'ninguno');
     let estado;
     for (const hasta = Date.now() + 15000; estado !== 'no_conecta' && Date.now() < hasta;) {
@@ -48,6 +89,15 @@ test('real daemon: starts without a network, handshake after little work, answer
       estado = (await pedirReal('qr')).respuesta?.estado;
     }
     assert.equal(estado, 'no_conecta');
+    // The library's own close, not a failure before it; then its retry 2 s later
+    // fails the same way, and the daemon is still there to say so.
+    assert.ok(registro(d.canal).cierres >= 1, fs.readFileSync(path.join(d.canal, 'canal.log'), 'utf8'));
+    for (const hasta = Date.now() + 15000; registro(d.canal).cierres < 2 && Date.now() < hasta;) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(registro(d.canal).cierres, 2, fs.readFileSync(path.join(d.canal, 'canal.log'), 'utf8'));
+    assert.deepEqual(registro(d.canal).otras, []);
+    assert.equal((await pedirReal('qr')).respuesta.estado, 'no_conecta');
     assert.equal(d.hijo.exitCode, null);
   } finally {
     await d.parar();

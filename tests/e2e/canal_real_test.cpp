@@ -1,9 +1,12 @@
 // The WhatsApp channel of the program as the build leaves it, in the real window: the
 // program in its build folder, its channel script the real daemon found through the
-// build's link beside it (no copy, no simulator), kept off the network by the tests'
-// switch. The link command starts the daemon; it publishes the launch's nonce, stays
-// up, and the pairing commands get its own answers: offline it says it cannot connect,
-// and the pairing dialog tells the person so.
+// build's link beside it (no copy, no simulator). ctest runs this suite in a network
+// namespace of its own with the loopback interface only (tests/herramientas/sin_red.sh),
+// so the daemon meets what it meets on a machine without a network: its library loads,
+// tries to connect and fails. The link command starts the daemon; it publishes the
+// launch's nonce, stays up through its library's failed attempts, and the pairing
+// commands get its own answers: it says it cannot connect, and the pairing dialog tells
+// the person so.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -53,6 +57,43 @@ bool vive(pid_t pid) {
   return fin != std::string::npos && fin + 2 < stat.size() && stat[fin + 2] != 'Z';
 }
 
+// The interfaces of this process's network namespace (/proc/net/dev).
+std::vector<std::string> interfaces_de_red() {
+  std::vector<std::string> r;
+  std::istringstream s(leer("/proc/net/dev"));
+  std::string linea;
+  for (int i = 0; i < 2 && std::getline(s, linea); ++i) {
+  }
+  while (std::getline(s, linea)) {
+    const auto dos_puntos = linea.find(':');
+    if (dos_puntos == std::string::npos) continue;
+    const auto inicio = linea.find_first_not_of(' ');
+    r.push_back(linea.substr(inicio, dos_puntos - inicio));
+  }
+  return r;
+}
+
+// The daemon's log read: its library's closes ("cerrado: <code>", one for each failed
+// attempt) and every line besides those and its start's (a failure before the library
+// was reached, a load that failed, a rejection nobody handled).
+struct Registro {
+  int cierres = 0;
+  std::vector<std::string> otras;
+};
+Registro registro_del_daemon(const fs::path& canal) {
+  static const std::regex cierre(R"(^\S+ cerrado: \d+$)"), arranque(R"(^\S+ arranque gen \d+$)");
+  Registro r;
+  std::istringstream s(leer(canal / "canal.log"));
+  for (std::string linea; std::getline(s, linea);) {
+    if (std::regex_match(linea, cierre)) {
+      ++r.cierres;
+    } else if (!std::regex_match(linea, arranque)) {
+      r.otras.push_back(linea);
+    }
+  }
+  return r;
+}
+
 // "pid gen nonce" of the program's canal.pid.
 struct ArchivoPid {
   pid_t pid = 0;
@@ -67,6 +108,13 @@ std::optional<ArchivoPid> leer_pid(const fs::path& canal) {
 
 TEST(CanalReal, ElProgramaDeLaCompilacionArrancaElDaemonRealYRecibeSusRespuestas) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  // Offline for sure: nothing but the loopback interface to send through.
+  const char* sin_red = std::getenv("TL_SIN_RED_MOTIVO");
+  const auto interfaces = interfaces_de_red();
+  TL_REQUIERE(sin_red == nullptr && interfaces == std::vector<std::string>{"lo"},
+              (sin_red ? std::string(sin_red)
+                       : "not in a network of its own (ctest runs it through tests/herramientas/sin_red.sh), interfaces " +
+                             ::testing::PrintToString(interfaces)));
   // The program's own lookup, ../../sidecar/canal.mjs from its folder, meets the
   // build's link to the source folder.
   const fs::path carpeta_programa = fs::path(TL_PROGRAMA).parent_path();
@@ -75,7 +123,6 @@ TEST(CanalReal, ElProgramaDeLaCompilacionArrancaElDaemonRealYRecibeSusRespuestas
   const fs::path fuentes = std::getenv("TL_SIDECAR") ? std::getenv("TL_SIDECAR") : "";
   TL_REQUIERE(fs::exists(fuentes / "node_modules" / "baileys"), "sidecar packages not installed");
   ASSERT_EQ(fs::canonical(enlace / "canal.mjs"), fs::canonical(fuentes / "canal.mjs"));
-  ASSERT_STREQ(std::getenv("TL_CANAL_SIN_RED"), "1") << "the tests' switch keeps the daemon offline";
 
   std::string error;
   auto programa = e2e::abrir_instalacion_nueva(error);
@@ -106,15 +153,15 @@ TEST(CanalReal, ElProgramaDeLaCompilacionArrancaElDaemonRealYRecibeSusRespuestas
   const auto entorno = entorno_de(daemon);
   const std::string nonce = entorno.count("TL_CANAL_NONCE") ? entorno.at("TL_CANAL_NONCE") : "";
   EXPECT_EQ(nonce.rfind("g1-p" + entorno.at("TL_CANAL_PADRE") + "-t", 0), 0u) << nonce;
-  EXPECT_EQ(entorno.at("TL_CANAL_SIN_RED"), "1");
   EXPECT_EQ(pid_archivo->nonce, nonce);
   const Json hs = Json::parse(leer(canal / "canal.hs.json"), nullptr, false);
   ASSERT_TRUE(hs.is_object()) << leer(canal / "canal.hs.json");
   EXPECT_EQ(hs.value("nonce", ""), nonce);
   EXPECT_GT(hs.value("puerto", 0), 0);
 
-  // Its own answers: asked to pair with no network, it reports that it cannot connect
-  // (while it loads its library a request may go unanswered: the page asks again).
+  // Its own answers: asked to pair with no network, its library tries and fails, and it
+  // reports that it cannot connect (while it loads its library a request may go
+  // unanswered: the page asks again).
   Json qr = Json::object();
   for (const auto fin = std::chrono::steady_clock::now() + 30s;
        qr.value("estado", "") != "no_conecta" && std::chrono::steady_clock::now() < fin;) {
@@ -126,6 +173,10 @@ TEST(CanalReal, ElProgramaDeLaCompilacionArrancaElDaemonRealYRecibeSusRespuestas
   EXPECT_EQ(qr, Json::parse(R"({"estado":"no_conecta"})"));
   EXPECT_EQ(s.invocar("lunvare_transporte_estado", Json::object()), Json::parse(R"({"vinculado":false})"));
   EXPECT_FALSE(fs::exists(canal / "sesion" / "creds.json"));
+  // That answer came from the library's own failed connection, not from a failure
+  // before it ("no conecta: <error>").
+  EXPECT_GE(registro_del_daemon(canal).cierres, 1) << leer(canal / "canal.log");
+  EXPECT_EQ(registro_del_daemon(canal).otras, std::vector<std::string>{}) << leer(canal / "canal.log");
 
   // What the person meets: the pairing dialog of an agent's frame says so in words.
   ASSERT_TRUE(e2e::crear_agente(s, {.id = "2f9d7c41-8a3b-4e6f-b5d2-7c1e0a9f3b64", .nombre = "Mostrador",
@@ -145,8 +196,16 @@ TEST(CanalReal, ElProgramaDeLaCompilacionArrancaElDaemonRealYRecibeSusRespuestas
   EXPECT_TRUE(s.esperar("[data-testid='whatsapp-reintentar']"));
   CAPTURAR(s, "canal-real-sin-red");
 
-  // Still the same daemon: it stayed up through every request, and was never replaced.
-  std::this_thread::sleep_for(2s);
+  // Still the same daemon: it stayed up through every request and through its own
+  // retries (2 s, then 4 s after the first failure; the dialog's press tried once
+  // more), and was never replaced.
+  for (const auto fin = std::chrono::steady_clock::now() + 40s;
+       registro_del_daemon(canal).cierres < 4 && std::chrono::steady_clock::now() < fin;) {
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_GE(registro_del_daemon(canal).cierres, 4) << leer(canal / "canal.log");
+  EXPECT_EQ(registro_del_daemon(canal).otras, std::vector<std::string>{}) << leer(canal / "canal.log");
+  EXPECT_EQ(s.invocar("lunvare_canal_qr", Json::object()), Json::parse(R"({"estado":"no_conecta"})"));
   EXPECT_TRUE(vive(daemon));
   const auto despues = leer_pid(canal);
   ASSERT_TRUE(despues);
