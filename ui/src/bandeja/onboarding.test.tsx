@@ -108,7 +108,7 @@ describe('pasos_onboarding y guia_visible', () => {
     [0, 'es', 'Andá a «Configurar agente» y creá uno. Sin agente no hay quien redacte las respuestas.'],
     [1, 'es', 'Ya hay un agente activo. Su prompt y sus documentos se editan en «Configurar agente».'],
     [3, 'es', 'Ya hay 3 agentes activos. Su prompt y sus documentos se editan en «Configurar agente».'],
-    [3, 'en', 'There are 3 active agents. Their instructions and documents are edited in «Set up agent».'],
+    [3, 'en', 'There are 3 active agents. Their instructions and documents are edited in “Set up agent”.'],
   ] as const)('con %i agentes, en %s', (agentes, idioma, detalle) => {
     const { clave, valores } = pasos_onboarding({ agentes, conversaciones: 0 }, 'vinculado')[0].detalle;
     expect(crear_traducciones(idioma).t(clave, valores)).toBe(detalle);
