@@ -285,6 +285,7 @@ export const en: Catalogo = {
         whatsapp: {
           titulo: 'Link the WhatsApp you will answer from',
           vinculado: 'A WhatsApp session is linked on this computer.',
+          sinAgente: 'A WhatsApp session is linked, but no active agent answers it: what people write does not come in here. Choose the agent in “Set up agent”, in the WhatsApp section.',
           desvinculado: 'It is linked from “Set up agent”, in the WhatsApp section.',
           desconocido: 'The state of the WhatsApp session could not be read, so it is not known whether one is linked. It is not a fault of your installation.',
         },
@@ -917,6 +918,7 @@ export const en: Catalogo = {
         nombreDe: 'Name of {{nombre}}',
         pausado: 'paused',
         pausar: 'Pause',
+        recibeWhatsapp: 'This agent receives the WhatsApp messages: while it is paused, what people write does not come into the inbox.',
         reanudar: 'Resume',
         duplicar: 'Duplicate',
         eliminar: 'Delete',
@@ -1034,6 +1036,8 @@ export const en: Catalogo = {
         },
         desvincular: 'Unlink',
         conectarExplicacion: 'Once the channel is linked to an agent, connect the business number to this computer by scanning a code with the phone.',
+        conectadoExplicacion: 'The business number is already connected to this computer. Scan the code again only if you changed phones or WhatsApp closed the session.',
+        reconectar: 'Connect again',
       },
       documentos: {
         titulo: 'Documents',

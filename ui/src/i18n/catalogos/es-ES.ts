@@ -285,6 +285,7 @@ export const esES: Catalogo = {
         whatsapp: {
           titulo: 'Vincula el WhatsApp desde el que vas a atender',
           vinculado: 'Hay una sesión de WhatsApp vinculada en este equipo.',
+          sinAgente: 'Hay una sesión de WhatsApp vinculada, pero ningún agente activo la atiende: lo que te escriban no entra aquí. Elige el agente en «Configurar agente», en la sección WhatsApp.',
           desvinculado: 'Se vincula desde «Configurar agente», en la sección WhatsApp.',
           desconocido: 'Esta versión todavía no puede consultar el estado de la sesión de WhatsApp, así que no se sabe si hay una vinculada. No es un error de tu instalación.',
         },
@@ -920,6 +921,7 @@ export const esES: Catalogo = {
         nombreDe: 'Nombre de {{nombre}}',
         pausado: 'pausado',
         pausar: 'Pausar',
+        recibeWhatsapp: 'Este agente recibe los mensajes de WhatsApp: mientras esté en pausa, lo que te escriban no entra en la bandeja.',
         reanudar: 'Reanudar',
         duplicar: 'Duplicar',
         eliminar: 'Eliminar',
@@ -1038,6 +1040,8 @@ export const esES: Catalogo = {
         },
         desvincular: 'Desvincular',
         conectarExplicacion: 'Con el canal ya vinculado a un agente, conecta el número del negocio a este ordenador escaneando un código con el teléfono.',
+        conectadoExplicacion: 'El número del negocio ya está conectado a este ordenador. Vuelve a escanear el código solo si has cambiado de teléfono o WhatsApp ha cerrado la sesión.',
+        reconectar: 'Volver a conectar',
       },
       documentos: {
         titulo: 'Documentos',

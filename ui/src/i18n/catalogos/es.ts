@@ -284,6 +284,7 @@ export const es = {
         whatsapp: {
           titulo: 'Vinculá el WhatsApp desde el que vas a atender',
           vinculado: 'Hay una sesión de WhatsApp vinculada en este equipo.',
+          sinAgente: 'Hay una sesión de WhatsApp vinculada, pero ningún agente activo la atiende: lo que te escriban no entra acá. Elegí el agente en «Configurar agente», en la sección WhatsApp.',
           desvinculado: 'Se vincula desde «Configurar agente», en la sección WhatsApp.',
           desconocido: 'Esta versión todavía no puede consultarle el estado a la sesión de WhatsApp, así que no se sabe si hay una vinculada. No es un error de tu instalación.',
         },
@@ -920,6 +921,7 @@ export const es = {
         nombreDe: 'Nombre de {{nombre}}',
         pausado: 'pausado',
         pausar: 'Pausar',
+        recibeWhatsapp: 'Este agente recibe los mensajes de WhatsApp: mientras esté pausado, lo que te escriban no entra a la bandeja.',
         reanudar: 'Reanudar',
         duplicar: 'Duplicar',
         eliminar: 'Eliminar',
@@ -1038,6 +1040,8 @@ export const es = {
         },
         desvincular: 'Desvincular',
         conectarExplicacion: 'Con el canal ya vinculado a un agente, conectá el número del negocio a esta computadora escaneando un código con el teléfono.',
+        conectadoExplicacion: 'El número del negocio ya está conectado a esta computadora. Volvé a escanear el código solo si cambiaste de teléfono o WhatsApp cerró la sesión.',
+        reconectar: 'Volver a conectar',
       },
       documentos: {
         titulo: 'Documentos',

@@ -285,6 +285,7 @@ export const fr: Catalogo = {
         whatsapp: {
           titulo: 'Liez le WhatsApp depuis lequel vous répondrez',
           vinculado: 'Une session WhatsApp est liée sur cet ordinateur.',
+          sinAgente: "Une session WhatsApp est liée, mais aucun agent actif n’y répond : ce qu’on vous écrit n’arrive pas ici. Choisissez l’agent dans « Configurer l'agent », section WhatsApp.",
           desvinculado: "La liaison se fait dans « Configurer l'agent », section WhatsApp.",
           desconocido: "L'état de la session WhatsApp n'a pas pu être lu, on ne sait donc pas si une session est liée. Ce n'est pas une erreur de votre installation.",
         },
@@ -909,6 +910,7 @@ export const fr: Catalogo = {
         nombreDe: 'Nom de {{nombre}}',
         pausado: 'en pause',
         pausar: 'Mettre en pause',
+        recibeWhatsapp: 'Cet agent reçoit les messages WhatsApp : tant qu’il est en pause, ce qu’on vous écrit n’arrive pas dans la boîte de réception.',
         reanudar: 'Reprendre',
         duplicar: 'Dupliquer',
         eliminar: 'Supprimer',
@@ -1027,6 +1029,8 @@ export const fr: Catalogo = {
         },
         desvincular: 'Délier',
         conectarExplicacion: 'Une fois le canal lié à un agent, connectez le numéro de l’entreprise à cet ordinateur en scannant un code avec le téléphone.',
+        conectadoExplicacion: 'Le numéro de l’entreprise est déjà connecté à cet ordinateur. Scannez à nouveau le code seulement si vous avez changé de téléphone ou si WhatsApp a fermé la session.',
+        reconectar: 'Connecter à nouveau',
       },
       documentos: {
         titulo: 'Documents',

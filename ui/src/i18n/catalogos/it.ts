@@ -285,6 +285,7 @@ export const it: Catalogo = {
         whatsapp: {
           titulo: 'Collega il WhatsApp da cui risponderai',
           vinculado: "Su questo computer c'è una sessione di WhatsApp collegata.",
+          sinAgente: 'C’è una sessione di WhatsApp collegata, ma nessun agente attivo la segue: quello che ti scrivono non arriva qui. Scegli l’agente in «Configura agente», nella sezione WhatsApp.',
           desvinculado: 'Si collega da «Configura agente», nella sezione WhatsApp.',
           desconocido: "Non è stato possibile leggere lo stato della sessione di WhatsApp, quindi non si sa se ce n'è una collegata. Non è un errore della tua installazione.",
         },
@@ -919,6 +920,7 @@ export const it: Catalogo = {
         nombreDe: 'Nome di {{nombre}}',
         pausado: 'in pausa',
         pausar: 'Metti in pausa',
+        recibeWhatsapp: 'Questo agente riceve i messaggi di WhatsApp: finché è in pausa, quello che ti scrivono non arriva nella posta in arrivo.',
         reanudar: 'Riprendi',
         duplicar: 'Duplica',
         eliminar: 'Elimina',
@@ -1037,6 +1039,8 @@ export const it: Catalogo = {
         },
         desvincular: 'Scollega',
         conectarExplicacion: 'Con il canale già collegato a un agente, collega il numero dell’attività a questo computer scansionando un codice con il telefono.',
+        conectadoExplicacion: 'Il numero dell’attività è già collegato a questo computer. Scansiona di nuovo il codice solo se hai cambiato telefono o WhatsApp ha chiuso la sessione.',
+        reconectar: 'Ricollega',
       },
       documentos: {
         titulo: 'Documenti',

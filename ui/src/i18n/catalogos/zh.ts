@@ -284,6 +284,7 @@ export const zh: Catalogo = {
         whatsapp: {
           titulo: '关联你用来接待客户的 WhatsApp',
           vinculado: '这台电脑上已关联一个 WhatsApp 会话。',
+          sinAgente: '这台电脑上已关联一个 WhatsApp 会话，但还没有已启用的智能体接待它：别人发来的消息不会进入这里。请在“配置智能体”的 WhatsApp 部分中选择智能体。',
           desvinculado: '在“配置智能体”的 WhatsApp 部分中关联。',
           desconocido: '无法读取 WhatsApp 会话的状态，所以不知道是否已关联。这不是你的安装出了问题。',
         },
@@ -897,6 +898,7 @@ export const zh: Catalogo = {
         nombreDe: '{{nombre}} 的名称',
         pausado: '已暂停',
         pausar: '暂停',
+        recibeWhatsapp: '这个智能体接收 WhatsApp 消息：暂停期间，别人发来的消息不会进入收件箱。',
         reanudar: '恢复',
         duplicar: '复制',
         eliminar: '删除',
@@ -1011,6 +1013,8 @@ export const zh: Catalogo = {
         },
         desvincular: '取消关联',
         conectarExplicacion: '渠道关联到智能体后，用手机扫描代码，将商家号码连接到本电脑。',
+        conectadoExplicacion: '商家号码已连接到本电脑。只有在你换了手机或 WhatsApp 关闭了会话时，才需要重新扫描二维码。',
+        reconectar: '重新连接',
       },
       documentos: {
         titulo: '文档',
