@@ -259,6 +259,10 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(s.pulsar("[data-testid='activacion-listo']"));
   ASSERT_TRUE(s.esperar_que("return document.querySelector('main').dataset.area === 'operacion';")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='onboarding-bandeja'][data-estado='listo']", 20s)) << s.ultimo_error();
+  // WhatsApp is linked but no agent keeps what comes in yet: the inbox's guide does not
+  // call that step done, and says where it is done.
+  EXPECT_EQ(s.texto("[data-testid='onboarding-marca-whatsapp']"), revisor.texto(idioma, "inbox.onboarding.estado.pendiente"));
+  EXPECT_EQ(s.texto("[data-testid='onboarding-paso-whatsapp'] > p"), revisor.texto(idioma, "inbox.onboarding.pasos.whatsapp.sinAgente"));
   revisar("bandeja-vacia");
 
   // The agent's settings: a persona block, a block on the canvas, the journey tabs.
@@ -372,16 +376,27 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   revisar("bandeja-conversacion");
 
   // A second agent: the frame administers the first by name and says so; pausing that
-  // one hands the frame to the other.
+  // one hands the frame to the other. The second is named after the first, so that it
+  // sorts after it in the database's byte order whatever the language of the first name
+  // (a Chinese name sorts after any Latin one): in every language the one paused is
+  // the channel's owner, and the channels step is read with its owner paused.
   ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  const std::string segundo = nombre_agente + " 2";
   ASSERT_TRUE(s.pulsar("[data-testid='agentes-nuevo']")) << s.ultimo_error();
-  ASSERT_TRUE(s.teclear("[data-testid='agente-nuevo-nombre']", "Ventas")) << s.ultimo_error();
+  ASSERT_TRUE(s.teclear("[data-testid='agente-nuevo-nombre']", segundo)) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar("[data-testid='agente-nuevo-crear']")) << s.ultimo_error();
-  datos.push_back("Ventas");
+  datos.push_back(segundo);
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('[data-testid^=\"pausar-\"]').length === 2;")) << s.ultimo_error();
   const auto administrado = [&]() { return s.texto("[data-testid='marco-agente-nombre']"); };
-  const std::string primero = administrado(), segundo = primero == "Ventas" ? nombre_agente : "Ventas";
+  const std::string primero = administrado();
+  ASSERT_EQ(primero, nombre_agente);
   EXPECT_EQ(s.texto("[data-testid='marco-administrado']"), revisor.texto(idioma, "admin.marco.administrado", {{"nombre", primero}}));
+  // Beside its pause button, the owner's row says that it receives the WhatsApp
+  // messages, before it is paused.
+  const Json filas = s.ejecutar("return [...document.querySelectorAll('[data-testid^=\"canal-de-\"]')]"
+                                "  .map((p) => [p.closest('li').querySelector('.agente-nombre-campo').value, p.textContent]);")
+                         .value_or(Json());
+  EXPECT_EQ(filas, Json::array({Json::array({nombre_agente, revisor.texto(idioma, "admin.marco.agentes.recibeWhatsapp")})}));
   const std::string pausar = s.ejecutar("const c = [...document.querySelectorAll('.agente-nombre-campo')].find((c) => c.value === arguments[0]);"
                                         "return c.closest('li').querySelector('[data-testid^=\"pausar-\"]').dataset.testid;",
                                         Json::array({primero}))
@@ -398,18 +413,16 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   // Back in the wizard, the channels step says whether what comes in reaches the inbox:
   // with the channel's owner paused, nothing does; resumed, it comes in as its
   // conversations.
-  if (primero == nombre_agente) {
-    ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
-    ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleDuenoPausado", {{"nombre", nombre_agente}}),
-                                     revisor.texto(idioma, "activacion.canales.estado.vinculado")))
-        << s.texto("[data-testid='activacion']");
-    EXPECT_EQ(s.texto("[data-testid='advertencia-whatsapp']"),
-              revisor.texto(idioma, "activacion.canales.avisos.duenoPausado", {{"nombre", nombre_agente}}));
-    revisar("canal-pausado");
-    ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
-    ASSERT_TRUE(s.pulsar("[data-testid^='reanudar-']")) << s.ultimo_error();
-    ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid^=\"reanudar-\"]');", 20s)) << s.ultimo_error();
-  }
+  ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
+  ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleDuenoPausado", {{"nombre", nombre_agente}}),
+                                   revisor.texto(idioma, "activacion.canales.estado.vinculado")))
+      << s.texto("[data-testid='activacion']");
+  EXPECT_EQ(s.texto("[data-testid='advertencia-whatsapp']"),
+            revisor.texto(idioma, "activacion.canales.avisos.duenoPausado", {{"nombre", nombre_agente}}));
+  revisar("canal-pausado");
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  ASSERT_TRUE(s.pulsar("[data-testid^='reanudar-']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid^=\"reanudar-\"]');", 20s)) << s.ultimo_error();
   ASSERT_TRUE(e2e::abrir_paso_canales(s)) << s.ultimo_error();
   ASSERT_TRUE(e2e::esperar_canales(s, revisor.texto(idioma, "activacion.pasos.canales.detalleAtiende", {{"nombre", nombre_agente}}),
                                    revisor.texto(idioma, "activacion.canales.estado.activo")))

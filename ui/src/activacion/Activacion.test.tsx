@@ -154,7 +154,7 @@ describe('el asistente de activación en el shell', { timeout: 30_000 }, () => {
     expect((d.por('agente-nombre') as HTMLInputElement).value).toBe('Agente pausado');
     const { conteos_arranque } = await import('../bandeja/onboarding');
     const { abrir_base } = await import('../datos');
-    expect(await conteos_arranque(await abrir_base())).toEqual({ agentes: 1, conversaciones: 0 });
+    expect(await conteos_arranque(await abrir_base())).toEqual({ agentes: 1, conversaciones: 0, canalAtendido: false });
   });
 
   it('guardar instrucciones en blanco deja el agente pendiente y las áreas cerradas; con texto se abren', async () => {

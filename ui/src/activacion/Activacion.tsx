@@ -224,7 +224,10 @@ export function Activacion({
         )}
       </header>
       <section className="card activacion-panel" data-testid={`panel-${mostrado.clave}`}>
-        <p className="activacion-conteo">{t('activacion.panel.conteo', { numero: posicion, total: TOTAL_PASOS })}</p>
+        {/* Once every step is done the welcome says so; "step 1 of 5" above it would not. */}
+        {!(mostrado.clave === 'instalacion' && terminado) && (
+          <p className="activacion-conteo">{t('activacion.panel.conteo', { numero: posicion, total: TOTAL_PASOS })}</p>
+        )}
         {mostrado.clave === 'instalacion' ? (
           <>
             <h3 className="activacion-titulo">{t(terminado ? 'activacion.bienvenida.titularListo' : 'activacion.bienvenida.titular')}</h3>

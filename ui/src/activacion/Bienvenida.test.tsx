@@ -47,6 +47,7 @@ describe('la activación', () => {
     expect(v.por('activacion-porcentaje')?.textContent).toBe('100%');
     expect(v.por('panel-instalacion')?.querySelector('h3')?.textContent).toBe('Tu agente está activado.');
     expect(v.por('panel-instalacion')?.textContent).toContain('Los cinco pasos están hechos.');
+    expect(v.por('panel-instalacion')?.querySelector('.activacion-conteo')).toBeNull();
     expect(v.raiz.textContent).not.toContain('¿Listo para activar');
     expect(v.por('activacion-empezar')).toBeNull();
     expect(v.por('activacion-listo')).not.toBeNull();
@@ -58,6 +59,7 @@ describe('la activación', () => {
       '¿Listo para activar tu agente de IA para servicio al cliente?',
     );
     expect(v.por('activacion-empezar')?.textContent).toBe('Empezar');
+    expect(v.por('panel-instalacion')?.querySelector('.activacion-conteo')?.textContent).toBe('Paso 1 de 5');
     expect(v.por('activacion-listo')).toBeNull();
   });
 

@@ -94,7 +94,7 @@ export function AreaAdministracion({ contexto, paneles = {}, puertoAgentes, puer
   const abajo = seccion(sin_marca);
   return (
     <div className="area-administracion" data-testid="area-administracion">
-      <ListaAgentes puerto={pAgentes} onCambio={avisarCambio} />
+      <ListaAgentes puerto={pAgentes} onCambio={avisarCambio} revision={revision} />
       <MarcoAgente cargar={cargar} contenido={contenido} />
       {abajo && paneles.cli && <Ranura key={`cli-${abajo.agente.id}`}>{paneles.cli(abajo)}</Ranura>}
       {abajo && paneles.validadores && <Ranura key={`validadores-${abajo.agente.id}`}>{paneles.validadores(abajo)}</Ranura>}

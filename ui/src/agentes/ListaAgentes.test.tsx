@@ -147,4 +147,47 @@ describe('ListaAgentes', () => {
     expect(d!.por('agentes-error')?.textContent).toBe('disk I/O error');
     expect(d!.por('agentes-vacio')).toBeNull();
   });
+
+  it('la fila del agente que recibe WhatsApp lo dice junto a su botón de pausa, y lo sigue al cambiar de dueño', async () => {
+    const { abrir_base } = await import('../datos');
+    await abrir_base();
+    const T = '2026-01-01T00:00:00.000Z';
+    for (const [id, nombre] of [
+      ['a1', 'Mostrador'],
+      ['b1', 'Ventas'],
+    ] as const) {
+      await servidor().sql(
+        "INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at) VALUES (?, ?, 'claude', 1, ?, ?)",
+        [id, nombre, T, T],
+      );
+    }
+    await servidor().sql("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', 'a1', ?, ?)", [T, T]);
+    const { ListaAgentes } = await import('./ListaAgentes');
+    const { puerto_agentes } = await import('./puerto_agentes');
+    const { useState } = await import('react');
+    const puerto = puerto_agentes();
+    function ConRevision() {
+      const [revision, fijarRevision] = useState(0);
+      return (
+        <>
+          <button type="button" data-testid="otra-revision" onClick={() => fijarRevision((r) => r + 1)} />
+          <ListaAgentes puerto={puerto} revision={revision} />
+        </>
+      );
+    }
+    d = await dibujar(<ConRevision />);
+    const frase = 'Este agente recibe los mensajes de WhatsApp: mientras esté pausado, lo que te escriban no entra a la bandeja.';
+    const avisos = () => [...d!.raiz.querySelectorAll('[data-testid^="canal-de-"]')].map((p) => [p.closest('li')?.dataset.testid, p.textContent]);
+    await esperar(() => avisos().length === 1);
+    expect(avisos()).toEqual([['agente-a1', frase]]);
+    // Paused, the row still says it: what comes in stays out until it is resumed.
+    await pulsar(d!.por('pausar-a1'));
+    await esperar(() => d!.por('reanudar-a1') !== null);
+    expect(avisos()).toEqual([['agente-a1', frase]]);
+    // The channel handed to another agent elsewhere: the next revision moves the sentence.
+    await servidor().sql("UPDATE lunvare_canal SET agente_id = 'b1' WHERE id = 'local'");
+    await pulsar(d!.por('otra-revision'));
+    await esperar(() => avisos()[0]?.[0] === 'agente-b1');
+    expect(avisos()).toEqual([['agente-b1', frase]]);
+  });
 });

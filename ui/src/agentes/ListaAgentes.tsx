@@ -1,5 +1,8 @@
 // The agents list and its trash.
 //
+// The agent the WhatsApp channel belongs to says so under its row, beside its pause
+// button: while it is paused, what customers write does not come in.
+//
 // On mount the list is read (`cargando`, then `listo` or `error`). The user's actions
 // run one after the other, each waiting until the one before it, its re-read and its
 // `onCambio` call have finished, so quick clicks keep their order. After every action
@@ -20,13 +23,16 @@ type Pregunta = { tipo: 'eliminar' | 'purgar'; id: string; nombre: string } | { 
 export interface PropsListaAgentes {
   puerto: PuertoAgentes;
   onCambio?: () => void;
+  /** The shell's revision: something other screens store changed (the channel's owner among them). */
+  revision?: number;
 }
 
-export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
+export function ListaAgentes({ puerto, onCambio, revision }: PropsListaAgentes) {
   const { t } = useTranslation();
   const [carga, fijarCarga] = useState<Carga>('cargando');
   const [vivos, fijarVivos] = useState<FilaAgente[]>([]);
   const [papelera, fijarPapelera] = useState<FilaAgente[]>([]);
+  const [duenoCanal, fijarDuenoCanal] = useState<string | null>(null);
   const [error, fijarError] = useState('');
   const [verPapelera, fijarVerPapelera] = useState(false);
   const [formulario, fijarFormulario] = useState(false);
@@ -38,6 +44,8 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
   const vivo = useRef(true);
   const alCambiar = useRef(onCambio);
   alCambiar.current = onCambio;
+  const errorMostrado = useRef('');
+  errorMostrado.current = error;
 
   /** Reads both lists; `errorDeAccion` is the failure of the action just run, if any. */
   const releer = useCallback(
@@ -48,6 +56,7 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
         if (g !== generacion.current || !vivo.current) return;
         fijarVivos(l.vivos);
         fijarPapelera(l.papelera);
+        fijarDuenoCanal(l.duenoCanal ?? null);
         fijarCarga('listo');
         fijarError(errorDeAccion);
       } catch (e) {
@@ -66,6 +75,14 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
       vivo.current = false;
     };
   }, [releer]);
+
+  // A change elsewhere reads the list again; an action's failure stays shown.
+  const primeraRevision = useRef(revision);
+  useEffect(() => {
+    if (revision === primeraRevision.current) return;
+    primeraRevision.current = revision;
+    void releer(errorMostrado.current);
+  }, [revision, releer]);
 
   const accion = (hacer: () => Promise<void>) => {
     cadena.current = cadena.current.then(async () => {
@@ -249,6 +266,11 @@ export function ListaAgentes({ puerto, onCambio }: PropsListaAgentes) {
                     {t('admin.marco.agentes.eliminar')}
                   </button>
                 </span>
+                {a.id === duenoCanal && (
+                  <p className="nota agente-canal" data-testid={`canal-de-${a.id}`}>
+                    {t('admin.marco.agentes.recibeWhatsapp')}
+                  </p>
+                )}
                 {preguntaAqui(a.id)}
               </li>
             ),

@@ -103,6 +103,8 @@ export async function fijar_activo(db: Pick<ClienteDb, 'execute'>, id: string, a
 export interface ListasAgentes {
   vivos: FilaAgente[];
   papelera: FilaAgente[];
+  /** The agent the WhatsApp channel belongs to (pausing it stops what comes in), or null. */
+  duenoCanal?: string | null;
 }
 
 export interface PuertoAgentes {
@@ -137,13 +139,14 @@ export function puerto_agentes(
   return {
     async listar() {
       const db = await base();
-      const [vivos, papelera] = await Promise.all([
+      const [vivos, papelera, canal] = await Promise.all([
         listar_agentes(db),
         db.select<FilaAgente & Record<string, unknown>>(
           `SELECT ${COLUMNAS} FROM lunvare_agentes WHERE deleted_at IS NOT NULL ORDER BY deleted_at DESC, id`,
         ),
+        db.select<{ agente_id: string }>("SELECT agente_id FROM lunvare_canal WHERE id = 'local'"),
       ]);
-      return { vivos, papelera };
+      return { vivos, papelera, duenoCanal: canal[0]?.agente_id ?? null };
     },
 
     async crear(nombre) {

@@ -108,18 +108,43 @@ describe('pasos_onboarding y guia_visible', () => {
     [0, 'es', 'Andá a «Configurar agente» y creá uno. Sin agente no hay quien redacte las respuestas.'],
     [1, 'es', 'Ya hay un agente activo. Su prompt y sus documentos se editan en «Configurar agente».'],
     [3, 'es', 'Ya hay 3 agentes activos. Su prompt y sus documentos se editan en «Configurar agente».'],
-    [3, 'en', 'There are 3 active agents. Their instructions and documents are edited in «Set up agent».'],
+    [3, 'en', 'There are 3 active agents. Their instructions and documents are edited in “Set up agent”.'],
   ] as const)('con %i agentes, en %s', (agentes, idioma, detalle) => {
     const { clave, valores } = pasos_onboarding({ agentes, conversaciones: 0 }, 'vinculado')[0].detalle;
     expect(crear_traducciones(idioma).t(clave, valores)).toBe(detalle);
   });
 
+  // Linked with no active owner, what is written does not come in: the step is not done.
   it.each([
-    ['vinculado', 'hecho'],
-    ['desvinculado', 'pendiente'],
-    ['desconocido', 'no_se_sabe'],
-  ] as const)('el canal %s deja el paso de WhatsApp en %s', (transporte, estado) => {
-    expect(pasos_onboarding({ agentes: 1, conversaciones: 0 }, transporte)[1].estado).toBe(estado);
+    ['vinculado', true, 'hecho', 'vinculado'],
+    ['vinculado', false, 'pendiente', 'sinAgente'],
+    ['vinculado', undefined, 'hecho', 'vinculado'],
+    ['desvinculado', false, 'pendiente', 'desvinculado'],
+    ['desconocido', false, 'no_se_sabe', 'desconocido'],
+  ] as const)('el canal %s, atendido %s, deja el paso de WhatsApp en %s (%s)', (transporte, canalAtendido, estado, detalle) => {
+    const paso = pasos_onboarding({ agentes: 1, conversaciones: 0, canalAtendido }, transporte)[1];
+    expect([paso.estado, paso.detalle.clave]).toEqual([estado, `inbox.onboarding.pasos.whatsapp.${detalle}`]);
+  });
+
+  it('el arranque cuenta el canal atendido solo con un dueño activo y fuera de la papelera', async () => {
+    const servidor = await ServidorComandos.arrancar();
+    servidor.instalar();
+    try {
+      const base = new ClienteDb();
+      await migrar(base, MIGRACIONES);
+      const atendido = async () => (await conteos_arranque(base)).canalAtendido;
+      expect(await atendido()).toBe(false);
+      await base.execute("INSERT INTO lunvare_agentes (id, name, cli, is_active, created_at, updated_at) VALUES ('a1', 'Mostrador', 'claude', 1, ?, ?)", [T, T]);
+      expect(await atendido()).toBe(false);
+      await base.execute("INSERT INTO lunvare_canal (id, agente_id, created_at, updated_at) VALUES ('local', 'a1', ?, ?)", [T, T]);
+      expect(await atendido()).toBe(true);
+      await base.execute("UPDATE lunvare_agentes SET is_active = 0 WHERE id = 'a1'");
+      expect(await atendido()).toBe(false);
+      await base.execute("UPDATE lunvare_agentes SET is_active = 1, deleted_at = ? WHERE id = 'a1'", [T]);
+      expect(await atendido()).toBe(false);
+    } finally {
+      await servidor.cerrar();
+    }
   });
 
   const listo = (primeraVez: boolean): EstadoOnboarding => ({ tipo: 'listo', primeraVez, pasos: [] });

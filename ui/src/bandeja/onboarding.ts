@@ -1,8 +1,9 @@
 // The inbox's first-run guide: what the application knows, right now, of the three
 // steps that bring the first conversation in (an agent, the WhatsApp link, a message).
 //
-//  * `conteos_arranque`: active agents out of the trash, and conversations that have
-//    a contact.
+//  * `conteos_arranque`: active agents out of the trash, conversations that have a
+//    contact, and whether the WhatsApp channel has an owner that is active and out of
+//    the trash (without one, what is written to a linked WhatsApp does not come in).
 //  * `pasos_onboarding`: the three steps from those counts and the channel's state,
 //    their title and detail as texts of the catalogue (`inbox.onboarding.pasos`).
 //  * `usar_estado_onboarding`: the guide's state and its two re-checks: `revisar`
@@ -21,6 +22,8 @@ export type EstadoPaso = 'hecho' | 'pendiente' | 'no_se_sabe';
 export interface ConteosArranque {
   agentes: number;
   conversaciones: number;
+  /** The channel's owner is active and live; not given, the WhatsApp step goes by the link alone. */
+  canalAtendido?: boolean;
 }
 
 export interface PuertoOnboarding {
@@ -45,10 +48,12 @@ export type EstadoOnboarding =
 export async function conteos_arranque(db: ClienteDb): Promise<ConteosArranque> {
   const [fila] = await db.select(
     'SELECT (SELECT COUNT(*) FROM lunvare_agentes WHERE is_active = 1 AND deleted_at IS NULL) AS agentes, ' +
-      '(SELECT COUNT(*) FROM lunvare_conversaciones c JOIN lunvare_contactos k ON k.id = c.contacto_id) AS conversaciones',
+      '(SELECT COUNT(*) FROM lunvare_conversaciones c JOIN lunvare_contactos k ON k.id = c.contacto_id) AS conversaciones, ' +
+      '(SELECT COUNT(*) FROM lunvare_canal c JOIN lunvare_agentes a ON a.id = c.agente_id ' +
+      'WHERE a.is_active = 1 AND a.deleted_at IS NULL) AS atendido',
   );
   if (!fila) throw new Error('la consulta de arranque no devolvió ninguna fila');
-  return { agentes: Number(fila.agentes), conversaciones: Number(fila.conversaciones) };
+  return { agentes: Number(fila.agentes), conversaciones: Number(fila.conversaciones), canalAtendido: Number(fila.atendido) > 0 };
 }
 
 export const puertoOnboarding: PuertoOnboarding = {
@@ -72,7 +77,9 @@ export function pasos_onboarding(conteos: ConteosArranque, transporte: EstadoTra
     desvinculado: ['pendiente', `${p}.whatsapp.desvinculado`],
     desconocido: ['no_se_sabe', `${p}.whatsapp.desconocido`],
   };
-  const [estado_whatsapp, detalle_whatsapp] = whatsapp[transporte];
+  // Linked with no agent to keep what comes in, the step is not done: nothing arrives.
+  const [estado_whatsapp, detalle_whatsapp] =
+    transporte === 'vinculado' && conteos.canalAtendido === false ? (['pendiente', `${p}.whatsapp.sinAgente`] as const) : whatsapp[transporte];
   return [
     {
       clave: 'agente',

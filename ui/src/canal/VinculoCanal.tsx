@@ -14,6 +14,8 @@ export interface PropsVinculoCanal {
   agenteId: string;
   nombre: string;
   puerto: PuertoCanal;
+  /** After every action: other screens read the owner too (the agents list, the channels step). */
+  alCambiar?: () => void;
 }
 
 type Boton = { clave: string; habilitado: boolean };
@@ -29,7 +31,7 @@ export function boton_vinculo(dueno: DuenoCanal | null, agente_id: string): Boto
   return { clave: 'vincular', habilitado: true };
 }
 
-export function VinculoCanal({ agenteId, nombre, puerto }: PropsVinculoCanal) {
+export function VinculoCanal({ agenteId, nombre, puerto, alCambiar }: PropsVinculoCanal) {
   const { t } = useTranslation();
   const [dueno, fijarDueno] = useState<DuenoCanal | null>(null);
   const [cargando, fijarCargando] = useState(true);
@@ -63,6 +65,7 @@ export function VinculoCanal({ agenteId, nombre, puerto }: PropsVinculoCanal) {
       fijarError(texto_de_fallo(e));
     }
     await leer();
+    alCambiar?.();
   };
 
   let estado: string;

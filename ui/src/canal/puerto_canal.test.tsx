@@ -6,6 +6,7 @@ import { ClienteDb } from '../datos/cliente_db';
 import { migrar } from '../datos/migrar';
 import { MIGRACIONES } from '../migraciones';
 import { desvincular_canal, leer_canal, vincular_canal, type PuertoCanal } from './puerto_canal';
+import { SeccionWhatsapp } from './SeccionWhatsapp';
 import { VinculoCanal } from './VinculoCanal';
 
 let servidor: ServidorComandos;
@@ -159,3 +160,46 @@ describe('VinculoCanal', () => {
     await e.cerrar();
   });
 });
+
+describe('SeccionWhatsapp', () => {
+  const nunca = () => new Promise<never>(() => {});
+  const vinculacion = { vincular: nunca, qr: nunca };
+
+  it.each([
+    ['vinculado', 'El número del negocio ya está conectado a esta computadora.', 'Volver a conectar', 'btn'],
+    ['desvinculado', 'Con el canal ya vinculado a un agente, conectá el número del negocio', 'Conectar WhatsApp', 'btn btn-primary'],
+    ['desconocido', 'Con el canal ya vinculado a un agente, conectá el número del negocio', 'Conectar WhatsApp', 'btn btn-primary'],
+  ] as const)('con el teléfono %s la tarjeta de conexión dice «%s…» y su botón «%s»', async (estado, texto, etiqueta, clase) => {
+    await vincular_canal(db, A);
+    const d = await dibujar(
+      <SeccionWhatsapp agenteId={A} nombre="Ana de ventas" puertoCanal={puerto} puertoVinculacion={vinculacion} transporte={async () => estado} />,
+    );
+    await esperar_que(() => d.por('conectar-whatsapp')?.dataset.vinculado === (estado === 'vinculado' ? 'si' : 'no'));
+    await esperar_que(() => d.por('vinculo-canal-estado')?.textContent === 'Vinculado a Ana de ventas.');
+    expect(d.por('conectar-whatsapp')?.querySelector('p')?.textContent).toContain(texto);
+    expect(d.por('abrir-modal-whatsapp')?.textContent).toBe(etiqueta);
+    expect(d.por('abrir-modal-whatsapp')?.className).toBe(clase);
+    await d.cerrar();
+  });
+
+  it('vincular el canal avisa a las demás pantallas', async () => {
+    let avisos = 0;
+    const d = await dibujar(
+      <SeccionWhatsapp
+        agenteId={A}
+        nombre="Ana de ventas"
+        puertoCanal={puerto}
+        puertoVinculacion={vinculacion}
+        transporte={async () => 'vinculado'}
+        avisarCambio={() => avisos++}
+      />,
+    );
+    const boton = () => d.raiz.querySelector<HTMLButtonElement>('[data-testid="vinculo-canal-vincular"]')!;
+    await esperar_que(() => !boton().disabled);
+    await pulsar(boton());
+    await esperar_que(() => avisos === 1);
+    expect(await canal()).toMatchObject([{ agente_id: A }]);
+    await d.cerrar();
+  });
+});
+

@@ -183,6 +183,26 @@ describe('PanelDocumentos: el sondeo de pendientes', () => {
     await d.cerrar();
   });
 
+  // The attempts line shows from the second attempt on, so its singular is never on screen.
+  it.each([
+    ['es', 1, null],
+    ['es', 2, '2 intentos de indexado'],
+    ['en', 5, '5 indexing attempts'],
+    ['fr', 2, "2 tentatives d'indexation"],
+  ] as const)('en %s, %i intentos de un documento fallido se dicen %s', async (idioma, n, texto) => {
+    const puerto: PuertoDocumentos = {
+      listar: async () => [{ ...documento('failed'), embedding_attempt_count: n }],
+      subir: async () => 'creado',
+      reintentar: async () => {},
+      eliminar: async () => {},
+    };
+    const { PanelDocumentos } = await import('./PanelDocumentos');
+    const d = await dibujar(<PanelDocumentos agenteId={AGENTE} puerto={puerto} />, idioma);
+    await asentar();
+    expect(d.por('documento-d1')?.querySelector(':scope > p.texto-tenue')?.textContent ?? null).toBe(texto);
+    await d.cerrar();
+  });
+
   it('sin pendientes no hay reloj; un indexado muestra sus fragmentos', async () => {
     const puerto: PuertoDocumentos = {
       listar: async () => [documento('indexed')],

@@ -150,7 +150,7 @@ function FilaDocumento({ documento: d, onReintentar, onEliminar }: { documento: 
           {d.embedding_error}
         </p>
       )}
-      {d.embedding_attempt_count > 1 && <p className="texto-tenue">{t('docs.intentos', { n: d.embedding_attempt_count })}</p>}
+      {d.embedding_attempt_count > 1 && <p className="texto-tenue">{t('docs.intentos', { n: d.embedding_attempt_count, count: d.embedding_attempt_count })}</p>}
       <div className="acciones">
         {fallido && (
           <button type="button" className="btn" onClick={onReintentar} data-testid={`documento-reintentar-${d.id}`}>

@@ -92,18 +92,54 @@ describe('cada idioma habla el suyo', () => {
     expect([...referencia.values()].filter((t) => voseo(t).length > 0).length).toBeGreaterThan(50);
   });
 
-  // Tutoiement: tu, te, toi, t', ta, tes, and ton before a noun (not the noun « ton »).
-  const tutoiement = (t: string) => /(?<![\p{L}'’])(?:(?:tu|te|toi|tes|ta)(?![\p{L}])|t['’]\p{L}|ton (?!de(?!\p{L}))\p{L})/u.test(t);
+  // Tutoiement, in any case (a label begins with a capital):
+  //  * the pronouns tu, te, t', toi and the possessives ta, tes, and ton unless it is the
+  //    noun « ton » (after an article, or before a preposition or a conjunction);
+  //  * a tu imperative that the catalogue's texts could use (its vous form being the
+  //    one they do use) opening a sentence or a clause and followed by what it acts on.
+  //    The list leaves out the -e forms the catalogue writes as a third person opening
+  //    a description (« Retire les liens… », « Remplace… », « Remet… »);
+  //  * a verb joined to its pronoun without the -ez or -es of vous (« confirme-le »).
+  const IMPERATIFS_TU = [
+    'importe', 'donne', 'choisis', 'clique', 'appuie', 'touche', 'ouvre', 'écris', 'ajoute', 'supprime', 'vérifie',
+    'scanne', 'demande', 'confirme', 'reviens', 'retourne', 'essaie', 'réessaie', 'reprends', 'mets', 'crée', 'renomme',
+    'envoie', 'colle', 'copie', 'sélectionne', 'attends', 'fais', 'va', 'regarde', 'utilise', 'laisse', 'prépare',
+    'connecte', 'lie', 'autorise', 'remplis', 'saisis', 'tape', 'indique', 'configure', 'modifie', 'enregistre',
+    'télécharge', 'dépose', 'glisse', 'contacte', 'termine', 'recommence', 'teste', 'rouvre', 'redémarre', 'accepte',
+    'annule', 'restaure', 'duplique', 'installe', 'dis', 'relis', 'passe', 'écoute',
+  ];
+  const OBJET = "(?:le|la|les|l['’]|un|une|des|ce|cet|cette|ces|ton|ta|tes|son|sa|ses|à|au|aux|sur|dans|ici|moi|lui|leur|«)";
+  const PRONOMS = new RegExp(
+    "(?<![\\p{L}'’])(?:(?:tu|te|toi|tes|ta)(?![\\p{L}])|t['’]\\p{L}" +
+      "|(?<!(?:le|un|du|au|ce|son|même) )ton (?!(?:de|du|des|d['’]|avec|et|ou|à|au|en|pour|sur|qui|que)(?![\\p{L}]))\\p{L})",
+    'iu',
+  );
+  const IMPERATIF = new RegExp(`(?:^|[.!?:;«(—\\n]\\s*)(?:${IMPERATIFS_TU.join('|')}) ${OBJET}(?![\\p{L}])`, 'iu');
+  const TRAIT_D_UNION = /(?<![\p{L}])(?!(?:le|la|les|lui|moi|nous|vous|en)-)\p{L}+(?<!ez|es)-(?:le|la|les|lui|moi|nous|en|y)(?![\p{L}-])/iu;
+  const tutoiement = (t: string) => PRONOMS.test(t) || IMPERATIF.test(t) || TRAIT_D_UNION.test(t);
 
   it('fr trata de vous a quien usa la aplicación (y la revisión encuentra el tuteo)', () => {
     // The example instructions speak to the agent, and the guards' example is a Spanish reply.
     const propios = new Set(['activacion.agente.ejemplo.texto', 'admin.agente.validadores.ejemplo']);
     expect([...planos.fr].filter(([k, t]) => !propios.has(k) && tutoiement(t)).map(([k]) => k)).toEqual([]);
-    expect(["Crée le compte avec ton e-mail.", "Je ne t'affiche pas", 'Le ton de la réponse', 'Vous et votre équipe'].map(tutoiement)).toEqual([
-      true,
-      true,
-      false,
-      false,
-    ]);
+    const casos: [string, boolean][] = [
+      ['Crée le compte avec ton e-mail.', true],
+      ["Je ne t'affiche pas", true],
+      ['Ton nom', true],
+      ['Tu peux passer à l’étape suivante.', true],
+      ["Importe les documents que l'agent utilisera.", true],
+      ["C'est facultatif. Donne un nom à l'agent.", true],
+      ['Elle s’active une fois : demande un code et confirme-le.', true],
+      ['Le ton de la réponse', false],
+      ['Ton avec lequel il écrit', false],
+      ['Type (instruction, question fréquente, ton…)', false],
+      ['Vous et votre équipe', false],
+      ["Importez les documents que l'agent utilisera.", false],
+      ['Retire les liens WhatsApp quand le client vous écrit déjà.', false],
+      ['Demandé : passer à Ventas', false],
+      ['Saisissez-le ici, puis dites-le-nous.', false],
+      ['Reprenez-en un dans la liste.', false],
+    ];
+    expect(casos.map(([t]) => [t, tutoiement(t)])).toEqual(casos);
   });
 });

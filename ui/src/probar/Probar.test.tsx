@@ -231,6 +231,23 @@ describe('Probar', () => {
     await d.cerrar();
   });
 
+  it.each([
+    ['es', 1, '1 carácter'],
+    ['es', 1234, '1234 caracteres'],
+    ['en', 1, '1 character'],
+    ['fr', 1, '1 caractère'],
+    ['it', 1, '1 carattere'],
+    ['zh', 1, '1 个字符'],
+  ] as const)('en %s un prompt de %i caracteres se dice «%s»', async (idioma, n, texto) => {
+    const m = puerto_a_mano();
+    const d = await pantalla(m.puerto, AGENTE, 'Ana', idioma);
+    await escribir(d, 'Hola');
+    await tecla(d, {});
+    await m.responder(resultado({ prompt_chars: n }));
+    expect(d.por('probar-prompt-chars')?.textContent).toBe(texto);
+    await d.cerrar();
+  });
+
   it('cambiar de agente reinicia la conversación', async () => {
     const m = puerto_a_mano();
     const { Probar } = await import('./Probar');

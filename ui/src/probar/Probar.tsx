@@ -231,7 +231,7 @@ function Diagnostico({ resultado: r }: { resultado: ResultadoPrueba }) {
       <dl className="kv">
         <div className="kv-fila">
           <dt>{t('probar.diagnostico.tamano')}</dt>
-          <dd data-testid="probar-prompt-chars">{t('probar.diagnostico.caracteres', { n: r.prompt_chars })}</dd>
+          <dd data-testid="probar-prompt-chars">{t('probar.diagnostico.caracteres', { n: r.prompt_chars, count: r.prompt_chars })}</dd>
         </div>
         <div className="kv-fila">
           <dt>{t('probar.diagnostico.peldano')}</dt>

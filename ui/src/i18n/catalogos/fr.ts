@@ -285,6 +285,7 @@ export const fr: Catalogo = {
         whatsapp: {
           titulo: 'Liez le WhatsApp depuis lequel vous répondrez',
           vinculado: 'Une session WhatsApp est liée sur cet ordinateur.',
+          sinAgente: "Une session WhatsApp est liée, mais aucun agent actif n’y répond : ce qu’on vous écrit n’arrive pas ici. Choisissez l’agent dans « Configurer l'agent », section WhatsApp.",
           desvinculado: "La liaison se fait dans « Configurer l'agent », section WhatsApp.",
           desconocido: "L'état de la session WhatsApp n'a pas pu être lu, on ne sait donc pas si une session est liée. Ce n'est pas une erreur de votre installation.",
         },
@@ -409,7 +410,7 @@ export const fr: Catalogo = {
         titulo: 'Importer des documents',
         detalleHecho: 'Des documents sont déjà chargés. Vous pouvez en ajouter ou en retirer autant que vous voulez.',
         detallePendiente:
-          "Importe les documents que l'agent utilisera pour répondre. C'est facultatif : sans documents, il répond uniquement avec les instructions.",
+          "Importez les documents que l'agent utilisera pour répondre. C'est facultatif : sans documents, il répond uniquement avec les instructions.",
         detalleNoSeSabe: "Je n'ai pas pu lire les documents de cet agent. Ouvrez l'étape pour voir ce qui s'est passé.",
       },
       agente: {
@@ -482,7 +483,7 @@ export const fr: Catalogo = {
       },
       motivo: '« {{nombre}} » : {{detalle}}',
       avisoIndexado:
-        "Nous préparons la recherche dans les documents. Tu peux passer à l'étape suivante : l'agent peut déjà répondre et utilisera chaque document dès qu'il sera prêt.",
+        "Nous préparons la recherche dans les documents. Vous pouvez passer à l'étape suivante : l'agent peut déjà répondre et utilisera chaque document dès qu'il sera prêt.",
       continuarSinDocumentos: 'Continuer sans documents',
       continuar: 'Continuer',
       nota: 'Vous pouvez revenir à cette étape et ajouter ou retirer des documents quand vous voulez.',
@@ -494,7 +495,7 @@ export const fr: Catalogo = {
       guardar: { boton: 'Enregistrer', guardando: 'Enregistrement…' },
       continuar: 'Continuer',
       guardado: "Enregistré. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
-      sinNombre: "Donne un nom à l'agent pour pouvoir enregistrer.",
+      sinNombre: "Donnez un nom à l'agent pour pouvoir enregistrer.",
       editable: "Tout ce qui se trouve dans cette étape peut être modifié quand vous voulez depuis « Configurer l'agent », dans la section Général de l'agent. Ce n'est pas grave si ce n'est pas parfait maintenant.",
       nombre: {
         etiqueta: "Comment s'appelle votre agent",
@@ -545,9 +546,9 @@ export const fr: Catalogo = {
       reintentar: 'Réessayer',
       leyendo: 'Lecture du compte enregistré sur cet ordinateur…',
       campos: {
-        nombre: { etiqueta: 'Ton nom' },
+        nombre: { etiqueta: 'Votre nom' },
         email: {
-          etiqueta: 'Ton adresse e-mail',
+          etiqueta: 'Votre adresse e-mail',
           ayuda: "Nous vous enverrons ici un code à {{digitos}} chiffres pour confirmer que l'adresse est bien la vôtre.",
         },
         empresa: { etiqueta: "Nom de l'entreprise" },
@@ -579,7 +580,7 @@ export const fr: Catalogo = {
       },
       verificar: { comprobando: 'Vérification…' },
       verificado: {
-        antes: 'Ton adresse e-mail',
+        antes: 'Votre adresse e-mail',
         despues: "est confirmée et le compte est enregistré sur cet ordinateur : Tovik Lunvare ne vous redemandera pas ce code et n'a pas besoin d'internet pour répondre. L'étape est marquée comme faite quand l'application la vérifie à nouveau.",
       },
       nube: {
@@ -597,7 +598,7 @@ export const fr: Catalogo = {
       },
       sesion: {
         falta:
-          "Ton adresse e-mail est confirmée, mais cette installation n'a pas encore sa session cloud — Instagram, Facebook et le chat du site en ont besoin. Elle s'active une seule fois : demande un code et confirme-le.",
+          "Votre adresse e-mail est confirmée, mais cette installation n'a pas encore sa session cloud — Instagram, Facebook et le chat du site en ont besoin. Elle s'active une seule fois : demandez un code et confirmez-le.",
         encender: 'Activer la session cloud',
       },
       motivo: {
@@ -779,6 +780,7 @@ export const fr: Catalogo = {
       procesando: 'Traitement…',
     },
     intentos: "{{n}} tentatives d'indexation",
+    intentos_one: "{{n}} tentative d'indexation",
     reintentar: 'Réessayer',
     eliminar: 'Supprimer',
     confirmarEliminar: '« {{nombre}} », ses fragments indexés et le fichier sur le disque seront supprimés. Action irréversible.',
@@ -908,6 +910,7 @@ export const fr: Catalogo = {
         nombreDe: 'Nom de {{nombre}}',
         pausado: 'en pause',
         pausar: 'Mettre en pause',
+        recibeWhatsapp: 'Cet agent reçoit les messages WhatsApp : tant qu’il est en pause, ce qu’on vous écrit n’arrive pas dans la boîte de réception.',
         reanudar: 'Reprendre',
         duplicar: 'Dupliquer',
         eliminar: 'Supprimer',
@@ -960,7 +963,7 @@ export const fr: Catalogo = {
       lienzo: {
         titulo: 'Flux',
         paleta: 'Blocs du flux',
-        configDe: 'Configuration de {{tipo}}',
+        configDe: 'Configuration : {{tipo}}',
         etiqueta: 'Libellé',
         minutos: 'Minutes d’attente',
         zoom: 'Zoom',
@@ -1026,6 +1029,8 @@ export const fr: Catalogo = {
         },
         desvincular: 'Délier',
         conectarExplicacion: 'Une fois le canal lié à un agent, connectez le numéro de l’entreprise à cet ordinateur en scannant un code avec le téléphone.',
+        conectadoExplicacion: 'Le numéro de l’entreprise est déjà connecté à cet ordinateur. Scannez à nouveau le code seulement si vous avez changé de téléphone ou si WhatsApp a fermé la session.',
+        reconectar: 'Connecter à nouveau',
       },
       documentos: {
         titulo: 'Documents',
@@ -1092,6 +1097,7 @@ export const fr: Catalogo = {
       intro: "Ce n'est pas une estimation : ce sont les mesures que le moteur a renvoyées en construisant le prompt de la réponse que vous venez de lire.",
       tamano: 'Taille du prompt',
       caracteres: '{{n}} caractères',
+      caracteres_one: '{{n}} caractère',
       peldano: 'Palier du budget',
       documentos: 'Fragments de document',
       afinidad: 'Affinité avec votre question',

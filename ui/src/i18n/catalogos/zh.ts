@@ -284,6 +284,7 @@ export const zh: Catalogo = {
         whatsapp: {
           titulo: '关联你用来接待客户的 WhatsApp',
           vinculado: '这台电脑上已关联一个 WhatsApp 会话。',
+          sinAgente: '这台电脑上已关联一个 WhatsApp 会话，但还没有已启用的智能体接待它：别人发来的消息不会进入这里。请在“配置智能体”的 WhatsApp 部分中选择智能体。',
           desvinculado: '在“配置智能体”的 WhatsApp 部分中关联。',
           desconocido: '无法读取 WhatsApp 会话的状态，所以不知道是否已关联。这不是你的安装出了问题。',
         },
@@ -353,23 +354,23 @@ export const zh: Catalogo = {
       noConfigurada: {
         titulo: '此渠道需要 Tovik 云端',
         texto:
-          '此版本的 Tovik Lunvare 未配置 Tovik 云端，而 Instagram、Facebook 和网站聊天都由云端提供服务。因此无法在这里连接此渠道，也没有发送任何内容。WhatsApp、你的智能客服、文档、测试聊天和收件箱在本电脑上照常可用。',
+          '此版本的 Tovik Lunvare 未配置 Tovik 云端，而 Instagram、Facebook 和网站聊天都由云端提供服务。因此无法在这里连接此渠道，也没有发送任何内容。WhatsApp、你的智能体、文档、测试聊天和收件箱在本电脑上照常可用。',
         cerrar: '关闭',
       },
     },
-    marca: '激活你的智能客服',
+    marca: '激活你的智能体',
     mapa: { etiqueta: '激活步骤' },
     avance: { etiqueta: '激活进度' },
     panel: { conteo: '第 {{numero}} 步，共 {{total}} 步' },
     estado: { hecho: '已完成', falta: '未完成', noSeSabe: '无法确定', noHaceFalta: '无需此步' },
     pie: { listo: '完成，进入收件箱' },
     bienvenida: {
-      titular: '准备好激活你的 AI 客服了吗？',
-      promesa: '激活一个客服只需 5 分钟，而且免费。完成后，你将拥有一个能即时回复客户、同时处理多个对话并帮你卖得更多的客服。',
+      titular: '准备好激活你的客户服务 AI 智能体了吗？',
+      promesa: '激活一个智能体只需 5 分钟，而且免费。完成后，你将拥有一个能即时回复客户、同时处理多个对话并帮你卖得更多的智能体。',
       notaAvance: '上方的百分比只计入应用能够确认的步骤。如果某一步显示“无法确定”，我们不会计入：宁可少算，也不把没看到的事情当作已完成。',
       empezar: '开始',
       sinCuenta:
-        '此版本的 Tovik Lunvare 无需 Tovik 账户即可使用：关联 WhatsApp、你的智能客服、文档、测试聊天和收件箱都在本电脑上完成并保存。',
+        '此版本的 Tovik Lunvare 无需 Tovik 账户即可使用：关联 WhatsApp、你的智能体、文档、测试聊天和收件箱都在本电脑上完成并保存。',
       titularListo: '你的智能体已激活。',
       promesaLista:
         '五个步骤都已完成。你可以进入收件箱；所有设置之后都可以随时修改。',
@@ -377,8 +378,8 @@ export const zh: Catalogo = {
         '此版本需要的步骤都已完成。你可以进入收件箱；所有设置之后都可以随时修改。',
     },
     lecturaAgente: {
-      esperando: '正在查看这个安装有哪个客服…',
-      fallo: '无法读取这台电脑上的客服，所以现在无法完成这一步：{{detalle}}',
+      esperando: '正在查看这个安装有哪个智能体…',
+      fallo: '无法读取这台电脑上的智能体，所以现在无法完成这一步：{{detalle}}',
       reintentar: '重试',
     },
     pasos: {
@@ -406,14 +407,14 @@ export const zh: Catalogo = {
       documentos: {
         titulo: '上传文档',
         detalleHecho: '已经有文档了。你可以随意添加或删除。',
-        detallePendiente: '上传客服回答时要用的文档。这是可选的：没有文档时，它只按说明回答。',
-        detalleNoSeSabe: '无法读取这个客服的文档。打开这一步看看发生了什么。',
+        detallePendiente: '上传智能体回答时要用的文档。这是可选的：没有文档时，它只按说明回答。',
+        detalleNoSeSabe: '无法读取这个智能体的文档。打开这一步看看发生了什么。',
       },
       agente: {
-        titulo: '配置客服',
-        detalleHecho: '客服已经写好了说明。一切仍可继续修改。',
+        titulo: '配置智能体',
+        detalleHecho: '智能体已经写好了说明。一切仍可继续修改。',
         detallePendiente: '告诉它你的生意做什么、可以回答什么。两三行就能开始。',
-        detalleNoSeSabe: '无法读取客服的配置。打开这一步看看发生了什么。',
+        detalleNoSeSabe: '无法读取智能体的配置。打开这一步看看发生了什么。',
       },
     },
     canales: {
@@ -458,7 +459,7 @@ export const zh: Catalogo = {
       },
     },
     documentos: {
-      intro: '这些是客服用来回答客户的文档。你上传的一切都保存在这台电脑上。',
+      intro: '这些是智能体用来回答客户的文档。你上传的一切都保存在这台电脑上。',
       ejemplos: {
         catalogo: '包含产品和价格的目录。',
         horarios: '营业时间和各门店地址。',
@@ -472,13 +473,13 @@ export const zh: Catalogo = {
         preparando: '正在准备搜索…',
       },
       leyendo: '正在读取你已上传的内容…',
-      vacio: '你还没有上传任何文档。可以不用文档继续：客服只会按照你在下一步写的说明回答。',
+      vacio: '你还没有上传任何文档。可以不用文档继续：智能体只会按照你在下一步写的说明回答。',
       quitar: {
         titulo: '移除“{{nombre}}”。会删除应用保存的副本；你的原文件不受影响。',
         etiqueta: '移除 {{nombre}}',
       },
       motivo: '“{{nombre}}”：{{detalle}}',
-      avisoIndexado: '我们正在准备文档内的搜索。你可以继续下一步：客服已经可以回复，每个文档准备好后就会用上。',
+      avisoIndexado: '我们正在准备文档内的搜索。你可以继续下一步：智能体已经可以回复，每个文档准备好后就会用上。',
       continuarSinDocumentos: '不上传文档，继续',
       continuar: '继续',
       nota: '你可以随时回到这一步添加或移除文档。',
@@ -490,16 +491,16 @@ export const zh: Catalogo = {
       guardar: { boton: '保存', guardando: '正在保存…' },
       continuar: '继续',
       guardado: '已保存。应用再次检查后，这一步会标记为完成。',
-      sinNombre: '请给客服起个名字，才能保存。',
+      sinNombre: '请给智能体起个名字，才能保存。',
       editable: '这一步的所有内容都可以随时在“配置智能体”中智能体的“常规”部分修改。现在不必完美。',
       nombre: {
-        etiqueta: '你的客服叫什么名字',
+        etiqueta: '你的智能体叫什么名字',
         ayuda: '这是给你看的名字：方便你在“配置智能体”中认出它。',
       },
       instrucciones: {
         etiqueta: '说明：你的生意做什么，以及它应该如何回答',
         placeholder: '用你自己的话写下你卖什么，以及你希望它如何与客户交谈。',
-        ayuda: '如果留空，客服只会根据文档内容回答。',
+        ayuda: '如果留空，智能体只会根据文档内容回答。',
       },
       ejemplo: {
         etiqueta: '一个示例，帮助你了解怎么写',
@@ -508,14 +509,14 @@ export const zh: Catalogo = {
           '你负责“Muebles del Sur”的 WhatsApp，这是圣何塞的一家家具店。\n回答要简短、友好，并使用对方所用的语言。\n价格、尺寸和库存只能来自已上传的文档。\n如果有人想购买，请询问姓名、电话和地址，并告诉对方团队中会有人确认订单。\n如果被问到文档中没有的内容，就说不知道，并把对话转给人工。\n不要承诺文档中没有写明的折扣、交货时间或库存。',
       },
       siPuede: {
-        titulo: '客服可以做的事',
+        titulo: '智能体可以做的事',
         documentos: '回答你上传的文档中的价格、营业时间、尺寸和政策。',
         instrucciones: '在每次对话中遵循这些说明，无需你重复。',
         pedido: '记录订单信息，并把对话交给团队中的人。',
         varias: '在应用打开期间同时处理多个对话。',
       },
       noPuede: {
-        titulo: '客服不能做的事',
+        titulo: '智能体不能做的事',
         cobrar: '收款或处理付款。',
         inventar: '编造你没有提供的内容：如果文档和这里都没有，它必须说不知道，并把对话转给人工。',
         prometer: '承诺没有写明的折扣、交货时间或库存。',
@@ -535,7 +536,7 @@ export const zh: Catalogo = {
     },
     cuenta: {
       noConfigurada:
-        '这里不会创建账户，也不会发送任何内容。你不需要账户：关联 WhatsApp、你的智能客服、文档、测试聊天和收件箱在本电脑上无需账户即可使用。只有 Instagram、Facebook 和网站聊天需要账户，而此版本也不连接它们。',
+        '这里不会创建账户，也不会发送任何内容。你不需要账户：关联 WhatsApp、你的智能体、文档、测试聊天和收件箱在本电脑上无需账户即可使用。只有 Instagram、Facebook 和网站聊天需要账户，而此版本也不连接它们。',
       noConfiguradaSeguir: '继续',
       falloLectura: '无法读取保存在这台电脑上的账户，所以不显示表单：你填写的内容将无法保存。{{detalle}}',
       reintentar: '重试',
@@ -771,6 +772,7 @@ export const zh: Catalogo = {
       procesando: '处理中…',
     },
     intentos: '已尝试索引 {{n}} 次',
+    intentos_one: '已尝试索引 {{n}} 次',
     reintentar: '重试',
     eliminar: '删除',
     confirmarEliminar: '将删除“{{nombre}}”、它的已索引片段和磁盘上的文件。此操作无法撤销。',
@@ -896,6 +898,7 @@ export const zh: Catalogo = {
         nombreDe: '{{nombre}} 的名称',
         pausado: '已暂停',
         pausar: '暂停',
+        recibeWhatsapp: '这个智能体接收 WhatsApp 消息：暂停期间，别人发来的消息不会进入收件箱。',
         reanudar: '恢复',
         duplicar: '复制',
         eliminar: '删除',
@@ -944,7 +947,7 @@ export const zh: Catalogo = {
       lienzo: {
         titulo: '流程',
         paleta: '流程块',
-        configDe: '{{tipo}} 设置',
+        configDe: '{{tipo}}设置',
         etiqueta: '标签',
         minutos: '等待分钟数',
         zoom: '缩放',
@@ -1010,6 +1013,8 @@ export const zh: Catalogo = {
         },
         desvincular: '取消关联',
         conectarExplicacion: '渠道关联到智能体后，用手机扫描代码，将商家号码连接到本电脑。',
+        conectadoExplicacion: '商家号码已连接到本电脑。只有在你换了手机或 WhatsApp 关闭了会话时，才需要重新扫描二维码。',
+        reconectar: '重新连接',
       },
       documentos: {
         titulo: '文档',
@@ -1068,6 +1073,7 @@ export const zh: Catalogo = {
       intro: '这不是估计：这是引擎在构建你刚读到的回复的提示词时返回的测量值。',
       tamano: '提示词大小',
       caracteres: '{{n}} 个字符',
+      caracteres_one: '{{n}} 个字符',
       peldano: '预算档位',
       documentos: '文档片段',
       afinidad: '与你的问题的相关性',
