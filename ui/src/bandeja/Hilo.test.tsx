@@ -82,6 +82,27 @@ describe('HiloConversacion', () => {
     expect([...v.raiz.querySelectorAll('[data-testid="separador-dia"]')].map((e) => e.textContent)).toEqual(['domingo, 1 de marzo']);
   });
 
+  it('un agente sin zona propia muestra sus horas en la zona de esta computadora, no en UTC', async () => {
+    const tz = process.env.TZ;
+    process.env.TZ = 'Asia/Tokyo';
+    try {
+      const SIN_ZONA = id_de('ag_', 2);
+      const CARLA = id_de('cv_', 3);
+      await agente(servidor, SIN_ZONA, 'Soporte', T0);
+      await conversacion(servidor, { id: CARLA, agente: SIN_ZONA, jid: jid_de(3), nombre: 'Carla', ultima: en(300) });
+      // 12:05 UTC is 21:05 in Tokyo.
+      await mensaje(servidor, { id: msg(1), conversacion: CARLA, agente: SIN_ZONA, orden: 1, content: 'hola', creado: en(300) });
+      const v = await montar();
+      await abrir(v, CARLA);
+      const pie = v.por(`mensaje-${msg(1)}`)!.querySelector('.burbuja-pie span')!;
+      expect(pie.textContent).toBe('21:05');
+      expect(pie.getAttribute('title')).toBe('Zona del agente: Asia/Tokyo');
+    } finally {
+      if (tz === undefined) delete process.env.TZ;
+      else process.env.TZ = tz;
+    }
+  });
+
   it('lo que llega a una conversación cerrada espera en su buzón: al abrirla aparece una sola vez', async () => {
     await mensaje(servidor, { id: msg(1), conversacion: BETO, agente: AG, orden: 1, content: 'ya estaba', creado: en(1) });
     const v = await montar();

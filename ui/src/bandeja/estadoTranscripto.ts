@@ -15,6 +15,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { texto_de_fallo } from '../datos/puente';
+import { zona_del_equipo } from '../i18n/fechas';
 import type { EnvioMensaje, MensajeHilo, PaginaMensajes } from './mensajes';
 
 export const MENSAJES_POR_PAGINA = 20;
@@ -185,7 +186,9 @@ export function useEstadoTranscripto(puerto: PuertoTranscripto, conversacionId: 
     fijarMostrados(aplicar);
   }, []);
 
-  const getAgentTimezone = useCallback((agenteId: string) => zonas[agenteId] || 'UTC', [zonas]);
+  // An agent without a zone of its own shows its times in this computer's zone, as the
+  // conversation list does, so one message never reads as two different hours.
+  const getAgentTimezone = useCallback((agenteId: string) => zonas[agenteId] || zona_del_equipo(), [zonas]);
 
   return {
     activeMessages: mostrados,

@@ -25,6 +25,11 @@ function opciones(clase: ClaseFecha, zona: string | undefined): Intl.DateTimeFor
   return { ...z, dateStyle: 'medium', timeStyle: 'short', hourCycle: 'h23' };
 }
 
+/** This computer's time zone, as the page's formatters use it when given none ("UTC" where it has none). */
+export function zona_del_equipo(): string {
+  return new Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC';
+}
+
 const formatos = new Map<string, Intl.DateTimeFormat>();
 
 /** The formatter of a kind in a language and zone; a zone the formatter rejects is UTC. */
