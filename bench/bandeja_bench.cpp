@@ -22,8 +22,11 @@
 //
 // Printed per operation: the first run (the page cache cold), the best of N, the best
 // on plain SQLite, their ratio, and the goal. An operation's time is the sum of its
-// statements' times; the counters' line also gives its longest statement, which is
-// how long the rest of the page waits behind it in the database client's queue.
+// statements' times; the counters' lines also give their longest statement, which is
+// how long the rest of the page waits behind it in the database client's queue, and the
+// count's time on the page's own clock: from its first stretch asked to its last one
+// answered, bridge and page included (the plain handle's runs taken out), which is how
+// long a person looks at the list before its counts show.
 // Last, how much page cache each handle holds once every operation has run.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -371,7 +374,7 @@ class Pagina {
 // ---------------------------------------------------------------- one size
 
 struct Medida {
-  std::vector<double> programa, plana;
+  std::vector<double> programa, plana, reloj;
   double mas_larga = 0;  // the longest single statement through the program, over every run
 };
 
@@ -427,6 +430,7 @@ void un_tamano(int n, int repeticiones, std::optional<int> cache_pedida) {
   std::vector<std::string> orden;
   Medida* actual = nullptr;
   Reloj::duration prog{}, plan{};
+  Reloj::time_point empezada{};
   while (auto p = pagina.pedido()) {
     const std::string cmd = (*p)["cmd"];
     const json args = json::parse((*p)["args"].get<std::string>());
@@ -479,12 +483,14 @@ void un_tamano(int n, int repeticiones, std::optional<int> cache_pedida) {
       if (!medidas.contains(nombre)) orden.push_back(nombre);
       actual = &medidas[nombre];
       prog = plan = {};
+      empezada = Reloj::now();
       pagina.responder((*p)["id"], std::string("null"));
       continue;
     }
     if (cmd == "banco_termina") {
       actual->programa.push_back(ms(prog));
       actual->plana.push_back(ms(plan));
+      actual->reloj.push_back(ms(Reloj::now() - empezada - plan));
       actual = nullptr;
       pagina.responder((*p)["id"], std::string("null"));
       continue;
@@ -516,8 +522,11 @@ void un_tamano(int n, int repeticiones, std::optional<int> cache_pedida) {
       if (nombre == x.operacion) meta = (mejor <= x.ms ? "≤ " : "> ") + std::to_string(static_cast<int>(x.ms)) + " ms";
     std::printf("  %s %8.1f ms %8.1f ms %8.1f ms %7.2f× %9s\n", a_lo_ancho(nombre, 30).c_str(), m.programa.front(),
                 mejor, mejor_plana, mejor_plana > 0 ? mejor / mejor_plana : 0.0, meta.c_str());
-    if (nombre.starts_with("contadores"))
+    if (nombre.starts_with("contadores")) {
       std::printf("  %s %8.1f ms\n", a_lo_ancho("  su sentencia más larga", 30).c_str(), m.mas_larga);
+      std::printf("  %s %8.1f ms %8.1f ms\n", a_lo_ancho("  hasta que se ven", 30).c_str(), m.reloj.front(),
+                  *std::min_element(m.reloj.begin(), m.reloj.end()));
+    }
   }
   std::fflush(stdout);
 }

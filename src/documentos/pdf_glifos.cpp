@@ -89,8 +89,10 @@ constexpr Glifo kGlifos[] = {
     {"minus", 0x2212}, {"radical", 0x221A}, {"infinity", 0x221E}, {"integral", 0x222B},
     {"approxequal", 0x2248}, {"notequal", 0x2260}, {"lessequal", 0x2264},
     {"greaterequal", 0x2265}, {"lozenge", 0x25CA},
-    // Ligatures (written out as their letters)
+    // Ligatures (written out as their letters). The glyph list names only the five f
+    // ones; fonts that carry the two s ligatures often call them "longst" and "st".
     {"ff", 0xFB00}, {"fi", 0xFB01}, {"fl", 0xFB02}, {"ffi", 0xFB03}, {"ffl", 0xFB04},
+    {"longst", 0xFB05}, {"st", 0xFB06},
 };
 
 // The letters of U+FB00 to U+FB06: ff, fi, fl, ffi, ffl, long s t, st.

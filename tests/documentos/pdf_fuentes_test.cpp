@@ -177,9 +177,12 @@ TEST(Ligaduras, DestinosDeVariasUnidadesYFuentesSinMapa) {
   EXPECT_EQ(decodificar(&palabras, "\x01rst \x02" "at of\x01" "ce"), "first flat office");
 
   // Without a map: ligature glyphs named in `Differences`, and MacRoman's two.
-  FuentePdf nombres = tabla_de_codificacion("WinAnsiEncoding", "[1/fi/fl/ffi/ffl/ff/f_f_i/uniFB02/s_t]");
-  EXPECT_EQ(decodificar(&nombres, "\x01\x02\x03\x04\x05\x06\x07\x08"), "fiflffifflffffiflst");
+  FuentePdf nombres =
+      tabla_de_codificacion("WinAnsiEncoding", "[1/fi/fl/ffi/ffl/ff/f_f_i/uniFB02/s_t/st/longst]");
+  EXPECT_EQ(decodificar(&nombres, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A"),
+            "fiflffifflffffiflstst" + utf8(0x017F) + "t");
   EXPECT_EQ(decodificar(&nombres, "o\x03""ce"), "office");
+  EXPECT_EQ(decodificar(&nombres, "fa\x09 Gu\x0A"), "fast Gu" + utf8(0x017F) + "t");
   FuentePdf mac = tabla_de_codificacion("MacRomanEncoding", std::nullopt);
   EXPECT_EQ(decodificar(&mac, "\xDErst \xDF""at"), "first flat");
 }
