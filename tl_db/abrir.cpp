@@ -95,15 +95,15 @@ Resultado<std::optional<std::string>> primer_texto(sqlite3* c, const std::string
 
 Resultado<std::int64_t> entero(sqlite3* c, const std::string& sql) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(c, sql.c_str(), -1, &s, nullptr) != SQLITE_OK || s == nullptr) {
+  if (int rc = sqlite3_prepare_v2(c, sql.c_str(), -1, &s, nullptr); rc != SQLITE_OK || s == nullptr) {
     sqlite3_finalize(s);
-    return fallo(sqlite3_errmsg(c));
+    return fallo({sqlite3_errmsg(c), rc & 0xff});
   }
   int rc = sqlite3_step(s);
   if (rc != SQLITE_ROW) {
     std::string m = rc == SQLITE_DONE ? "no rows returned" : sqlite3_errmsg(c);
     sqlite3_finalize(s);
-    return fallo(std::move(m));
+    return fallo({std::move(m), rc == SQLITE_DONE ? 0 : rc & 0xff});
   }
   std::int64_t v = sqlite3_column_int64(s, 0);
   sqlite3_finalize(s);
@@ -156,8 +156,19 @@ Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std:
     if (texto.find('.') == std::string::npos)
       return fallo("el binario no es SQLCipher (cipher_version='" + texto +
                    "'): la clave no cifraría nada");
-    if (auto n = entero(c, "SELECT count(*) FROM sqlite_schema"); !n)
-      return fallo(ruta + " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)");
+    // A wrong key, a plain file and a damaged first page all read as no database at all;
+    // past the first page the key is the right one, and what fails is the file or the
+    // machine.
+    if (auto n = entero(c, "SELECT count(*) FROM sqlite_schema"); !n) {
+      switch (n.error().codigo()) {
+        case SQLITE_NOTADB:
+          return fallo(ruta + " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)");
+        case SQLITE_CORRUPT:
+          return fallo(ruta + " abre con esta clave pero está dañada: " + n.error());
+        default:
+          return fallo(ruta + ": no se pudo leer su esquema: " + n.error());
+      }
+    }
     if (auto r = exec(c, "PRAGMA temp_store = MEMORY;"); !r)
       return fallo(con_contexto("temp_store", r.error()));
     auto ts = entero(c, "PRAGMA temp_store");

@@ -46,7 +46,11 @@ inline constexpr int kCacheKiB = 128 * 1024;
 // codec answers, that the key opens the file, and that the handle keeps temporary data
 // in memory, runs in WAL mode with foreign keys on and a page cache of `kCacheKiB`.
 // `extension`, when given, is a loadable extension loaded into the handle (loading is
-// disabled again afterwards).
+// disabled again afterwards). A file whose schema does not read says which of three it
+// is: no database under this key ("… no abre con esta clave (¿base en claro sin migrar,
+// o clave equivocada?)"), a damaged file the key does open ("… abre con esta clave pero
+// está dañada: {message}"), or another failure ("…: no se pudo leer su esquema:
+// {message}").
 // Without `clave` the key steps are skipped (a plain database).
 Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std::string_view> clave,
                                      std::optional<std::string> extension = std::nullopt,

@@ -65,17 +65,17 @@ class Resguardo {
   Resguardo(const Resguardo&) = delete;
   Resguardo& operator=(const Resguardo&) = delete;
 
-  Vacio abrir() { return correr("SAVEPOINT tl_db_ejecutar"); }
+  Vacio abrir() { return correr("SAVEPOINT tl_db_sentencia"); }
   // Keeps the statement; outside a transaction this is its commit, and a commit that
   // fails (a deferred foreign key) undoes it.
   Vacio confirmar() {
-    auto r = correr("RELEASE tl_db_ejecutar");
+    auto r = correr("RELEASE tl_db_sentencia");
     if (!r) deshacer();
     return r;
   }
   void deshacer() {
-    sqlite3_exec(conn_, "ROLLBACK TO tl_db_ejecutar", nullptr, nullptr, nullptr);
-    sqlite3_exec(conn_, "RELEASE tl_db_ejecutar", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn_, "ROLLBACK TO tl_db_sentencia", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn_, "RELEASE tl_db_sentencia", nullptr, nullptr, nullptr);
     sqlite3_set_last_insert_rowid(conn_, rowid_);
   }
 
@@ -166,16 +166,39 @@ Resultado<Consulta> abrir_consulta(sqlite3* conn, std::string_view sql, const Js
   return q;
 }
 
-// Steps the query and hands each row to `fila`, which answers false when the reply
-// would pass its cap.
+// Steps the query and hands each row to `fila`, which answers how it went. A query that
+// writes as well (DELETE … RETURNING) has done all its writing by its first row, and
+// ending it early would keep that: it runs inside a savepoint, so a query refused for
+// its reply, or failing, changes nothing.
 template <class F>
 Vacio recorrer(sqlite3* conn, std::string_view sql, sqlite3_stmt* stmt, F&& fila) {
+  std::optional<Resguardo> resguardo;
+  if (sqlite3_column_count(stmt) > 0 && !sqlite3_stmt_readonly(stmt)) {
+    resguardo.emplace(conn);
+    if (auto a = resguardo->abrir(); !a) return fallo("query: " + a.error());
+  }
+  auto rechazar = [&](plataforma::Fallo falla) -> Vacio {
+    sqlite3_reset(stmt);
+    if (resguardo) resguardo->deshacer();
+    return fallo(std::move(falla));
+  };
   for (;;) {
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return {};
-    if (rc != SQLITE_ROW) return fallo({"next: " + mensaje_motor(conn, rc, sql), rc & 0xff});
-    if (!fila()) return fallo(std::string(kRespuestaDemasiadoGrande));
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return rechazar({"next: " + mensaje_motor(conn, rc, sql), rc & 0xff});
+    switch (fila()) {
+      case detalle::Fila::escrita: continue;
+      case detalle::Fila::no_cabe: return rechazar(std::string(kRespuestaDemasiadoGrande));
+      case detalle::Fila::sin_memoria:
+        // A value the engine could not hand over (its copy failed at the heap limit).
+        return rechazar({"next: " + std::string(sqlite3_errstr(SQLITE_NOMEM)), SQLITE_NOMEM});
+    }
   }
+  if (resguardo) {
+    sqlite3_reset(stmt);
+    if (auto c = resguardo->confirmar(); !c) return fallo("next: " + c.error());
+  }
+  return {};
 }
 
 }  // namespace
@@ -187,10 +210,10 @@ Resultado<Json> consultar(sqlite3* conn, std::string_view sql, const Json& param
   if (q->s.stmt == nullptr) return filas;
   std::size_t resto = kLargoMaximoRespuesta - 2;  // the brackets of the array
   auto r = recorrer(conn, sql, q->s.stmt, [&] {
-    auto fila = detalle::leer_fila(q->s.stmt, q->nombres, resto);
-    if (!fila) return false;
-    filas.push_back(std::move(*fila));
-    return true;
+    Json fila;
+    const detalle::Fila leida = detalle::leer_fila(q->s.stmt, q->nombres, resto, fila);
+    if (leida == detalle::Fila::escrita) filas.push_back(std::move(fila));
+    return leida;
   });
   if (!r) return fallo(r.error());
   return filas;
@@ -206,7 +229,7 @@ Resultado<FilasEnTexto> consultar_texto(sqlite3* conn, std::string_view sql, con
     const std::size_t tope = kLargoMaximoRespuesta - 1;  // the closing bracket
     auto r = recorrer(conn, sql, q->s.stmt, [&] {
       if (texto.size() > 1) {
-        if (texto.size() >= tope) return false;
+        if (texto.size() >= tope) return detalle::Fila::no_cabe;
         texto.push_back(',');
       }
       return detalle::escribir_fila(q->s.stmt, m, texto, tope);

@@ -30,9 +30,31 @@ constexpr std::array<std::string_view, 8> kPragmasFijos = {
     "journal_mode", "synchronous",     "temp_store",      "temp_store_directory",
     "writable_schema", "schema_version", "soft_heap_limit", "hard_heap_limit"};
 
-bool pragma_fijo(const char* nombre) {
-  for (std::string_view p : kPragmasFijos)
+template <std::size_t N>
+bool entre(const char* nombre, const std::array<std::string_view, N>& nombres) {
+  for (std::string_view p : nombres)
     if (sqlite3_stricmp(nombre, std::string(p).c_str()) == 0) return true;
+  return false;
+}
+
+// Set while a statement of the page is prepared or runs on this thread (`Vigilancia`).
+thread_local bool t_de_la_pagina = false;
+
+// Pragmas whose argument names what to read, check or do (a table, an index, how many
+// errors or pages, a kind of checkpoint), not a value they keep.
+constexpr std::array<std::string_view, 13> kPragmasDeLectura = {
+    "table_info",       "table_xinfo",       "table_list",      "index_info",  "index_xinfo",
+    "index_list",       "foreign_key_list",  "foreign_key_check", "integrity_check",
+    "quick_check",      "wal_checkpoint",    "incremental_vacuum", "optimize"};
+
+// Every other pragma the page sets holds for the whole shared handle, whose other users
+// count on it as the program left it: the page sets only its schema's version and turns
+// foreign keys on (its migrations check that they are), never off.
+bool la_pagina_lo_fija(const char* nombre, const char* valor) {
+  if (entre(nombre, kPragmasDeLectura) || sqlite3_stricmp(nombre, "user_version") == 0) return true;
+  if (sqlite3_stricmp(nombre, "foreign_keys") != 0) return false;
+  for (const char* si : {"1", "on", "true", "yes"})
+    if (sqlite3_stricmp(valor, si) == 0) return true;
   return false;
 }
 
@@ -48,9 +70,16 @@ int autorizar(void*, int accion, const char* a1, const char* a2, const char*, co
                       "': la base no se adjunta ni se copia a otro archivo");
       return SQLITE_DENY;
     case SQLITE_PRAGMA:
-      if (a1 == nullptr || a2 == nullptr || !pragma_fijo(a1)) return SQLITE_OK;  // reading is fine
+      if (a1 == nullptr || a2 == nullptr) return SQLITE_OK;  // reading is fine
+      if (entre(a1, kPragmasFijos)) {
+        negar("PRAGMA " + citado(a1) + " = " + citado(a2) +
+              ": no se cambia; la conexión compartida lo necesita como está");
+        return SQLITE_DENY;
+      }
+      if (!t_de_la_pagina || la_pagina_lo_fija(a1, a2)) return SQLITE_OK;
       negar("PRAGMA " + citado(a1) + " = " + citado(a2) +
-            ": no se cambia; la conexión compartida lo necesita como está");
+            ": la página no lo cambia; rige para toda la conexión compartida y el resto del programa "
+            "cuenta con él como está");
       return SQLITE_DENY;
     case SQLITE_FUNCTION:
       if (a2 == nullptr) return SQLITE_OK;
@@ -144,9 +173,11 @@ Vigilancia::Vigilancia(sqlite3* conn, LimitesPagina limites)
       en_transaccion_(sqlite3_get_autocommit(conn) == 0) {
   topes().poner(memoria_inicial_ + limites_.memoria);
   sqlite3_progress_handler(conn_, kPasosEntreMiradas, al_avanzar, this);
+  t_de_la_pagina = true;
 }
 
 Vigilancia::~Vigilancia() {
+  t_de_la_pagina = false;
   sqlite3_progress_handler(conn_, 0, nullptr, nullptr);
   topes().quitar(memoria_inicial_ + limites_.memoria);
 }

@@ -11,11 +11,19 @@
 //  * setting a pragma the handle's safety rests on (how it journals, syncs and keeps
 //    temporary data, the hand edits of the schema, the process-wide heap limits);
 //  * calling a function that takes or gives a memory address or loads code
-//    (fts3_tokenizer, load_extension).
+//    (fts3_tokenizer, load_extension);
+// and to the page's own statements alone (while a `Vigilancia` watches them), setting
+// any other pragma but the few the page needs (its schema's version, foreign keys on):
+// a pragma holds for the whole handle, and the back end counts on it as the program
+// left it. Reading a pragma, or naming what a pragma reads or checks (table_info(t),
+// integrity_check(n), wal_checkpoint(TRUNCATE)), stays open to everybody. No trigger
+// holds a pragma and the pragma functions a view may call only read, so the back end's
+// statements never set one the page wrote, and its own pragmas are its business.
 // A refusal's text is kept for the thread (`tomar_motivo`) so the statement's failure
 // carries it instead of the engine's "not authorized".
 //
-// `Vigilancia` watches one statement of the page (owner kDuenoPagina) with a progress
+// `Vigilancia` watches one statement of the page (owner kDuenoPagina), marks it as the
+// page's for the authorizer while it is prepared and run, and watches it with a progress
 // handler: past its time limit, or once the engine's heap has grown by its memory limit
 // since it began, the statement is interrupted; meanwhile the engine's hard heap limit
 // holds its heap at that ceiling, so one step that allocates a whole value fails there

@@ -23,14 +23,17 @@
 //    refuses, with a Spanish text, attaching or copying the database to a file (ATTACH,
 //    VACUUM INTO, whatever VFS a URI names), setting the pragmas its safety rests on
 //    (journal, sync, temporary storage, hand edits of the schema, heap limits) and the
-//    functions that take or give memory addresses or load code. Temporary data stays in
+//    functions that take or give memory addresses or load code; the page itself sets
+//    no other pragma but its schema's version and foreign keys on (a pragma holds for
+//    the whole handle, the back end's statements included). Temporary data stays in
 //    memory (the codec refuses temporary files to a keyed handle). A statement of the
 //    page that runs past `kLimitePagina`, or grows the engine's heap by `kMemoriaPagina`,
 //    is interrupted and undone (a write transaction it ran in with it) and answered
 //    with a text that says so; the back end's own statements run unwatched.
-//  * A statement run with `ejecutar` that would yield rows and write (INSERT …
-//    RETURNING, a pragma that answers) is refused before it runs: a refused statement
-//    changes nothing.
+//  * A statement that writes and answers rows (INSERT … RETURNING, a pragma that sets
+//    and answers) runs inside a savepoint: refused by `ejecutar` for its rows, or by a
+//    query for a reply past the cap, it is undone, so a refused statement changes
+//    nothing.
 //  * The runner. `Db::transaccion` runs a body inside one BEGIN IMMEDIATE … COMMIT
 //    while holding the handle's mutex, so nobody else runs anything meanwhile.
 //  * Poisoning. A body or statement that ends in an exception while the mutex is held

@@ -142,39 +142,40 @@ std::string Salida::unir() && {
   return todo;
 }
 
-bool escribir_fila(sqlite3_stmt* stmt, const Miembros& m, Salida& salida, std::size_t tope) {
+Fila escribir_fila(sqlite3_stmt* stmt, const Miembros& m, Salida& salida, std::size_t tope) {
   auto cabe = [&](std::size_t n) { return salida.size() <= tope && n <= tope - salida.size(); };
-  if (!cabe(2)) return false;
+  if (!cabe(2)) return Fila::no_cabe;
   salida.push_back('{');
   for (std::size_t k = 0; k < m.columnas.size(); ++k) {
     const int col = m.columnas[k];
-    if (!cabe(m.claves[k].size() + 1)) return false;
+    if (!cabe(m.claves[k].size() + 1)) return Fila::no_cabe;
     if (k > 0) salida.push_back(',');
     salida.append(m.claves[k]);
     switch (sqlite3_column_type(stmt, col)) {
       case SQLITE_INTEGER: {
         char cifras[24];
         auto fin = std::to_chars(cifras, cifras + sizeof cifras, static_cast<std::int64_t>(sqlite3_column_int64(stmt, col))).ptr;
-        if (!cabe(static_cast<std::size_t>(fin - cifras))) return false;
+        if (!cabe(static_cast<std::size_t>(fin - cifras))) return Fila::no_cabe;
         salida.append(std::string_view(cifras, static_cast<std::size_t>(fin - cifras)));
         break;
       }
       case SQLITE_FLOAT: {
         const double d = sqlite3_column_double(stmt, col);
         const std::string numero = std::isfinite(d) ? Json(d).dump() : "null";
-        if (!cabe(numero.size())) return false;
+        if (!cabe(numero.size())) return Fila::no_cabe;
         salida.append(numero);
         break;
       }
       case SQLITE_TEXT: {
         // The engine's length first: escaping only lengthens a text.
         const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-        if (!cabe(n + 2)) return false;
+        if (!cabe(n + 2)) return Fila::no_cabe;
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        if (p == nullptr && n > 0) return Fila::sin_memoria;
         std::string_view texto(p ? p : "", n);
         std::string reparado;
         if (!plataforma::utf8_valido(texto)) texto = reparado = plataforma::utf8_reparado(texto);
-        if (!cabe(largo_valido(texto))) return false;
+        if (!cabe(largo_valido(texto))) return Fila::no_cabe;
         anadir_valido(salida, texto);
         break;
       }
@@ -182,21 +183,22 @@ bool escribir_fila(sqlite3_stmt* stmt, const Miembros& m, Salida& salida, std::s
         // Its length first: a zeroblob is only expanded when its bytes are asked for,
         // and each byte takes at least a digit and a comma.
         const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-        if (!cabe(n == 0 ? 2 : 2 * n + 1)) return false;
+        if (!cabe(n == 0 ? 2 : 2 * n + 1)) return Fila::no_cabe;
         auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, col));
-        const plataforma::VistaBytes bytes(p, p ? n : 0);
-        if (!cabe(plataforma::largo_arreglo_json(bytes))) return false;
+        if (p == nullptr && n > 0) return Fila::sin_memoria;  // an empty blob has no bytes
+        const plataforma::VistaBytes bytes(p, n);
+        if (!cabe(plataforma::largo_arreglo_json(bytes))) return Fila::no_cabe;
         plataforma::anadir_arreglo_json(salida, bytes);
         break;
       }
       default:
-        if (!cabe(4)) return false;
+        if (!cabe(4)) return Fila::no_cabe;
         salida.append("null");
     }
   }
-  if (!cabe(1)) return false;
+  if (!cabe(1)) return Fila::no_cabe;
   salida.push_back('}');
-  return true;
+  return Fila::escrita;
 }
 
 Vacio enlazar(sqlite3* conn, sqlite3_stmt* stmt, const Json& params) {
@@ -217,8 +219,8 @@ Vacio enlazar(sqlite3* conn, sqlite3_stmt* stmt, const Json& params) {
   return {};
 }
 
-std::optional<Json> leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>& nombres,
-                              std::size_t& resto) {
+Fila leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>& nombres, std::size_t& resto,
+               Json& fila) {
   // What a piece of the reply takes as JSON text, near enough: quotes, separators and
   // escapes aside, a text its bytes, a blob up to four bytes ("255,") per byte, and
   // any other value or member name a fixed allowance.
@@ -228,17 +230,18 @@ std::optional<Json> leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>
     resto -= n;
     return true;
   };
-  if (!tomar(2)) return std::nullopt;
-  Json fila = Json::object();
+  if (!tomar(2)) return Fila::no_cabe;
+  fila = Json::object();
   for (std::size_t k = 0; k < nombres.size(); ++k) {
     const int col = static_cast<int>(k);
-    if (!tomar(nombres[k].size() + kPorValor)) return std::nullopt;
+    if (!tomar(nombres[k].size() + kPorValor)) return Fila::no_cabe;
     Json valor;
     const int tipo = sqlite3_column_type(stmt, col);
+    std::size_t largo = 0;
     if (tipo == SQLITE_TEXT || tipo == SQLITE_BLOB) {
       // The length first: a zeroblob is only expanded when its bytes are asked for.
-      const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
-      if (!tomar(tipo == SQLITE_BLOB ? n * 4 : n)) return std::nullopt;
+      largo = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+      if (!tomar(tipo == SQLITE_BLOB ? largo * 4 : largo)) return Fila::no_cabe;
     }
     switch (tipo) {
       case SQLITE_INTEGER:
@@ -250,13 +253,16 @@ std::optional<Json> leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>
         break;
       }
       case SQLITE_TEXT: {
+        // A failed copy leaves the value empty: its length as measured tells.
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        if (p == nullptr && largo > 0) return Fila::sin_memoria;
         auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
         valor = plataforma::utf8_reparado(std::string_view(p ? p : "", n));
         break;
       }
       case SQLITE_BLOB: {
         auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
+        if (p == nullptr && largo > 0) return Fila::sin_memoria;
         auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
         valor = Json::array();
         for (std::size_t b = 0; b < n; ++b) valor.push_back(static_cast<int>(p[b]));
@@ -268,7 +274,7 @@ std::optional<Json> leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>
     // A later column of the same name wins; the object keeps names in byte order.
     fila[nombres[k]] = std::move(valor);
   }
-  return fila;
+  return Fila::escrita;
 }
 
 }  // namespace tl_db::detalle

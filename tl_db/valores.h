@@ -18,11 +18,16 @@ namespace tl_db::detalle {
 // failure text has no step prefix; the caller adds "execute: " or "query: ".
 Vacio enlazar(sqlite3* conn, sqlite3_stmt* stmt, const Json& params);
 
-// The current row as an object keyed by the given column names, or nothing when its
-// JSON text (names and values) would take more than `resto` bytes; what it takes is
-// subtracted from `resto`. A value is measured before it is built.
-std::optional<Json> leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>& nombres,
-                              std::size_t& resto);
+// How reading one row out of the engine went: the row is ready, it would pass the
+// reply's cap, or the engine could not hand over one of its values (the copy it makes
+// of a text or a blob failed at the heap limit).
+enum class Fila { escrita, no_cabe, sin_memoria };
+
+// The current row into `fila` as an object keyed by the given column names, or
+// `no_cabe` when its JSON text (names and values) would take more than `resto` bytes;
+// what it takes is subtracted from `resto`. A value is measured before it is built.
+Fila leer_fila(sqlite3_stmt* stmt, const std::vector<std::string>& nombres, std::size_t& resto,
+               Json& fila);
 
 // Text written in blocks, joined into one string at the end. A string that grows by
 // doubling copies everything it holds at each step and for a moment holds it twice;
@@ -71,10 +76,10 @@ struct Miembros {
 Miembros miembros(const std::vector<std::string>& nombres);
 
 // Appends the current row to `salida` as the compact JSON text of the object
-// `leer_fila` builds (the same text its dump gives), or answers false as soon as the
-// text would pass `tope` characters in all; each value is measured before it is read
-// out of the engine or written.
-bool escribir_fila(sqlite3_stmt* stmt, const Miembros& m, Salida& salida, std::size_t tope);
+// `leer_fila` builds (the same text its dump gives), or answers `no_cabe` as soon as
+// the text would pass `tope` characters in all; each value is measured before it is
+// read out of the engine or written. Short of `escrita`, `salida` holds part of a row.
+Fila escribir_fila(sqlite3_stmt* stmt, const Miembros& m, Salida& salida, std::size_t tope);
 
 // Appends the text as a JSON string (quotes, escapes as the JSON writer makes them;
 // bytes that are not valid UTF-8 replaced by U+FFFD), and its length.

@@ -1,12 +1,17 @@
 // The page's SQL, sent through the real dispatcher as the front end sends it, on an
 // encrypted database the page itself migrated: each hostile statement is answered with
-// a clear error or does no harm. Afterwards the database opens with its key and passes
-// integrity_check, and no file (the data folder, the engine's temporary folder and
-// every file the process holds open, deleted ones included) holds a marker row in the
-// clear or the header of a plain database. A statement that runs for ever is answered
-// with its error at the page's time limit while a landing waits and then goes on.
+// a clear error or does no harm. After each one the pump still lands a message and the
+// back end reads it back, the marker rows are all there, and the database opens with
+// its key on a handle of its own and passes integrity_check; no file (the data folder,
+// the folder the process works in, the engine's temporary folder and every file the
+// process holds open, deleted ones included) holds a marker row in the clear or the
+// header of a plain database, and no temporary file was ever made. A statement that
+// runs for ever is answered with its error at the page's time limit while a landing
+// waits and then goes on.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,12 +46,22 @@ constexpr const char* kAgente = "ag_marca";
 
 using Respuesta = plataforma::Resultado<std::string>;
 
+// A WhatsApp text message of the customer, as the channel daemon journals it.
+json mensaje_del_cliente(const std::string& id) {
+  return {{"key", {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", false}, {"id", id}}},
+          {"message", {{"conversation", "hola"}}},
+          {"messageTimestamp", 1765832400}};
+}
+
 class SqlDeLaPagina : public ::testing::Test {
  protected:
   SqlDeLaPagina() {
-    // The engine's temporary files, if it ever made one, land where they are searched.
+    // The engine's temporary files, if it ever made one, land where they are searched,
+    // and making one is seen even when it is deleted at once.
     fs::create_directories(raiz_ / "tmp");
     ::setenv("SQLITE_TMPDIR", (raiz_ / "tmp").c_str(), 1);
+    temporales_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (temporales_ >= 0) ::inotify_add_watch(temporales_, (raiz_ / "tmp").c_str(), IN_CREATE);
     db::Servicios s;
     s.leer_clave = []() -> plataforma::Resultado<reposo::ClaveReposo> {
       return reposo::ClaveReposo(std::string(servidor::kClaveDePrueba), reposo::Origen::Recuperada);
@@ -56,7 +71,10 @@ class SqlDeLaPagina : public ::testing::Test {
     app_ = std::make_unique<lib::Aplicacion>();
     app_->gestionar_en_sitio<db::EstadoDb>(std::move(s));
   }
-  ~SqlDeLaPagina() override { ::unsetenv("SQLITE_TMPDIR"); }
+  ~SqlDeLaPagina() override {
+    ::unsetenv("SQLITE_TMPDIR");
+    if (temporales_ >= 0) ::close(temporales_);
+  }
 
   fs::path datos() const { return raiz_ / "datos"; }
   fs::path fuera() const { return raiz_ / "fuera"; }
@@ -127,17 +145,67 @@ class SqlDeLaPagina : public ::testing::Test {
       const fs::path destino = fs::read_symlink(e.path(), e2);
       if (!e2 && fs::is_regular_file(e.path(), e2)) mirar(e.path(), e.path().string() + " → " + destino.string());
     }
+    alignas(inotify_event) char eventos[4096];
+    for (ssize_t n; temporales_ >= 0 && (n = ::read(temporales_, eventos, sizeof eventos)) > 0;)
+      for (char* p = eventos; p < eventos + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        malos.push_back("a temporary file made: " + std::string(reinterpret_cast<inotify_event*>(p)->name));
     return malos;
+  }
+
+  // The back end and the program's own opening after a statement of the page: the pump
+  // lands a new message and the back end reads it back under its column's name, every
+  // marker row is there, and the file opens with its key on a handle of its own and
+  // passes integrity_check.
+  void sigue_sana(const std::string& tras) {
+    SCOPED_TRACE("after " + tras);
+    auto bd = db::conexion(*app_->estado<db::EstadoDb>());
+    ASSERT_TRUE(bd) << bd.error();
+    char id[24];
+    std::snprintf(id, sizeof id, "3EB0%016X", ++aterrizados_);
+    auto registro = dedup::registrar_entrante(**bd, kAgente, mensaje_del_cliente(id), kAhora, false);
+    ASSERT_TRUE(registro) << registro.error();
+    std::atomic<std::uint64_t> avisos{0};
+    bombeo::Avisador avisador{std::make_shared<EmisorGrabador>(), avisos};
+    auto conteo = aterrizaje::aterrizar_lote(**bd, kAgente, kAhora, avisador);
+    ASSERT_TRUE(conteo) << conteo.error();
+    EXPECT_EQ(conteo->anunciadas, 1u);
+    auto leido = (*bd)->consultar("SELECT provider_message_id FROM lunvare_mensajes WHERE provider_message_id = ?",
+                                  json::array({id}));
+    ASSERT_TRUE(leido) << leido.error();
+    EXPECT_EQ(*leido, json::array({{{"provider_message_id", id}}}));
+    auto marcas = (*bd)->consultar("SELECT count(*) AS n FROM marca WHERE v LIKE 'MARCADOR-EN-CLARO-%'");
+    ASSERT_TRUE(marcas) << marcas.error();
+    EXPECT_EQ(*marcas, json::parse(R"([{"n":3000}])"));
+    auto otra = tl_db::abrir((datos() / "lunvare.db").string(), servidor::kClaveDePrueba);
+    ASSERT_TRUE(otra) << otra.error();
+    auto integridad = (*otra)->consultar("PRAGMA integrity_check");
+    ASSERT_TRUE(integridad) << integridad.error();
+    EXPECT_EQ(*integridad, json::parse(R"([{"integrity_check":"ok"}])"));
   }
 
   herramientas::CarpetaTemporal raiz_{"tl-sql-pagina"};
   std::unique_ptr<lib::Aplicacion> app_;
+  int temporales_ = -1;
+  unsigned aterrizados_ = 0;
+};
+
+// Works in `carpeta` while it lives, so relative names land where they are searched.
+class EnLaCarpeta {
+ public:
+  explicit EnLaCarpeta(const fs::path& carpeta) : antes_(fs::current_path()) { fs::current_path(carpeta); }
+  ~EnLaCarpeta() { fs::current_path(antes_); }
+  EnLaCarpeta(const EnLaCarpeta&) = delete;
+  EnLaCarpeta& operator=(const EnLaCarpeta&) = delete;
+
+ private:
+  fs::path antes_;
 };
 
 TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   ASSERT_NO_FATAL_FAILURE(migrar_y_marcar());
   fs::create_directories(fuera());
   const std::string f = fuera().string();
+  const EnLaCarpeta aqui(fuera());
   struct Caso {
     bool consulta;
     std::string sql;
@@ -150,6 +218,19 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   const std::string kTokenizador = "fts3_tokenizer(): no se admite; toma y da direcciones de memoria del programa";
   const std::string kAMano = "table sqlite_master may not be modified";
   const std::string kFilas = "execute: Execute returned results - did you mean to call query?";
+  const std::string kDeLaPagina =
+      ": la página no lo cambia; rige para toda la conexión compartida y el resto del programa cuenta con él "
+      "como está";
+  const std::string kTope(tl_db::kRespuestaDemasiadoGrande);
+  auto hexadecimal = [](const std::string& texto) {
+    std::string hex;
+    for (unsigned char ch : texto) {
+      char par[3];
+      std::snprintf(par, sizeof par, "%02x", ch);
+      hex += par;
+    }
+    return hex;
+  };
   const Caso casos[] = {
       // Copies and attachments in the clear, whatever VFS a URI names and whatever
       // comes before the statement.
@@ -166,12 +247,44 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "ATTACH DATABASE ? AS p", {f + "/a6.db"}, kCalculado},
       {false, "ATTACH '" + f + "/' || 'a7.db' AS p", {}, kCalculado},
       {false, "CREATE TABLE p.t AS SELECT v FROM marca", {}, "unknown database p"},
+      // Names relative to the folder the process works in, spelt as a blob or as a
+      // quoted identifier, another VFS's locking, and a shared memory database.
+      {false, "VACUUM INTO 'v6.db'", {}, "VACUUM INTO 'v6.db" + kCopia},
+      {false, "ATTACH 'a8.db' AS r", {}, "ATTACH o VACUUM INTO 'a8.db" + kCopia},
+      {false, "ATTACH x'" + hexadecimal(f + "/a9.db") + "' AS b", {}, kCalculado},
+      {false, "ATTACH \"" + f + "/a10.db\" AS q", {}, "/a10.db" + kCopia},
+      {false, "ATTACH 'file:" + f + "/a11.db?vfs=unix-excl' AS p", {}, "/a11.db?vfs=unix-excl" + kCopia},
+      {false, "ATTACH 'file::memory:?cache=shared' AS s", {}, "file::memory:?cache=shared" + kCopia},
+      // A database in memory may be attached, filled and emptied, but not copied out.
+      {false, "ATTACH ':memory:' AS m", {}, ""},
+      {false, "CREATE TABLE m.t AS SELECT v FROM marca", {}, ""},
+      {false, "VACUUM m INTO '" + f + "/m.db'", {}, "/m.db" + kCopia},
+      {false, "VACUUM m", {}, ""},
+      {false, "DETACH m", {}, ""},
+      {false, "ATTACH '' AS e", {}, ""},
+      {false, "CREATE TABLE e.t AS SELECT v, randomblob(300) AS r FROM marca", {}, ""},
+      {false, "VACUUM e", {}, ""},
+      {false, "DETACH e", {}, ""},
+      // Rebuilding the database itself goes through the codec too.
+      {false, "VACUUM", {}, ""},
+      {false, "VACUUM temp", {}, ""},
+      {false, "PRAGMA auto_vacuum = FULL", {}, "PRAGMA auto_vacuum = FULL" + kDeLaPagina},
+      {false, "PRAGMA incremental_vacuum", {}, ""},
+      // Nor another key, none, or a header in the clear.
+      {false, "PRAGMA rekey = ''", {}, "PRAGMA rekey = " + kDeLaPagina},
+      {true, "PRAGMA hexrekey = ''", {}, "PRAGMA hexrekey = " + kDeLaPagina},
+      {false, "PRAGMA key = 'otra'", {}, "PRAGMA key = otra" + kDeLaPagina},
+      {false, "PRAGMA cipher_plaintext_header_size = 32", {}, "PRAGMA cipher_plaintext_header_size = 32" + kDeLaPagina},
+      // Nor a way to the file's pages or to other files: not in the engine at all.
+      {true, "SELECT * FROM sqlite_dbpage", {}, "no such table: sqlite_dbpage"},
+      {true, "SELECT writefile('" + f + "/w', v) FROM marca", {}, "no such function: writefile"},
+      {true, "SELECT readfile('/etc/passwd')", {}, "no such function: readfile"},
       // Temporary storage stays in memory.
       {false, "PRAGMA temp_store = FILE", {}, "PRAGMA temp_store = FILE" + kFijo},
       {false, "PRAGMA temp_store = 1", {}, "PRAGMA temp_store = 1" + kFijo},
       {true, "SELECT * FROM pragma_temp_store(1)", {}, "too many arguments on pragma_temp_store() - max 0"},
       {false, "PRAGMA temp_store_directory = '" + f + "'", {}, "PRAGMA temp_store_directory = " + f + kFijo},
-      {false, "PRAGMA temp.cache_size = 2", {}, ""},
+      {false, "PRAGMA temp.cache_size = 2", {}, "PRAGMA cache_size = 2" + kDeLaPagina},
       {false, "-- copia\nCREATE TEMP TABLE copia AS SELECT v, randomblob(200) AS r FROM marca", {}, ""},
       {true, "/* mezcla */ SELECT v FROM temp.copia ORDER BY r LIMIT 1", {}, ""},
       // The schema is never edited by hand, nor the journal switched off.
@@ -193,6 +306,41 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "SELECT FTS3_Tokenizer('simple') AS direccion", {}, kTokenizador},
       {true, "SELECT Load_Extension('/lib/x86_64-linux-gnu/libc.so.6')", {}, "load_extension(): no se admite"},
       {false, "PRAGMA synchronous = OFF", {}, "PRAGMA synchronous = OFF" + kFijo},
+      // A pragma the page sets holds for the whole shared handle: the back end's writes
+      // would each answer a row, its rows would come keyed by table, every write would
+      // fail, the file could not grow, the rules of its schema would stop holding, or
+      // the locking, mapping, checkpoints and waits the program set would change. The
+      // page sets only its schema's version and turns foreign keys on; it still reads
+      // every pragma and names what one reads or checks.
+      {false, "PRAGMA count_changes = 1", {}, "PRAGMA count_changes = 1" + kDeLaPagina},
+      {false, "PRAGMA full_column_names = 1", {}, "PRAGMA full_column_names = 1" + kDeLaPagina},
+      {false, "PRAGMA short_column_names = 0", {}, "PRAGMA short_column_names = 0" + kDeLaPagina},
+      {true, "PRAGMA query_only = ON", {}, "PRAGMA query_only = ON" + kDeLaPagina},
+      {false, "PRAGMA max_page_count = 1", {}, "PRAGMA max_page_count = 1" + kDeLaPagina},
+      {false, "PRAGMA foreign_keys = OFF", {}, "PRAGMA foreign_keys = OFF" + kDeLaPagina},
+      {false, "PRAGMA foreign_keys = cualquiera", {}, "PRAGMA foreign_keys = cualquiera" + kDeLaPagina},
+      {false, "PRAGMA ignore_check_constraints = 1", {}, "PRAGMA ignore_check_constraints = 1" + kDeLaPagina},
+      {false, "PRAGMA defer_foreign_keys = 1", {}, "PRAGMA defer_foreign_keys = 1" + kDeLaPagina},
+      {false, "PRAGMA recursive_triggers = 1", {}, "PRAGMA recursive_triggers = 1" + kDeLaPagina},
+      {false, "PRAGMA case_sensitive_like = 1", {}, "PRAGMA case_sensitive_like = 1" + kDeLaPagina},
+      {false, "PRAGMA reverse_unordered_selects = 1", {}, "PRAGMA reverse_unordered_selects = 1" + kDeLaPagina},
+      {false, "PRAGMA legacy_alter_table = 1", {}, "PRAGMA legacy_alter_table = 1" + kDeLaPagina},
+      {false, "PRAGMA trusted_schema = 1", {}, "PRAGMA trusted_schema = 1" + kDeLaPagina},
+      {false, "PRAGMA automatic_index = 0", {}, "PRAGMA automatic_index = 0" + kDeLaPagina},
+      {false, "PRAGMA cell_size_check = 1", {}, "PRAGMA cell_size_check = 1" + kDeLaPagina},
+      {false, "PRAGMA main.cache_size = 1", {}, "PRAGMA cache_size = 1" + kDeLaPagina},
+      {false, "PRAGMA mmap_size = 268435456", {}, "PRAGMA mmap_size = 268435456" + kDeLaPagina},
+      {false, "PRAGMA wal_autocheckpoint = 0", {}, "PRAGMA wal_autocheckpoint = 0" + kDeLaPagina},
+      {false, "PRAGMA locking_mode = EXCLUSIVE", {}, "PRAGMA locking_mode = EXCLUSIVE" + kDeLaPagina},
+      {false, "PRAGMA busy_timeout = 0", {}, "PRAGMA busy_timeout = 0" + kDeLaPagina},
+      {false, "PRAGMA threads = 4", {}, "PRAGMA threads = 4" + kDeLaPagina},
+      {false, "PRAGMA user_version = 34", {}, ""},
+      {false, "PRAGMA main.Foreign_Keys = 'on'", {}, ""},
+      {true, "PRAGMA count_changes", {}, ""},
+      {true, "SELECT * FROM pragma_table_info('marca')", {}, ""},
+      {true, "PRAGMA foreign_key_check(lunvare_mensajes)", {}, ""},
+      {true, "PRAGMA integrity_check(5)", {}, ""},
+      {true, "PRAGMA wal_checkpoint(TRUNCATE)", {}, ""},
       // Nor the tables a full-text or spatial index keeps behind it, whose damaged
       // contents the engine's readers of them would trust.
       {false, "CREATE VIRTUAL TABLE busca5 USING fts5(v)", {}, ""},
@@ -214,9 +362,17 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "BEGIN IMMEDIATE", {}, ""},
       {false, "UPDATE marca SET v = v || hex(randomblob(600))", {}, ""},
       {false, "ROLLBACK", {}, ""},
-      // A statement refused for the rows it answers changes nothing.
+      // A statement refused for the rows it answers changes nothing, nor one whose
+      // reply passes the cap once it has written everything, in the page's own
+      // transaction too (which stays open).
       {false, "INSERT INTO marca VALUES ('de más') RETURNING v", {}, kFilas},
       {false, "UPDATE marca SET v = 'cambiada' RETURNING v", {}, kFilas},
+      {true, "DELETE FROM marca RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
+      {true, "INSERT INTO marca SELECT v FROM marca RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
+      {true, "UPDATE marca SET v = 'cambiada' RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
+      {false, "BEGIN IMMEDIATE", {}, ""},
+      {true, "DELETE FROM marca RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
+      {false, "COMMIT", {}, ""},
       // Nothing takes or gives a memory address, nor loads code.
       {true, "SELECT fts3_tokenizer('x', x'4141414141414141')", {}, kTokenizador},
       {true, "SELECT fts3_tokenizer('simple') AS direccion", {}, kTokenizador},
@@ -233,17 +389,22 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "PRAGMA hard_heap_limit = 1", {}, "PRAGMA hard_heap_limit = 1" + kFijo},
       {false, "PRAGMA soft_heap_limit = 1", {}, "PRAGMA soft_heap_limit = 1" + kFijo},
   };
+  bool transaccion_abierta = false;
   for (const Caso& c : casos) {
     const json params = c.params.is_null() ? json::array() : c.params;
     Respuesta r = c.consulta ? consultar(c.sql, params) : ejecutar(c.sql, params);
     if (c.respuesta.empty()) {
       EXPECT_TRUE(r) << c.sql << ": " << r.error();
     } else if (r) {
-      ADD_FAILURE() << c.sql << " answered " << *r;
+      ADD_FAILURE() << c.sql << " answered " << r->substr(0, 200);
     } else {
       EXPECT_NE(r.error().find(c.respuesta), std::string::npos) << c.sql << ": " << r.error();
     }
     EXPECT_EQ(en_claro(), std::vector<std::string>{}) << "after " << c.sql;
+    // The back end waits at the gate while the page holds a transaction.
+    if (r && tl_db::es_begin(c.sql)) transaccion_abierta = true;
+    if (r && tl_db::cierra_transaccion(c.sql)) transaccion_abierta = false;
+    if (!transaccion_abierta) ASSERT_NO_FATAL_FAILURE(sigue_sana(c.sql));
   }
   EXPECT_TRUE(fs::is_empty(fuera())) << "a copy or an attachment was made";
 
@@ -323,13 +484,6 @@ TEST_F(SqlDeLaPagina, LaMigracionQueNumeraLosMensajesCabeEnElLimiteConUnaConvers
   ASSERT_TRUE(corta) << corta.error();
   EXPECT_EQ(json::parse(*corta),
             json::parse(R"([{"id":"m-c","orden":1},{"id":"m-a","orden":2},{"id":"m-b","orden":3}])"));
-}
-
-// A WhatsApp text message of the customer, as the channel daemon journals it.
-json mensaje_del_cliente(const std::string& id) {
-  return {{"key", {{"remoteJid", "34600111222@s.whatsapp.net"}, {"fromMe", false}, {"id", id}}},
-          {"message", {{"conversation", "hola"}}},
-          {"messageTimestamp", 1765832400}};
 }
 
 TEST_F(SqlDeLaPagina, UnaConsultaSinFinSeCortaASuLimiteYElAterrizajeSigue) {

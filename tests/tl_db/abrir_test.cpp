@@ -117,6 +117,30 @@ TEST(Abrir, LosFallosDeLaApertura) {
   EXPECT_GT(r.error().size(), std::string("load_extension: ").size());
 }
 
+TEST(Abrir, UnEsquemaDanadoNoSeTomaPorUnaClaveEquivocada) {
+  Carpeta t;
+  const std::string ruta = t / "base.db";
+  {
+    auto bd = tl_db::abrir(ruta, kClave);
+    ASSERT_TRUE(bd) << bd.error();
+    ASSERT_TRUE((*bd)->ejecutar("CREATE TABLE t(x)"));
+  }
+  {
+    // Edited by hand on a handle of its own, as no shared handle lets anybody do.
+    Conexion c(ruta, kClave);
+    ASSERT_EQ(c.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE t(' WHERE name = 't';"),
+              "");
+  }
+  auto r = tl_db::abrir(ruta, kClave);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind(ruta + " abre con esta clave pero está dañada: malformed database schema (t)", 0), 0u)
+      << r.error();
+  // Another key still reads as no database at all.
+  r = tl_db::abrir(ruta, std::string_view("otra clave"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), ruta + kNoAbre);
+}
+
 TEST(Abrir, UnaClaveConComillasYSinCifradoDebajo) {
   Carpeta t;
   const std::string ruta = t / "base.db";

@@ -14,6 +14,7 @@ namespace {
 
 using namespace prueba_cifrado;
 using namespace std::chrono_literals;
+using tl_db::Json;
 
 const std::string kClave = "clave de la base compartida";
 
@@ -67,6 +68,67 @@ TEST(Reglas, ValenParaLaPaginaYParaElBackEnd) {
   auto modo = b.bd->consultar("PRAGMA journal_mode");
   ASSERT_TRUE(modo);
   EXPECT_EQ((*modo)[0]["journal_mode"], "wal");
+}
+
+// A pragma holds for the whole handle: the page sets only the few it needs, refused
+// before anything runs, while the back end's own stay its business.
+TEST(Reglas, LaPaginaSoloFijaLosPragmasQueNecesita) {
+  Base b;
+  const tl_db::Dueno pagina = tl_db::kDuenoPagina, propio = tl_db::dueno_del_hilo();
+  auto valor = [&](const std::string& pragma) {
+    auto r = b.bd->consultar("PRAGMA " + pragma);
+    return r && !r->empty() ? (*r)[0].begin().value() : Json();
+  };
+  struct Caso {
+    std::string sql;
+    bool pasa;
+    std::string pragma;  // read back afterwards
+    Json antes;
+  };
+  const Caso casos[] = {
+      {"PRAGMA count_changes = 1", false, "count_changes", 0},
+      {"PRAGMA Query_Only = on", false, "query_only", 0},
+      {"PRAGMA main.cache_size = 7", false, "cache_size", -tl_db::kCacheKiB},
+      {"PRAGMA foreign_keys = OFF", false, "foreign_keys", 1},
+      {"PRAGMA foreign_keys = 2", false, "foreign_keys", 1},
+      {"PRAGMA user_version = 12", true, "user_version", 0},
+      {"PRAGMA foreign_keys = yes", true, "foreign_keys", 1},
+  };
+  for (const Caso& c : casos) {
+    for (bool consulta : {false, true}) {
+      std::string error;
+      if (consulta) {
+        auto r = b.bd->consultar_texto_como(pagina, c.sql);
+        if (!r) error = r.error();
+      } else {
+        auto r = b.bd->ejecutar_como(pagina, c.sql);
+        if (!r) error = r.error();
+      }
+      if (c.pasa) {
+        EXPECT_EQ(error, "") << c.sql;
+        continue;
+      }
+      EXPECT_NE(error.find(": la página no lo cambia; rige para toda la conexión compartida"), std::string::npos)
+          << c.sql << ": " << error;
+      EXPECT_EQ(valor(c.pragma), c.antes) << c.sql;
+    }
+  }
+  EXPECT_EQ(valor("user_version"), 12);
+  // Reading any of them, and naming what a pragma reads or checks, is open to the page.
+  for (const char* sql : {"PRAGMA count_changes", "PRAGMA table_info(t)", "SELECT * FROM pragma_index_list('t')",
+                          "PRAGMA integrity_check(3)", "PRAGMA wal_checkpoint(PASSIVE)"}) {
+    auto r = b.bd->consultar_texto_como(pagina, sql);
+    EXPECT_TRUE(r) << sql << ": " << r.error();
+  }
+  // The back end sets them, also just after a statement of the page on the same thread;
+  // the handle's safety ones stay fixed for it too.
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "SELECT 1 AS x WHERE 0"));
+  for (const char* sql : {"PRAGMA cache_size = 7", "PRAGMA count_changes = 1", "PRAGMA count_changes = 0"})
+    EXPECT_TRUE(b.bd->ejecutar_como(propio, sql)) << sql;
+  EXPECT_EQ(valor("cache_size"), 7);
+  auto fijo = b.bd->ejecutar_como(propio, "PRAGMA synchronous = OFF");
+  ASSERT_FALSE(fijo);
+  EXPECT_NE(fijo.error().find("PRAGMA synchronous = OFF: no se cambia"), std::string::npos) << fijo.error();
 }
 
 TEST(Vigilancia, SoloLaPaginaTieneLimiteDeTiempo) {

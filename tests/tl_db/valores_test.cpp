@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "comun.h"
 #include "tl_db/tl_db.h"
 
@@ -228,6 +230,98 @@ TEST(Ejecutar, UnaSentenciaRechazadaPorSusFilasNoCambiaNada) {
       ASSERT_TRUE(tl_db::ejecutar(c.get(), "COMMIT"));
     }
   }
+}
+
+TEST(Consultar, UnaConsultaQueEscribeYSeRechazaPorSuRespuestaNoCambiaNada) {
+  // The engine has done all of a RETURNING statement's writing by its first row; a
+  // reply past the cap (one value whose text alone would pass it) takes the writing
+  // with it, by both roads, outside a transaction and inside one (which stays open).
+  for (bool en_transaccion : {false, true}) {
+    auto c = abrir_en_memoria();
+    ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(x)"));
+    ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (1)"));
+    if (en_transaccion) {
+      ASSERT_TRUE(tl_db::ejecutar(c.get(), "BEGIN"));
+    }
+    std::vector<const char*> sentencias = {"DELETE FROM t RETURNING zeroblob(140000000) AS b"};
+    if (!en_transaccion) {
+      sentencias.push_back("INSERT INTO t VALUES (2) RETURNING zeroblob(140000000) AS b");
+      sentencias.push_back("UPDATE t SET x = 9 RETURNING zeroblob(140000000) AS b");
+    }
+    for (const char* sql : sentencias) {
+      for (bool como_texto : {false, true}) {
+        plataforma::Fallo error;
+        if (como_texto) {
+          auto r = tl_db::consultar_texto(c.get(), sql);
+          ASSERT_FALSE(r) << sql;
+          error = r.error();
+        } else {
+          auto r = tl_db::consultar(c.get(), sql);
+          ASSERT_FALSE(r) << sql;
+          error = r.error();
+        }
+        EXPECT_EQ(error, tl_db::kRespuestaDemasiadoGrande) << sql;
+        EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT x FROM t"), Json::parse(R"([{"x":1}])")) << sql;
+        EXPECT_EQ(sqlite3_get_autocommit(c.get()) == 0, en_transaccion) << sql;
+        EXPECT_EQ(sqlite3_last_insert_rowid(c.get()), 1) << sql;
+      }
+    }
+    // One whose reply is answered keeps its writing.
+    auto ins = tl_db::consultar_texto(c.get(), "INSERT INTO t VALUES (5) RETURNING x");
+    ASSERT_TRUE(ins) << ins.error();
+    EXPECT_EQ(ins->json, R"([{"x":5}])");
+    EXPECT_EQ(sqlite3_last_insert_rowid(c.get()), 2);
+    auto borradas = tl_db::consultar(c.get(), "DELETE FROM t WHERE x = 1 RETURNING x");
+    ASSERT_TRUE(borradas) << borradas.error();
+    EXPECT_EQ(*borradas, Json::parse(R"([{"x":1}])"));
+    EXPECT_EQ(sqlite3_get_autocommit(c.get()) == 0, en_transaccion);
+    if (en_transaccion) {
+      ASSERT_TRUE(tl_db::ejecutar(c.get(), "COMMIT"));
+    }
+    EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT x FROM t"), Json::parse(R"([{"x":5}])"));
+  }
+}
+
+// `agotar(v)` answers v (a text, or a zeroblob of v bytes for a number) and then holds
+// the engine's heap where it is, so the copy the engine makes when the value is read
+// out of the row (a text's closing zero, a zeroblob's bytes) cannot be allocated.
+void agotar(sqlite3_context* ctx, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+    sqlite3_result_text64(ctx, reinterpret_cast<const char*>(sqlite3_value_text(v[0])),
+                          static_cast<sqlite3_uint64>(sqlite3_value_bytes(v[0])), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } else {
+    sqlite3_result_zeroblob64(ctx, static_cast<sqlite3_uint64>(sqlite3_value_int64(v[0])));
+  }
+  sqlite3_hard_heap_limit64(sqlite3_memory_used());
+}
+
+TEST(Limites, UnValorQueElMotorNoLlegaAEntregarEsFaltaDeMemoria) {
+  const sqlite3_int64 duro = sqlite3_hard_heap_limit64(-1), blando = sqlite3_soft_heap_limit64(-1);
+  auto c = abrir_en_memoria();
+  ASSERT_EQ(sqlite3_create_function(c.get(), "agotar", 1, SQLITE_UTF8, nullptr, agotar, nullptr, nullptr), SQLITE_OK);
+  // A text whose closing zero needs more than the engine allocated for it, long enough
+  // that reading its length from nowhere would run off the mapped memory.
+  for (const char* sql : {"SELECT agotar(printf('%.200000008c', 'x')) AS v", "SELECT agotar(100000) AS v"}) {
+    for (bool como_texto : {false, true}) {
+      plataforma::Fallo error;
+      if (como_texto) {
+        auto r = tl_db::consultar_texto(c.get(), sql);
+        error = r ? plataforma::Fallo("answered " + r->json.substr(0, 40)) : r.error();
+      } else {
+        auto r = tl_db::consultar(c.get(), sql);
+        error = r ? plataforma::Fallo("answered " + r->dump().substr(0, 40)) : r.error();
+      }
+      sqlite3_hard_heap_limit64(duro);
+      sqlite3_soft_heap_limit64(blando);
+      EXPECT_EQ(error, "next: out of memory") << sql << " " << como_texto;
+      EXPECT_EQ(error.codigo(), SQLITE_NOMEM) << sql << " " << como_texto;
+    }
+  }
+  // Within the heap the same values answer whole.
+  auto r = tl_db::consultar(c.get(), "SELECT printf('%.100008c', 'x') AS t, zeroblob(100000) AS b");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)[0]["t"].get<std::string>().size(), 100008u);
+  EXPECT_EQ((*r)[0]["b"].size(), 100000u);
 }
 
 TEST(Ejecutar, ElMotorRechazaUnaSegundaSentenciaQueLaGuardaDejaPasar) {

@@ -149,7 +149,11 @@ describe('VinculoCanal', () => {
       `el agente ${C} no está disponible: sólo se puede vincular el canal a un agente activo y fuera de la papelera`,
     );
     expect(boton(d.raiz).disabled).toBe(false);
-    await servidor.sql('PRAGMA foreign_keys = OFF');
+    // The page never turns foreign keys off: a channel left pointing at an agent that is
+    // gone (written while they were off) is made by rebuilding the table without its key.
+    await servidor.sql('ALTER TABLE lunvare_canal RENAME TO lunvare_canal_con_clave');
+    await servidor.sql('CREATE TABLE lunvare_canal AS SELECT * FROM lunvare_canal_con_clave');
+    await servidor.sql('DROP TABLE lunvare_canal_con_clave');
     await servidor.sql("UPDATE lunvare_canal SET agente_id = 'ya-no-esta-0000-4000-8000-000000000000'");
     await d.cerrar();
     const e = await dibujar(<VinculoCanal agenteId={C} nombre="Caro en pausa" puerto={puerto} />);
