@@ -73,8 +73,13 @@ describe('ModalWhatsapp', () => {
       );
       raiz.querySelector<HTMLElement>('[data-testid="whatsapp-generar"]')!.click();
       expect(p.pedidos).toBe(1);
-      await new Promise((listo) => setTimeout(listo, 20));
-      expect(raiz.querySelector('[data-testid="modal-whatsapp"]')?.getAttribute('data-estado')).toBe('vigente');
+      // The answer is drawn once React gets to it: soon, but on a busy machine not
+      // within any fixed few milliseconds.
+      await vi.waitFor(
+        () => expect(raiz.querySelector('[data-testid="modal-whatsapp"]')?.getAttribute('data-estado')).toBe('vigente'),
+        { timeout: 5000, interval: 10 },
+      );
+      expect(p.pedidos).toBe(1);
     } finally {
       r.unmount();
       raiz.remove();
