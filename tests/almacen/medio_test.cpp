@@ -331,16 +331,7 @@ TEST_F(Medios, UnaFallaQuePuedePasarNoEsDefinitivaYElReintentoGuarda) {
   auto copia = [this](const medio::MedioEntrante& m) {
     return datos() / "medios" / medio::nombre_guardado(m.clave, m.mime);
   };
-  // A folder (not empty) in the place of `ruta`; the file there, if any, kept aside.
-  auto carpeta_en_lugar_de = [](const fs::path& ruta) -> Reparar {
-    const fs::path aparte = ruta.string() + ".aparte";
-    if (fs::exists(ruta)) fs::rename(ruta, aparte);
-    fs::create_directories(ruta / "dentro");
-    return [ruta, aparte] {
-      fs::remove_all(ruta);
-      if (fs::exists(aparte)) fs::rename(aparte, ruta);
-    };
-  };
+  using herramientas::carpeta_en_lugar_de;
   auto sin_openssl = [](const medio::MedioEntrante&) -> Reparar {
     auto sin = std::make_shared<herramientas::OpenSSLSinAlgoritmos>();
     EXPECT_TRUE(sin->activo());

@@ -487,19 +487,9 @@ TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeApli
       return [&i] { i.ok("DROP TRIGGER falla", Json::array()); };
     };
   };
-  // A folder (not empty) in the place of a file: read, replaced or looked at, it fails
-  // with a system error. The file, when there was one, is kept aside and put back.
+  // A folder (not empty) in the place of a file of the installation.
   auto carpeta_en_lugar_de = [](std::function<fs::path(Instalacion&)> donde) {
-    return [donde](Instalacion& i) -> Reparar {
-      const fs::path ruta = donde(i);
-      const fs::path aparte = ruta.string() + ".aparte";
-      if (fs::exists(ruta)) fs::rename(ruta, aparte);
-      fs::create_directories(ruta / "dentro");
-      return [ruta, aparte] {
-        fs::remove_all(ruta);
-        if (fs::exists(aparte)) fs::rename(aparte, ruta);
-      };
-    };
+    return [donde](Instalacion& i) -> Reparar { return herramientas::carpeta_en_lugar_de(donde(i)); };
   };
   auto cuenta = [](const std::string& sql) { return "SELECT count(*) AS n FROM " + sql; };
   auto imagen_y_medio = [](Instalacion& i) {

@@ -1,13 +1,15 @@
 // A fresh folder of one test's own under the system's temporary folder (TMPDIR),
 // removed with everything in it when the test ends. Suites of several builds run at
 // once on one machine, so no test uses a fixed name under the shared temporary
-// folder. Also the two whole-file helpers the tests write and read fixtures with.
+// folder. Also the two whole-file helpers the tests write and read fixtures with, and a
+// fault of the file system that holds as root too.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -50,6 +52,19 @@ inline std::string leer_todo(const std::filesystem::path& ruta) {
 inline void escribir_todo(const std::filesystem::path& ruta, const std::string& bytes) {
   std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
   f << bytes;
+}
+
+// A folder (not empty) in the place of the file `ruta`: read, replaced or looked at, it
+// fails with a system error, whoever runs the test (mode bits do not stop root). The
+// file, when there was one, is kept aside; the function returned puts it back.
+inline std::function<void()> carpeta_en_lugar_de(const std::filesystem::path& ruta) {
+  const std::filesystem::path aparte = ruta.string() + ".aparte";
+  if (std::filesystem::exists(ruta)) std::filesystem::rename(ruta, aparte);
+  std::filesystem::create_directories(ruta / "dentro");
+  return [ruta, aparte] {
+    std::filesystem::remove_all(ruta);
+    if (std::filesystem::exists(aparte)) std::filesystem::rename(aparte, ruta);
+  };
 }
 
 }  // namespace herramientas

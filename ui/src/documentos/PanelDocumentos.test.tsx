@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { asentar, dibujar, esperar_que, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { servidor_con_agente } from '../../pruebas/servidor_por_prueba';
+import type { Idioma } from '../i18n/idiomas';
 import type { Documento } from './documentos';
 import type { PuertoDocumentos } from './puerto';
 
@@ -116,6 +117,20 @@ describe('PanelDocumentos: el sondeo de pendientes', () => {
     };
   }
 
+  /** The panel over a port that lists `doc` alone, drawn in `idioma` and settled. */
+  async function panel_de(doc: Documento, idioma?: Idioma): Promise<Dibujo> {
+    const puerto: PuertoDocumentos = {
+      listar: async () => [doc],
+      subir: async () => 'creado',
+      reintentar: async () => {},
+      eliminar: async () => {},
+    };
+    const { PanelDocumentos } = await import('./PanelDocumentos');
+    const d = await dibujar(<PanelDocumentos agenteId={AGENTE} puerto={puerto} />, idioma);
+    await asentar();
+    return d;
+  }
+
   it('relee cada 5 s once veces; el tic 12 avisa la demora y deja de leer', async () => {
     let lecturas = 0;
     const puerto: PuertoDocumentos = {
@@ -170,15 +185,7 @@ describe('PanelDocumentos: el sondeo de pendientes', () => {
     ['fr', 2, 'Indexé · 2 fragments'],
     ['zh', 1, '已索引 · 1 个片段'],
   ] as const)('en %s, %i fragmentos se dicen «%s»', async (idioma, n, texto) => {
-    const puerto: PuertoDocumentos = {
-      listar: async () => [{ ...documento('indexed'), embedding_chunks: n }],
-      subir: async () => 'creado',
-      reintentar: async () => {},
-      eliminar: async () => {},
-    };
-    const { PanelDocumentos } = await import('./PanelDocumentos');
-    const d = await dibujar(<PanelDocumentos agenteId={AGENTE} puerto={puerto} />, idioma);
-    await asentar();
+    const d = await panel_de({ ...documento('indexed'), embedding_chunks: n }, idioma);
     expect(d.por('documento-d1')?.querySelector('.etiqueta')?.textContent).toBe(texto);
     await d.cerrar();
   });
@@ -190,29 +197,13 @@ describe('PanelDocumentos: el sondeo de pendientes', () => {
     ['en', 5, '5 indexing attempts'],
     ['fr', 2, "2 tentatives d'indexation"],
   ] as const)('en %s, %i intentos de un documento fallido se dicen %s', async (idioma, n, texto) => {
-    const puerto: PuertoDocumentos = {
-      listar: async () => [{ ...documento('failed'), embedding_attempt_count: n }],
-      subir: async () => 'creado',
-      reintentar: async () => {},
-      eliminar: async () => {},
-    };
-    const { PanelDocumentos } = await import('./PanelDocumentos');
-    const d = await dibujar(<PanelDocumentos agenteId={AGENTE} puerto={puerto} />, idioma);
-    await asentar();
+    const d = await panel_de({ ...documento('failed'), embedding_attempt_count: n }, idioma);
     expect(d.por('documento-d1')?.querySelector(':scope > p.texto-tenue')?.textContent ?? null).toBe(texto);
     await d.cerrar();
   });
 
   it('sin pendientes no hay reloj; un indexado muestra sus fragmentos', async () => {
-    const puerto: PuertoDocumentos = {
-      listar: async () => [documento('indexed')],
-      subir: async () => 'creado',
-      reintentar: async () => {},
-      eliminar: async () => {},
-    };
-    const { PanelDocumentos } = await import('./PanelDocumentos');
-    const d = await dibujar(<PanelDocumentos agenteId={AGENTE} puerto={puerto} />);
-    await asentar();
+    const d = await panel_de(documento('indexed'));
     expect(d.por('documento-d1')?.textContent).toContain('Indexado · 7 fragmentos');
     expect(d.por('documento-d1')?.textContent).toContain('2.0 KB');
     expect(vi.getTimerCount()).toBe(0);
