@@ -2,8 +2,12 @@
 # Runs a command in a network namespace of its own that has the loopback interface
 # only, brought up: what the command starts talks to itself on 127.0.0.1 and can reach
 # no other machine, since there is no other interface to send through. An X server or a
-# session bus it starts itself works as anywhere; one outside is reached through its
-# socket file (/tmp/.X11-unix/X<n>), not through an abstract one.
+# session bus it starts itself works as anywhere. The namespace also has a folder of
+# X sockets of its own (a private /tmp/.X11-unix): an X server numbers its display by
+# the sockets it can take, and the abstract ones of the machine's servers are not seen
+# from another network namespace, so without it a server started in here takes the
+# number of one outside, replaces that server's socket file and removes it when it
+# ends, and the server outside stops taking clients. No X server outside is reachable.
 #
 #     sin_red.sh <program> [arguments…]
 #
@@ -13,11 +17,12 @@
 # the test then refuses to go on (tests/herramientas/requisitos.h, TL_REQUIERE).
 set -u
 motivo=
-for opciones in --net "--map-root-user --net"; do
-  # shellcheck disable=SC2086 # two words, on purpose
-  if salida=$(unshare $opciones -- ip link set lo up 2>&1); then
+preparar='ip link set lo up && mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix'
+for opciones in "--net --mount" "--map-root-user --net --mount"; do
+  # shellcheck disable=SC2086 # several words, on purpose
+  if salida=$(unshare $opciones -- sh -c "$preparar" 2>&1); then
     # shellcheck disable=SC2086
-    exec unshare $opciones -- sh -c 'ip link set lo up && exec "$@"' sin_red "$@"
+    exec unshare $opciones -- sh -c "$preparar"' && exec "$@"' sin_red "$@"
   fi
   motivo="$motivo${motivo:+; }unshare $opciones: $salida"
 done
