@@ -16,7 +16,9 @@
 //                     with "descargas":{"<message id>":"<file>"} beside it, the media of
 //                     its messages are parked and announced by the real daemon's
 //                     parking, each right after its message, the file standing in for
-//                     the download.
+//                     the download; with "demoras":{"<message id>":<ms>} that download
+//                     takes so long and runs on its own, as the real daemon's does:
+//                     the message goes out at once, its medium once the time is up.
 //   <folder>/sim-envios.jsonl     every `enviar`, one JSON line each; its echo is
 //                     journaled unless TL_SIM_SIN_ECO is set.
 //   <folder>/sim-cuentas.json     requests counted per op.
@@ -141,7 +143,7 @@ async function principal() {
 
   // A library event through the real daemon's mapping, message by message as the
   // daemon journals them, each medium parked right after its message.
-  async function recogerBiblioteca({ biblioteca, datos, descargas = {} }) {
+  async function recogerBiblioteca({ biblioteca, datos, descargas = {}, demoras = {} }) {
     if (biblioteca !== 'messages.upsert') {
       for (const r of registrosDeEvento(biblioteca, datos)) diario.agregar(r.tipo, r.record);
       return;
@@ -149,7 +151,10 @@ async function principal() {
     for (const m of datos?.messages ?? []) {
       for (const r of registrosDeEvento(biblioteca, { ...datos, messages: [m] })) diario.agregar(r.tipo, r.record);
       const fuente = descargas[m?.key?.id];
-      if (typeof fuente === 'string') await aparcar({ ...m, descarga: fuente });
+      if (typeof fuente !== 'string') continue;
+      const demora = Number(demoras[m.key.id] ?? 0);
+      if (demora > 0) setTimeout(() => aparcar({ ...m, descarga: fuente }), demora);
+      else await aparcar({ ...m, descarga: fuente });
     }
   }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "almacen/bitacora.h"
 #include "entrada/dedup.h"
@@ -275,6 +276,12 @@ Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id, c
 
 namespace {
 
+// An image without its file: the schema refuses its message, so a claim now could only
+// spend an attempt while the daemon may still be downloading the file.
+bool espera_su_medio(const FilaInbox& fila) {
+  return !fila.media_path && inbound::leer_evento(fila.payload).tipo == "image";
+}
+
 // The last step of a pass: media that reached an inbox row after its message landed.
 Resultado<std::uint64_t> copiar_medios(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                        const avisos::Notificador& avisador) {
@@ -312,23 +319,38 @@ Resultado<std::uint64_t> copiar_medios(tl_db::Db& bd, std::string_view agente_id
 Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                            const avisos::Notificador& avisador, const GeneradorId& generar) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
-  auto crudas = bd.consultar_como(
-      yo,
-      "SELECT id, from_me, remote_jid, payload, provider_timestamp, media_path, media_mime, media_size, "
-      "media_sha256 FROM lunvare_inbox WHERE agente_id = ? AND estado = 'pending' AND mensaje_id IS NULL "
-      "ORDER BY rowid ASC LIMIT ?",
-      Json::array({agente_id, kFilasPorPasada}));
-  if (!crudas) return fallo("lote de aterrizaje: " + crudas.error());
-
+  ConteoAterrizaje conteo;
+  // Every row is read before any is claimed. Rows waiting for their file are passed
+  // over, and the next rows read in their place, so that no number of them holds back
+  // the rows behind.
   std::vector<FilaInbox> filas;
-  filas.reserve(crudas->size());
-  for (const Json& cruda : *crudas) {
-    auto f = leer_fila_inbox(cruda);
-    if (!f) return fallo(f.error());
-    filas.push_back(std::move(*f));
+  const std::string espera = "-" + std::to_string(kEsperaMedioS) + " seconds";
+  std::int64_t desde = 0;
+  for (bool mas = true; mas && static_cast<std::int64_t>(filas.size()) < kFilasPorPasada;) {
+    auto crudas = bd.consultar_como(
+        yo,
+        "SELECT rowid AS n_fila, id, from_me, remote_jid, payload, provider_timestamp, media_path, media_mime, "
+        "media_size, media_sha256, julianday(created_at) > julianday(?, ?) AS reciente FROM lunvare_inbox "
+        "WHERE agente_id = ? AND estado = 'pending' AND mensaje_id IS NULL AND rowid > ? "
+        "ORDER BY rowid ASC LIMIT ?",
+        Json::array({ahora, espera, agente_id, desde, kFilasPorPasada}));
+    if (!crudas) return fallo("lote de aterrizaje: " + crudas.error());
+    mas = static_cast<std::int64_t>(crudas->size()) == kFilasPorPasada;
+    for (const Json& cruda : *crudas) {
+      if (static_cast<std::int64_t>(filas.size()) == kFilasPorPasada) break;
+      auto f = leer_fila_inbox(cruda);
+      if (!f) return fallo(f.error());
+      auto n_fila = entero_en(cruda, "n_fila");
+      if (!n_fila) mas = false;
+      else desde = *n_fila;
+      if (entero_en(cruda, "reciente") == 1 && espera_su_medio(*f)) {
+        ++conteo.en_espera;
+        continue;
+      }
+      filas.push_back(std::move(*f));
+    }
   }
 
-  ConteoAterrizaje conteo;
   for (const FilaInbox& fila : filas) {
     auto reclamada = reclamar_fila(bd, fila.id, ahora);
     if (!reclamada) return fallo("reclamar " + fila.id + ": " + reclamada.error());

@@ -16,6 +16,12 @@
 // becomes 'failed' once its fifth claim failed; the pass then goes on with the next row.
 // Reading the pending rows, an unreadable row, a failed claim and the media copy end
 // the pass with their text.
+//
+// An image row whose file has not come yet is not claimed while it is young: the daemon
+// journals an image's message before its download ends and its file as a record of its
+// own afterwards, and the schema refuses an image message without its file. Such a row
+// stays 'pending' as it was (no attempt spent, no failure counted) until its file comes
+// or `kEsperaMedioS` has passed since it was filed; then it is claimed like any other.
 #pragma once
 
 #include <sqlite3.h>
@@ -41,6 +47,11 @@ inline constexpr std::int64_t kFilasPorPasada = 50;
 inline constexpr std::int64_t kIntentosMaximos = 5;
 // Characters of a failure kept in `last_error`.
 inline constexpr std::size_t kLargoUltimoError = 500;
+// Seconds an image row without its file waits, from its `created_at`, before a pass
+// claims it. The daemon downloads media up to 5 MiB, several at once over one link; ten
+// minutes lets the largest of them come in at about 70 kbit/s, so only a download that
+// failed or stalled outlasts the wait. Past it the row lands or fails as any other does.
+inline constexpr std::int64_t kEsperaMedioS = 600;
 
 // An inbox row as landing reads it.
 struct FilaInbox {
@@ -66,6 +77,7 @@ struct ConteoAterrizaje {
   std::uint64_t sin_anuncio = 0;  // finished without a notice
   std::uint64_t medios = 0;       // late media copied onto messages
   std::uint64_t fallidas = 0;     // rows whose landing failed
+  std::uint64_t en_espera = 0;    // image rows left pending while their file is awaited
 };
 
 // Makes a record id from its prefix ("ct_", "cv_", "msg_"); the empty text when the
@@ -78,6 +90,7 @@ GeneradorId generador_del_sistema();
 bool tipo_aterrizable(std::string_view tipo);
 
 // One pass: up to 50 pending rows of the agent, oldest first, then up to 50 late media.
+// Image rows waiting for their file are passed over and do not take any of the 50.
 plataforma::Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agente_id,
                                                        std::string_view ahora,
                                                        const avisos::Notificador& avisador,

@@ -3,8 +3,9 @@
 // daemon's code): a customer's images are read again by the journal, through a receipt
 // that waits for its message, a refused acknowledgement and a kill of the program
 // between applying a batch and acknowledging it, and intake goes on behind them; an
-// image whose id the sender chose to begin like a digest key lands like any other, and
-// records that can never apply are set aside where a person sees them.
+// image whose id the sender chose to begin like a digest key lands like any other, an
+// image whose download is slow lands once its file comes, and records that can never
+// apply are set aside where a person sees them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -193,6 +194,37 @@ TEST(EntradaDelPrograma, LasImagenesLeidasDosVecesNoParanLaEntrada) {
   EXPECT_EQ(estado_bombeo(datos).value("estado", ""), "bombeando");
   imagenes_dibujadas(s, 2);
   CAPTURAR(s, "entrada-01-imagenes-releidas");
+}
+
+TEST(EntradaDelPrograma, UnaImagenQueTardaEnBajarLlegaConSuArchivo) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = instalacion("entrada-lenta", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+
+  // The image's download takes 12 s, longer than five landing tries a second apart:
+  // its row waits for the file without spending them, and the text behind it lands.
+  const std::string img = "3EB0B1C2D3E4F5A6B7C8D9E0", t1 = "3EB0C767D26A1D2B5F90";
+  Json lenta = imagen(img, "foto-1.jpg");
+  lenta["demoras"] = {{img, 12000}};
+  soltar(datos, "001", Json::array({lenta, texto(t1, "¿Se ve bien?")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(t1), 1, 60s))
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  const std::string su_fila = "SELECT count(*) AS n FROM lunvare_inbox WHERE provider_event_id = '" + img + "' AND ";
+  EXPECT_EQ(contar(s, su_fila + "estado = 'pending' AND attempts = 0 AND media_path IS NULL"), 1)
+      << filas(s, "SELECT provider_event_id, estado, attempts, last_error FROM lunvare_inbox").dump();
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(img), 1, 60s))
+      << filas(s, "SELECT provider_event_id, estado, attempts, last_error FROM lunvare_inbox").dump();
+  EXPECT_EQ(contar(s, su_fila + "estado = 'done' AND attempts = 1 AND last_error IS NULL"), 1);
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id = '" + img +
+                          "' AND content = 'así llegó'"),
+            1);
+  // 3 records: the image, the text, and the medium 12 s after them.
+  todo_una_vez(s, datos, {img, t1}, 1, {}, 3);
+  imagenes_dibujadas(s, 1);
+  CAPTURAR(s, "entrada-04-imagen-lenta");
 }
 
 TEST(EntradaDelPrograma, MuertoEntreAplicarYConfirmarNadaSePierdeNiSeDuplica) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bombeo/aviso.h"
+#include "bombeo/barrido.h"
 #include "entrada/dedup.h"
 #include "herramientas/base_prueba.h"
 #include "herramientas/emisor_grabador.h"
@@ -23,6 +25,9 @@ using std::string;
 constexpr const char* kAgente = "ag_a";
 constexpr const char* kJid = "34600111222@s.whatsapp.net";
 constexpr const char* kLuego = "2026-12-15T21:05:00.000Z";
+// The first time at which an image row filed at kAhora without its file is claimed.
+constexpr const char* kFinDeLaEspera = "2026-12-15T21:10:00.000Z";
+static_assert(aterrizaje::kEsperaMedioS == 600, "kFinDeLaEspera is kAhora plus the wait");
 
 // WhatsApp message ids as long as real ones (20 to 32 characters): ids of 16 bytes or
 // more once outlived the buffer they were trimmed from.
@@ -38,6 +43,16 @@ Json mensaje(const string& id, const Json& cuerpo, const Json& extra_clave = Jso
 }
 
 Json texto(const string& id, const string& t = "hola") { return mensaje(id, {{"conversation", t}}); }
+Json imagen(const string& id, const string& pie = "foto") {
+  return mensaje(id, {{"imageMessage", {{"mimetype", "image/jpeg"}, {"caption", pie}}}});
+}
+
+// kAhora plus `segundos` (under an hour).
+string hora(int segundos) {
+  char t[48];
+  std::snprintf(t, sizeof t, "2026-12-15T21:%02d:%02d.000Z", segundos / 60, segundos % 60);
+  return t;
+}
 
 struct Banco {
   std::shared_ptr<tl_db::Db> bd = base_prueba::abrir();
@@ -209,11 +224,12 @@ TEST(Aterrizaje, UnMensajeYaPresenteSoloCierraLaFila) {
 
 TEST(Aterrizaje, CincoFallosDejanLaFilaFallida) {
   Banco b;
-  // An image whose medium never arrived: the schema refuses the message every time.
+  // An image whose medium never arrived, past the wait for it: the schema refuses the
+  // message every time.
   const string fila = b.registrar(mensaje(kWa1, {{"imageMessage", {{"caption", "foto"}}}}));
   b.registrar(texto(kWa2));
   for (int intento = 1; intento <= 5; ++intento) {
-    auto r = b.pasada();
+    auto r = b.pasada(kFinDeLaEspera);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->fallidas, 1u);
     Json f = b.fila(fila);
@@ -223,11 +239,161 @@ TEST(Aterrizaje, CincoFallosDejanLaFilaFallida) {
     EXPECT_NE(f["last_error"].get<string>().find("lunvare_mensajes: "), string::npos) << f["last_error"];
     EXPECT_LE(f["last_error"].get<string>().size(), 500u);
   }
-  EXPECT_TRUE(b.pasada());
+  EXPECT_TRUE(b.pasada(kFinDeLaEspera));
   EXPECT_EQ(b.fila(fila)["attempts"], 5);
   // The row behind it landed on the first pass, and nothing of the failed one survived.
   EXPECT_EQ(b.cuenta("lunvare_mensajes"), 1);
   EXPECT_EQ(b.cuenta("lunvare_conversaciones"), 1);
+}
+
+TEST(Aterrizaje, UnaImagenSinSuArchivoEsperaSinGastarIntentosYAterrizaCuandoLlega) {
+  Banco b;
+  const string img = b.registrar(imagen(kWa1));
+  const string txt = b.registrar(texto(kWa2));
+  const Json intacta = {{"estado", "pending"}, {"attempts", 0}, {"last_error", nullptr}, {"updated_at", kAhora}};
+  auto como_estaba = [&](const string& id) {
+    Json f = b.fila(id);
+    return Json{{"estado", f["estado"]}, {"attempts", f["attempts"]}, {"last_error", f["last_error"]},
+                {"updated_at", f["updated_at"]}};
+  };
+  // The pump's cycles, one a second, each with the inbox sweep first (start-up, then
+  // periodic with pruning), while the daemon still downloads the image.
+  for (int s = 0; s < 30; ++s) {
+    SCOPED_TRACE(s);
+    const string t = hora(s);
+    auto barrido = bombeo::rescatar_inbox(*b.bd, kAgente, t, s == 0 ? bombeo::Modo::Arranque : bombeo::Modo::Periodico,
+                                          bombeo::kEdadPeriodicaS, true, bombeo::kDiasPoda);
+    ASSERT_TRUE(barrido) << barrido.error();
+    EXPECT_EQ(barrido->abandonados + barrido->fallidos, 0u);
+    auto r = b.pasada(t.c_str());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->en_espera, 1u);
+    EXPECT_EQ(r->fallidas, 0u);
+    EXPECT_EQ(r->sin_anuncio, 0u);
+    EXPECT_EQ(r->anunciadas, s == 0 ? 1u : 0u);  // the text behind it, at once
+    EXPECT_EQ(como_estaba(img), intacta);
+  }
+  EXPECT_EQ(b.fila(txt)["estado"], "done");
+  EXPECT_EQ(b.cuenta("lunvare_mensajes"), 1);
+
+  // Its file comes 30 s after it, as the journal's medium record leaves it on the row.
+  const string sha(64, 'c');
+  ASSERT_TRUE(b.bd->ejecutar(
+      "UPDATE lunvare_inbox SET media_path = 'entrada-f.jpg', media_mime = 'image/jpeg', media_size = 2048, "
+      "media_sha256 = ? WHERE id = ?",
+      {sha, img}));
+  auto r = b.pasada(hora(30).c_str());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 1u);
+  EXPECT_EQ(r->en_espera + r->fallidas + r->medios, 0u);
+  Json m = b.uno(
+      "SELECT id, message_type, content, media_path, media_mime, media_size, media_sha256 FROM lunvare_mensajes "
+      "WHERE provider_message_id = ?",
+      {kWa1});
+  EXPECT_EQ(m["message_type"], "image");
+  EXPECT_EQ(m["content"], "foto");
+  EXPECT_EQ(m["media_path"], "entrada-f.jpg");
+  EXPECT_EQ(m["media_mime"], "image/jpeg");
+  EXPECT_EQ(m["media_size"], 2048);
+  EXPECT_EQ(m["media_sha256"], sha);
+  Json f = b.fila(img);
+  EXPECT_EQ(f["estado"], "done");
+  EXPECT_EQ(f["attempts"], 1);
+  EXPECT_EQ(f["mensaje_id"], m["id"]);
+  EXPECT_TRUE(f["last_error"].is_null());
+  // Landed once: later passes, also past the wait, find nothing to do.
+  for (const string& t : {hora(31), string(kFinDeLaEspera)}) {
+    auto otra = b.pasada(t.c_str());
+    ASSERT_TRUE(otra) << otra.error();
+    EXPECT_EQ(otra->anunciadas + otra->sin_anuncio + otra->medios + otra->fallidas + otra->en_espera, 0u);
+  }
+  EXPECT_EQ(b.cuenta("lunvare_mensajes"), 2);
+  EXPECT_EQ(b.emisor->emisiones.size(), 2u);
+}
+
+TEST(Aterrizaje, PasadaLaEsperaLaImagenSinArchivoSeReclamaComoAntes) {
+  Banco b;
+  const string img = b.registrar(imagen(kWa1));
+  // The wait is counted from the row's own filing time, not from the pass before.
+  auto r = b.pasada(hora(599).c_str());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->en_espera, 1u);
+  EXPECT_EQ(b.fila(img)["attempts"], 0);
+  r = b.pasada(kFinDeLaEspera);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->en_espera, 0u);
+  EXPECT_EQ(r->fallidas, 1u);
+  Json f = b.fila(img);
+  EXPECT_EQ(f["estado"], "pending");
+  EXPECT_EQ(f["attempts"], 1);
+  EXPECT_EQ(f["updated_at"], kFinDeLaEspera);
+  ASSERT_TRUE(f["last_error"].is_string());
+  EXPECT_NE(f["last_error"].get<string>().find("exige media_path"), string::npos) << f["last_error"];
+}
+
+TEST(Aterrizaje, SoloUnaImagenSinArchivoEsperaSuArchivo) {
+  struct Caso {
+    const char* nombre;
+    Json evento;
+    bool con_archivo;
+    bool espera;
+  };
+  const Caso casos[] = {
+      {"imagen sin archivo", imagen(kWa1), false, true},
+      {"imagen del teléfono del negocio",
+       mensaje(kWa1, {{"imageMessage", {{"caption", "x"}}}}, {{"fromMe", true}}), false, true},
+      {"imagen de ver una vez, en un chat temporal",
+       mensaje(kWa1, {{"ephemeralMessage", {{"message", {{"viewOnceMessageV2", {{"message", {{"imageMessage", Json::object()}}}}}}}}}}),
+       false, true},
+      {"imagen con su archivo", imagen(kWa1), true, false},
+      {"sticker sin archivo", mensaje(kWa1, {{"stickerMessage", {{"mimetype", "image/webp"}}}}), false, false},
+      {"vídeo sin archivo", mensaje(kWa1, {{"videoMessage", {{"caption", "v"}}}}), false, false},
+      {"audio sin archivo", mensaje(kWa1, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}), false, false},
+      {"texto que cita una imagen",
+       mensaje(kWa1, {{"extendedTextMessage",
+                       {{"text", "¿esta?"},
+                        {"contextInfo", {{"quotedMessage", {{"imageMessage", {{"caption", "foto"}}}}}}}}}}),
+       false, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Banco b;
+    const string fila = b.registrar(c.evento);
+    if (c.con_archivo) {
+      ASSERT_TRUE(b.bd->ejecutar(
+          "UPDATE lunvare_inbox SET media_path = 'entrada-y.jpg', media_mime = 'image/jpeg', media_size = 5, "
+          "media_sha256 = ? WHERE id = ?",
+          {string(64, 'd'), fila}));
+    }
+    auto r = b.pasada();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->en_espera, c.espera ? 1u : 0u);
+    EXPECT_EQ(r->anunciadas, c.espera ? 0u : 1u);
+    EXPECT_EQ(r->fallidas, 0u);
+    EXPECT_EQ(b.fila(fila)["attempts"], c.espera ? 0 : 1);
+    EXPECT_EQ(b.fila(fila)["estado"], c.espera ? "pending" : "done");
+  }
+}
+
+TEST(Aterrizaje, LasImagenesQueEsperanNoDetienenLasFilasDeDetras) {
+  Banco b;
+  // More waiting images than a pass reads at once, then more texts than a pass lands.
+  for (int n = 0; n < 60; ++n) b.registrar(imagen("3EB0IMG" + std::to_string(1000000000000 + n)));
+  for (int n = 0; n < 55; ++n) b.registrar(texto("3EB0TXT" + std::to_string(1000000000000 + n)));
+  for (const std::uint64_t aterrizadas : {50u, 5u, 0u}) {
+    auto r = b.pasada();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->anunciadas, aterrizadas);
+    EXPECT_EQ(r->en_espera, 60u);
+    EXPECT_EQ(r->fallidas, 0u);
+  }
+  EXPECT_EQ(b.cuenta("lunvare_mensajes"), 55);
+  EXPECT_EQ(b.uno("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado = 'pending' AND attempts = 0")["n"], 60);
+  // Past the wait they are claimed again, at most 50 a pass.
+  auto r = b.pasada(kFinDeLaEspera);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->fallidas, 50u);
+  EXPECT_EQ(r->en_espera, 0u);
 }
 
 TEST(Aterrizaje, ElUltimoErrorGuardaQuinientosCaracteres) {

@@ -48,6 +48,12 @@ const std::string kCliente = "5491155550123@s.whatsapp.net";
 const std::string kMaestra = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 // A later pass's time, within the time an update waits for its message.
 const std::string kOtraHora = "2026-12-15T21:00:30.000Z";
+// kAhora plus `segundos` (under a minute), and the first time past the wait for an
+// image's file.
+std::string hora(int segundos) {
+  return "2026-12-15T21:00:" + std::string(segundos < 10 ? "0" : "") + std::to_string(segundos) + ".000Z";
+}
+const std::string kFinDeLaEspera = "2026-12-15T21:10:00.000Z";
 
 Json mensaje(const std::string& id, Json cuerpo, bool de_mi = false) {
   Json clave = {{"remoteJid", kCliente}, {"fromMe", de_mi}};
@@ -153,8 +159,8 @@ class Instalacion {
     sqlite3_set_authorizer(conexion, nullptr, nullptr);
     return r;
   }
-  void aterrizar() {
-    auto r = aterrizaje::aterrizar_lote(*bd, "A", kAhora, avisador, aterrizaje::generador_del_sistema());
+  void aterrizar(const std::string& ahora = kAhora) {
+    auto r = aterrizaje::aterrizar_lote(*bd, "A", ahora, avisador, aterrizaje::generador_del_sistema());
     ASSERT_TRUE(r) << r.error();
   }
   bool todo_confirmado() const {
@@ -447,8 +453,9 @@ TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
     for (const auto& id : {kM1, kM3})
       EXPECT_TRUE(contiene(ids, id)) << id << i.filas("SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
     // The image whose medium never came is kept in the inbox (landing holds an image
-    // bubble back until it has its file).
-    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox WHERE provider_event_id = '" + kM2 + "'")[0]["n"], 1);
+    // bubble back until it has its file), waiting for it without spending attempts.
+    const std::string su_fila = "SELECT estado, attempts FROM lunvare_inbox WHERE provider_event_id = '" + kM2 + "'";
+    EXPECT_EQ(i.filas(su_fila), Json::parse(R"([{"estado":"pending","attempts":0}])"));
     // Told in the event log.
     const std::string log = leer(i.datos() / "e7c_bitacora.log");
     EXPECT_NE(log.find("registro_apartado"), std::string::npos) << log;
@@ -461,6 +468,10 @@ TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
     EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox_huerfano")[0]["n"], 1);
     const std::string log2 = leer(i.datos() / "e7c_bitacora.log");
     EXPECT_EQ(log2.find("registro_apartado", log2.find("registro_apartado") + 1), std::string::npos);
+    // Past the wait for its file the image is given up, visibly, after its five tries.
+    for (int intento = 0; intento < 5; ++intento) i.aterrizar(kFinDeLaEspera);
+    EXPECT_EQ(i.filas(su_fila), Json::parse(R"([{"estado":"failed","attempts":5}])"));
+    EXPECT_FALSE(contiene(aterrizados(i), kM2));
   }
 }
 
@@ -612,6 +623,50 @@ TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeApli
               caso.nombre == std::string("un registro que no se puede apartar") ? 1 : 0);
     EXPECT_TRUE(contiene(aterrizados(i), kM3) || caso.seq == 1);
   }
+}
+
+// The daemon journals an image's message first and its medium once the download ends:
+// a download of 30 s holds the image back (and nothing behind it), then it lands once,
+// with its file and its caption.
+TEST(DiarioReleido, UnaImagenCuyoMedioTardaAterrizaUnaVezConSuArchivo) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  Instalacion i;
+  i.diario.registros = {reg(3, imagen(kM2)), reg(4, texto(kM3))};
+  const std::string su_fila = "SELECT estado, attempts, last_error FROM lunvare_inbox WHERE provider_event_id = '" +
+                              kM2 + "'";
+  for (int s = 0; s < 30; ++s) {
+    SCOPED_TRACE(s);
+    auto r = i.pasada(hora(s));
+    ASSERT_TRUE(r) << r.error();
+    i.aterrizar(hora(s));
+    EXPECT_EQ(i.filas(su_fila), Json::parse(R"([{"estado":"pending","attempts":0,"last_error":null}])"));
+  }
+  EXPECT_EQ(aterrizados(i), std::vector<std::string>{kM3});
+  EXPECT_EQ(i.diario.confirmados.back(), 4u);
+
+  i.diario.registros.push_back(reg(5, i.estacionar(kM2, "foto " + std::string(3000, 't')), "medio"));
+  auto r = i.pasada(hora(30));
+  ASSERT_TRUE(r) << r.error();
+  i.aterrizar(hora(30));
+  EXPECT_EQ(i.filas(su_fila), Json::parse(R"([{"estado":"done","attempts":1,"last_error":null}])"));
+  const Json img = i.filas("SELECT message_type, content, media_path, media_mime, media_size FROM lunvare_mensajes "
+                           "WHERE provider_message_id = '" + kM2 + "'");
+  ASSERT_EQ(img.size(), 1u) << img;
+  EXPECT_EQ(img[0]["message_type"], "image");
+  EXPECT_EQ(img[0]["content"], "mirá esto");
+  EXPECT_EQ(img[0]["media_mime"], "image/jpeg");
+  EXPECT_EQ(img[0]["media_size"], 3005);
+  ASSERT_TRUE(img[0]["media_path"].is_string()) << img;
+  EXPECT_EQ(fs::path(img[0]["media_path"].get<std::string>()).filename(), i.copia(kM2).filename());
+  EXPECT_TRUE(fs::is_regular_file(i.copia(kM2)));
+  EXPECT_FALSE(fs::exists(i.estacionado(kM2)));
+  // Once: later passes, past the wait too, add nothing and announce nothing more.
+  i.aterrizar(hora(31));
+  i.aterrizar(kFinDeLaEspera);
+  const Json e = i.estado();
+  EXPECT_EQ(aterrizados(i), (std::vector<std::string>{kM3, kM2}));
+  EXPECT_EQ(e["avisos_de_mensaje_nuevo"], 2);
+  EXPECT_EQ(e["marca"], 5);
 }
 
 // A sender may pick its own message ids, also ones that begin like a digest key.
