@@ -2,7 +2,9 @@
 // ui/pruebas/dobles/servir.mjs in one Node process, listening on the addresses the
 // tests' program gives its page (TL_BASE_AUTENTICACION, TL_BASE_API, TL_BASE_CHAT), with
 // CORS for the page's origin. The ports are fixed by the build, so runs take a lock
-// file and go one at a time, whichever checkout runs them. The doubles end when their
+// file and go one at a time, whichever checkout runs them, unless each has a network
+// of its own (TL_RED_PROPIA, tests/herramientas/sin_red.sh), whose loopback ports no
+// other run shares. The doubles end when their
 // standard input closes (the destructor).
 //
 // What a test asks of them goes through their control paths (/__doble/...): the
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,11 +31,13 @@ namespace e2e {
 class Dobles {
  public:
   bool arrancar(const fs::path& carpeta, std::string& error) {
-    const std::string candado = "/tmp/tovik-lunvare-dobles-" + std::string(TL_PUERTO_AUTENTICACION) + ".lock";
-    candado_ = ::open(candado.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (candado_ < 0 || ::flock(candado_, LOCK_EX) != 0) {
-      error = "no se pudo tomar " + candado;
-      return false;
+    if (std::getenv("TL_RED_PROPIA") == nullptr) {
+      const std::string candado = "/tmp/tovik-lunvare-dobles-" + std::string(TL_PUERTO_AUTENTICACION) + ".lock";
+      candado_ = ::open(candado.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (candado_ < 0 || ::flock(candado_, LOCK_EX) != 0) {
+        error = "no se pudo tomar " + candado;
+        return false;
+      }
     }
     registro_ = carpeta / "dobles.log";
     int tubo[2];

@@ -11,6 +11,10 @@
 #
 #     sin_red.sh <program> [arguments…]
 #
+# Inside, TL_RED_PROPIA=1 says the namespace was made: loopback ports taken in there
+# are free in every other one (the window runs beside the loopback doubles, whose ports
+# are fixed, go side by side so).
+#
 # Needs root (CI runs as root); anyone else gets the namespace where the kernel lets a
 # user have namespaces of their own (unshare --map-root-user: root inside it only).
 # Where neither works it runs the command as it is, with TL_SIN_RED_MOTIVO saying why:
@@ -22,7 +26,7 @@ for opciones in "--net --mount" "--map-root-user --net --mount"; do
   # shellcheck disable=SC2086 # several words, on purpose
   if salida=$(unshare $opciones -- sh -c "$preparar" 2>&1); then
     # shellcheck disable=SC2086
-    exec unshare $opciones -- sh -c "$preparar"' && exec "$@"' sin_red "$@"
+    exec unshare $opciones -- sh -c "$preparar"' && export TL_RED_PROPIA=1 && exec "$@"' sin_red "$@"
   fi
   motivo="$motivo${motivo:+; }unshare $opciones: $salida"
 done
