@@ -75,8 +75,9 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
                 .value_or(Json()),
             false);
   CAPTURAR(s, "03a-administracion-diagnostico-cerrado");
-  ASSERT_TRUE(s.pulsar("[data-testid='tarjeta-diagnostico-abrir']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"tarjeta-diagnostico\"]').open;")) << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar_hasta("[data-testid='tarjeta-diagnostico-abrir']",
+                             "return document.querySelector('[data-testid=\"tarjeta-diagnostico\"]').open;"))
+      << s.ultimo_error();
   auto informe = Json::parse(std::ifstream(programa->datos() / "e1f_report.json"), nullptr, false);
   ASSERT_TRUE(informe.is_object());
   EXPECT_EQ(s.texto("[data-testid='rt-pid']"), std::to_string(informe["pid"].get<long>()));

@@ -206,6 +206,20 @@ class Sesion {
     return false;
   }
 
+  // Clicks the element until `condicion` (as esperar_que takes it) holds. On a screen
+  // whose sections load one after another the element can move between the driver's
+  // look at where it is and the click, which then lands on whatever moved there and
+  // does nothing: each click comes once the element stays where it is, and one that
+  // changed nothing within a few seconds is made again, three clicks at the most.
+  bool pulsar_hasta(const std::string& css, const std::string& condicion) {
+    for (int intento = 0; intento < 3; ++intento) {
+      if (!esperar_quieto(css) || !pulsar(css)) return false;
+      if (esperar_que(condicion, 3s)) return true;
+    }
+    error_ = "tres clics en " + css + " y no se cumplió: " + condicion;
+    return false;
+  }
+
   // Types `texto` into the element (WebDriver key codes such as "\uE007" for Enter).
   bool teclear(const std::string& css, const std::string& texto) {
     auto id = esperar(css);
