@@ -42,11 +42,15 @@ bool nombre_estacionado_valido(std::string_view a) {
          a.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+// A stored copy's name from the 32 hex digits that stand for its record's key.
+std::string nombre_de_huella(std::string_view huella32, std::string_view mime) {
+  return "entrada-" + std::string(huella32) + std::string(extension(plataforma::utf8_reparado(mime)));
+}
+
 }  // namespace
 
 std::string nombre_guardado(std::string_view clave, std::string_view mime) {
-  const std::string tipo = plataforma::utf8_reparado(mime);
-  return "entrada-" + nombre_por_huella(reposo::como_bytes(clave)) + std::string(extension(tipo));
+  return nombre_de_huella(nombre_por_huella(reposo::como_bytes(clave)), mime);
 }
 
 // ---------------------------------------------------------------- the owning row
@@ -93,18 +97,18 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string
 namespace {
 
 // OpenSSL fails a digest over memory only for want of memory (or of the digest itself):
-// a failure that can pass, never one of the medium.
+// a failure that can pass, never one of the medium. `sha256_hex` answers "" then.
 Resultado<std::string> huella(VistaBytes bytes, const std::string& archivo) {
-  auto d = plataforma::sha256({std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
-  if (!d) return fallo("no se pudo calcular la huella SHA-256 del medio " + archivo);
-  return plataforma::a_hex(*d);
+  std::string h = plataforma::sha256_hex(bytes);
+  if (h.empty()) return fallo("no se pudo calcular la huella SHA-256 del medio " + archivo);
+  return h;
 }
 
 // `nombre_guardado`, failing rather than naming a copy after a missing digest.
 Resultado<std::string> nombre_de_copia(const MedioEntrante& m) {
   auto h = huella(reposo::como_bytes(m.clave), m.archivo);
   if (!h) return fallo(h.error());
-  return "entrada-" + h->substr(0, 32) + std::string(extension(plataforma::utf8_reparado(m.mime)));
+  return nombre_de_huella(std::string_view(*h).substr(0, 32), m.mime);
 }
 
 // The copy an earlier application of this record stored: its path, when the container
