@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +24,8 @@ using std::string;
 constexpr const char* kAgente = "ag_a";
 constexpr const char* kJid = "34600111222@s.whatsapp.net";
 constexpr const char* kLuego = "2026-12-15T21:05:00.000Z";
-// The first time at which an image row filed at kAhora without its file is claimed.
-constexpr const char* kFinDeLaEspera = "2026-12-15T21:10:00.000Z";
+using base_prueba::hora;
+using base_prueba::kFinDeLaEspera;
 static_assert(aterrizaje::kEsperaMedioS == 600, "kFinDeLaEspera is kAhora plus the wait");
 
 // WhatsApp message ids as long as real ones (20 to 32 characters): ids of 16 bytes or
@@ -45,13 +44,6 @@ Json mensaje(const string& id, const Json& cuerpo, const Json& extra_clave = Jso
 Json texto(const string& id, const string& t = "hola") { return mensaje(id, {{"conversation", t}}); }
 Json imagen(const string& id, const string& pie = "foto") {
   return mensaje(id, {{"imageMessage", {{"mimetype", "image/jpeg"}, {"caption", pie}}}});
-}
-
-// kAhora plus `segundos` (under an hour).
-string hora(int segundos) {
-  char t[48];
-  std::snprintf(t, sizeof t, "2026-12-15T21:%02d:%02d.000Z", segundos / 60, segundos % 60);
-  return t;
 }
 
 struct Banco {

@@ -34,7 +34,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using base_prueba::hora;
 using base_prueba::kAhora;
+using base_prueba::kFinDeLaEspera;
 using tl_db::Json;
 
 // WhatsApp ids of real length (20 to 32 characters).
@@ -48,12 +50,6 @@ const std::string kCliente = "5491155550123@s.whatsapp.net";
 const std::string kMaestra = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 // A later pass's time, within the time an update waits for its message.
 const std::string kOtraHora = "2026-12-15T21:00:30.000Z";
-// kAhora plus `segundos` (under a minute), and the first time past the wait for an
-// image's file.
-std::string hora(int segundos) {
-  return "2026-12-15T21:00:" + std::string(segundos < 10 ? "0" : "") + std::to_string(segundos) + ".000Z";
-}
-const std::string kFinDeLaEspera = "2026-12-15T21:10:00.000Z";
 
 Json mensaje(const std::string& id, Json cuerpo, bool de_mi = false) {
   Json clave = {{"remoteJid", kCliente}, {"fromMe", de_mi}};

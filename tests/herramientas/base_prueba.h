@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,15 @@
 namespace base_prueba {
 
 inline constexpr const char* kAhora = "2026-12-15T21:00:00.000Z";
+// kAhora plus `segundos` (under an hour).
+inline std::string hora(int segundos) {
+  char t[48];
+  std::snprintf(t, sizeof t, "2026-12-15T21:%02d:%02d.000Z", segundos / 60, segundos % 60);
+  return t;
+}
+// kAhora plus the ten minutes an image row filed without its file waits for it before
+// a pass claims it (aterrizaje::kEsperaMedioS): the first time past the wait.
+inline constexpr const char* kFinDeLaEspera = "2026-12-15T21:10:00.000Z";
 
 // A fresh private database in memory (foreign keys on), with every migration of the
 // schema applied; the gate then owns the handle.

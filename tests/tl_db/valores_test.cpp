@@ -201,23 +201,33 @@ TEST(Ejecutar, CambiosYRowidDelManejador) {
   EXPECT_TRUE(q->empty());
 }
 
+// The table t holding the one row x = 1, inside a transaction left open or outside one.
+void una_fila(sqlite3* c, bool en_transaccion) {
+  ASSERT_TRUE(tl_db::ejecutar(c, "CREATE TABLE t(x)"));
+  ASSERT_TRUE(tl_db::ejecutar(c, "INSERT INTO t VALUES (1)"));
+  if (en_transaccion) {
+    ASSERT_TRUE(tl_db::ejecutar(c, "BEGIN"));
+  }
+}
+
+// What a refused statement leaves of una_fila: the one row, and the transaction as it was.
+void como_antes(sqlite3* c, bool en_transaccion, const char* sql) {
+  EXPECT_EQ(*tl_db::consultar(c, "SELECT x FROM t"), Json::parse(R"([{"x":1}])")) << sql;
+  EXPECT_EQ(sqlite3_get_autocommit(c) == 0, en_transaccion) << sql;
+}
+
 TEST(Ejecutar, UnaSentenciaRechazadaPorSusFilasNoCambiaNada) {
   // Inside a transaction and outside one: the rows it wrote by its first row go with the
   // refusal, the transaction stays as it was, and the counts are the ones before it.
   for (bool en_transaccion : {false, true}) {
     auto c = abrir_en_memoria();
-    ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(x)"));
-    ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (1)"));
-    if (en_transaccion) {
-      ASSERT_TRUE(tl_db::ejecutar(c.get(), "BEGIN"));
-    }
+    ASSERT_NO_FATAL_FAILURE(una_fila(c.get(), en_transaccion));
     for (const char* sql : {"INSERT INTO t VALUES (2), (3) RETURNING x", "UPDATE t SET x = 9 RETURNING x",
                             "DELETE FROM t RETURNING x"}) {
       auto r = tl_db::ejecutar(c.get(), sql);
       ASSERT_FALSE(r) << sql;
       EXPECT_EQ(r.error(), "execute: Execute returned results - did you mean to call query?");
-      EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT x FROM t"), Json::parse(R"([{"x":1}])")) << sql;
-      EXPECT_EQ(sqlite3_get_autocommit(c.get()) == 0, en_transaccion) << sql;
+      como_antes(c.get(), en_transaccion, sql);
     }
     // One that answers no row is kept, as any other statement.
     auto nada = tl_db::ejecutar(c.get(), "UPDATE t SET x = 2 WHERE x > 5 RETURNING x");
@@ -238,11 +248,7 @@ TEST(Consultar, UnaConsultaQueEscribeYSeRechazaPorSuRespuestaNoCambiaNada) {
   // with it, by both roads, outside a transaction and inside one (which stays open).
   for (bool en_transaccion : {false, true}) {
     auto c = abrir_en_memoria();
-    ASSERT_TRUE(tl_db::ejecutar(c.get(), "CREATE TABLE t(x)"));
-    ASSERT_TRUE(tl_db::ejecutar(c.get(), "INSERT INTO t VALUES (1)"));
-    if (en_transaccion) {
-      ASSERT_TRUE(tl_db::ejecutar(c.get(), "BEGIN"));
-    }
+    ASSERT_NO_FATAL_FAILURE(una_fila(c.get(), en_transaccion));
     std::vector<const char*> sentencias = {"DELETE FROM t RETURNING zeroblob(140000000) AS b"};
     if (!en_transaccion) {
       sentencias.push_back("INSERT INTO t VALUES (2) RETURNING zeroblob(140000000) AS b");
@@ -261,8 +267,7 @@ TEST(Consultar, UnaConsultaQueEscribeYSeRechazaPorSuRespuestaNoCambiaNada) {
           error = r.error();
         }
         EXPECT_EQ(error, tl_db::kRespuestaDemasiadoGrande) << sql;
-        EXPECT_EQ(*tl_db::consultar(c.get(), "SELECT x FROM t"), Json::parse(R"([{"x":1}])")) << sql;
-        EXPECT_EQ(sqlite3_get_autocommit(c.get()) == 0, en_transaccion) << sql;
+        como_antes(c.get(), en_transaccion, sql);
         EXPECT_EQ(sqlite3_last_insert_rowid(c.get()), 1) << sql;
       }
     }
