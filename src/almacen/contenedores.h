@@ -66,12 +66,14 @@ using reposo::VistaBytes;
 inline constexpr std::string_view kDocumentos = "documentos";
 inline constexpr std::string_view kMedios = "medios";
 
-// The largest plaintext each container keeps: a document as the uploader and the
-// indexer take one (25 MiB), a medium as the channel and the outbox take one (5 MiB).
-// A save above it is refused, and a read takes at most the ceiling plus the envelope's
-// 36 bytes from disk (a file that is anything but a regular file, or larger, is refused
-// with its own text before a byte of it is read).
-inline constexpr std::uint64_t kTechoDocumentosBytes = 26'214'400;
+// The largest plaintext each container keeps. A medium: as the channel and the outbox
+// take one (5 MiB). A document: the uploader and the indexer take 25 MiB, but the file
+// commands are the page's own store and keep larger files too; 64 MiB holds every file
+// the program writes there and bounds what one read can take. A save above the ceiling
+// is refused, and a read takes at most the ceiling plus the envelope's 36 bytes from
+// disk (a file that is anything but a regular file, or larger, is refused with its own
+// text before a byte of it is read).
+inline constexpr std::uint64_t kTechoDocumentosBytes = 64ull << 20;
 inline constexpr std::uint64_t kTechoMediosBytes = 5'242'880;
 // The plaintext ceiling of a container, and the largest file its folder may hold on
 // disk (0 for a name that is no container).

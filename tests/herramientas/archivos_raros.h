@@ -110,19 +110,25 @@ inline void poner(Raro r, const std::filesystem::path& ruta, const std::filesyst
   }
 }
 
-// Waits for `lectura` (started on a thread of its own) and gives its result, or
-// nothing when it was still stuck after `plazo`; a reader stuck in open(2) at the FIFO
-// `fifo` is then let go by opening the other end, so the thread ends.
+// Waits for `lectura` (started on a thread of its own) and gives its result, with
+// false when it was still stuck after `plazo`; a reader or a writer stuck in open(2) at
+// the FIFO `fifo` is then let go by opening the other end, so the thread ends.
 template <class F>
 auto esperar_sin_colgarse(const std::filesystem::path& fifo, F lectura,
                           std::chrono::seconds plazo = std::chrono::seconds(30))
     -> std::pair<bool, decltype(lectura())> {
   auto futuro = std::async(std::launch::async, std::move(lectura));
   if (futuro.wait_for(plazo) == std::future_status::ready) return {true, futuro.get()};
+  // The read end stays open until the stuck call is done, so a writer let go does not
+  // write into a FIFO nobody reads any more.
+  const int lector = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   for (;;) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-    if (futuro.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) return {false, futuro.get()};
+    const int escritor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (escritor >= 0) ::close(escritor);
+    if (futuro.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) {
+      if (lector >= 0) ::close(lector);
+      return {false, futuro.get()};
+    }
   }
 }
 
