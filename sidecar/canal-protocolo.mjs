@@ -859,6 +859,19 @@ export function aparcarMedio(carpeta, claveSesion, idMensaje, datos, mime) {
   };
 }
 
+// The key a "medio" record carries: its message's id with the sender's part of the
+// message's own key (chat, participant, direction), since message ids are chosen by the
+// sending client and two senders can use one: the application gives the medium only to
+// its own sender's message.
+export function claveDeMedio(clave) {
+  const salida = {};
+  for (const campo of ['remoteJid', 'remoteJidAlt', 'participant', 'participantAlt', 'fromMe']) {
+    if (clave?.[campo] !== undefined && clave[campo] !== null) salida[campo] = clave[campo];
+  }
+  salida.id = clave.id;
+  return salida;
+}
+
 // Media of incoming messages (the real daemon's and the simulator's): downloaded by
 // `descargar`, parked sealed, and announced by a "medio" record journaled after the
 // message's own record. A medium declared (or found) empty or above the ceiling is
@@ -878,7 +891,7 @@ export function crearAparcador({ carpeta, clave, diario, descargar, anotar: nota
         nota(`medio omitido: ${info.clase} fuera de tamaño`);
         return false;
       }
-      diario.agregar('medio', { key: { id: m.key.id }, medio });
+      diario.agregar('medio', { key: claveDeMedio(m.key), medio });
       return true;
     } catch (e) {
       nota(`medio no descargado: ${info.clase}: ${e?.message ?? e}`);

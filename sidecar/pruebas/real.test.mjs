@@ -188,3 +188,22 @@ test('incoming media: parked sealed and announced after the message; oversized o
   assert.deepEqual(abrirSobre(clave, `medio:${medio.archivo}`, fs.readFileSync(path.join(carpeta, 'medios', medio.archivo))), foto);
   assert.deepEqual(fs.readdirSync(path.join(carpeta, 'medios')), [medio.archivo]);
 });
+
+test('a medium is announced under its own sender: the media record carries the message key\'s chat, participant and direction', async () => {
+  const carpeta = carpetaTemporal();
+  const clave = crypto.randomBytes(32).toString('hex');
+  const diario = new Diario(carpeta, clave);
+  const aparcar = crearAparcador({ carpeta, clave, diario, anotar: () => {}, descargar: async () => crypto.randomBytes(64) });
+  const claves = [
+    { remoteJid: '50688776655@s.whatsapp.net', fromMe: false, id: '3EB0AA' },
+    { remoteJid: '120363025246125486@g.us', participant: '1234567890@lid', participantAlt: '50611112222@s.whatsapp.net', fromMe: false, id: '3EB0AA' },
+    { remoteJid: '99887766554433@lid', remoteJidAlt: '50633334444@s.whatsapp.net', fromMe: true, participant: null, id: '3EB0BB' },
+  ];
+  for (const key of claves) assert.equal(await aparcar({ key, message: { imageMessage: { mimetype: 'image/png' } } }), true);
+  const llaves = diario.pendientes.map((p) => p.record.key);
+  assert.deepEqual(llaves, [
+    { remoteJid: '50688776655@s.whatsapp.net', fromMe: false, id: '3EB0AA' },
+    { remoteJid: '120363025246125486@g.us', participant: '1234567890@lid', participantAlt: '50611112222@s.whatsapp.net', fromMe: false, id: '3EB0AA' },
+    { remoteJid: '99887766554433@lid', remoteJidAlt: '50633334444@s.whatsapp.net', fromMe: true, id: '3EB0BB' },
+  ]);
+});

@@ -80,6 +80,17 @@ bool autor_vivo(long pid) {
 
 std::string texto_de_ruta(const fs::path& ruta) { return plataforma::utf8_reparado(ruta.string()); }
 
+std::uint64_t techo_bytes(std::string_view contenedor) {
+  if (contenedor == kDocumentos) return kTechoDocumentosBytes;
+  if (contenedor == kMedios) return kTechoMediosBytes;
+  return 0;
+}
+
+std::uint64_t techo_en_disco(std::string_view contenedor) {
+  const std::uint64_t techo = techo_bytes(contenedor);
+  return techo == 0 ? 0 : techo + reposo::kLargoMinimoSobre;
+}
+
 Resultado<fs::path> carpeta(std::string_view contenedor) {
   if (contenedor != kDocumentos && contenedor != kMedios)
     return fallo("contenedor desconocido: " + std::string(contenedor));
@@ -121,6 +132,10 @@ Resultado<std::string> guardar(std::string_view contenedor, std::string_view nom
   if (auto v = validar_nombre(nombre); !v) return fallo(v.error());
   auto dir = carpeta(contenedor);
   if (!dir) return fallo(dir.error());
+  // What is saved must read back: no read takes more than the ceiling.
+  if (bytes.size() > techo_bytes(contenedor))
+    return fallo(std::string(nombre) + " pesa " + std::to_string(bytes.size()) + " bytes, más que el techo de " +
+                 std::to_string(techo_bytes(contenedor)) + " del contenedor " + std::string(contenedor));
   if (auto abierta = abrir_carpeta(contenedor, *dir); !abierta) return fallo(abierta.error());
   if (auto c = plataforma::crear_directorio(*dir); !c) return fallo(c.error());
   auto sobre = reposo::cerrar_contenedor(clave_maestra, contexto(contenedor, nombre), bytes);
@@ -153,9 +168,19 @@ Resultado<Lectura> preparar_lectura(std::string_view contenedor, std::string_vie
   return Lectura{std::move(*abierta), std::move(*nombre)};
 }
 
-Resultado<Bytes> leer_y_abrir(std::string_view contenedor, const Lectura& l, std::string_view clave_maestra) {
-  auto sobre = plataforma::leer_archivo_en(l.carpeta->fd(), l.nombre);
-  if (!sobre) return sobre;
+// A file's bytes from the container's folder, read as the bounded reader reads: a file
+// in the wrong form or above the ceiling fails naming its path; a missing one, or a
+// failure of the system, with the system's text alone.
+plataforma::Lectura<Bytes> leer_del_contenedor(std::string_view contenedor, int carpeta_fd, const fs::path& dir,
+                                               const std::string& nombre) {
+  auto bytes = plataforma::leer_archivo_en(carpeta_fd, nombre, techo_en_disco(contenedor));
+  if (!bytes && bytes.error().definitivo()) bytes.error().texto = texto_de_ruta(dir / nombre) + ": " + bytes.error().texto;
+  return bytes;
+}
+
+Resultado<Bytes> abrir_leido(std::string_view contenedor, const Lectura& l, const plataforma::Lectura<Bytes>& sobre,
+                             std::string_view clave_maestra) {
+  if (!sobre) return fallo(sobre.error().como_fallo());
   return reposo::abrir_contenedor(clave_maestra, contexto(contenedor, l.nombre), *sobre);
 }
 
@@ -166,7 +191,8 @@ Resultado<Bytes> leer(std::string_view contenedor, std::string_view ruta,
   auto l = preparar_lectura(contenedor, ruta);
   if (!l) return fallo(l.error());
   if (!l->carpeta) return fallo(plataforma::texto_errno(ENOENT));  // no folder, so no file
-  return leer_y_abrir(contenedor, *l, clave_maestra);
+  const auto sobre = leer_del_contenedor(contenedor, l->carpeta->fd(), *carpeta(contenedor), l->nombre);
+  return abrir_leido(contenedor, *l, sobre, clave_maestra);
 }
 
 Resultado<std::optional<Bytes>> leer_si_esta(std::string_view contenedor, std::string_view ruta,
@@ -174,14 +200,9 @@ Resultado<std::optional<Bytes>> leer_si_esta(std::string_view contenedor, std::s
   auto l = preparar_lectura(contenedor, ruta);
   if (!l) return fallo(l.error());
   if (!l->carpeta) return std::optional<Bytes>();
-  struct stat st {};
-  if (::fstatat(l->carpeta->fd(), l->nombre.c_str(), &st, 0) != 0) {
-    const int e = errno;
-    if (e == ENOENT) return std::optional<Bytes>();
-    return fallo(plataforma::texto_errno(e));
-  }
-  // A file gone between the look and the read fails: the next try settles it.
-  auto plano = leer_y_abrir(contenedor, *l, clave_maestra);
+  const auto sobre = leer_del_contenedor(contenedor, l->carpeta->fd(), *carpeta(contenedor), l->nombre);
+  if (!sobre && sobre.error().causa == plataforma::ErrorLectura::Causa::NoEsta) return std::optional<Bytes>();
+  auto plano = abrir_leido(contenedor, *l, sobre, clave_maestra);
   if (!plano) return fallo(plano.error());
   return std::optional<Bytes>(std::move(*plano));
 }
@@ -280,9 +301,21 @@ Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entradas.push_back(it->path());
     if (ec) return fallo(ec.message());
 
+    // An entry no read would serve is left as it is and told once per pass.
+    auto omitir = [](const fs::path& ruta, const std::string& motivo) {
+      bitacora::registrar_evento(bitacora::Nivel::AVISO, "reposo_archivo_omitido",
+                                 {bitacora::texto("archivo", texto_de_ruta(ruta)), bitacora::texto("motivo", motivo)});
+    };
     for (const fs::path& ruta : entradas) {
-      std::error_code e2;
-      if (!fs::is_regular_file(ruta, e2)) continue;
+      // The entry itself, never what a link points at.
+      struct stat st {};
+      if (::lstat(ruta.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      if (!S_ISREG(st.st_mode)) {
+        // The bounded reader's refusal names what stands there.
+        auto clase = plataforma::leer_archivo_en((*abierta)->fd(), ruta.filename().string(), 0);
+        if (!clase && clase.error().definitivo()) omitir(ruta, clase.error().texto);
+        continue;
+      }
       auto nombre = nombre_de(ruta);
       if (!nombre) return fallo("nombre de archivo inválido: " + texto_de_ruta(ruta));
 
@@ -297,8 +330,14 @@ Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra) {
         continue;
       }
 
-      auto bytes = plataforma::leer_archivo(ruta);
-      if (!bytes) return fallo(bytes.error());
+      auto bytes = plataforma::leer_archivo_en((*abierta)->fd(), *nombre, techo_en_disco(contenedor));
+      if (!bytes) {
+        const auto& e = bytes.error();
+        if (e.causa == plataforma::ErrorLectura::Causa::NoEsta) continue;  // gone since the listing
+        if (!e.definitivo()) return fallo(e.texto);
+        omitir(ruta, e.texto);  // replaced since the look, or above the ceiling
+        continue;
+      }
       const std::string ctx = contexto(contenedor, *nombre);
       if (reposo::abrir_contenedor(clave_maestra, ctx, *bytes)) {
         ++cuenta.revisados;

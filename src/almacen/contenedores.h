@@ -10,7 +10,9 @@
 //
 // A container's folder is never followed through a link (into the data folder or out
 // of it): the commands and the start-up pass open it without following one, and
-// delete, list and read relative to the folder they opened.
+// delete, list and read relative to the folder they opened. Nor is a file in it: every
+// read opens the file as the bounded reader does (`plataforma::leer_archivo_en`: no
+// link, no wait at a FIFO, a regular file of at most the container's ceiling on disk).
 //
 // Threads: everything is safe from any thread and holds no lock. Two saves of one name
 // must not overlap (they would share the temporary file of `reposo::escribir_atomico`);
@@ -26,6 +28,12 @@
 //   "ruta fuera del contenedor {}: {}"      reading or deleting a path whose parent is
 //                                           not the container's folder
 //   "no se pudo crear {}: {}"               creating a container folder
+//   "{} pesa {} bytes, más que el techo de {} del contenedor {}"
+//                                           saving more than the container's ceiling
+//   "{ruta}: {causa}"                       reading a file that is not a regular file
+//                                           (a link, FIFO, socket, folder or device:
+//                                           `plataforma::leer_archivo_en`'s texts), or
+//                                           that is larger on disk than the ceiling
 //   "el contenedor {} ({}) es un enlace simbólico: no se sigue"
 //                                           every command and the start-up pass, when
 //                                           the container's folder was replaced by a
@@ -57,6 +65,20 @@ using reposo::VistaBytes;
 
 inline constexpr std::string_view kDocumentos = "documentos";
 inline constexpr std::string_view kMedios = "medios";
+
+// The largest plaintext each container keeps. A medium: as the channel and the outbox
+// take one (5 MiB). A document: the uploader and the indexer take 25 MiB, but the file
+// commands are the page's own store and keep larger files too; 64 MiB holds every file
+// the program writes there and bounds what one read can take. A save above the ceiling
+// is refused, and a read takes at most the ceiling plus the envelope's 36 bytes from
+// disk (a file that is anything but a regular file, or larger, is refused with its own
+// text before a byte of it is read).
+inline constexpr std::uint64_t kTechoDocumentosBytes = 64ull << 20;
+inline constexpr std::uint64_t kTechoMediosBytes = 5'242'880;
+// The plaintext ceiling of a container, and the largest file its folder may hold on
+// disk (0 for a name that is no container).
+std::uint64_t techo_bytes(std::string_view contenedor);
+std::uint64_t techo_en_disco(std::string_view contenedor);
 
 // The container's folder in the application data folder, or "contenedor desconocido: {}".
 Resultado<std::filesystem::path> carpeta(std::string_view contenedor);
@@ -116,7 +138,11 @@ Resultado<Conversion> cifrar_en_reposo();
 // file is sealed in place, and a file that carries the envelope header but does not
 // open stops the pass. A temporary file of the atomic writer left by a process that no
 // longer runs is removed (and logged); one of a running process is left alone. Neither
-// is counted. A missing container folder is skipped and not created.
+// is counted. A missing container folder is skipped and not created. Sub-folders are
+// passed over; anything else that is not a regular file (a link, wherever it points, a
+// FIFO, a socket, a device) and a file larger than the container's ceiling are passed
+// over untouched, uncounted and logged as `reposo_archivo_omitido` {archivo, motivo}:
+// no read serves them either.
 Resultado<Conversion> convertir_carpetas(std::string_view clave_maestra);
 
 // The content of `e7b_reposo.json` for an outcome of the pass: on success

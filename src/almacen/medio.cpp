@@ -2,10 +2,8 @@
 // the loan folder.
 #include "almacen/medio.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -64,6 +62,7 @@ Resultado<std::optional<FilaMedio>> primera_fila(const Json& filas) {
   fila.agente_id = f.value("agente_id", "");
   if (f.contains("media_path") && f["media_path"].is_string())
     fila.media_path = f["media_path"].get<std::string>();
+  fila.payload = f.value("payload", "");
   return std::optional<FilaMedio>{std::move(fila)};
 }
 
@@ -73,7 +72,7 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string
                                                       std::string_view clave) {
   const std::string k(clave), a(agente);
   auto filas = bd.consultar(
-      "SELECT agente_id, media_path FROM lunvare_inbox "
+      "SELECT agente_id, media_path, payload FROM lunvare_inbox "
       "WHERE provider_event_id = ? "
       "AND (agente_id = ? OR agente_id IN (SELECT agente_id FROM lunvare_canal_epoca)) "
       "ORDER BY (agente_id = ?) DESC, (media_path IS NULL) DESC, received_at ASC "
@@ -85,7 +84,7 @@ Resultado<std::optional<FilaMedio>> buscar_fila_medio(tl_db::Db& bd, std::string
     return fallo("medio " + k + " (fila): " + filas.error());
   // Before the channel epochs exist, only the agent's own row can own the medium.
   auto propias = bd.consultar(
-      "SELECT agente_id, media_path FROM lunvare_inbox "
+      "SELECT agente_id, media_path, payload FROM lunvare_inbox "
       "WHERE provider_event_id = ? AND agente_id = ? LIMIT 1",
       Json::array({k, a}));
   if (!propias) return fallo("medio " + k + " (sin libro): " + propias.error());
@@ -136,7 +135,7 @@ Resultado<std::optional<std::string>> copia_guardada(const MedioEntrante& m, std
 
 Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& m,
-                                           std::string_view ahora) {
+                                           std::string_view ahora, const JuezFila& juez) {
   const std::string& a = m.archivo;
   // Failures that lie in the record or in the parked file itself are definitive: the
   // daemon parks a file once, atomically, before it journals the record, so what is
@@ -152,34 +151,42 @@ Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::
   // stored path, the parked copy is what lets the same record be applied again.
   auto soltar_estacionado = [&] { ::unlink(estacionado.c_str()); };
 
-  // A record read again after it was applied: its row already names the medium.
+  // The row filed under the medium's id must be its message's, before anything else:
+  // a medium never lands on another sender's message, nor on one without a file.
   auto fila = buscar_fila_medio(bd, agente, m.clave);
   if (!fila) return fallo(fila.error());
+  if (*fila && juez)
+    if (auto objecion = juez(**fila))
+      return rechazo("el medio " + a + " no va con el mensaje " + m.clave + ": " + *objecion);
+  // A record read again after it was applied: its row already names the medium.
   if (*fila && (*fila)->media_path) {
     soltar_estacionado();
     return ResultadoMedio{Desenlace::YaRegistrado, *(*fila)->media_path};
   }
 
   std::string ruta;
-  struct stat st {};
-  if (::stat(estacionado.c_str(), &st) != 0) {
-    const int e = errno;
-    std::string texto = "el medio " + a + " no está estacionado: " + plataforma::texto_errno(e);
+  // The daemon parks a regular file, whole, by a rename: a link (dangling or not), a
+  // FIFO, a socket, a folder or a device in its place is never its, and a sparse or
+  // growing file is judged by its size, so none of them blocks or floods this thread.
+  using plataforma::ErrorLectura;
+  auto sobre = plataforma::leer_archivo_acotado(estacionado, kTechoDiscoBytes);
+  if (!sobre && sobre.error().causa == ErrorLectura::Causa::NoEsta) {
+    std::string texto = "el medio " + a + " no está estacionado: " + sobre.error().texto;
     // Gone: either this record stored it before (and no row named it then), or the
     // daemon never parked it, and it never will.
-    if (e != ENOENT && e != ENOTDIR) return fallo(std::move(texto));
     auto previa = copia_guardada(m, bandeja.clave_maestra);
     if (!previa)
       return fallo("el medio " + a + " no está estacionado y no se pudo buscar su copia guardada: " + previa.error());
     if (!*previa) return rechazo(std::move(texto));
     ruta = std::move(**previa);
   } else {
-    if (static_cast<std::uint64_t>(st.st_size) > kTechoDiscoBytes)
-      return rechazo("el medio " + a + " pesa " + std::to_string(st.st_size) + " bytes en disco");
-    auto sobre = plataforma::leer_archivo(estacionado);
-    if (!sobre) return fallo("el medio " + a + " no se pudo leer: " + sobre.error());
-    if (sobre->size() > kTechoDiscoBytes)  // it grew after the look
-      return rechazo("el medio " + a + " pesa " + std::to_string(sobre->size()) + " bytes en disco");
+    if (!sobre) {
+      const ErrorLectura& e = sobre.error();
+      if (e.causa == ErrorLectura::Causa::PasaElTecho)
+        return rechazo("el medio " + a + " pesa " + std::to_string(e.bytes) + " bytes en disco");
+      if (e.causa == ErrorLectura::Causa::NoEsArchivo) return rechazo("el medio " + a + " no está estacionado: " + e.texto);
+      return fallo("el medio " + a + " no se pudo leer: " + e.texto);
+    }
 
     // The session key is derived from the master key, so it is the same next time; the
     // envelope's own failures are definitive, OpenSSL's are not (`reposo::abrir_sobre`).

@@ -11,6 +11,11 @@
 // same record can be applied again and then succeeds (storing is idempotent: one
 // message id always maps to the same stored name).
 //
+// The parked file is read without following a link, without waiting at a FIFO and to
+// at most its ceiling on disk; anything but such a regular file in its place is refused
+// for good. A caller's judge (`JuezFila`) decides first whether the row filed under the
+// medium's id is its message's: message ids are chosen by the sending client.
+//
 // The journal hands a record out again until it is acknowledged, so a record already
 // applied is recognised before anything it needs is looked for: a row that already
 // names a medium is the outcome itself, and a parked file that is gone because this
@@ -33,10 +38,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "almacen/contenedores.h"
 #include "almacen/reposo.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
@@ -47,7 +54,7 @@ using plataforma::Resultado;
 using reposo::VistaBytes;
 
 // Plaintext ceiling of a medium, and of a parked envelope on disk (5 MiB and 1 KiB).
-inline constexpr std::uint64_t kTechoBytes = 5242880;
+inline constexpr std::uint64_t kTechoBytes = contenedores::kTechoMediosBytes;
 inline constexpr std::uint64_t kTechoDiscoBytes = 5243904;
 
 // The media tray the channel service hands to the pump: fixed for its life. The key
@@ -89,15 +96,34 @@ struct ResultadoMedio {
   std::string ruta;  // the stored path (Guardado, SinFila) or the row's (YaRegistrado)
 };
 
+// The inbox row that owns a medium, as `buscar_fila_medio` finds it.
+struct FilaMedio {
+  std::string agente_id;
+  std::optional<std::string> media_path;
+  std::string payload;  // the stored message event, as JSON text
+};
+
+// Whether the row found for a medium may take it: nothing when it may, else why not.
+// Message ids are chosen by the sending client, so the row filed under the medium's id
+// may be another sender's message, or one that carries no file; the caller, who can
+// read both events, judges. An empty judge lets every row take its medium.
+using JuezFila = std::function<std::optional<std::string>(const FilaMedio& fila)>;
+
 // Stores one parked medium and names it on its inbox row. `ahora` is the caller's
 // time in the `db::ahora` form, used as `updated_at`. Texts:
 //   "nombre de medio inválido: {}"                    (archivo)
 //   "el medio {} declara {} bytes, más que el techo"  (archivo, bytes)
+//   "el medio {} no va con el mensaje {}: {}"         (archivo, clave, the judge's
+//                                                     reason), before anything is
+//                                                     stored or the parked file touched
 //   "el medio {} no está estacionado: {}"             (archivo, system error), when
-//                                                     no copy of it was stored either
+//                                                     no copy of it was stored either,
+//                                                     or what stands in its place (a
+//                                                     link, FIFO, socket, folder, device)
 //   "el medio {} no está estacionado y no se pudo buscar su copia guardada: {}"
 //                                                     (archivo, the container's failure)
-//   "el medio {} pesa {} bytes en disco"              (archivo, size)
+//   "el medio {} pesa {} bytes en disco"              (archivo, size; also a file
+//                                                     that grew past it while read)
 //   "el medio {} no se pudo leer: {}"                 (archivo, system error)
 //   "el medio {} dice {} bytes y trae {}"             (archivo, bytes, actual)
 //   "el medio {} no cierra su huella"                 (archivo)
@@ -105,20 +131,17 @@ struct ResultadoMedio {
 //   "medio {}: {}"                                    (clave, database error)
 //   and those of `buscar_fila_medio`, `reposo::abrir_sobre` and `contenedores::guardar`.
 // Definitive (`Fallo::definitivo`), as the record or its parked file can never store:
-// the invalid name, the declared size over the ceiling, the file absent with no copy
-// of it stored (none in the container, or one that is not this record's), over its
-// size on disk, an envelope that does not open (`reposo::abrir_sobre`'s own), and a
-// length or digest that does not match. The others can pass: the database, a read that
+// the invalid name, the declared size over the ceiling, a row the judge refuses, the
+// file absent with no copy of it stored (none in the container, or one that is not this
+// record's), anything but a regular file in its place, over its size on disk, an
+// envelope that does not open (`reposo::abrir_sobre`'s own), and a length or digest
+// that does not match. The parked file is read as `plataforma::leer_archivo_acotado`
+// reads (never through a link, never waiting at a FIFO, at most its size on disk). The others can pass: the database, a read that
 // failed otherwise, a stored copy that could not be looked at, the container, OpenSSL
 // (a digest or a cipher it could not make) and the session key.
 Resultado<ResultadoMedio> guardar_entrante(const BandejaMedios& bandeja, tl_db::Db& bd,
                                            std::string_view agente, const MedioEntrante& medio,
-                                           std::string_view ahora);
-
-struct FilaMedio {
-  std::string agente_id;
-  std::optional<std::string> media_path;
-};
+                                           std::string_view ahora, const JuezFila& juez = {});
 
 // The inbox row that owns a medium: the pump's agent's row first, then one of an
 // epoch agent still without media, then the oldest. Before the epochs table exists,

@@ -73,8 +73,14 @@ void borrar(const fs::path& ruta) {
   fs::remove(ruta, ec);
 }
 
-std::optional<std::string> leer_texto(const fs::path& ruta) {
-  auto texto = plataforma::leer_archivo_texto(ruta);
+// The handshake file is one small JSON object and the pid file one line; anything
+// larger, or anything but a regular file in their place (a FIFO would hold a start or
+// a sweep for good), reads as no file.
+constexpr std::uint64_t kTechoHandshakeBytes = 65536;
+constexpr std::uint64_t kTechoPidBytes = 4096;
+
+std::optional<std::string> leer_texto(const fs::path& ruta, std::uint64_t techo_bytes) {
+  auto texto = plataforma::leer_texto_acotado(ruta, techo_bytes);
   if (!texto) return std::nullopt;
   return std::move(*texto);
 }
@@ -175,7 +181,7 @@ std::uint16_t puerto_pedido() { return puerto_desde_texto(std::getenv("TL_CANAL_
 // Handshake
 
 std::optional<std::pair<std::string, std::uint16_t>> leer_handshake(const fs::path& ruta) {
-  auto texto = leer_texto(ruta);
+  auto texto = leer_texto(ruta, kTechoHandshakeBytes);
   if (!texto) return std::nullopt;
   return leer_handshake_texto(*texto);
 }
@@ -298,7 +304,7 @@ void escribir_pid(Canal& canal, const IdentidadDaemon& id) {
 }
 
 bool barrer_huerfanos(Canal& canal) {
-  auto texto = leer_texto(ruta_pid(canal));
+  auto texto = leer_texto(ruta_pid(canal), kTechoPidBytes);
   if (!texto) return false;
   std::istringstream palabras(*texto);
   std::string p, gen, nonce;

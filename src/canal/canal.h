@@ -3,7 +3,9 @@
 // Owns:
 //  * the channel folder (the data folder + "canal") with `canal.pid` (written here
 //    after each accepted start: "<pid> <generation> <nonce>\n") and `canal.hs.json`
-//    (written by the daemon: {"nonce":…,"puerto":…}), plus the daemon's `sesion/`;
+//    (written by the daemon: {"nonce":…,"puerto":…}), plus the daemon's `sesion/`.
+//    Both files are read as the bounded reader reads (`plataforma::leer_texto_acotado`):
+//    a link, a FIFO or anything but a small regular file in their place reads as none;
 //  * the one registered daemon of the process (the slot) and the generation counter;
 //  * the session key (the `sesion-canal-v1` subkey) handed to each daemon at launch,
 //    wiped when the service goes.

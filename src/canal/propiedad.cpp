@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "almacen/bitacora.h"
 #include "canal/clave_evento.h"
 
 namespace canal {
@@ -150,6 +151,12 @@ Resultado<bool> apartar_registro(tl_db::Db& bd, std::string_view agente, std::ui
   const std::string clave = std::to_string(seq) + ":" + clave_evento(record, agente);
   auto r = guardar_aparte(bd, agente, seq, clave, tipo, record, motivo, ahora);
   if (!r) return fallo("apartar " + std::to_string(seq) + " de " + std::string(agente) + ": " + r.error());
+  if (*r)
+    bitacora::registrar_evento(bitacora::Nivel::AVISO, "registro_apartado",
+                               {seq <= static_cast<std::uint64_t>(INT64_MAX)
+                                    ? bitacora::entero("seq", static_cast<std::int64_t>(seq))
+                                    : bitacora::texto("seq", std::to_string(seq)),
+                                bitacora::texto("tipo", std::string(tipo)), bitacora::texto("motivo", std::string(motivo))});
   return r;
 }
 

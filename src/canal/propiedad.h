@@ -69,7 +69,8 @@ plataforma::Resultado<bool> poner_en_cuarentena(tl_db::Db& bd, std::string_view 
 // Sets aside, beside the orphans, a record of `agente` that can never apply, with the
 // failure that refused it as its `motivo`; true when a row was added. Its key is the
 // `seq`, ":" and the record's event key, so a record read again adds nothing and two
-// refused records of one message (its event and its medium) keep a row each. Text:
+// refused records of one message (its event and its medium) keep a row each. A row
+// added is told in the event log as `registro_apartado` {seq, tipo, motivo}. Text:
 // "apartar {} de {}: {}" (seq, agent, database text).
 plataforma::Resultado<bool> apartar_registro(tl_db::Db& bd, std::string_view agente, std::uint64_t seq,
                                              std::string_view tipo, const tl_db::Json& record,

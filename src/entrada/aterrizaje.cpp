@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "almacen/bitacora.h"
+#include "canal/propiedad.h"
 #include "entrada/dedup.h"
 #include "entrada/inbound.h"
 #include "plataforma/bytes.h"
@@ -191,7 +192,7 @@ Vacio marcar_cumplido(sqlite3* conn, std::string_view id, std::string_view mensa
 }
 
 Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view id, std::string_view error,
-                                                 std::string_view ahora) {
+                                                 std::string_view ahora, bool definitivo) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   const std::string sid(id);
   auto filas = bd.consultar_como(yo, "SELECT attempts FROM lunvare_inbox WHERE id = ?", Json::array({id}));
@@ -199,7 +200,7 @@ Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view
   std::optional<std::int64_t> attempts;
   if (!filas->empty()) attempts = entero_en((*filas)[0], "attempts");
   if (!attempts) return fallo("fallo: no existe la fila " + sid);
-  const bool fallida = *attempts >= kIntentosMaximos;
+  const bool fallida = definitivo || *attempts >= kIntentosMaximos;
   const std::string reparado = plataforma::utf8_reparado(error);
   const std::string ultimo(plataforma::utf8_prefijo(reparado, kLargoUltimoError));
   auto r = bd.ejecutar_como(yo, "UPDATE lunvare_inbox SET estado = ?, last_error = ?, updated_at = ? WHERE id = ?",
@@ -237,6 +238,11 @@ Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id, c
     if (!previo->empty()) {
       auto id = texto_en((*previo)[0], "id");
       if (id) {
+        // Ids are chosen by the sending client: the message under this one in another
+        // conversation is another sender's, and this row is not filed as if it were it.
+        if (texto_en((*previo)[0], "conversacion_id") != cv->id)
+          return plataforma::rechazo("el id " + *wa_id + " ya es de un mensaje de otra conversación (" + *id +
+                                     "): este no se aterriza encima");
         if (auto m = marcar_cumplido(conn, fila.id, *id, ahora); !m) return fallo(m.error());
         return SinAviso{};
       }
@@ -248,6 +254,11 @@ Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id, c
   auto orden = siguiente_orden(conn, cv->id);
   if (!orden) return fallo(orden.error());
   const Json metadata = ev.medio ? Json(metadata_con_medio(*ev.medio)) : Json(nullptr);
+  // A medium on the row of a message that carries no file is not its own (a sender
+  // that reused another's id): the message lands as it came, and the late media copy
+  // sets the medium aside.
+  const bool con_archivo = inbound::lleva_archivo(ev.tipo);
+  const auto propio = [&](const auto& v) { return con_archivo ? o_nulo(v) : Json(nullptr); };
   auto insertado = tl_db::ejecutar(
       conn,
       "INSERT INTO lunvare_mensajes (id, conversacion_id, agente_id, direction, provider_message_id, status, "
@@ -256,8 +267,8 @@ Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id, c
       "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       Json::array({mensaje_id, cv->id, agente_id, fila.from_me ? "outbound" : "inbound", o_nulo(wa_id),
                    fila.from_me ? "sent" : "received", fila.remote_jid, o_nulo(nombre), ev.tipo, o_nulo(ev.texto),
-                   metadata, o_nulo(fila.provider_timestamp), o_nulo(fila.media_path), o_nulo(fila.media_mime),
-                   o_nulo(fila.media_size), o_nulo(fila.media_sha256), *orden, ahora, ahora}));
+                   metadata, o_nulo(fila.provider_timestamp), propio(fila.media_path), propio(fila.media_mime),
+                   propio(fila.media_size), propio(fila.media_sha256), *orden, ahora, ahora}));
   if (!insertado) return fallo(prefijado("lunvare_mensajes", insertado.error()));
   if (auto m = marcar_cumplido(conn, fila.id, mensaje_id, ahora); !m) return fallo(m.error());
 
@@ -282,35 +293,77 @@ bool espera_su_medio(const FilaInbox& fila) {
   return !fila.media_path && inbound::leer_evento(fila.payload).tipo == "image";
 }
 
+// A medium that no pass could copy (its message takes no file, or the schema refuses it
+// there) is set aside with its reason, as a journal record that can never apply is: it
+// stays named on its inbox row, so its stored file is kept, and the copy passes over it.
+// Set aside outside any journal record, it has the sequence number 0 and the key
+// "0:{event key}".
+constexpr std::uint64_t kSeqSinRegistro = 0;
+
+Vacio apartar_copia(tl_db::Db& bd, std::string_view agente_id, const Json& f, const std::string& motivo,
+                    std::string_view ahora) {
+  const Json registro = {{"key", {{"id", f.value("provider_event_id", "")}}},
+                         {"mensaje_id", f.value("mensaje_id", "")},
+                         {"medio",
+                          {{"media_path", f.value("media_path", "")},
+                           {"media_mime", f.contains("media_mime") ? f["media_mime"] : Json(nullptr)},
+                           {"media_size", f.contains("media_size") ? f["media_size"] : Json(nullptr)},
+                           {"media_sha256", f.contains("media_sha256") ? f["media_sha256"] : Json(nullptr)}}}};
+  auto a = canal::apartar_registro(bd, agente_id, kSeqSinRegistro, "medio", registro, motivo, ahora);
+  if (!a) return fallo(a.error());
+  return {};
+}
+
 // The last step of a pass: media that reached an inbox row after its message landed.
+// One row's failure never holds the rows behind it: a copy that can never apply is set
+// aside, and the first failure that can pass is returned once every row had its turn.
 Resultado<std::uint64_t> copiar_medios(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
                                        const avisos::Notificador& avisador) {
   const tl_db::Dueno yo = tl_db::dueno_del_hilo();
   auto filas = bd.consultar_como(
       yo,
-      "SELECT i.media_path, i.media_mime, i.media_size, i.media_sha256, m.id AS mensaje_id, "
-      "m.conversacion_id AS conversacion_id FROM lunvare_inbox i JOIN lunvare_mensajes m "
+      "SELECT i.provider_event_id, i.media_path, i.media_mime, i.media_size, i.media_sha256, m.id AS mensaje_id, "
+      "m.conversacion_id AS conversacion_id, m.message_type FROM lunvare_inbox i JOIN lunvare_mensajes m "
       "ON m.id = i.mensaje_id AND m.agente_id = i.agente_id "
-      "WHERE i.agente_id = ? AND i.media_path IS NOT NULL AND m.media_path IS NULL LIMIT ?",
-      Json::array({agente_id, kFilasPorPasada}));
+      "WHERE i.agente_id = ? AND i.media_path IS NOT NULL AND m.media_path IS NULL "
+      "AND NOT EXISTS (SELECT 1 FROM lunvare_inbox_huerfano h WHERE h.agente_id = i.agente_id "
+      "AND h.clave = ? || i.provider_event_id) LIMIT ?",
+      Json::array({agente_id, std::to_string(kSeqSinRegistro) + ":", kFilasPorPasada}));
   if (!filas) return fallo("medios sin copiar: " + filas.error());
   std::uint64_t copiados = 0;
+  std::optional<plataforma::Fallo> primer_fallo;
   for (const Json& f : *filas) {
     auto mensaje = texto_en(f, "mensaje_id");
     auto conversacion = texto_en(f, "conversacion_id");
     auto ruta = texto_en(f, "media_path");
     if (!mensaje || !conversacion || !ruta) continue;
-    auto r = bd.ejecutar_como(yo,
-                              "UPDATE lunvare_mensajes SET media_path = ?, media_mime = ?, media_size = ?, "
-                              "media_sha256 = ?, updated_at = ? WHERE id = ? AND media_path IS NULL",
-                              Json::array({*ruta, o_nulo(texto_en(f, "media_mime")), o_nulo(entero_en(f, "media_size")),
-                                           o_nulo(texto_en(f, "media_sha256")), ahora, *mensaje}));
-    if (!r) return fallo("copiar medio: " + r.error());
-    if (r->cambios == 1) {
-      avisador.avisar_actualizado(*conversacion, *mensaje);
-      ++copiados;
+    std::optional<std::string> motivo;
+    const std::string tipo = texto_en(f, "message_type").value_or("");
+    if (!inbound::lleva_archivo(tipo)) {
+      motivo = "copiar medio " + *mensaje + ": el mensaje es de tipo " + tipo + " y no lleva archivo";
+    } else {
+      auto r = bd.ejecutar_como(yo,
+                                "UPDATE lunvare_mensajes SET media_path = ?, media_mime = ?, media_size = ?, "
+                                "media_sha256 = ?, updated_at = ? WHERE id = ? AND media_path IS NULL",
+                                Json::array({*ruta, o_nulo(texto_en(f, "media_mime")),
+                                             o_nulo(entero_en(f, "media_size")), o_nulo(texto_en(f, "media_sha256")),
+                                             ahora, *mensaje}));
+      if (!r && r.error().codigo() == SQLITE_CONSTRAINT) {
+        motivo = "copiar medio " + *mensaje + ": " + r.error();  // the schema refuses it there, every time
+      } else if (!r) {
+        if (!primer_fallo) primer_fallo = r.error().con_texto("copiar medio: " + r.error());
+        continue;
+      } else if (r->cambios == 1) {
+        avisador.avisar_actualizado(*conversacion, *mensaje);
+        ++copiados;
+      }
+    }
+    if (motivo) {
+      if (auto a = apartar_copia(bd, agente_id, f, *motivo, ahora); !a && !primer_fallo)
+        primer_fallo = a.error().con_texto("copiar medio: " + a.error());
     }
   }
+  if (primer_fallo) return fallo(*primer_fallo);
   return copiados;
 }
 
@@ -358,7 +411,9 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agent
     auto desenlace = bd.transaccion(
         yo, [&](sqlite3* conn) { return aterrizar_fila(conn, agente_id, fila, ahora, generar); });
     if (!desenlace) {
-      (void)registrar_fallo_inbox(bd, fila.id, desenlace.error(), ahora);
+      // A failure that lies in the row itself is given up at once: trying it again
+      // could only fail the same way.
+      (void)registrar_fallo_inbox(bd, fila.id, desenlace.error(), ahora, desenlace.error().definitivo());
       bitacora::registrar_evento(bitacora::Nivel::AVISO, "aterrizaje_falla",
                                  {bitacora::texto("motivo", desenlace.error())});
       ++conteo.fallidas;

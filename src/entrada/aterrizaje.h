@@ -14,8 +14,16 @@
 // Failures are texts naming the step ("contacto: …", "orden causal: …", "reclamar {}: …").
 // A failed row goes back to 'pending' with `last_error` (first 500 characters) and
 // becomes 'failed' once its fifth claim failed; the pass then goes on with the next row.
-// Reading the pending rows, an unreadable row, a failed claim and the media copy end
-// the pass with their text.
+// Reading the pending rows, an unreadable row and a failed claim end the pass with their
+// text; the media copy goes through every row and then fails with its first failure.
+//
+// Message ids are chosen by the sending client, so one message never stands for
+// another sender's: a row whose WhatsApp id is already a message of another
+// conversation fails at once ("el id {} ya es de un mensaje de otra conversación …"),
+// a message whose kind carries no file lands without the medium its row names, and a
+// medium that can never be copied onto its message (its kind takes no file, or the
+// schema refuses it) is set aside in `lunvare_inbox_huerfano` with its reason
+// (`registro_apartado`), so it holds neither its own pass nor the media behind it.
 //
 // An image row whose file has not come yet is not claimed while it is young: the daemon
 // journals an image's message before its download ends and its file as a record of its
@@ -112,11 +120,12 @@ struct FalloRegistrado {
   bool fallida = false;  // the row is now 'failed'
   std::int64_t attempts = 0;
 };
-// After a failed landing: back to 'pending', or 'failed' at 5 attempts or more, with
-// the failure's first 500 characters as `last_error`.
+// After a failed landing: back to 'pending', or 'failed' at 5 attempts or more (or at
+// once when the failure is `definitivo`, one that lies in the row itself), with the
+// failure's first 500 characters as `last_error`.
 plataforma::Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view id,
                                                              std::string_view error,
-                                                             std::string_view ahora);
+                                                             std::string_view ahora, bool definitivo = false);
 
 // One result row (a JSON object) as a `FilaInbox`.
 plataforma::Resultado<FilaInbox> leer_fila_inbox(const Json& fila);

@@ -14,6 +14,7 @@
 #include "canal/cliente.h"
 #include "canal/propiedad.h"
 #include "entrada/dedup.h"
+#include "entrada/inbound.h"
 #include "entrada/salida.h"
 
 namespace aterrizaje {
@@ -41,18 +42,11 @@ std::string_view palabra_de(const std::string& tipo) {
 }
 
 // A record that can never apply: kept whole beside the orphans with the text that
-// refused it, and told in the event log the first time.
+// refused it, and told in the event log the first time (`canal::apartar_registro`).
 plataforma::Vacio apartar(tl_db::Db& bd, const std::string& agente, const canal::RegistroDiario& r,
                           const std::string& motivo, std::string_view ahora) {
   auto a = canal::apartar_registro(bd, agente, r.seq, r.tipo, r.record, motivo, ahora);
   if (!a) return fallo(paso(palabra_de(r.tipo), r.seq, a.error()));
-  if (*a)
-    bitacora::registrar_evento(bitacora::Nivel::AVISO, "registro_apartado",
-                               {r.seq <= static_cast<std::uint64_t>(INT64_MAX)
-                                    ? bitacora::entero("seq", static_cast<std::int64_t>(r.seq))
-                                    : bitacora::texto("seq", std::to_string(r.seq)),
-                                bitacora::texto("tipo", r.tipo),
-                                bitacora::texto("motivo", motivo)});
   return {};
 }
 
@@ -95,6 +89,23 @@ Resultado<actualizacion::SinMensaje> destino_de(tl_db::Db& bd, const std::string
   return SinMensaje::Contar;
 }
 
+// Whether the row filed under a medium's id is its message's: the same sender's (when
+// the medium's record names its sender, as its message's key), and a message that
+// carries a file. Nothing when it is, else why not.
+std::optional<std::string> objecion_a_la_fila(const Json& registro, const medio::FilaMedio& fila) {
+  const Json guardado = Json::parse(fila.payload, nullptr, false);
+  if (guardado.is_discarded()) return "su fila guarda un mensaje que no se puede leer";
+  const Json* clave = inbound::miembro(registro, "key");
+  const bool nombra_remitente = clave != nullptr && clave->is_object() &&
+                                (clave->contains("remoteJid") || clave->contains("participant") ||
+                                 clave->contains("fromMe"));
+  if (nombra_remitente && !dedup::mismo_remitente(guardado, registro))
+    return std::string("el mensaje guardado con ese id es de otro remitente");
+  const std::string tipo = inbound::leer_evento(guardado).tipo;
+  if (!inbound::lleva_archivo(tipo)) return "el mensaje es de tipo " + tipo + " y no lleva archivo";
+  return std::nullopt;
+}
+
 // Applies one record for `agente`; the failure text already names the step and seq.
 // `siguientes` are the event keys of the batch's later message records. Sets
 // `espera` when an update of the record waits for its message.
@@ -127,7 +138,9 @@ plataforma::Vacio aplicar_registro(tl_db::Db& bd, const canal::RegistroDiario& r
     auto m = canal::leer_medio(r.record);
     if (!m) return fallo(paso("medio", r.seq, m.error()));
     if (bandeja == nullptr) return fallo(paso("medio", r.seq, std::string(kSinBandeja)));  // can pass
-    auto guardado = medio::guardar_entrante(*bandeja, bd, agente, *m, ahora);
+    auto guardado = medio::guardar_entrante(*bandeja, bd, agente, *m, ahora, [&](const medio::FilaMedio& f) {
+      return objecion_a_la_fila(r.record, f);
+    });
     if (!guardado) return fallo(paso("medio", r.seq, guardado.error()));
     ++resumen.medios;
     if (guardado->desenlace == medio::Desenlace::SinFila) ++resumen.medios_sin_fila;
@@ -137,6 +150,7 @@ plataforma::Vacio aplicar_registro(tl_db::Db& bd, const canal::RegistroDiario& r
   if (!registro) return fallo(paso("evento", r.seq, registro.error()));
   bool eco = false;
   std::string clave;
+  std::optional<std::string> ajena;
   std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -146,12 +160,22 @@ plataforma::Vacio aplicar_registro(tl_db::Db& bd, const canal::RegistroDiario& r
         } else if constexpr (std::is_same_v<T, dedup::Descartada>) {
           ++resumen.descartadas;
           eco = v.eco;
-        } else {
+        } else if constexpr (std::is_same_v<T, dedup::Duplicada>) {
           ++resumen.duplicadas;
+          eco = v.eco;
+        } else {
+          static_assert(std::is_same_v<T, dedup::Ajena>);
+          ajena = v.motivo;
           eco = v.eco;
         }
       },
       *registro);
+  // Another sender's message holds the key: this one is set aside where it can be seen,
+  // and the first stays as it was.
+  if (ajena) {
+    if (auto a = apartar(bd, agente, r, paso("evento", r.seq, *ajena), ahora); !a) return fallo(a.error());
+    ++resumen.apartados;
+  }
   // Only a record with its own WhatsApp id can be the echo of a send; a digest key
   // never confirms anything, and a sender's id is never judged by its first letters.
   if (eco && canal::id_whatsapp(r.record)) {

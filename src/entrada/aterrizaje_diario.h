@@ -20,7 +20,15 @@
 // kept in `lunvare_inbox_huerfano` as it came (one nested too deep, which the client
 // never copied, as null) with its failure text as `motivo`, told in the event log as
 // `registro_apartado`, and acknowledged like one applied, so one bad record never
-// holds the journal. The pass stops at the first record whose failure can pass (the
+// holds the journal.
+//
+// Message ids are chosen by the sending client, so two senders can use one. The inbox
+// keys a message by its id, and files and peers know it by that key, so the first
+// message keeps it: a later event of another sender under the same key is set aside the
+// same way (a real duplicate, the same sender's, is still one message), and a medium
+// goes only to the row of its own message: the same sender's when its record names
+// the sender, and a message that carries a file. A medium that fits no row is set
+// aside before anything of it is stored. The pass stops at the first record whose failure can pass (the
 // database, the media container, OpenSSL, no media tray): the records before it are
 // acknowledged and the watermark raised to the last of them; the waiting epochs are
 // sealed with the batch's highest sequence number either way; a pending hand-over is

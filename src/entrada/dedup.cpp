@@ -19,7 +19,25 @@ constexpr std::string_view kInsertar =
     "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?) "
     "ON CONFLICT (agente_id, provider_event_id) DO NOTHING";
 constexpr std::string_view kDuplicado =
-    "SELECT id FROM lunvare_inbox WHERE agente_id = ? AND provider_event_id = ?";
+    "SELECT id, payload FROM lunvare_inbox WHERE agente_id = ? AND provider_event_id = ?";
+
+bool igual(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a && b && *a == *b; }
+
+}  // namespace
+
+bool mismo_remitente(const Json& a, const Json& b) {
+  const inbound::EventoEntrante x = inbound::leer_evento(a), y = inbound::leer_evento(b);
+  if (x.from_me != y.from_me || x.es_grupo != y.es_grupo) return false;
+  if (x.es_grupo) {
+    if (!igual(x.grupo_jid, y.grupo_jid)) return false;
+    const bool nadie = !x.telefono && !x.lid && !y.telefono && !y.lid;
+    return nadie || igual(x.telefono, y.telefono) || igual(x.lid, y.lid);
+  }
+  if (!x.remote_jid && !y.remote_jid) return true;
+  return igual(x.remote_jid, y.remote_jid) || igual(x.telefono, y.telefono) || igual(x.lid, y.lid);
+}
+
+namespace {
 constexpr std::string_view kEco =
     "SELECT 1 FROM lunvare_outbox WHERE agente_id = ? AND provider_message_id = ?";
 
@@ -70,8 +88,21 @@ Resultado<ResultadoRegistro> insertar_inbox(sqlite3* conn, std::string_view agen
   if (!filas) return fallo("lunvare_inbox (duplicado): " + filas.error());
   if (!filas->empty()) {
     const Json* previo = inbound::miembro((*filas)[0], "id");
-    if (previo != nullptr && previo->is_string())
-      return Duplicada{previo->get<std::string>(), std::string(clave), eco};
+    if (previo != nullptr && previo->is_string()) {
+      const std::string id_previo = previo->get<std::string>();
+      const Json* guardado = inbound::miembro((*filas)[0], "payload");
+      const Json evento_previo = guardado != nullptr && guardado->is_string()
+                                     ? Json::parse(guardado->get_ref<const std::string&>(), nullptr, false)
+                                     : Json(Json::value_t::discarded);
+      if (evento_previo.is_discarded())
+        return fallo("fila " + id_previo + " con payload que no es JSON: base inconsistente");
+      if (mismo_remitente(evento_previo, evento)) return Duplicada{id_previo, std::string(clave), eco};
+      // The first message keeps its key; this one is not filed over it, nor dropped
+      // as if it were the same.
+      return Ajena{id_previo, std::string(clave), eco,
+                   "el id " + std::string(clave) +
+                       " ya es de un mensaje de otro remitente: este no se guarda encima del primero"};
+    }
   }
   return fallo("conflicto de dedup sin fila previa para clave " + std::string(clave) +
                ": base inconsistente");

@@ -14,6 +14,7 @@
 //   "lunvare_inbox: …"             the insert failed (also when the random source failed:
 //                                  the empty id breaks the table's check)
 //   "lunvare_inbox (duplicado): …" the look-up of the stored duplicate failed
+//   "fila {} con payload que no es JSON: base inconsistente"  (the stored duplicate)
 //   "conflicto de dedup sin fila previa para clave …: base inconsistente"
 // plus the runner's own texts for the gate, "BEGIN IMMEDIATE" and "COMMIT".
 #pragma once
@@ -51,7 +52,24 @@ struct Duplicada {
   std::string id, clave;
   bool eco = false;
 };
-using ResultadoRegistro = std::variant<Insertada, Descartada, Duplicada>;
+// The key is already stored for this agent, by another sender's message (message ids
+// are chosen by the sending client, so two senders can use one). Nothing was written
+// and the stored row stays as it was: its files and its peers know the first message
+// by that key. The caller sets this event aside with `motivo`.
+struct Ajena {
+  std::string id, clave;  // the stored row's id, the shared key
+  bool eco = false;
+  std::string motivo;
+};
+using ResultadoRegistro = std::variant<Insertada, Descartada, Duplicada, Ajena>;
+
+// Whether two message events come from one sender in one chat: the same direction
+// (`fromMe`) and chat, the chat matched by its address, by the sender's phone digits or
+// by the hidden-number address, whichever both events carry (a chat seen once under
+// each of its addresses stays one); in a group, the same group and the same participant
+// by phone or hidden address, or neither naming one. Two events that name no chat at
+// all are one sender's.
+bool mismo_remitente(const Json& a, const Json& b);
 
 // The event key and the canonical text are the channel's (what a journal record is
 // known by); intake files events under them.
@@ -60,8 +78,8 @@ using canal::forma_canonica;
 
 // Files one message event (the `record` of a journal entry) for the agent, in one
 // write transaction. `ahora` is the time text of the journal pass; `descartar` stores
-// the row as 'discarded'. Duplicates are recognised by the event key alone, and the
-// stored row of a duplicate is never changed.
+// the row as 'discarded'. Duplicates are recognised by the event key, and are the same
+// sender's (`mismo_remitente`) or `Ajena`; the stored row of either is never changed.
 plataforma::Resultado<ResultadoRegistro> registrar_entrante(tl_db::Db& bd,
                                                             std::string_view agente_id,
                                                             const Json& evento,

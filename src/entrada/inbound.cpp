@@ -279,6 +279,11 @@ Contenido contenido_mensaje(const Json& mensaje, const std::optional<std::string
   return c;  // "unknown"
 }
 
+bool lleva_archivo(std::string_view tipo) {
+  return tipo == "image" || tipo == "audio" || tipo == "voice" || tipo == "video" || tipo == "sticker" ||
+         tipo == "document";
+}
+
 EventoEntrante leer_evento(const Json& evento) {
   EventoEntrante e;
   const Json& clave = objeto_o_vacio(miembro(evento, "key"));

@@ -52,6 +52,11 @@ struct EventoEntrante {
 // absent.
 EventoEntrante leer_evento(const Json& evento);
 
+// Whether a message of this kind carries a file of its own: "image", "audio", "voice",
+// "video", "sticker", "document". The others (a text, a location, a contact, a poll, a
+// reaction) have nothing a medium could be.
+bool lleva_archivo(std::string_view tipo);
+
 // The content of one message body (after unwrapping). `id` is given to media objects
 // that carry no id of their own.
 Contenido contenido_mensaje(const Json& mensaje, const std::optional<std::string>& id);

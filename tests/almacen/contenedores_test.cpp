@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "herramientas/archivos_raros.h"
 #include "herramientas/carpeta_temporal.h"
 
 using herramientas::CarpetaTemporal;
@@ -177,13 +178,21 @@ TEST_F(Contenedores, LeerSiEstaSoloCallaLaAusencia) {
   EXPECT_TRUE(otra_clave.error().definitivo());
 
   fs::rename(ruta, ruta + ".aparte");
-  fs::create_directories(fs::path(ruta) / "dentro");  // there, and unreadable as a file
+  fs::create_directories(fs::path(ruta) / "dentro");  // there, and no file of the container
   auto carpeta = contenedores::leer_si_esta(kMedios, ruta, kClave);
   ASSERT_FALSE(carpeta);
-  EXPECT_EQ(carpeta.error(), "Is a directory");
-  EXPECT_FALSE(carpeta.error().definitivo());
+  EXPECT_EQ(carpeta.error(), ruta + ": no es un archivo regular: es una carpeta");
+  EXPECT_TRUE(carpeta.error().definitivo());
   fs::remove_all(ruta);
   fs::rename(ruta + ".aparte", ruta);
+  {
+    auto reparar = herramientas::arrendado(ruta);  // there, and unreadable now
+    auto ahora_no = contenedores::leer_si_esta(kMedios, ruta, kClave);
+    reparar();
+    ASSERT_FALSE(ahora_no);
+    EXPECT_EQ(ahora_no.error(), "Resource temporarily unavailable");
+    EXPECT_FALSE(ahora_no.error().definitivo());
+  }
 
   fs::rename(en(kMedios, ""), datos() / "medios.aparte");
   escribir_todo(datos() / "medios", "no soy una carpeta");
@@ -193,6 +202,71 @@ TEST_F(Contenedores, LeerSiEstaSoloCallaLaAusencia) {
   EXPECT_FALSE(no_carpeta.error().definitivo());
   EXPECT_EQ(contenedores::leer_si_esta(kMedios, "medios/x.jpg", kClave).error(),
             "ruta fuera del contenedor medios: medios/x.jpg");
+}
+
+// Something put in the place of a stored file: every read answers at once, naming the
+// path and what stands there (none waits at a FIFO or reads /dev/zero or 8 GiB of a
+// sparse file); the start-up pass passes over each, untouched and uncounted, and the
+// files beside them are read and sealed as ever.
+TEST_F(Contenedores, LoQueNoEsUnArchivoDelContenedorNoSeLeeNiSeSella) {
+  using herramientas::Raro;
+  escribir_todo(home_ / "de-fuera", "un archivo de fuera, en claro");
+  ASSERT_TRUE(contenedores::guardar(kMedios, "buena.jpg", vista("la buena"), kClave));
+  ASSERT_TRUE(contenedores::guardar(kDocumentos, "bueno.pdf", vista("el bueno"), kClave));
+  const struct {
+    Raro raro;
+    std::string causa;
+  } casos[] = {
+      {Raro::Fifo, "no es un archivo regular: es una FIFO"},
+      {Raro::EnlaceACero, "es un enlace simbólico: no se sigue"},
+      {Raro::Disperso8GiB, "pesa 8589934592 bytes, más que el techo de "},
+      {Raro::EnlaceRoto, "es un enlace simbólico: no se sigue"},
+      {Raro::Carpeta, "no es un archivo regular: es una carpeta"},
+      {Raro::Socket, "no es un archivo regular: es un socket"},
+      {Raro::EnlaceAFuera, "es un enlace simbólico: no se sigue"},
+  };
+  int n = 0;
+  for (std::string_view contenedor : {kMedios, kDocumentos}) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::string(contenedor) + ": " + herramientas::nombre_de(c.raro));
+      const fs::path ruta = en(contenedor, "raro-" + std::to_string(n++) + ".jpg");
+      herramientas::poner(c.raro, ruta, home_ / "de-fuera");
+      auto [a_tiempo, leido] = herramientas::esperar_sin_colgarse(
+          ruta, [&] { return contenedores::leer(contenedor, ruta.string(), kClave); });
+      EXPECT_TRUE(a_tiempo) << "the read hung";
+      ASSERT_FALSE(leido);
+      const std::string techo = std::to_string(contenedores::techo_en_disco(contenedor));
+      EXPECT_EQ(leido.error(), ruta.string() + ": " + c.causa + (c.raro == Raro::Disperso8GiB ? techo : ""));
+      EXPECT_TRUE(leido.error().definitivo());
+    }
+  }
+  const auto antes = leer_todo(home_ / "de-fuera");
+  escribir_todo(en(kDocumentos, "plano.txt"), "un documento en claro");
+  auto [a_tiempo, r] =
+      herramientas::esperar_sin_colgarse(en(kMedios, "raro-0.jpg"), [] { return contenedores::convertir_carpetas(kClave); });
+  EXPECT_TRUE(a_tiempo) << "the start-up pass hung";
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->revisados, 3u);
+  EXPECT_EQ(r->convertidos, 1u);
+  EXPECT_EQ(leer_todo(home_ / "de-fuera"), antes) << "the file behind a link is not sealed";
+  EXPECT_TRUE(fs::is_symlink(en(kMedios, "raro-6.jpg")));
+  EXPECT_EQ(fs::file_size(en(kMedios, "raro-2.jpg")), herramientas::kOchoGiB);
+  EXPECT_EQ(texto(*contenedores::leer(kDocumentos, en(kDocumentos, "plano.txt").string(), kClave)),
+            "un documento en claro");
+  EXPECT_EQ(texto(*contenedores::leer(kMedios, en(kMedios, "buena.jpg").string(), kClave)), "la buena");
+}
+
+TEST_F(Contenedores, NadaPorEncimaDelTechoSeGuarda) {
+  EXPECT_EQ(contenedores::techo_en_disco(kMedios), contenedores::kTechoMediosBytes + 36);
+  EXPECT_EQ(contenedores::techo_en_disco(kDocumentos), contenedores::kTechoDocumentosBytes + 36);
+  const std::string justo(contenedores::kTechoMediosBytes, 'j');
+  auto bien = contenedores::guardar(kMedios, "justo.jpg", vista(justo), kClave);
+  ASSERT_TRUE(bien) << bien.error();
+  EXPECT_EQ(texto(*contenedores::leer(kMedios, *bien, kClave)), justo);
+  auto mal = contenedores::guardar(kMedios, "grande.jpg", vista(justo + "x"), kClave);
+  ASSERT_FALSE(mal);
+  EXPECT_EQ(mal.error(), "grande.jpg pesa 5242881 bytes, más que el techo de 5242880 del contenedor medios");
+  EXPECT_FALSE(fs::exists(en(kMedios, "grande.jpg")));
 }
 
 TEST_F(Contenedores, BorrarYListar) {

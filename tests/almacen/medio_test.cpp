@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "almacen/contenedores.h"
+#include "herramientas/archivos_raros.h"
 #include "herramientas/carpeta_temporal.h"
 #include "herramientas/openssl_sin_algoritmos.h"
 #include "herramientas/requisitos.h"
@@ -244,6 +247,103 @@ TEST_F(Medios, CadaRechazoDejaElEstacionadoEnSuSitio) {
   EXPECT_TRUE(fs::exists(estacionado("m.enc")));
 }
 
+// A parked medium replaced by something that is not the daemon's regular file: each is
+// refused for good at once (none blocks the pump at a FIFO or floods it with /dev/zero
+// or 8 GiB of a sparse file), nothing is stored, the row stays without a medium, and
+// what stood there is left alone. The same medium parked as the daemon parks it then
+// stores.
+TEST_F(Medios, LoQueNoEsUnArchivoEnLugarDelEstacionadoSeRechazaAlInstante) {
+  using herramientas::Raro;
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag1", kIdReal);
+  const std::string imagen = "\xFF\xD8\xFF\xE0 la foto " + std::string(3000, 'r');
+  auto bueno = estacionar(kIdReal, kArchivoReal, imagen);
+  // A good envelope outside the daemon's folder, for a link to it.
+  const fs::path fuera = home_ / "fuera.enc";
+  fs::copy_file(estacionado(kArchivoReal), fuera);
+  fs::remove(estacionado(kArchivoReal));
+  const std::string de = "el medio " + kArchivoReal;
+  const struct {
+    Raro raro;
+    std::string error;
+  } casos[] = {
+      {Raro::Fifo, de + " no está estacionado: no es un archivo regular: es una FIFO"},
+      {Raro::EnlaceACero, de + " no está estacionado: es un enlace simbólico: no se sigue"},
+      {Raro::Disperso8GiB, de + " pesa 8589934592 bytes en disco"},
+      {Raro::EnlaceRoto, de + " no está estacionado: es un enlace simbólico: no se sigue"},
+      {Raro::Carpeta, de + " no está estacionado: no es un archivo regular: es una carpeta"},
+      {Raro::Socket, de + " no está estacionado: no es un archivo regular: es un socket"},
+      {Raro::EnlaceAFuera, de + " no está estacionado: es un enlace simbólico: no se sigue"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(herramientas::nombre_de(c.raro));
+    herramientas::poner(c.raro, estacionado(kArchivoReal), fuera);
+    auto [a_tiempo, r] = herramientas::esperar_sin_colgarse(
+        estacionado(kArchivoReal), [&] { return medio::guardar_entrante(*bandeja_, *bd, "ag1", bueno, kAhora); });
+    EXPECT_TRUE(a_tiempo) << "the pump would hang here";
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_TRUE(r.error().definitivo());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(estacionado(kArchivoReal)))) << "left as it was";
+    EXPECT_FALSE(fs::exists(datos() / "medios")) << "nothing stored";
+    EXPECT_TRUE(fila_de(*bd, "f1")["media_path"].is_null());
+  }
+  fs::remove_all(estacionado(kArchivoReal));
+  fs::copy_file(fuera, estacionado(kArchivoReal));
+
+  // Stored before its row came, its parked file gone: a stored copy replaced by any of
+  // them is no copy of this record's, so the medium counts as never parked.
+  auto otra = nueva_db(true);
+  auto antes = medio::guardar_entrante(*bandeja_, *otra, "ag1", bueno, kAhora);
+  ASSERT_TRUE(antes) << antes.error();
+  ASSERT_EQ(antes->desenlace, Desenlace::SinFila);
+  fila(*otra, "f1", "ag1", kIdReal);
+  const fs::path copia = antes->ruta;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string("la copia guardada: ") + herramientas::nombre_de(c.raro));
+    herramientas::poner(c.raro, copia, fuera);
+    auto [a_tiempo, r] = herramientas::esperar_sin_colgarse(
+        copia, [&] { return medio::guardar_entrante(*bandeja_, *otra, "ag1", bueno, kAhora); });
+    EXPECT_TRUE(a_tiempo) << "the pump would hang here";
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), de + " no está estacionado: No such file or directory");
+    EXPECT_TRUE(r.error().definitivo());
+  }
+  fs::remove_all(copia);
+
+  fs::copy_file(fuera, estacionado(kArchivoReal));
+  auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", bueno, kAhora);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->desenlace, Desenlace::Guardado);
+}
+
+// The caller judges the row found under the medium's id (another sender's message, or
+// one that carries no file): a row it refuses takes nothing, the refusal is for good,
+// and the parked file stays; a row it accepts takes the medium as before.
+TEST_F(Medios, UnaFilaQueElJuezRechazaNoTomaElMedio) {
+  auto bd = nueva_db(true);
+  fila(*bd, "f1", "ag1", kIdReal);
+  auto m = estacionar(kIdReal, kArchivoReal, "contenido de la foto");
+  std::vector<std::string> vistas;
+  auto r = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora, [&](const medio::FilaMedio& f) {
+    vistas.push_back(f.agente_id + " " + f.payload);
+    return std::optional<std::string>("es de otro remitente");
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "el medio " + kArchivoReal + " no va con el mensaje " + kIdReal + ": es de otro remitente");
+  EXPECT_TRUE(r.error().definitivo());
+  EXPECT_EQ(vistas, std::vector<std::string>{"ag1 {}"});
+  EXPECT_TRUE(fs::exists(estacionado(kArchivoReal)));
+  EXPECT_FALSE(fs::exists(datos() / "medios"));
+  EXPECT_TRUE(fila_de(*bd, "f1")["media_path"].is_null());
+
+  auto bien = medio::guardar_entrante(*bandeja_, *bd, "ag1", m, kAhora,
+                                      [](const medio::FilaMedio&) { return std::optional<std::string>(); });
+  ASSERT_TRUE(bien) << bien.error();
+  EXPECT_EQ(bien->desenlace, Desenlace::Guardado);
+  EXPECT_EQ(fila_de(*bd, "f1")["media_path"], bien->ruta);
+}
+
 // The journal hands a record out until it is acknowledged: the same media record,
 // applied again and again, ends where the first application ended, whether its parked
 // file is still there or already gone, and whether its row came before or after.
@@ -325,7 +425,8 @@ TEST_F(Medios, ElMismoRegistroAplicadoDeNuevoQuedaComoLaPrimeraVez) {
 // cannot be read now, a container that does not take the copy, OpenSSL that cannot
 // work, and, when the parked file is gone, a stored copy that cannot be looked at (it
 // may well be this record's). Mode bits stop no read as root, so the faults are a
-// folder or a file where the other is expected, and OpenSSL without its algorithms.
+// folder or a file where the other is expected, a lease held on the parked file, and
+// OpenSSL without its algorithms.
 TEST_F(Medios, UnaFallaQuePuedePasarNoEsDefinitivaYElReintentoGuarda) {
   using Reparar = std::function<void()>;
   auto copia = [this](const medio::MedioEntrante& m) {
@@ -346,13 +447,11 @@ TEST_F(Medios, UnaFallaQuePuedePasarNoEsDefinitivaYElReintentoGuarda) {
   const std::string sin_copia = "el medio {} no está estacionado y no se pudo buscar su copia guardada: ";
   const Caso casos[] = {
       {"el estacionado no se deja leer", false,
-       [&](const medio::MedioEntrante& m) { return carpeta_en_lugar_de(estacionado(m.archivo)); },
-       "el medio {} no se pudo leer: "},
+       [&](const medio::MedioEntrante& m) { return herramientas::arrendado(estacionado(m.archivo)); },
+       "el medio {} no se pudo leer: Resource temporarily unavailable"},
       {"el contenedor no toma la copia", false,
        [&](const medio::MedioEntrante& m) { return carpeta_en_lugar_de(copia(m)); }, "no se pudo mover "},
       {"OpenSSL no abre el sobre", false, sin_openssl, "no se pudo preparar el descifrado del sobre de reposo"},
-      {"la copia guardada no se deja leer", true,
-       [&](const medio::MedioEntrante& m) { return carpeta_en_lugar_de(copia(m)); }, sin_copia},
       {"la carpeta de las copias no es una carpeta", true,
        [&](const medio::MedioEntrante&) -> Reparar {
          const fs::path carpeta = datos() / "medios", aparte = datos() / "medios.aparte";

@@ -19,6 +19,7 @@
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
 #include "herramientas/requisitos.h"
+#include "herramientas/archivos_raros.h"
 #include "herramientas/carpeta_temporal.h"
 
 using namespace canal;
@@ -365,6 +366,37 @@ TEST(CanalValores, HandshakeFileForms) {
     EXPECT_EQ(leer_handshake(d / "hs.json").has_value(), c.vale) << c.texto;
   }
   EXPECT_FALSE(leer_handshake(d / "no-existe.json"));
+  // A handshake file of 64 KiB is read; one byte more is no handshake file.
+  std::string largo = R"({"nonce":"g1","puerto":80,"relleno":")";
+  largo += std::string(65536 - largo.size() - 2, 'r') + "\"}";
+  escribir(d / "hs.json", largo);
+  EXPECT_TRUE(leer_handshake(d / "hs.json"));
+  escribir(d / "hs.json", largo + " ");
+  EXPECT_FALSE(leer_handshake(d / "hs.json"));
+}
+
+// Whatever stands in the place of the handshake or the pid file reads as no file, at
+// once: a FIFO would otherwise hold a start (and the pump with it) or a sweep for good.
+TEST(CanalValores, LoQueNoEsUnArchivoNoEsUnHandshakeNiUnPid) {
+  herramientas::CarpetaTemporal home("tl-hs-raro");
+  ::setenv("HOME", home.ruta().c_str(), 1);
+  auto c = nuevo(home.ruta() / "canal", "/no/hay/canal.mjs");
+  fs::create_directories(c->carpeta());
+  escribir(home.ruta() / "hs-bueno.json", R"({"nonce":"gX","puerto":1})");
+  for (const auto raro : herramientas::todos_los_raros()) {
+    SCOPED_TRACE(herramientas::nombre_de(raro));
+    for (const char* nombre : {"canal.hs.json", "canal.pid"}) {
+      const fs::path ruta = c->carpeta() / nombre;
+      herramientas::poner(raro, ruta, home.ruta() / "hs-bueno.json");
+      auto [a_tiempo, visto] = herramientas::esperar_sin_colgarse(ruta, [&] {
+        return std::string(nombre) == "canal.pid" ? barrer_huerfanos(*c) : leer_handshake(ruta).has_value();
+      });
+      EXPECT_TRUE(a_tiempo) << nombre << ": the read hung";
+      EXPECT_FALSE(visto) << nombre;
+      std::error_code ec;
+      fs::remove_all(ruta, ec);
+    }
+  }
 }
 
 TEST(CanalValores, SessionFileAndMediaTray) {

@@ -5,7 +5,10 @@
 // between applying a batch and acknowledging it, and intake goes on behind them; an
 // image whose id the sender chose to begin like a digest key lands like any other, an
 // image whose download is slow lands once its file comes, and records that can never
-// apply are set aside where a person sees them.
+// apply are set aside where a person sees them. Two senders with one message id do not
+// touch each other's message, and whatever stands in the place of a parked medium or of
+// a stored file (a FIFO, a link to /dev/zero, a sparse file of 8 GiB, a dangling link)
+// is refused at once while the window answers and the next message lands.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "herramientas/archivos_raros.h"
 #include "herramientas/requisitos.h"
 #include "pasos.h"
 
@@ -44,7 +48,9 @@ bool esperar_cuenta(e2e::Sesion& s, const std::string& consulta, std::int64_t n,
   return contar(s, consulta) == n;
 }
 
-Json clave(const std::string& id) { return {{"remoteJid", kCliente}, {"fromMe", false}, {"id", id}}; }
+Json clave(const std::string& id, const std::string& jid = kCliente) {
+  return {{"remoteJid", jid}, {"fromMe", false}, {"id", id}};
+}
 Json texto(const std::string& id, const std::string& t) {
   return {{"tipo", "notify"},
           {"record", {{"key", clave(id)}, {"message", {{"conversation", t}}}, {"messageTimestamp", 1772377200},
@@ -55,11 +61,11 @@ Json recibo(const std::string& id) {
 }
 // An image as the library hands it to the daemon: journaled through the daemon's own
 // mapping, its medium "downloaded" from the fixture and parked right after it.
-Json imagen(const std::string& id, const std::string& foto) {
+Json imagen(const std::string& id, const std::string& foto, const std::string& jid = kCliente) {
   return {{"biblioteca", "messages.upsert"},
           {"datos",
            {{"type", "notify"},
-            {"messages", Json::array({{{"key", clave(id)},
+            {"messages", Json::array({{{"key", clave(id, jid)},
                                        {"message",
                                         {{"imageMessage",
                                           {{"mimetype", "image/jpeg"},
@@ -146,11 +152,16 @@ void todo_una_vez(e2e::Sesion& s, const fs::path& datos, const std::vector<std::
       << filas(s, "SELECT seq_confirmado FROM lunvare_canal").dump();
 }
 
-// The open conversation shows every image drawn from its stored file.
-void imagenes_dibujadas(e2e::Sesion& s, std::size_t n) {
+// The customer's conversation, opened in the inbox.
+void abrir_conversacion(e2e::Sesion& s) {
   ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar(".fila-conversacion-abrir", 20s)) << s.ultimo_error();
   ASSERT_TRUE(s.pulsar(".fila-conversacion-abrir")) << s.ultimo_error();
+}
+
+// The open conversation shows every image drawn from its stored file.
+void imagenes_dibujadas(e2e::Sesion& s, std::size_t n) {
+  ASSERT_NO_FATAL_FAILURE(abrir_conversacion(s));
   EXPECT_TRUE(s.esperar_que("return [...document.querySelectorAll('.transcripto img.adjunto-imagen')]"
                             "  .filter((i) => i.complete && i.naturalWidth > 0).length === " +
                                 std::to_string(n) + ";",
@@ -312,6 +323,154 @@ TEST(EntradaDelPrograma, UnIdComoDeHuellaLlegaYLoQueNuncaSeAplicaQuedaApartado) 
       << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
   imagenes_dibujadas(s, 1);
   CAPTURAR(s, "entrada-03-id-como-huella");
+}
+
+// Message ids are chosen by the sending client: a second customer's image under the id
+// of the first one's text. The text lands as it came, the image and its medium are set
+// aside with their reasons where a person sees them, and the next message lands.
+TEST(EntradaDelPrograma, DosClientesConUnIdNoSeTocanElMensaje) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = instalacion("entrada-dos-remitentes", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+
+  const std::string id = "3EB0C767D26A1D2B5F8A77", despues = "3EB0FEDCBA98765432100126";
+  const std::string otro = "50677001122@s.whatsapp.net";
+  soltar(datos, "001", Json::array({texto(id, "¿Tienen pan de masa madre?"), imagen(id, "foto-1.jpg", otro),
+                                    texto(despues, "Paso a las cinco.")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(despues), 1, 60s))
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  // 4 records: the text, the image, its medium, the text after them.
+  ASSERT_TRUE(esperar_cuenta(s, "SELECT seq_confirmado AS n FROM lunvare_canal", 4))
+      << filas(s, "SELECT seq_confirmado FROM lunvare_canal").dump();
+  EXPECT_EQ(filas(s, "SELECT message_type, content, media_path, sender_id FROM lunvare_mensajes WHERE "
+                     "provider_message_id = '" + id + "'"),
+            Json::parse(R"([{"message_type":"text","content":"¿Tienen pan de masa madre?","media_path":null,
+                             "sender_id":"50688776655@s.whatsapp.net"}])"));
+  const Json apartados = filas(s, "SELECT seq, tipo, motivo FROM lunvare_inbox_huerfano ORDER BY seq");
+  ASSERT_EQ(apartados.size(), 2u) << apartados.dump();
+  EXPECT_EQ(apartados[0]["motivo"], "evento 2: el id " + id +
+                                        " ya es de un mensaje de otro remitente: este no se guarda encima del primero");
+  EXPECT_EQ(apartados[1]["tipo"], "medio");
+  EXPECT_NE(apartados[1]["motivo"].get<std::string>().find("no va con el mensaje " + id +
+                                                           ": el mensaje guardado con ese id es de otro remitente"),
+            std::string::npos)
+      << apartados.dump();
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_inbox WHERE estado <> 'done'"), 0)
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  std::stringstream log;
+  log << std::ifstream(datos / "e7c_bitacora.log").rdbuf();
+  EXPECT_NE(log.str().find("registro_apartado"), std::string::npos);
+  EXPECT_EQ(estado_bombeo(datos).value("estado", ""), "bombeando");
+  // The conversation shows the first customer's text as it came.
+  ASSERT_NO_FATAL_FAILURE(abrir_conversacion(s));
+  EXPECT_TRUE(s.esperar_que("return document.querySelector('.transcripto')?.textContent.includes("
+                            "'¿Tienen pan de masa madre?') ?? false;",
+                            20s))
+      << s.ultimo_error();
+  CAPTURAR(s, "entrada-05-dos-remitentes");
+}
+
+// In the place of a parked medium, then of a stored image, whatever is not the file it
+// should be: each parked one is set aside with what stands there and the message after
+// it lands; each stored one is refused to the window at once, which shows its warning
+// and goes on answering; and a start of the program over them goes through.
+TEST(EntradaDelPrograma, LoQueNoEsUnArchivoNoParaLaEntradaNiLaVentana) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  using herramientas::Raro;
+  std::string error;
+  auto programa = instalacion("entrada-no-archivos", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+  const struct {
+    Raro raro;
+    std::string causa;
+  } casos[] = {
+      {Raro::Fifo, "no está estacionado: no es un archivo regular: es una FIFO"},
+      {Raro::EnlaceACero, "no está estacionado: es un enlace simbólico: no se sigue"},
+      {Raro::Disperso8GiB, "pesa 8589934592 bytes en disco"},
+      {Raro::EnlaceRoto, "no está estacionado: es un enlace simbólico: no se sigue"},
+  };
+  const fs::path estacionados = datos / "canal" / "medios";
+  fs::create_directories(estacionados);
+  std::int64_t seq = 0;
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(herramientas::nombre_de(c.raro));
+    const std::string sufijo = std::to_string(10 + n++);
+    const std::string img = "3EB0AB12CD34EF56AB78CD" + sufijo, luego = "3EB0F0E1D2C3B4A5968778" + sufijo;
+    const std::string archivo = "m-" + sufijo + "-raro.jpg";
+    herramientas::poner(c.raro, estacionados / archivo);
+    Json foto = {{"tipo", "notify"},
+                 {"record", {{"key", clave(img)},
+                             {"message", {{"imageMessage", {{"mimetype", "image/jpeg"}, {"caption", "la foto"}}}}},
+                             {"messageTimestamp", 1772377300}}}};
+    Json su_medio = {{"tipo", "medio"},
+                     {"record", {{"key", clave(img)},
+                                 {"medio", {{"archivo", archivo}, {"bytes", 2048}, {"sha256", std::string(64, 'e')},
+                                            {"mime", "image/jpeg"}}}}}};
+    soltar(datos, "r" + sufijo, Json::array({foto, su_medio, texto(luego, "¿La ven?")}));
+    seq += 3;
+    ASSERT_TRUE(esperar_cuenta(s, aterrizado(luego), 1, 60s))
+        << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump()
+        << filas(s, "SELECT * FROM lunvare_inbox_huerfano").dump();
+    EXPECT_EQ(filas(s, "SELECT motivo FROM lunvare_inbox_huerfano WHERE seq = " + std::to_string(seq - 1)),
+              Json::array({{{"motivo", "medio " + std::to_string(seq - 1) + ": el medio " + archivo + " " + c.causa}}}));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(estacionados / archivo))) << "left as it was";
+    EXPECT_EQ(s.invocar("runtime_info", Json::object()).contains("pid"), true) << "the window answers";
+  }
+  EXPECT_EQ(estado_bombeo(datos).value("estado", ""), "bombeando");
+
+  // A customer's image, stored; then each of them in its stored file's place.
+  const std::string foto_id = "3EB0C767D26A1D2B5F8A99", otra = "3EB0C767D26A1D2B5F8A98";
+  soltar(datos, "s01", Json::array({imagen(foto_id, "foto-1.jpg")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(foto_id), 1, 60s))
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  const Json guardada = filas(s, "SELECT media_path FROM lunvare_mensajes WHERE provider_message_id = '" + foto_id + "'");
+  ASSERT_TRUE(guardada.size() == 1 && guardada[0]["media_path"].is_string()) << guardada.dump();
+  const fs::path ruta = guardada[0]["media_path"].get<std::string>();
+  const fs::path aparte = datos / "foto-aparte";
+  fs::rename(ruta, aparte);
+  const std::string techo = std::to_string(5242880 + 36);
+  const struct {
+    Raro raro;
+    std::string causa;
+  } en_el_contenedor[] = {
+      {Raro::Fifo, "no es un archivo regular: es una FIFO"},
+      {Raro::EnlaceACero, "es un enlace simbólico: no se sigue"},
+      {Raro::EnlaceRoto, "es un enlace simbólico: no se sigue"},
+      {Raro::Disperso8GiB, "pesa 8589934592 bytes, más que el techo de " + techo},
+  };
+  for (const auto& c : en_el_contenedor) {
+    SCOPED_TRACE(std::string("stored: ") + herramientas::nombre_de(c.raro));
+    herramientas::poner(c.raro, ruta);
+    const Json r = s.invocar("lunvare_fs_leer", {{"contenedor", "medios"}, {"ruta", ruta.string()}});
+    EXPECT_EQ(r, (Json{{"error", ruta.string() + ": " + c.causa}})) << r.dump();
+  }
+  // The last of them stays: the open conversation shows the image's warning.
+  ASSERT_NO_FATAL_FAILURE(abrir_conversacion(s));
+  EXPECT_TRUE(s.esperar("[data-testid='adjunto-aviso']", 20s)) << s.ultimo_error();
+  CAPTURAR(s, "entrada-06-archivo-que-no-es");
+  soltar(datos, "s02", Json::array({texto(otra, "¿Y ahora?")}));
+  ASSERT_TRUE(esperar_cuenta(s, aterrizado(otra), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+
+  // Started again over a FIFO, a link and a sparse file in the containers: the start-up
+  // pass passes over them and intake goes on.
+  herramientas::poner(Raro::Fifo, datos / "medios" / "una-fifo.jpg");
+  fs::create_directories(datos / "documentos");
+  herramientas::poner(Raro::EnlaceACero, datos / "documentos" / "cero.pdf");
+  ASSERT_TRUE(e2e::reiniciar(*programa, error)) << error;
+  auto& otra_sesion = programa->sesion();
+  const std::string tras = "3EB0C767D26A1D2B5F8A97";
+  soltar(datos, "s03", Json::array({texto(tras, "¿Siguen ahí?")}));
+  ASSERT_TRUE(esperar_cuenta(otra_sesion, aterrizado(tras), 1, 60s))
+      << filas(otra_sesion, "SELECT * FROM lunvare_inbox").dump();
+  std::stringstream log;
+  log << std::ifstream(datos / "e7c_bitacora.log").rdbuf();
+  EXPECT_NE(log.str().find("reposo_archivo_omitido"), std::string::npos);
 }
 
 }  // namespace

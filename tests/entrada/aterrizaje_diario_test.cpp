@@ -375,7 +375,10 @@ TEST_F(Diario, ConBandejaLosMediosSeGuardanYSeCuentan) {
         {"medio",
          {{"archivo", archivo}, {"bytes", j["bytes"]}, {"sha256", j["sha256"]}, {"mime", "image/jpeg"}}}};
   };
-  diario.registros = {reg(1, mensaje("WA1")), reg(2, estacionar("WA1", "m1.bin"), "medio"),
+  // A medium is an image's (a message that carries a file).
+  Json foto = mensaje("WA1");
+  foto["message"] = {{"imageMessage", {{"mimetype", "image/jpeg"}}}};
+  diario.registros = {reg(1, foto), reg(2, estacionar("WA1", "m1.bin"), "medio"),
                       reg(3, estacionar("WA-suelto", "m2.bin"), "medio")};
   auto r = aterrizaje::aplicar_eventos(*bd, diario, "A", kAhora, avisador, &bandeja);
   ASSERT_TRUE(r) << r.error();

@@ -463,6 +463,130 @@ TEST(Aterrizaje, ElMedioTardioSeCopiaUnaVez) {
   EXPECT_EQ(b.emisor->emisiones.size(), 2u);
 }
 
+// A medium on the row of a message that cannot take it (a text, which the schema
+// refuses, or a location, which has no file) never stops the copy: it is set aside
+// with its reason, once, and the media of the rows behind it are copied in the same
+// pass; no later pass tries it again.
+TEST(Aterrizaje, UnMedioQueSuMensajeNoTomaQuedaApartadoYNoDetieneLosDeDetras) {
+  Banco b;
+  const string t = b.registrar(texto(kWa1));
+  const string l = b.registrar(mensaje(kWa2, {{"locationMessage", {{"degreesLatitude", -34.6}}}}));
+  const string a = b.registrar(mensaje(kWa3, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
+  ASSERT_TRUE(b.pasada());
+  ASSERT_EQ(b.cuenta("lunvare_mensajes"), 3);
+  const string sha(64, 'b');
+  for (const string& id : {t, l, a})
+    ASSERT_TRUE(b.bd->ejecutar("UPDATE lunvare_inbox SET media_path = ?, media_mime = 'audio/ogg', media_size = 9, "
+                               "media_sha256 = ? WHERE id = ?",
+                               {"entrada-" + id + ".bin", sha, id}));
+  auto r = b.pasada(kLuego);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->medios, 1u);
+  EXPECT_EQ(b.uno("SELECT media_path FROM lunvare_mensajes WHERE provider_message_id = ?", {kWa3})["media_path"],
+            "entrada-" + a + ".bin");
+  for (const string& wa : {kWa1, kWa2})
+    EXPECT_TRUE(b.uno("SELECT media_path FROM lunvare_mensajes WHERE provider_message_id = ?", {wa})["media_path"]
+                    .is_null());
+  const string id_t = b.uno("SELECT id FROM lunvare_mensajes WHERE provider_message_id = ?", {kWa1})["id"];
+  const string id_l = b.uno("SELECT id FROM lunvare_mensajes WHERE provider_message_id = ?", {kWa2})["id"];
+  auto apartados = b.bd->consultar("SELECT seq, clave, tipo, motivo, payload FROM lunvare_inbox_huerfano ORDER BY clave");
+  ASSERT_TRUE(apartados) << apartados.error();
+  ASSERT_EQ(apartados->size(), 2u) << apartados->dump();
+  const Json& de_t = (*apartados)[0]["clave"] == "0:" + kWa1 ? (*apartados)[0] : (*apartados)[1];
+  const Json& de_l = (*apartados)[0]["clave"] == "0:" + kWa1 ? (*apartados)[1] : (*apartados)[0];
+  EXPECT_EQ(de_t["seq"], 0);
+  EXPECT_EQ(de_t["tipo"], "medio");
+  EXPECT_EQ(de_t["motivo"], "copiar medio " + id_t + ": el mensaje es de tipo text y no lleva archivo");
+  EXPECT_EQ(de_l["motivo"], "copiar medio " + id_l + ": el mensaje es de tipo location y no lleva archivo");
+  const Json carga = Json::parse(de_t["payload"].get<string>());
+  EXPECT_EQ(carga["medio"]["media_path"], "entrada-" + t + ".bin");
+  EXPECT_EQ(carga["mensaje_id"], id_t);
+  // Still named on its inbox row, so its stored file is kept; never tried again.
+  EXPECT_EQ(b.fila(t)["media_path"], "entrada-" + t + ".bin");
+  auto otra = b.pasada(kLuego);
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(otra->medios, 0u);
+  EXPECT_EQ(b.cuenta("lunvare_inbox_huerfano"), 2);
+}
+
+// The copy the schema itself refuses (a trigger standing in for any rule of the
+// schema) is set aside with the engine's text; one that fails for a passing reason is
+// tried again by the next pass, and holds neither the rows behind it nor itself.
+TEST(Aterrizaje, LaCopiaQueElEsquemaRechazaSeApartaYLaQuePuedePasarSeReintenta) {
+  Banco b;
+  const string x = b.registrar(mensaje(kWa1, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
+  const string y = b.registrar(mensaje(kWa2, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
+  const string z = b.registrar(mensaje(kWa3, {{"audioMessage", {{"mimetype", "audio/ogg"}}}}));
+  ASSERT_TRUE(b.pasada());
+  for (const string& id : {x, y, z})
+    ASSERT_TRUE(b.bd->ejecutar("UPDATE lunvare_inbox SET media_path = ?, media_mime = 'audio/ogg', media_size = 9, "
+                               "media_sha256 = ? WHERE id = ?",
+                               {"entrada-" + id + ".bin", string(64, 'c'), id}));
+  ASSERT_TRUE(b.bd->ejecutar("CREATE TRIGGER prohibido BEFORE UPDATE OF media_path ON lunvare_mensajes "
+                             "WHEN NEW.provider_message_id = '" + kWa1 + "' "
+                             "BEGIN SELECT RAISE(ABORT, 'adjunto prohibido'); END"));
+  // A failure of the engine that is no rule of the schema (not a constraint).
+  ASSERT_TRUE(b.bd->ejecutar("CREATE TRIGGER ocupado BEFORE UPDATE OF media_path ON lunvare_mensajes "
+                             "WHEN NEW.provider_message_id = '" + kWa2 + "' "
+                             "BEGIN SELECT json_extract('{', '$'); END"));
+  auto r = b.pasada(kLuego);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("copiar medio: ")) << r.error();
+  EXPECT_NE(r.error().find("malformed JSON"), string::npos) << r.error();
+  EXPECT_EQ(b.uno("SELECT media_path FROM lunvare_mensajes WHERE provider_message_id = ?", {kWa3})["media_path"],
+            "entrada-" + z + ".bin");
+  const Json apartado = b.uno("SELECT motivo FROM lunvare_inbox_huerfano");
+  EXPECT_NE(apartado["motivo"].get<string>().find("adjunto prohibido"), string::npos) << apartado;
+  ASSERT_TRUE(b.bd->ejecutar("DROP TRIGGER ocupado"));
+  auto otra = b.pasada(kLuego);
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(otra->medios, 1u);
+  EXPECT_EQ(b.uno("SELECT media_path FROM lunvare_mensajes WHERE provider_message_id = ?", {kWa2})["media_path"],
+            "entrada-" + y + ".bin");
+  EXPECT_EQ(b.cuenta("lunvare_inbox_huerfano"), 1);
+}
+
+// A text whose row names a medium (another sender's, filed under the same id before
+// media were matched to their sender) lands as it came, without it: it is not given up.
+TEST(Aterrizaje, UnTextoConUnMedioAjenoAterrizaSinEl) {
+  Banco b;
+  const string t = b.registrar(texto(kWa1, "el texto del primero"));
+  ASSERT_TRUE(b.bd->ejecutar("UPDATE lunvare_inbox SET media_path = 'entrada-ajena.jpg', media_mime = 'image/jpeg', "
+                             "media_size = 9, media_sha256 = ? WHERE id = ?",
+                             {string(64, 'd'), t}));
+  auto r = b.pasada();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 1u);
+  EXPECT_EQ(r->fallidas, 0u);
+  const Json m = b.uno("SELECT message_type, content, media_path FROM lunvare_mensajes");
+  EXPECT_EQ(m, (Json{{"message_type", "text"}, {"content", "el texto del primero"}, {"media_path", nullptr}}));
+  EXPECT_EQ(b.fila(t)["estado"], "done");
+  EXPECT_EQ(b.cuenta("lunvare_inbox_huerfano"), 1);
+}
+
+// A row whose WhatsApp id is already a message of another conversation (its own row was
+// pruned, and another sender used the id) is another sender's message: it is given up
+// at once with the reason, and the first message stays as it was.
+TEST(Aterrizaje, UnIdQueYaEsDeOtraConversacionNoSeAterrizaEncima) {
+  Banco b;
+  const string primera = b.registrar(texto(kWa1, "del primero"));
+  ASSERT_TRUE(b.pasada());
+  const Json antes = b.uno("SELECT * FROM lunvare_mensajes");
+  ASSERT_TRUE(b.bd->ejecutar("DELETE FROM lunvare_inbox WHERE id = ?", {primera}));
+  Json ajeno = mensaje(kWa1, {{"conversation", "del segundo"}}, Json::object(), "34600999888@s.whatsapp.net");
+  const string segunda = b.registrar(ajeno);
+  auto r = b.pasada(kLuego);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->fallidas, 1u);
+  const Json f = b.fila(segunda);
+  EXPECT_EQ(f["estado"], "failed");
+  EXPECT_EQ(f["attempts"], 1);
+  EXPECT_EQ(f["last_error"], "el id " + kWa1 + " ya es de un mensaje de otra conversación (" +
+                                 antes["id"].get<string>() + "): este no se aterriza encima");
+  EXPECT_EQ(b.uno("SELECT * FROM lunvare_mensajes"), antes);
+  EXPECT_EQ(b.emisor->emisiones.size(), 1u);
+}
+
 TEST(Aterrizaje, SinAzarNoSeCreaNada) {
   struct Caso {
     const char* prefijo_roto;

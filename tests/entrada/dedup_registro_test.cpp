@@ -158,6 +158,69 @@ TEST(RegistrarEntrante, DosVecesElMismoEventoDaUnaFilaYElDuplicadoNombraLaPrimer
   }
 }
 
+// Message ids are chosen by the sending client: an id already filed by another sender
+// keeps its row as it was, and the second event is answered as another's, with its
+// reason, for the caller to set aside; the same sender's event again is a duplicate.
+TEST(RegistrarEntrante, ElIdDeOtroRemitenteNoSeGuardaEncima) {
+  Banco b;
+  auto primero = b.registrar(mensaje("3EB0C767D26A1D2B5F8A"));
+  ASSERT_TRUE(primero) << primero.error();
+  const Json antes = b.filas();
+  Json ajeno = mensaje("3EB0C767D26A1D2B5F8A");
+  ajeno["key"]["remoteJid"] = "5491166660456@s.whatsapp.net";
+  ajeno["message"] = {{"imageMessage", {{"mimetype", "image/jpeg"}}}};
+  auto r = b.registrar(ajeno);
+  ASSERT_TRUE(r) << r.error();
+  const auto* a = std::get_if<dedup::Ajena>(&*r);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->id, std::get<dedup::Insertada>(*primero).id);
+  EXPECT_EQ(a->clave, "3EB0C767D26A1D2B5F8A");
+  EXPECT_EQ(a->motivo,
+            "el id 3EB0C767D26A1D2B5F8A ya es de un mensaje de otro remitente: este no se guarda encima del primero");
+  EXPECT_EQ(b.filas(), antes);
+  auto otra_vez = b.registrar(mensaje("3EB0C767D26A1D2B5F8A"));
+  ASSERT_TRUE(otra_vez);
+  EXPECT_TRUE(std::holds_alternative<dedup::Duplicada>(*otra_vez));
+  // Under another agent the id is a new row, whoever sent it.
+  auto de_b = b.registrar(ajeno, kAgenteB);
+  ASSERT_TRUE(de_b);
+  EXPECT_TRUE(std::holds_alternative<dedup::Insertada>(*de_b));
+}
+
+TEST(MismoRemitente, PorChatDireccionYParticipante) {
+  const string numero = "5491155550123@s.whatsapp.net", oculta = "99887766554433@lid", grupo = "120363025246125486@g.us";
+  auto ev = [](Json clave) { return Json{{"key", std::move(clave)}, {"message", {{"conversation", "hola"}}}}; };
+  const struct {
+    const char* nombre;
+    Json a, b;
+    bool mismo;
+  } casos[] = {
+      {"el mismo chat", ev({{"remoteJid", numero}}), ev({{"remoteJid", numero}}), true},
+      {"otro chat", ev({{"remoteJid", numero}}), ev({{"remoteJid", "5491166660456@s.whatsapp.net"}}), false},
+      {"el número y su dirección oculta", ev({{"remoteJid", numero}}),
+       ev({{"remoteJid", oculta}, {"remoteJidAlt", numero}}), true},
+      {"la dirección oculta en los dos", ev({{"remoteJid", oculta}}), ev({{"remoteJid", oculta}}), true},
+      {"el negocio y el cliente en un chat", ev({{"remoteJid", numero}, {"fromMe", true}}), ev({{"remoteJid", numero}}),
+       false},
+      {"un grupo y un chat directo", ev({{"remoteJid", grupo}, {"participant", numero}}), ev({{"remoteJid", numero}}),
+       false},
+      {"un participante del grupo dos veces", ev({{"remoteJid", grupo}, {"participant", numero}}),
+       ev({{"remoteJid", grupo}, {"participant", oculta}, {"participantAlt", numero}}), true},
+      {"dos participantes del grupo", ev({{"remoteJid", grupo}, {"participant", numero}}),
+       ev({{"remoteJid", grupo}, {"participant", "5491166660456@s.whatsapp.net"}}), false},
+      {"el mismo participante en dos grupos", ev({{"remoteJid", grupo}, {"participant", numero}}),
+       ev({{"remoteJid", "120363000000000000@g.us"}, {"participant", numero}}), false},
+      {"el negocio en un grupo", ev({{"remoteJid", grupo}, {"fromMe", true}}), ev({{"remoteJid", grupo}, {"fromMe", true}}),
+       true},
+      {"ninguno dice su chat", ev(Json::object()), ev(Json::object()), true},
+      {"sólo uno dice su chat", ev(Json::object()), ev({{"remoteJid", numero}}), false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(dedup::mismo_remitente(c.a, c.b), c.mismo) << c.nombre;
+    EXPECT_EQ(dedup::mismo_remitente(c.b, c.a), c.mismo) << c.nombre << " (the other way)";
+  }
+}
+
 TEST(RegistrarEntrante, EcosYDescartes) {
   enum class Espera { insertada, descartada_eco, descartada };
   struct Caso {

@@ -25,6 +25,7 @@
 #include "canal_falso.h"
 #include "entrada/aterrizaje.h"
 #include "entrada/aterrizaje_diario.h"
+#include "herramientas/archivos_raros.h"
 #include "herramientas/base_migrada.h"
 #include "herramientas/base_prueba.h"
 #include "herramientas/carpeta_temporal.h"
@@ -555,8 +556,9 @@ TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeApli
        },
        "medio 4: medio " + kM2 + " (fila): ", 4, imagen_con_su_medio},
       {"un medio estacionado que no se deja leer", imagen_y_medio,
-       carpeta_en_lugar_de([](Instalacion& i) { return i.estacionado(kM2); }),
-       "medio 4: el medio " + archivo + " no se pudo leer: ", 4, imagen_con_su_medio},
+       [](Instalacion& i) -> Reparar { return herramientas::arrendado(i.estacionado(kM2)); },
+       "medio 4: el medio " + archivo + " no se pudo leer: Resource temporarily unavailable", 4,
+       imagen_con_su_medio},
       {"un medio que el contenedor no toma", imagen_y_medio,
        carpeta_en_lugar_de([](Instalacion& i) { return i.copia(kM2); }), "medio 4: no se pudo mover ", 4,
        imagen_con_su_medio},
@@ -575,7 +577,15 @@ TEST(DiarioReleido, UnaFallaQuePuedePasarDetieneElDiarioHastaQueElRegistroSeApli
          i.diario.falla_confirmar.reset();
          EXPECT_FALSE(fs::exists(i.estacionado(kM2)));
          EXPECT_TRUE(fs::is_regular_file(i.copia(kM2)));
-         return carpeta_en_lugar_de([](Instalacion& j) { return j.copia(kM2); })(i);
+         // The container's folder is no folder now (a folder in the place of the copy
+         // would be no copy of this record's, for good).
+         const fs::path carpeta = i.copia(kM2).parent_path(), aparte = carpeta.string() + ".aparte";
+         fs::rename(carpeta, aparte);
+         std::ofstream(carpeta) << "no soy una carpeta";
+         return [carpeta, aparte] {
+           fs::remove(carpeta);
+           fs::rename(aparte, carpeta);
+         };
        },
        "medio 3: el medio " + archivo + " no está estacionado y no se pudo buscar su copia guardada: ", 3,
        imagen_con_su_medio},
@@ -663,6 +673,143 @@ TEST(DiarioReleido, UnaImagenCuyoMedioTardaAterrizaUnaVezConSuArchivo) {
   EXPECT_EQ(aterrizados(i), (std::vector<std::string>{kM3, kM2}));
   EXPECT_EQ(e["avisos_de_mensaje_nuevo"], 2);
   EXPECT_EQ(e["marca"], 5);
+}
+
+// Message ids are chosen by the sending client, so two senders can use one. The first
+// message keeps the id; a later one of another sender is set aside where a person can
+// see it, with its reason; a medium goes only to its own sender's message, and only to
+// one that carries a file; nothing waits or fails behind them; and one sender's message
+// read twice, under either form of its chat's address, stays one message.
+TEST(DiarioReleido, DosRemitentesConUnIdNoSeTocanEntreSi) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  const std::string kId = "3EB0C767D26A1D2B5F8A9B", kOtra = "5491166660456@s.whatsapp.net";
+  const std::string kGrupo = "120363025246125486@g.us", kSiguiente = "3EB0FEDCBA98765432100125";
+  // `m` sent from the chat `jid` (and, in a group, by `participante`).
+  auto desde = [](Json m, const std::string& jid, const std::string& participante = "") {
+    m["key"]["remoteJid"] = jid;
+    if (!participante.empty()) m["key"]["participant"] = participante;
+    return m;
+  };
+  // The medium of `id` as the daemon announces it: under its message's key.
+  auto medio_de = [](Instalacion& i, const Json& mensaje, const std::string& contenido, const std::string& archivo) {
+    Json r = i.estacionar(mensaje["key"]["id"], contenido, archivo);
+    r["key"] = mensaje["key"];
+    return r;
+  };
+  const std::string texto_a = "hola " + kId;
+  struct Caso {
+    const char* nombre;
+    std::function<std::vector<canal::RegistroDiario>(Instalacion&)> diario;
+    std::string tipo;       // the kind of the message that keeps the id
+    std::string contenido;  // ... its content
+    std::string medio;      // ... its medium's bytes ("" for none)
+    std::vector<std::pair<std::uint64_t, std::string>> apartados;  // seq, start of the reason
+  };
+  const std::string otro = "ya es de un mensaje de otro remitente: este no se guarda encima del primero";
+  const std::string ajeno = "el mensaje guardado con ese id es de otro remitente";
+  const std::string foto_b = "foto de B " + std::string(2000, 'b'), foto_a = "foto de A " + std::string(1500, 'a');
+  const std::string arch_b = "m-b-1.jpg", arch_a = "m-a-1.jpg";
+  const Caso casos[] = {
+      {"un texto y luego la imagen de otro",
+       [&](Instalacion& i) {
+         const Json img = desde(imagen(kId), kOtra);
+         return std::vector{reg(3, texto(kId)), reg(4, img), reg(5, medio_de(i, img, foto_b, arch_b), "medio"),
+                            reg(6, texto(kSiguiente))};
+       },
+       "text", texto_a, "",
+       {{4, "evento 4: el id " + kId + " " + otro},
+        {5, "medio 5: el medio " + arch_b + " no va con el mensaje " + kId + ": " + ajeno}}},
+      {"la imagen de otro y luego un texto",
+       [&](Instalacion& i) {
+         const Json img = desde(imagen(kId), kOtra);
+         return std::vector{reg(3, img), reg(4, medio_de(i, img, foto_b, arch_b), "medio"), reg(5, texto(kId)),
+                            reg(6, texto(kSiguiente))};
+       },
+       "image", "mirá esto", foto_b, {{5, "evento 5: el id " + kId + " " + otro}}},
+      {"la imagen de otro, un texto y después el medio",
+       [&](Instalacion& i) {
+         const Json img = desde(imagen(kId), kOtra);
+         return std::vector{reg(3, img), reg(4, texto(kId)), reg(5, medio_de(i, img, foto_b, arch_b), "medio"),
+                            reg(6, texto(kSiguiente))};
+       },
+       "image", "mirá esto", foto_b, {{4, "evento 4: el id " + kId + " " + otro}}},
+      {"dos imágenes, el medio de la segunda antes",
+       [&](Instalacion& i) {
+         const Json a = imagen(kId), b = desde(imagen(kId), kOtra);
+         return std::vector{reg(3, a), reg(4, b), reg(5, medio_de(i, b, foto_b, arch_b), "medio"),
+                            reg(6, medio_de(i, a, foto_a, arch_a), "medio"), reg(7, texto(kSiguiente))};
+       },
+       "image", "mirá esto", foto_a,
+       {{4, "evento 4: el id " + kId + " " + otro},
+        {5, "medio 5: el medio " + arch_b + " no va con el mensaje " + kId + ": " + ajeno}}},
+      {"un participante de un grupo y un remitente directo",
+       [&](Instalacion&) {
+         return std::vector{reg(3, desde(texto(kId), kGrupo, kOtra)), reg(4, desde(texto(kId), kOtra)),
+                            reg(5, texto(kSiguiente))};
+       },
+       "text", texto_a, "", {{4, "evento 4: el id " + kId + " " + otro}}},
+      {"dos participantes de un grupo",
+       [&](Instalacion&) {
+         return std::vector{reg(3, desde(texto(kId), kGrupo, kOtra)), reg(4, desde(texto(kId), kGrupo, kCliente)),
+                            reg(5, texto(kSiguiente))};
+       },
+       "text", texto_a, "", {{4, "evento 4: el id " + kId + " " + otro}}},
+      {"el negocio y un cliente",
+       [&](Instalacion&) {
+         return std::vector{reg(3, texto(kId)), reg(4, texto(kId, true)), reg(5, texto(kSiguiente))};
+       },
+       "text", texto_a, "", {{4, "evento 4: el id " + kId + " " + otro}}},
+      {"el mismo remitente dos veces, y otra por el historial",
+       [&](Instalacion&) {
+         return std::vector{reg(3, texto(kId)), reg(4, texto(kId)), reg(5, texto(kId), "append"),
+                            reg(6, texto(kSiguiente))};
+       },
+       "text", texto_a, "", {}},
+      {"el mismo chat bajo su número y bajo su dirección oculta",
+       [&](Instalacion&) {
+         Json oculta = desde(texto(kId), "99887766554433@lid");
+         oculta["key"]["remoteJidAlt"] = kCliente;
+         return std::vector{reg(3, texto(kId)), reg(4, oculta), reg(5, texto(kSiguiente))};
+       },
+       "text", texto_a, "", {}},
+      // A medium announced by its id alone (as a daemon of before announced it) cannot
+      // say whose it is: it is still never put on a message that carries no file.
+      {"un medio sin remitente para un texto",
+       [&](Instalacion& i) {
+         return std::vector{reg(3, texto(kId)), reg(4, i.estacionar(kId, foto_b, arch_b), "medio"),
+                            reg(5, texto(kSiguiente))};
+       },
+       "text", texto_a, "",
+       {{4, "medio 4: el medio " + arch_b + " no va con el mensaje " + kId +
+                ": el mensaje es de tipo text y no lleva archivo"}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Instalacion i;
+    i.diario.registros = c.diario(i);
+    i.hasta_el_final();
+    const Json m = i.filas("SELECT message_type, content, media_sha256 FROM lunvare_mensajes WHERE provider_message_id = '" +
+                           kId + "'");
+    ASSERT_EQ(m.size(), 1u) << m;
+    EXPECT_EQ(m[0]["message_type"], c.tipo);
+    EXPECT_EQ(m[0]["content"], c.contenido);
+    EXPECT_EQ(m[0]["media_sha256"],
+              c.medio.empty() ? Json(nullptr) : Json(plataforma::sha256_hex(reposo::como_bytes(c.medio))));
+    const Json apartados = i.filas("SELECT seq, motivo FROM lunvare_inbox_huerfano ORDER BY seq");
+    ASSERT_EQ(apartados.size(), c.apartados.size()) << apartados;
+    for (std::size_t k = 0; k < c.apartados.size(); ++k) {
+      EXPECT_EQ(apartados[k]["seq"], c.apartados[k].first);
+      EXPECT_EQ(apartados[k]["motivo"], c.apartados[k].second);
+    }
+    // Nothing waits or failed behind them, and the journal went on to its end.
+    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox WHERE estado <> 'done'")[0]["n"], 0)
+        << i.filas("SELECT provider_event_id, estado, last_error FROM lunvare_inbox");
+    EXPECT_TRUE(contiene(aterrizados(i), kSiguiente));
+    EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id IS NOT NULL")[0]["n"], 2);
+    // Told in the event log, as every record set aside is.
+    EXPECT_EQ(herramientas::leer_todo(i.datos() / "e7c_bitacora.log").find("registro_apartado") != std::string::npos,
+              !c.apartados.empty());
+  }
 }
 
 // A sender may pick its own message ids, also ones that begin like a digest key.
