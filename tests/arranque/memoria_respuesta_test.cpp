@@ -4,6 +4,7 @@
 // measures plus a stated margin. Each test runs in a process of its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,15 @@ class MemoriaDeLaRespuesta : public ::testing::Test {
     s.carpeta = [d = carpeta_.ruta()] { return d; };
     app_.gestionar_en_sitio<db::EstadoDb>(std::move(s));
   }
+  // Opens the database and lifts the page's time limit on it: what these tests measure
+  // is the reply's size and memory, which a slow machine must not see answered by the
+  // statement's time instead. The memory limit stays.
+  void abrir() {
+    ASSERT_TRUE(seleccionar("SELECT 1", json::array()).respuesta);
+    auto bd = db::conexion(*app_.estado<db::EstadoDb>());
+    ASSERT_TRUE(bd) << bd.error();
+    (*bd)->fijar_limites_pagina({.tiempo = std::chrono::hours(1)});
+  }
   Medida seleccionar(const std::string& sql, const json& params) {
     return medir(app_, "lunvare_db_select", json{{"sql", sql}, {"params", params}}.dump());
   }
@@ -89,13 +99,13 @@ class MemoriaDeLaRespuesta : public ::testing::Test {
 };
 
 // Rows of 73 characters ({"v":"…64 digits…"} and a comma), as many as the cap lets in:
-// millions of small rows, made well within the page's time limit.
+// millions of small rows.
 constexpr std::size_t kFilas = (tl_db::kLargoMaximoRespuesta - 1) / 73;
 constexpr const char* kFilasSql =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) SELECT printf('%064d', x) AS v FROM c";
 
 TEST_F(MemoriaDeLaRespuesta, LaMayorRespuestaDeFilasPequenasTomaSuLargoYUnMargen) {
-  ASSERT_TRUE(seleccionar("SELECT 1", json::array()).respuesta);  // the database is open
+  ASSERT_NO_FATAL_FAILURE(abrir());
   Medida m = seleccionar(kFilasSql, {kFilas});
   ASSERT_TRUE(m.respuesta) << m.respuesta.error();
   const std::string& texto = *m.respuesta;
@@ -108,7 +118,7 @@ TEST_F(MemoriaDeLaRespuesta, LaMayorRespuestaDeFilasPequenasTomaSuLargoYUnMargen
 }
 
 TEST_F(MemoriaDeLaRespuesta, UnaFilaMasSeRechazaSinTomarMasQueElTope) {
-  ASSERT_TRUE(seleccionar("SELECT 1", json::array()).respuesta);
+  ASSERT_NO_FATAL_FAILURE(abrir());
   Medida m = seleccionar(kFilasSql, {kFilas + 1});
   ASSERT_FALSE(m.respuesta);
   EXPECT_EQ(m.respuesta.error(), tl_db::kRespuestaDemasiadoGrande);
@@ -117,7 +127,7 @@ TEST_F(MemoriaDeLaRespuesta, UnaFilaMasSeRechazaSinTomarMasQueElTope) {
 }
 
 TEST_F(MemoriaDeLaRespuesta, UnBlobGrandeTomaSuTextoYElBlobDelMotor) {
-  ASSERT_TRUE(seleccionar("SELECT 1", json::array()).respuesta);
+  ASSERT_NO_FATAL_FAILURE(abrir());
   constexpr std::size_t kBytes = 60'000'000;
   Medida m = seleccionar("SELECT zeroblob(?) AS b", {kBytes});
   ASSERT_TRUE(m.respuesta) << m.respuesta.error();

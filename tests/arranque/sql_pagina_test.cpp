@@ -364,14 +364,18 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "ROLLBACK", {}, ""},
       // A statement refused for the rows it answers changes nothing, nor one whose
       // reply passes the cap once it has written everything, in the page's own
-      // transaction too (which stays open).
+      // transaction too (which stays open). One row's value is 46 million NUL
+      // characters, each written as the six bytes \u0000, and the others are empty: its
+      // length alone passes the cap, so the reply is refused before any of it is written
+      // out, quickly, and no other limit (the statement's time on a slow machine, the
+      // engine's memory) can answer first.
       {false, "INSERT INTO marca VALUES ('de más') RETURNING v", {}, kFilas},
       {false, "UPDATE marca SET v = 'cambiada' RETURNING v", {}, kFilas},
-      {true, "DELETE FROM marca RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
-      {true, "INSERT INTO marca SELECT v FROM marca RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
-      {true, "UPDATE marca SET v = 'cambiada' RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
+      {true, "DELETE FROM marca RETURNING iif(rowid % 3000 = 1, CAST(zeroblob(46000000) AS TEXT), '') AS v", {}, kTope},
+      {true, "INSERT INTO marca SELECT v FROM marca RETURNING iif(rowid % 3000 = 1, CAST(zeroblob(46000000) AS TEXT), '') AS v", {}, kTope},
+      {true, "UPDATE marca SET v = 'cambiada' RETURNING iif(rowid % 3000 = 1, CAST(zeroblob(46000000) AS TEXT), '') AS v", {}, kTope},
       {false, "BEGIN IMMEDIATE", {}, ""},
-      {true, "DELETE FROM marca RETURNING printf('%.100000c', 'x') AS v", {}, kTope},
+      {true, "DELETE FROM marca RETURNING iif(rowid % 3000 = 1, CAST(zeroblob(46000000) AS TEXT), '') AS v", {}, kTope},
       {false, "COMMIT", {}, ""},
       // Nothing takes or gives a memory address, nor loads code.
       {true, "SELECT fts3_tokenizer('x', x'4141414141414141')", {}, kTokenizador},

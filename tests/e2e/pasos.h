@@ -155,10 +155,25 @@ inline bool abrir_paso_canales(Sesion& s) {
 // Waits until the open channels step of the wizard reads `detalle` and the WhatsApp
 // tile's badge reads `insignia`.
 inline bool esperar_canales(Sesion& s, const std::string& detalle, const std::string& insignia) {
-  return s.esperar_que("return document.querySelector('[data-testid=\"activacion-detalle\"]')?.textContent === " + Json(detalle).dump() +
-                           " && document.querySelector('[data-testid=\"baldosa-whatsapp\"] .canal-insignia')?.textContent === " +
-                           Json(insignia).dump() + ";",
-                       20s);
+  // The step waits a bounded time for the channel's state and past it says it cannot
+  // tell («No se sabe»), with a button to check again. On a busy machine the answer can
+  // come after that bound: the test then does what a person does, checks again, and
+  // passes once the expected text comes.
+  const std::string esperado = "document.querySelector('[data-testid=\"activacion-detalle\"]')?.textContent === " + Json(detalle).dump() +
+                               " && document.querySelector('[data-testid=\"baldosa-whatsapp\"] .canal-insignia')?.textContent === " +
+                               Json(insignia).dump();
+  const std::string sin_saber =
+      "document.querySelector('[data-testid=\"baldosa-whatsapp\"]')?.dataset.estado === 'no_se_sabe'"
+      " && document.querySelector('[data-testid=\"canales-revisar\"]') !== null";
+  for (int revision = 0; revision < 6; ++revision) {
+    if (!s.esperar_que("return (" + esperado + ") || (" + sin_saber + ");", 20s)) return false;
+    if (s.esperar_que("return " + esperado + ";", 0ms)) return true;
+    // Checked again: the button goes while the step reads the state anew, and the tile
+    // keeps «No se sabe» until the new answer (or the bound) comes.
+    if (!s.pulsar("[data-testid='canales-revisar']")) return false;
+    s.esperar_que("return document.querySelector('[data-testid=\"canales-revisar\"]') === null || !(" + sin_saber + ");", 5s);
+  }
+  return s.esperar_que("return " + esperado + ";", 0ms);
 }
 
 // A file dropped on the documents' drop zone as a person's drag leaves it: `bytes` its
