@@ -1,7 +1,7 @@
 // Fuzz target of the whole PDF reader (`extraccion::extraer_texto_pdf`) and of its page
 // pass on every input, also where the reader stops early (no "%PDF-", enough text):
 // objects, object streams, pages, their fonts and content (the text interpreter) and,
-// as for a scan, the page images, all under one decoding budget.
+// as for a scan, the page images, all under the bounds of one document.
 // Build and run: fuzz/fuzz.sh (libFuzzer with clang, ASan and UBSan).
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   DocumentoPdf documento{indexar_objetos(bytes), {}};
   Presupuesto presupuesto;
   if (!expandir_flujos_de_objetos(documento, presupuesto)) return 0;
-  auto paginas = buscar_paginas(documento.objetos);
+  auto paginas = buscar_paginas(documento.objetos, &presupuesto);
+  if (presupuesto.agotado()) return 0;
   auto lectura = leer_paginas(documento.objetos, paginas, presupuesto);
-  if (lectura.bomba) return 0;
+  if (lectura.agotado) return 0;
   (void)imagenes_de_paginas(documento.objetos, paginas, presupuesto);
   // The interpreter alone, over the input as one content stream: without fonts, and
   // with fonts whose widths move the pen (a simple one and a composite Identity-H one).

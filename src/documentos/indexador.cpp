@@ -9,6 +9,7 @@
 #include "documentos/chunking.h"
 #include "documentos/extraccion_ocr.h"
 #include "documentos/ocr_idioma.h"
+#include "documentos/pdf_lector.h"
 #include "documentos/rag.h"
 #include "documentos/rag_consulta.h"
 #include "plataforma/hilo.h"
@@ -157,9 +158,12 @@ TextoDocumento extraer_para_indexar(plataforma::VistaBytes bytes, std::string_vi
   auto extraido = extraccion::extraer_con_ocr(ocr::carpeta_tessdata(), 0, bytes, tipo, nombre);
   if (!extraido) {
     // The kind is decided from the bytes, the declared type and the name alone: what
-    // none of the readers takes today no later attempt takes either.
+    // none of the readers takes today no later attempt takes either. A document past a
+    // bound of the reader's work would ask the same work again, holding every document
+    // behind it as long each time.
     const auto* e = std::get_if<extraccion::ErrorExtraccion>(&extraido.error());
-    const bool definitivo = e != nullptr && std::holds_alternative<extraccion::FormatoDesconocido>(*e);
+    const bool definitivo = e != nullptr && (std::holds_alternative<extraccion::FormatoDesconocido>(*e) ||
+                                             extraccion::excede_el_trabajo(*e));
     return std::unexpected(SinTexto{extraccion::mensaje_error_documento(extraido.error()), definitivo});
   }
   return std::move(extraido->texto);

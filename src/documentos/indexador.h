@@ -12,8 +12,9 @@
 //
 // Attempts: the claim counts an attempt before any work, so a pass that fails or a
 // crash still counts it. A failure is recorded on the row ('pending' again below 5
-// attempts, 'failed' at 5); a file of a kind the extraction does not read fails at
-// the first attempt, since no later one could read it; a document left 'pending' with 5 attempts (its last
+// attempts, 'failed' at 5); a file of a kind the extraction does not read, and a PDF
+// past a bound of the reader's work, fail at the first attempt, since no later one
+// could read them; a document left 'pending' with 5 attempts (its last
 // attempts ended without a record: a crash, a store that failed) becomes 'failed' with
 // `kTextoSinIntentos`, so the user gets the retry. The front end's retry puts the row
 // back to 'pending' with the count at 0, so it is claimed again.
@@ -61,7 +62,7 @@ inline constexpr std::string_view kTextoSinIntentos =
     "No se pudo indexar el documento en 5 intentos. Reintentá.";
 
 // Why a document gave no text: the user's text, and whether trying again can never
-// change it (a kind the extraction does not read).
+// change it (a kind the extraction does not read, a PDF past a bound of work).
 struct SinTexto {
   std::string texto;
   bool definitivo = false;
@@ -87,7 +88,8 @@ struct ResultadoRonda {
 };
 
 // The program's extraction: the extraction with the OCR fallback (scans read in
-// Spanish), a failure as its user text, final for a kind that cannot be read.
+// Spanish), a failure as its user text, final for a kind that cannot be read and for a
+// PDF past a bound of work.
 TextoDocumento extraer_para_indexar(plataforma::VistaBytes bytes, std::string_view tipo, std::string_view nombre);
 
 // One pass, with `ahora` for every time it writes.

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "documentos/pdf_lexico.h"
+#include "plataforma/utf8.h"
 
 namespace extraccion {
 namespace {
+
+bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 // The highest CID a two-byte code can name.
 constexpr std::uint32_t kUltimoCid = 0xFFFF;
@@ -152,9 +155,8 @@ double AnchosFuente::ancho(std::uint32_t codigo) const {
 AnchosFuente construir_anchos(std::string_view dic, const TablaObjetos& objetos, const FuentePdf& decodificador,
                               AnchosCompartidos* compartidos) {
   AnchosFuente a;
-  const auto subtipo = nombre_de_clave(dic, "Subtype");
-  if (subtipo == "Type0") {
-    if (nombre_de_clave(dic, "Encoding") != "Identity-H") return a;
+  if (es_nombre(dic, "Subtype", "Type0")) {
+    if (!es_nombre(dic, "Encoding", "Identity-H")) return a;
     auto desc = descendiente(dic, objetos);
     if (!desc) return a;
     a.faltante_ = numero_de(*desc, "DW", objetos).value_or(1000);
@@ -192,7 +194,7 @@ AnchosFuente construir_anchos(std::string_view dic, const TablaObjetos& objetos,
   });
   if (auto descriptor = resuelto(dic, "FontDescriptor", objetos); descriptor && descriptor->starts_with("<<"))
     a.faltante_ = numero_de(*descriptor, "MissingWidth", objetos).value_or(0);
-  if (subtipo == "Type3") {
+  if (es_nombre(dic, "Subtype", "Type3")) {
     a.escala_ = 0;
     if (auto matriz = resuelto(dic, "FontMatrix", objetos)) {
       por_elemento(*matriz, [&](std::string_view t) {
@@ -216,11 +218,52 @@ std::shared_ptr<const FuenteLeida> CacheFuentes::fuente(std::string_view dic) {
   auto clave = std::make_pair(dic.data(), dic.size());
   auto it = fuentes_.find(clave);
   if (it != fuentes_.end()) return it->second;
-  FuentePdf texto = construir_fuente(dic, objetos_);
+  FuentePdf texto = construir_fuente(dic, objetos_, &compartido_);
   AnchosFuente anchos = construir_anchos(dic, objetos_, texto, &anchos_cid_);
   auto f = std::make_shared<const FuenteLeida>(FuenteLeida{std::move(texto), std::move(anchos)});
   fuentes_.emplace(clave, f);
   return f;
+}
+
+std::shared_ptr<const EntradasFuentes> CacheFuentes::entradas(std::string_view dic) {
+  auto clave = std::make_pair(dic.data(), dic.size());
+  auto it = entradas_.find(clave);
+  if (it == entradas_.end()) {
+    it = entradas_.emplace(clave, std::make_shared<const EntradasFuentes>(leer_entradas_de_fuentes(dic, objetos_))).first;
+  }
+  return it->second;
+}
+
+EntradasFuentes leer_entradas_de_fuentes(std::string_view d, const TablaObjetos& objetos) {
+  EntradasFuentes entradas;
+  std::size_t p = d.starts_with("<<") ? 2 : 0;
+  for (;;) {
+    p = saltar_blancos(d, p);
+    if (p >= d.size() || d[p] == '>') break;
+    auto nombre = siguiente_token(d, p);
+    if (!nombre) break;
+    p = nombre->siguiente;
+    if (nombre->vista.front() != '/') continue;
+    auto valor = siguiente_token(d, p);
+    if (!valor) break;
+    p = valor->siguiente;
+    std::optional<std::string_view> fuente;
+    if (es_digito(valor->vista.front())) {
+      auto generacion = siguiente_token(d, p);
+      auto r = generacion ? siguiente_token(d, generacion->siguiente) : std::nullopt;
+      if (generacion && es_digito(generacion->vista.front()) && r && r->vista == "R") {
+        if (auto n = leer_decimal(valor->vista)) {
+          if (auto it = objetos.find(*n); it != objetos.end()) fuente = it->second.valor;
+        }
+      }
+      if (generacion) p = generacion->siguiente;
+      if (r) p = r->siguiente;
+    } else if (valor->vista.starts_with("<<")) {
+      fuente = valor->vista;
+    }
+    if (fuente) entradas.insert_or_assign(plataforma::utf8_reparado(nombre->vista.substr(1)), *fuente);
+  }
+  return entradas;
 }
 
 }  // namespace extraccion

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -75,17 +76,31 @@ struct FuenteLeida {
   AnchosFuente anchos;
 };
 
+// The entries of a page's font dictionary: resource name (without the slash, invalid
+// UTF-8 replaced) to the text of its font dictionary. A repeated name keeps the last.
+using EntradasFuentes = std::map<std::string, std::string_view, std::less<>>;
+
+// Reads the entries of a font dictionary's text.
+EntradasFuentes leer_entradas_de_fuentes(std::string_view diccionario, const TablaObjetos& objetos);
+
 // The fonts of one document, built on first use and kept by the identity of their
 // dictionary text (a view into the document), so a font shared by every page is built
-// once.
+// once; and the entries of each font dictionary, read once however many pages name
+// it. What fonts share (maps, encodings) is read once too, and each map decoded is
+// charged to `presupuesto`, when given.
 class CacheFuentes {
  public:
-  explicit CacheFuentes(const TablaObjetos& objetos) : objetos_(objetos) {}
+  explicit CacheFuentes(const TablaObjetos& objetos, Presupuesto* presupuesto = nullptr)
+      : objetos_(objetos), compartido_(presupuesto) {}
   std::shared_ptr<const FuenteLeida> fuente(std::string_view diccionario);
+  std::shared_ptr<const EntradasFuentes> entradas(std::string_view diccionario);
 
  private:
+  using Identidad = std::pair<const char*, std::size_t>;
   const TablaObjetos& objetos_;
-  std::map<std::pair<const char*, std::size_t>, std::shared_ptr<const FuenteLeida>> fuentes_;
+  CompartidoFuentes compartido_;
+  std::map<Identidad, std::shared_ptr<const FuenteLeida>> fuentes_;
+  std::map<Identidad, std::shared_ptr<const EntradasFuentes>> entradas_;
   AnchosCompartidos anchos_cid_;
 };
 

@@ -233,46 +233,47 @@ Tabla tabla_de_codificacion(std::optional<std::string_view> base,
 
 // --- ToUnicode map ---------------------------------------------------------------
 
-std::uint32_t MapaUnicode::registrar(Registro r) {
-  registros_.push_back(std::move(r));
-  return static_cast<std::uint32_t>(registros_.size() - 1);
+std::uint32_t MapaUnicode::Datos::registrar(Registro r) {
+  registros.push_back(std::move(r));
+  return static_cast<std::uint32_t>(registros.size() - 1);
 }
 
-void MapaUnicode::pintar(std::uint32_t bajo, std::uint32_t alto, std::uint32_t registro) {
-  auto it = tramos_.lower_bound(bajo);
-  if (it != tramos_.begin()) {
+void MapaUnicode::Datos::pintar(std::uint32_t bajo, std::uint32_t alto, std::uint32_t registro) {
+  auto it = tramos.lower_bound(bajo);
+  if (it != tramos.begin()) {
     auto previo = std::prev(it);
     if (previo->second.alto >= bajo) {
       Tramo viejo = previo->second;
       previo->second.alto = bajo - 1;
-      if (viejo.alto > alto) tramos_.emplace(alto + 1, viejo);
+      if (viejo.alto > alto) tramos.emplace(alto + 1, viejo);
     }
   }
-  while (it != tramos_.end() && it->first <= alto) {
+  while (it != tramos.end() && it->first <= alto) {
     Tramo viejo = it->second;
-    it = tramos_.erase(it);
+    it = tramos.erase(it);
     if (viejo.alto > alto) {
-      tramos_.emplace(alto + 1, viejo);
+      tramos.emplace(alto + 1, viejo);
       break;
     }
   }
-  tramos_[bajo] = Tramo{alto, registro};
+  tramos[bajo] = Tramo{alto, registro};
 }
 
 bool MapaUnicode::anadir(std::uint32_t codigo, std::string& salida) const {
-  auto it = tramos_.upper_bound(codigo);
-  if (it == tramos_.begin()) return false;
+  if (!d_) return false;
+  auto it = d_->tramos.upper_bound(codigo);
+  if (it == d_->tramos.begin()) return false;
   --it;
   if (it->second.alto < codigo) return false;
-  const Registro& r = registros_[it->second.registro];
+  const Registro& r = d_->registros[it->second.registro];
   salida += r.prefijo;
   if (r.rango) anadir_con_ligaduras(salida, r.base + (codigo - r.bajo));
   return true;
 }
 
-std::optional<std::uint32_t> MapaUnicode::codigo_de_espacio() const {
-  for (const auto& [bajo, tramo] : tramos_) {
-    const Registro& r = registros_[tramo.registro];
+std::optional<std::uint32_t> MapaUnicode::Datos::buscar_espacio() const {
+  for (const auto& [bajo, tramo] : tramos) {
+    const Registro& r = registros[tramo.registro];
     if (!r.rango) {
       if (r.prefijo == " ") return bajo;
     } else if (r.prefijo.empty() && r.base <= U' ') {
@@ -291,9 +292,12 @@ std::optional<std::string> MapaUnicode::texto(std::uint32_t codigo) const {
 }
 
 MapaUnicode leer_cmap(std::string_view flujo) {
-  MapaUnicode mapa;
-  std::string texto = plataforma::utf8_reparado(flujo);
-  mapa.longitud_ = longitud_de_codigos(texto);
+  auto datos = std::make_shared<MapaUnicode::Datos>();
+  MapaUnicode::Datos& mapa = *datos;
+  std::string reparado;
+  std::string_view texto = flujo;
+  if (!plataforma::utf8_valido(flujo)) texto = reparado = plataforma::utf8_reparado(flujo);
+  mapa.longitud = longitud_de_codigos(texto);
   auto fijo = [&](std::uint32_t codigo, std::u32string_view destino) {
     mapa.pintar(codigo, codigo, mapa.registrar({a_utf8(destino), 0, 0, false}));
   };
@@ -347,24 +351,53 @@ MapaUnicode leer_cmap(std::string_view flujo) {
       tramo(0xE000, 0x10FFFF);
     }
   }
-  return mapa;
+  mapa.espacio = mapa.buscar_espacio();
+  MapaUnicode r;
+  r.d_ = std::move(datos);
+  return r;
 }
 
 // --- fonts ------------------------------------------------------------------------
 
-FuentePdf construir_fuente(std::string_view dic, const TablaObjetos& objetos) {
-  if (auto ref = referencia_de_clave(dic, "ToUnicode")) {
-    auto it = objetos.find(*ref);
-    if (it != objetos.end()) {
-      if (auto flujo = decodificar_flujo(it->second)) {
-        MapaUnicode mapa = leer_cmap(*flujo);
-        if (!mapa.vacio()) return mapa;
-      }
-    }
-  }
-  if (nombre_de_clave(dic, "Subtype") == "Type0") return NoLegible{};
+MapaUnicode CompartidoFuentes::mapa(std::uint64_t numero, const TablaObjetos& objetos) {
+  auto [it, nuevo] = mapas_.try_emplace(numero);
+  if (!nuevo) return it->second;
+  auto objeto = objetos.find(numero);
+  if (objeto == objetos.end()) return {};
+  auto flujo = decodificar_flujo(objeto->second);
+  if (!flujo) return {};
+  if (presupuesto_ && !presupuesto_->pasos(flujo->size() / kBytesDeMapaPorPaso + 1)) return {};
+  it->second = leer_cmap(*flujo);
+  return it->second;
+}
 
-  std::optional<std::string> base;
+Tabla CompartidoFuentes::tabla(std::optional<std::string_view> base, std::string_view diferencias) {
+  auto clave = std::make_tuple(base.value_or(std::string_view{}), diferencias.data(), diferencias.size());
+  auto it = tablas_.find(clave);
+  if (it == tablas_.end()) it = tablas_.emplace(clave, tabla_de_codificacion(base, diferencias)).first;
+  return it->second;
+}
+
+FuentePdf construir_fuente(std::string_view dic, const TablaObjetos& objetos, CompartidoFuentes* compartido) {
+  if (auto ref = referencia_de_clave(dic, "ToUnicode")) {
+    MapaUnicode mapa;
+    if (compartido) {
+      mapa = compartido->mapa(*ref, objetos);
+    } else if (auto it = objetos.find(*ref); it != objetos.end()) {
+      if (auto flujo = decodificar_flujo(it->second)) mapa = leer_cmap(*flujo);
+    }
+    if (!mapa.vacio()) return mapa;
+  }
+  if (es_nombre(dic, "Subtype", "Type0")) return NoLegible{};
+
+  // Only the two base encodings that change the table are told apart.
+  auto base_de = [](std::string_view d, std::string_view clave) -> std::optional<std::string_view> {
+    for (std::string_view b : {"WinAnsiEncoding", "MacRomanEncoding"}) {
+      if (es_nombre(d, clave, b)) return b;
+    }
+    return std::nullopt;
+  };
+  std::optional<std::string_view> base;
   std::optional<std::string_view> diferencias;
   std::optional<std::string_view> codificacion;
   if (auto ref = referencia_de_clave(dic, "Encoding")) {
@@ -374,7 +407,7 @@ FuentePdf construir_fuente(std::string_view dic, const TablaObjetos& objetos) {
     codificacion = *v;
   }
   if (codificacion) {
-    base = nombre_de_clave(*codificacion, "BaseEncoding");
+    base = base_de(*codificacion, "BaseEncoding");
     diferencias = valor_de_clave(*codificacion, "Differences");
     // An array kept as an object of its own.
     if (auto ref = referencia_de_clave(*codificacion, "Differences")) {
@@ -382,24 +415,28 @@ FuentePdf construir_fuente(std::string_view dic, const TablaObjetos& objetos) {
       diferencias = it != objetos.end() ? std::optional(it->second.valor) : std::nullopt;
     }
   } else {
-    base = nombre_de_clave(dic, "Encoding");
+    base = base_de(dic, "Encoding");
   }
+  if (compartido && diferencias) return compartido->tabla(base, *diferencias);
   return tabla_de_codificacion(base, diferencias);
 }
 
 void decodificar_con_fuente(std::string& texto, const FuentePdf* fuente,
-                            std::string_view bytes, std::uint64_t& ilegibles) {
+                            std::string_view bytes, std::uint64_t& ilegibles, std::size_t tope) {
   if (fuente == nullptr) {
     for (char b : bytes) anadir_utf8(texto, static_cast<unsigned char>(b));
     return;
   }
   if (const auto* tabla = std::get_if<Tabla>(fuente)) {
-    for (char b : bytes) tabla->anadir(texto, static_cast<unsigned char>(b));
+    for (char b : bytes) {
+      if (texto.size() > tope) return;
+      tabla->anadir(texto, static_cast<unsigned char>(b));
+    }
     return;
   }
   if (const auto* mapa = std::get_if<MapaUnicode>(fuente)) {
     std::size_t n = mapa->longitud_codigo();
-    for (std::size_t i = 0; i < bytes.size(); i += n) {
+    for (std::size_t i = 0; i < bytes.size() && texto.size() <= tope; i += n) {
       std::uint32_t codigo = 0;
       for (std::size_t k = i; k < std::min(i + n, bytes.size()); ++k) {
         codigo = (codigo << 8) | static_cast<unsigned char>(bytes[k]);

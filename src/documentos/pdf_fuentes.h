@@ -18,7 +18,8 @@
 // A `ToUnicode` range is kept as one record and resolved when a code is looked up, so
 // a map of a thousand lines of 65,536 codes each costs a few kilobytes, not gigabytes;
 // later entries win over earlier ones exactly as if every code had been written out.
-// Fonts are built once per document (`CacheFuentes`, pdf_anchos.h).
+// Fonts are built once per document (`CacheFuentes`, pdf_anchos.h), and what fonts
+// share (a map, an encoding) once for all of them (`CompartidoFuentes`).
 //
 // Pure functions. Nothing here fails: malformed maps, lines and names are skipped.
 #pragma once
@@ -26,11 +27,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -41,16 +44,17 @@
 namespace extraccion {
 
 // Code to text of a `ToUnicode` map, with the length of its codes in bytes (1 to 4).
+// Copies share one reading of the map, which nothing changes once it is read.
 class MapaUnicode {
  public:
   // Appends the text of `codigo` to `salida`; false when the map has no entry for it.
   bool anadir(std::uint32_t codigo, std::string& salida) const;
   // The entry's text, or nothing.
   std::optional<std::string> texto(std::uint32_t codigo) const;
-  bool vacio() const { return tramos_.empty(); }
-  std::size_t longitud_codigo() const { return longitud_; }
+  bool vacio() const { return !d_ || d_->tramos.empty(); }
+  std::size_t longitud_codigo() const { return d_ ? d_->longitud : 1; }
   // The lowest code whose text is exactly one space, or nothing.
-  std::optional<std::uint32_t> codigo_de_espacio() const;
+  std::optional<std::uint32_t> codigo_de_espacio() const { return d_ ? d_->espacio : std::nullopt; }
 
  private:
   friend MapaUnicode leer_cmap(std::string_view flujo);
@@ -68,13 +72,17 @@ class MapaUnicode {
     std::uint32_t alto;
     std::uint32_t registro;
   };
-  // Gives the codes `bajo` to `alto` to `registro`, over whatever held them before.
-  void pintar(std::uint32_t bajo, std::uint32_t alto, std::uint32_t registro);
-  std::uint32_t registrar(Registro r);
-
-  std::size_t longitud_ = 1;
-  std::vector<Registro> registros_;
-  std::map<std::uint32_t, Tramo> tramos_;
+  struct Datos {
+    std::size_t longitud = 1;
+    std::vector<Registro> registros;
+    std::map<std::uint32_t, Tramo> tramos;
+    std::optional<std::uint32_t> espacio;
+    // Gives the codes `bajo` to `alto` to `registro`, over whatever held them before.
+    void pintar(std::uint32_t bajo, std::uint32_t alto, std::uint32_t registro);
+    std::uint32_t registrar(Registro r);
+    std::optional<std::uint32_t> buscar_espacio() const;
+  };
+  std::shared_ptr<const Datos> d_;
 };
 
 // The character of each byte value of a simple font. A glyph name that stands for
@@ -102,12 +110,36 @@ MapaUnicode leer_cmap(std::string_view flujo);
 Tabla tabla_de_codificacion(std::optional<std::string_view> base,
                             std::optional<std::string_view> diferencias);
 
-// The decoder for a font dictionary.
-FuentePdf construir_fuente(std::string_view diccionario, const TablaObjetos& objetos);
+// What the fonts of one document share, so that each is read once: the `ToUnicode`
+// maps by the object that holds them, and the tables of simple fonts by their encoding
+// (its base and the text of its `Differences`). With a `Presupuesto`, every map
+// decoded is charged to it (a step per 16 bytes); once it runs out no further map is
+// read.
+// Belongs to one reader call on one thread.
+class CompartidoFuentes {
+ public:
+  explicit CompartidoFuentes(Presupuesto* presupuesto = nullptr) : presupuesto_(presupuesto) {}
+
+  // The map held by object `numero`, empty when there is none usable.
+  MapaUnicode mapa(std::uint64_t numero, const TablaObjetos& objetos);
+  // The table of base `base` (WinAnsi, MacRoman or none) and `Differences` text.
+  Tabla tabla(std::optional<std::string_view> base, std::string_view diferencias);
+
+ private:
+  Presupuesto* presupuesto_;
+  std::map<std::uint64_t, MapaUnicode> mapas_;
+  std::map<std::tuple<std::string_view, const char*, std::size_t>, Tabla> tablas_;
+};
+
+// The decoder for a font dictionary; `compartido`, when given, is the document's.
+FuentePdf construir_fuente(std::string_view diccionario, const TablaObjetos& objetos,
+                           CompartidoFuentes* compartido = nullptr);
 
 // Appends the text of a shown string; a `NoLegible` font appends nothing and counts one
-// unreadable part. Without a font each byte is the code point of its value.
+// unreadable part. Without a font each byte is the code point of its value. Appending
+// stops once the text is longer than `tope` bytes.
 void decodificar_con_fuente(std::string& texto, const FuentePdf* fuente,
-                            std::string_view bytes, std::uint64_t& ilegibles);
+                            std::string_view bytes, std::uint64_t& ilegibles,
+                            std::size_t tope = std::numeric_limits<std::size_t>::max());
 
 }  // namespace extraccion

@@ -4,7 +4,8 @@
 //
 // Every image is charged to the document's decoding budget before anything is
 // allocated for it (a BMP by its final size, from `Width` and `Height` alone, after the
-// 40,000,000-pixel limit), so hostile sizes allocate nothing.
+// 40,000,000-pixel limit), so hostile sizes allocate nothing; a document hands at most
+// `kMaximoImagenes` images on.
 //
 // Pure functions, safe from any thread.
 #pragma once
@@ -33,10 +34,14 @@ struct ImagenHallada {
 std::optional<std::vector<std::uint8_t>> bmp_de_pixeles(std::uint64_t ancho, std::uint64_t alto,
                                                         int componentes, std::string_view pixeles);
 
+// The page images of the document's pages, in page order. An `XObject` dictionary that
+// several pages share is read once, and each object once whatever the pages that draw
+// it (a BMP is built once and copied); every use is still charged, and every image a
+// page names is a step.
 struct ImagenesPaginas {
   std::vector<ImagenHallada> imagenes;
   std::uint64_t ilegibles = 0;  // images of no use
-  bool bomba = false;           // the decoding budget ran out: the extraction ends
+  bool agotado = false;         // a bound of the document ran out: the extraction ends
 };
 ImagenesPaginas imagenes_de_paginas(const TablaObjetos& objetos,
                                     const std::vector<PaginaPdf>& paginas,

@@ -1,5 +1,6 @@
 #include "documentos/pdf_lector.h"
 
+#include <string>
 #include <string_view>
 
 #include "documentos/pdf_imagenes.h"
@@ -9,6 +10,52 @@
 #include "documentos/texto_plano.h"
 
 namespace extraccion {
+namespace {
+
+constexpr std::string_view kCausa = " (suele pasar con archivos dañados o hechos para trabar al lector)";
+
+ErrorExtraccion por_limite(Limite limite) {
+  switch (limite) {
+    case Limite::Pasos:
+    case Limite::Tiempo:
+    case Limite::Imagenes:
+      return Danado{detalle_de_limite(limite)};
+    case Limite::Ninguno:
+    case Limite::Bytes:
+    case Limite::Texto:
+      break;
+  }
+  return Bomba{kPresupuestoBytes};
+}
+
+}  // namespace
+
+std::string detalle_de_limite(Limite limite) {
+  switch (limite) {
+    case Limite::Pasos:
+      return "leerlo pide más de " + std::to_string(kPasosMaximos) +
+             " pasos de trabajo, el máximo para un documento" + std::string(kCausa);
+    case Limite::Tiempo:
+      return "leerlo llevó más de " + std::to_string(kSegundosMaximos) +
+             " segundos, el máximo para un documento" + std::string(kCausa);
+    case Limite::Imagenes:
+      return "tiene más de " + std::to_string(kMaximoImagenes) + " imágenes de página, el máximo para un documento";
+    case Limite::Ninguno:
+    case Limite::Bytes:
+    case Limite::Texto:
+      break;
+  }
+  return {};
+}
+
+bool excede_el_trabajo(const ErrorExtraccion& error) {
+  const auto* d = std::get_if<Danado>(&error);
+  if (d == nullptr) return false;
+  for (Limite l : {Limite::Pasos, Limite::Tiempo, Limite::Imagenes}) {
+    if (d->detalle == detalle_de_limite(l)) return true;
+  }
+  return false;
+}
 
 Extraccion extraer_texto_pdf(plataforma::VistaBytes archivo) {
   std::string_view bytes(reinterpret_cast<const char*>(archivo.data()), archivo.size());
@@ -18,18 +65,18 @@ Extraccion extraer_texto_pdf(plataforma::VistaBytes archivo) {
   if (esta_cifrado(bytes)) return rechazo(Protegido{});
   MemoriaTokens memoria(bytes);
 
-  const Bomba bomba{kPresupuestoBytes};
-  DocumentoPdf documento{indexar_objetos(bytes), {}};
   Presupuesto presupuesto;
-  if (!expandir_flujos_de_objetos(documento, presupuesto)) return rechazo(bomba);
+  DocumentoPdf documento{indexar_objetos(bytes), {}};
+  if (!expandir_flujos_de_objetos(documento, presupuesto)) return rechazo(por_limite(presupuesto.excedido()));
   if (documento.objetos.empty()) {
     return rechazo(Danado{"no se encontró ningún objeto `N G obj`"});
   }
-  auto paginas = buscar_paginas(documento.objetos);
+  auto paginas = buscar_paginas(documento.objetos, &presupuesto);
+  if (presupuesto.agotado()) return rechazo(por_limite(presupuesto.excedido()));
   if (paginas.empty()) return rechazo(Danado{"no se encontró ninguna página"});
 
   auto lectura = leer_paginas(documento.objetos, paginas, presupuesto);
-  if (lectura.bomba) return rechazo(bomba);
+  if (lectura.agotado) return rechazo(por_limite(presupuesto.excedido()));
   TextoExtraido r;
   r.texto = limpiar_texto(lectura.texto);
   r.paginas = paginas.size();
@@ -42,7 +89,7 @@ Extraccion extraer_texto_pdf(plataforma::VistaBytes archivo) {
   }
 
   auto halladas = imagenes_de_paginas(documento.objetos, paginas, presupuesto);
-  if (halladas.bomba) return rechazo(bomba);
+  if (halladas.agotado) return rechazo(por_limite(presupuesto.excedido()));
   r.partes_ilegibles += halladas.ilegibles;
   if (halladas.imagenes.empty()) {
     return rechazo(PocoTexto{visibles, kMinimoVisibles, r.partes_ilegibles});

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -67,6 +68,24 @@ struct MemoriaTokens::Datos {
   const char* fin_mayor = nullptr;
   const char* desde = nullptr;
   const char* mayor = nullptr;
+
+  // What the accessors answered for one key of one dictionary (by the identity of its
+  // text), and what was made of the value once it was asked for again.
+  struct Respuesta {
+    const char* dic = nullptr;
+    std::size_t largo = 0;
+    std::string clave;
+    std::optional<std::string_view> valor;
+    std::optional<std::optional<std::uint64_t>> referencia;
+    std::shared_ptr<const std::vector<std::uint64_t>> referencias;
+    bool pedida_otra_vez = false;
+  };
+  // A table of answers with one place per dictionary and key (a new answer takes the
+  // place of the old one there), made on first use: a dictionary many objects share
+  // (a page listed under many numbers of an object stream, resources every page
+  // inherits) is searched once per key, in memory that stays the same whatever the
+  // document holds.
+  std::vector<Respuesta> respuestas;
 };
 
 namespace {
@@ -83,6 +102,35 @@ MemoriaTokens::Datos* memoria_para(std::string_view t) {
   if (it == d->textos.begin()) return nullptr;
   --it;
   return t.data() + t.size() <= it->second ? d : nullptr;
+}
+
+// Dictionaries shorter than this are searched again on every call: that costs about
+// what remembering them would.
+constexpr std::size_t kMinimoRecordado = 128;
+constexpr std::size_t kRespuestas = 4096;
+
+std::uint64_t mezclar(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+// The place of (dic, clave) in the table of answers, or null when the dictionary is
+// short or not in a registered text; `acierto` tells whether it holds that answer.
+MemoriaTokens::Datos::Respuesta* respuesta_para(std::string_view dic, std::string_view clave, bool& acierto) {
+  acierto = false;
+  if (dic.size() < kMinimoRecordado) return nullptr;
+  MemoriaTokens::Datos* m = memoria_para(dic);
+  if (m == nullptr) return nullptr;
+  if (m->respuestas.empty()) m->respuestas.resize(kRespuestas);
+  const std::uint64_t h = mezclar(reinterpret_cast<std::uintptr_t>(dic.data()) ^
+                                  mezclar(dic.size() ^ std::hash<std::string_view>()(clave)));
+  auto& r = m->respuestas[h % kRespuestas];
+  acierto = r.dic == dic.data() && r.largo == dic.size() && r.clave == clave;
+  return &r;
 }
 
 // The structures opened and not yet closed during one scan: counted, and with a memory
@@ -269,6 +317,64 @@ std::size_t fin_de_palabra(std::string_view t, std::size_t p) {
 
 }  // namespace
 
+namespace {
+
+// The search of `valor_de_clave`, over the dictionary's top level.
+std::optional<std::string_view> buscar_valor(std::string_view dic, std::string_view clave) {
+  std::size_t p = saltar_blancos(dic, 0);
+  if (dic.substr(p, 2) == "<<") p += 2;
+  for (;;) {
+    p = saltar_blancos(dic, p);
+    if (p >= dic.size() || dic.substr(p, 2) == ">>") return std::nullopt;
+    auto nombre = siguiente_token(dic, p);
+    if (!nombre) return std::nullopt;
+    p = nombre->siguiente;
+    if (nombre->vista.front() != '/') continue;
+    auto valor = siguiente_token(dic, p);
+    if (!valor) return std::nullopt;
+    std::string_view texto = valor->vista;
+    std::size_t despues = valor->siguiente;
+    if (es_digito(static_cast<unsigned char>(texto.front()))) {
+      auto generacion = siguiente_token(dic, despues);
+      if (generacion && es_digito(static_cast<unsigned char>(generacion->vista.front()))) {
+        auto r = siguiente_token(dic, generacion->siguiente);
+        if (r && r->vista == "R") {
+          std::size_t inicio = static_cast<std::size_t>(texto.data() - dic.data());
+          texto = dic.substr(inicio, r->siguiente - inicio);
+          despues = r->siguiente;
+        }
+      }
+    }
+    if (nombre->vista.substr(1) == clave) return texto;
+    p = despues;
+  }
+}
+
+std::optional<std::uint64_t> referencia_de_valor(std::optional<std::string_view> v) {
+  // A value of three words is a reference triple, which starts with a digit, or a
+  // dictionary, array or string, whose first word is no number.
+  if (!v || !es_digito(static_cast<unsigned char>(v->front()))) return std::nullopt;
+  auto w = palabras(*v);
+  if (w.size() != 3 || w[2] != "R" || !leer_decimal(w[1])) return std::nullopt;
+  return leer_decimal(w[0]);
+}
+
+std::vector<std::uint64_t> referencias_de_valor(std::optional<std::string_view> v) {
+  std::vector<std::uint64_t> numeros;
+  if (!v) return numeros;
+  std::string_view s = *v;
+  if (!s.empty() && s.front() == '[') s.remove_prefix(1);
+  if (!s.empty() && s.back() == ']') s.remove_suffix(1);
+  auto w = palabras(s);
+  for (std::size_t i = 0; i + 2 < w.size(); ++i) {
+    if (w[i + 2] != "R") continue;
+    if (auto n = leer_decimal(w[i])) numeros.push_back(*n);
+  }
+  return numeros;
+}
+
+}  // namespace
+
 MemoriaTokens::MemoriaTokens(std::string_view texto)
     : datos_(std::make_unique<Datos>()), previa_(memoria_activa) {
   datos_->textos[texto.data()] = texto.data() + texto.size();
@@ -344,33 +450,20 @@ std::optional<TokenPdf> siguiente_token(std::string_view t, std::size_t p) {
 }
 
 std::optional<std::string_view> valor_de_clave(std::string_view dic, std::string_view clave) {
-  std::size_t p = saltar_blancos(dic, 0);
-  if (dic.substr(p, 2) == "<<") p += 2;
-  for (;;) {
-    p = saltar_blancos(dic, p);
-    if (p >= dic.size() || dic.substr(p, 2) == ">>") return std::nullopt;
-    auto nombre = siguiente_token(dic, p);
-    if (!nombre) return std::nullopt;
-    p = nombre->siguiente;
-    if (nombre->vista.front() != '/') continue;
-    auto valor = siguiente_token(dic, p);
-    if (!valor) return std::nullopt;
-    std::string_view texto = valor->vista;
-    std::size_t despues = valor->siguiente;
-    if (es_digito(static_cast<unsigned char>(texto.front()))) {
-      auto generacion = siguiente_token(dic, despues);
-      if (generacion && es_digito(static_cast<unsigned char>(generacion->vista.front()))) {
-        auto r = siguiente_token(dic, generacion->siguiente);
-        if (r && r->vista == "R") {
-          std::size_t inicio = static_cast<std::size_t>(texto.data() - dic.data());
-          texto = dic.substr(inicio, r->siguiente - inicio);
-          despues = r->siguiente;
-        }
-      }
-    }
-    if (nombre->vista.substr(1) == clave) return texto;
-    p = despues;
+  bool acierto = false;
+  auto* r = respuesta_para(dic, clave, acierto);
+  if (acierto) {
+    r->pedida_otra_vez = true;
+    return r->valor;
   }
+  auto v = buscar_valor(dic, clave);
+  if (r) *r = {dic.data(), dic.size(), std::string(clave), v, std::nullopt, nullptr, false};
+  return v;
+}
+
+bool es_nombre(std::string_view dic, std::string_view clave, std::string_view nombre) {
+  auto v = valor_de_clave(dic, clave);
+  return v && v->size() == nombre.size() + 1 && v->front() == '/' && v->substr(1) == nombre;
 }
 
 std::optional<std::string> nombre_de_clave(std::string_view dic, std::string_view clave) {
@@ -401,25 +494,21 @@ std::optional<std::int64_t> entero_de_clave(std::string_view dic, std::string_vi
 
 std::optional<std::uint64_t> referencia_de_clave(std::string_view dic, std::string_view clave) {
   auto v = valor_de_clave(dic, clave);
-  if (!v) return std::nullopt;
-  auto w = palabras(*v);
-  if (w.size() != 3 || w[2] != "R" || !leer_decimal(w[1])) return std::nullopt;
-  return leer_decimal(w[0]);
+  bool acierto = false;
+  auto* r = respuesta_para(dic, clave, acierto);
+  if (!acierto) return referencia_de_valor(v);
+  if (!r->referencia) r->referencia = referencia_de_valor(v);
+  return *r->referencia;
 }
 
 std::vector<std::uint64_t> referencias_de_clave(std::string_view dic, std::string_view clave) {
-  std::vector<std::uint64_t> numeros;
   auto v = valor_de_clave(dic, clave);
-  if (!v) return numeros;
-  std::string_view s = *v;
-  if (!s.empty() && s.front() == '[') s.remove_prefix(1);
-  if (!s.empty() && s.back() == ']') s.remove_suffix(1);
-  auto w = palabras(s);
-  for (std::size_t i = 0; i + 2 < w.size(); ++i) {
-    if (w[i + 2] != "R") continue;
-    if (auto n = leer_decimal(w[i])) numeros.push_back(*n);
-  }
-  return numeros;
+  bool acierto = false;
+  auto* r = respuesta_para(dic, clave, acierto);
+  // Only a value asked for more than once is kept split.
+  if (!acierto || !r->pedida_otra_vez) return referencias_de_valor(v);
+  if (!r->referencias) r->referencias = std::make_shared<const std::vector<std::uint64_t>>(referencias_de_valor(v));
+  return *r->referencias;
 }
 
 std::optional<std::uint16_t> comprobar_valor(std::string_view hex, std::size_t i) {

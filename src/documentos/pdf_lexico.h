@@ -30,6 +30,11 @@ namespace extraccion {
 // tens of seconds and a 25 MB one hours. With it every nested structure is measured
 // once. Tokens come out exactly as without it.
 //
+// It also remembers what the dictionary accessors answered for the dictionaries of a
+// registered text that are not short, by the identity of the dictionary's text and
+// the key, in a table of fixed size: a dictionary that many objects share is searched
+// once per key however often it is asked. Answers come out exactly as without it.
+//
 // Only texts that stay alive and unchanged while the memory lives may be registered
 // (the document's bytes, its decoded object streams); a nested memory hides the outer
 // one until it ends.
@@ -75,6 +80,9 @@ std::optional<TokenPdf> siguiente_token(std::string_view texto, std::size_t p);
 std::optional<std::string_view> valor_de_clave(std::string_view dic, std::string_view clave);
 // The value when it is a name, without its slash (invalid UTF-8 replaced).
 std::optional<std::string> nombre_de_clave(std::string_view dic, std::string_view clave);
+// Whether the value is the name `nombre` (ASCII, without its slash): what comparing
+// `nombre_de_clave` with it says, without copying the value.
+bool es_nombre(std::string_view dic, std::string_view clave, std::string_view nombre);
 // The value when it is a whole number (signed 64-bit, optional sign).
 std::optional<std::int64_t> entero_de_clave(std::string_view dic, std::string_view clave);
 // The object number when the value is an indirect reference.

@@ -2,6 +2,7 @@
 // stream decoding and inflating; object streams; the page tree.
 #include "documentos/pdf_objetos.h"
 
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -60,10 +61,24 @@ bool termina_flujo_en(std::string_view b, std::size_t p) {
          resto.starts_with("\r\nendstream");
 }
 
-std::optional<std::string> aplicar_filtro(std::string_view nombre, std::string_view datos) {
-  if (nombre == "FlateDecode" || nombre == "Fl") return inflar(datos);
+std::optional<std::string> aplicar_filtro(std::string_view nombre, std::string_view datos, std::size_t maximo) {
+  if (nombre == "FlateDecode" || nombre == "Fl") return inflar(datos, maximo);
   return std::nullopt;
 }
+
+std::string guardados(std::string_view datos, std::size_t maximo) {
+  return std::string(datos.substr(0, std::min(datos.size(), maximo)));
+}
+
+// Processor time this thread has used, in nanoseconds.
+std::uint64_t tiempo_del_hilo() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+// Steps between two looks at the clock.
+constexpr std::uint64_t kPasosEntreRelojes = 1u << 16;
 
 // The resources named by a node's `Resources`: the referenced object's text, or a
 // direct dictionary; nothing otherwise (a reference to a missing object included).
@@ -79,12 +94,31 @@ std::optional<std::string_view> recursos_propios(const TablaObjetos& objetos,
   return std::nullopt;
 }
 
-bool es_de_tipo(std::string_view dic, std::string_view tipo) {
-  auto t = nombre_de_clave(dic, "Type");
-  return t && *t == tipo;
-}
+bool es_de_tipo(std::string_view dic, std::string_view tipo) { return es_nombre(dic, "Type", tipo); }
 
 }  // namespace
+
+Presupuesto::Presupuesto(const Limites& l)
+    : restante_(l.bytes), pasos_(l.pasos), imagenes_(l.imagenes), texto_(l.texto) {
+  const std::uint64_t ahora = tiempo_del_hilo();
+  hasta_ns_ = l.nanosegundos > std::numeric_limits<std::uint64_t>::max() - ahora ? std::numeric_limits<std::uint64_t>::max()
+                                                                                : ahora + l.nanosegundos;
+}
+
+bool Presupuesto::pasos(std::uint64_t n) {
+  if (!tomar(pasos_, n, Limite::Pasos)) return false;
+  dados_ += n;
+  unidades_ += n;
+  return seguir();
+}
+
+bool Presupuesto::seguir() {
+  if (agotado()) return false;
+  if (++unidades_ < kPasosEntreRelojes) return true;
+  unidades_ = 0;
+  if (tiempo_del_hilo() >= hasta_ns_) excedido_ = Limite::Tiempo;
+  return !agotado();
+}
 
 bool esta_cifrado(std::string_view bytes) {
   constexpr std::string_view kClave = "/Encrypt";
@@ -141,13 +175,17 @@ std::optional<std::string> inflar(std::string_view datos, std::size_t maximo) {
   std::string salida;
   constexpr std::size_t kTrozo = 256 * 1024;
   while (salida.size() < maximo) {
-    std::size_t antes = salida.size();
-    std::size_t trozo = std::min(kTrozo, maximo - antes);
-    salida.resize(antes + trozo);
-    zs.next_out = reinterpret_cast<Bytef*>(salida.data() + antes);
-    zs.avail_out = static_cast<uInt>(trozo);
-    int r = inflate(&zs, Z_NO_FLUSH);
-    salida.resize(antes + (trozo - zs.avail_out));
+    const std::size_t antes = salida.size();
+    const std::size_t trozo = std::min(kTrozo, maximo - antes);
+    int r = Z_OK;
+    // The new bytes are inflated in place, never zeroed first. The size comes from what
+    // was asked for: g++ 12's library hands the operation the grown capacity instead.
+    salida.resize_and_overwrite(antes + trozo, [&](char* p, std::size_t) {
+      zs.next_out = reinterpret_cast<Bytef*>(p + antes);
+      zs.avail_out = static_cast<uInt>(trozo);
+      r = inflate(&zs, Z_NO_FLUSH);
+      return antes + trozo - zs.avail_out;
+    });
     if (r != Z_OK) break;  // the end of the stream, or damage: keep what came out
   }
   inflateEnd(&zs);
@@ -155,23 +193,24 @@ std::optional<std::string> inflar(std::string_view datos, std::size_t maximo) {
   return salida;
 }
 
-std::optional<std::string> decodificar_flujo(const ObjetoPdf& objeto) {
+std::optional<std::string> decodificar_flujo(const ObjetoPdf& objeto, std::size_t maximo) {
   if (!objeto.flujo) return std::nullopt;
+  maximo = std::min(maximo, kMaximoInflado);
   std::string_view datos = *objeto.flujo;
   auto filtro = valor_de_clave(objeto.valor, "Filter");
-  if (!filtro) return std::string(datos);
+  if (!filtro) return guardados(datos, maximo);
   if (filtro->front() == '/') {
-    return aplicar_filtro(plataforma::utf8_reparado(filtro->substr(1)), datos);
+    return aplicar_filtro(plataforma::utf8_reparado(filtro->substr(1)), datos, maximo);
   }
-  if (filtro->front() != '[') return std::string(datos);
+  if (filtro->front() != '[') return guardados(datos, maximo);
   std::string texto = plataforma::utf8_reparado(*filtro);
   constexpr std::string_view kBorde = " /[]";
   auto i = texto.find_first_not_of(kBorde);
   if (i == std::string::npos) return std::nullopt;
   auto f = texto.find_last_not_of(kBorde);
   std::string_view nombre = std::string_view(texto).substr(i, f + 1 - i);
-  if (nombre.find('/') != std::string_view::npos) return std::string(datos);
-  return aplicar_filtro(nombre, datos);
+  if (nombre.find('/') != std::string_view::npos) return guardados(datos, maximo);
+  return aplicar_filtro(nombre, datos, maximo);
 }
 
 bool expandir_flujos_de_objetos(DocumentoPdf& documento, Presupuesto& presupuesto) {
@@ -204,6 +243,7 @@ bool expandir_flujos_de_objetos(DocumentoPdf& documento, Presupuesto& presupuest
       if (auto v = leer_decimal(w)) numeros.push_back(*v);
     }
     std::uint64_t pares = std::min<std::uint64_t>(d.n, numeros.size() / 2);
+    if (!presupuesto.pasos(pares)) return false;
     for (std::uint64_t k = 0; k < pares; ++k) {
       std::uint64_t numero = numeros[2 * k];
       std::uint64_t desplazamiento = numeros[2 * k + 1];
@@ -222,7 +262,8 @@ bool expandir_flujos_de_objetos(DocumentoPdf& documento, Presupuesto& presupuest
 
 void recorrer_paginas(const TablaObjetos& objetos, std::uint64_t numero,
                       std::optional<std::string_view> heredados, int profundidad,
-                      std::set<std::uint64_t>& visitados, std::vector<PaginaPdf>& paginas) {
+                      std::set<std::uint64_t>& visitados, std::vector<PaginaPdf>& paginas,
+                      Presupuesto* presupuesto) {
   if (profundidad > kProfundidadPaginas) return;
   if (!visitados.insert(numero).second) return;
   auto it = objetos.find(numero);
@@ -231,27 +272,32 @@ void recorrer_paginas(const TablaObjetos& objetos, std::uint64_t numero,
   auto propios = recursos_propios(objetos, dic);
   auto aplicables = propios ? propios : heredados;
   if (es_de_tipo(dic, "Page")) {
+    if (presupuesto && !presupuesto->pasos(kPasosPorPagina)) return;
     paginas.push_back({dic, aplicables});
     return;
   }
-  for (auto hijo : referencias_de_clave(dic, "Kids")) {
-    recorrer_paginas(objetos, hijo, aplicables, profundidad + 1, visitados, paginas);
+  const auto hijos = referencias_de_clave(dic, "Kids");
+  if (presupuesto && !presupuesto->pasos(hijos.size())) return;
+  for (auto hijo : hijos) {
+    recorrer_paginas(objetos, hijo, aplicables, profundidad + 1, visitados, paginas, presupuesto);
+    if (presupuesto && presupuesto->agotado()) return;
   }
 }
 
-std::vector<PaginaPdf> buscar_paginas(const TablaObjetos& objetos) {
+std::vector<PaginaPdf> buscar_paginas(const TablaObjetos& objetos, Presupuesto* presupuesto) {
   std::vector<PaginaPdf> paginas;
   for (const auto& [numero, objeto] : objetos) {
     if (!es_de_tipo(objeto.valor, "Catalog")) continue;
     if (auto raiz = referencia_de_clave(objeto.valor, "Pages")) {
       std::set<std::uint64_t> visitados;
-      recorrer_paginas(objetos, *raiz, std::nullopt, 0, visitados, paginas);
+      recorrer_paginas(objetos, *raiz, std::nullopt, 0, visitados, paginas, presupuesto);
     }
     break;
   }
-  if (!paginas.empty()) return paginas;
+  if (!paginas.empty() || (presupuesto && presupuesto->agotado())) return paginas;
   for (const auto& [numero, objeto] : objetos) {
     if (es_de_tipo(objeto.valor, "Page")) {
+      if (presupuesto && !presupuesto->pasos(kPasosPorPagina)) break;
       paginas.push_back({objeto.valor, recursos_propios(objetos, objeto.valor)});
     }
   }

@@ -2,10 +2,13 @@
 // pages of a document.
 #include "documentos/pdf_texto.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
+#include <unordered_map>
 
 #include "documentos/pdf_lexico.h"
 #include "plataforma/utf8.h"
@@ -76,10 +79,46 @@ struct Previo {
   double largo = 0;        // from the start to the end along the baseline
 };
 
+// The operands since the last operator, as far as operators use them: how many there
+// are, the last six, and the topmost of those that begin with "(" or "<", with "/" and
+// with "[". A content stream of a million operands before one operator keeps six.
+class Operandos {
+ public:
+  void poner(std::string_view t) {
+    ultimos_[cuenta_ % ultimos_.size()] = t;
+    ++cuenta_;
+    switch (t.front()) {
+      case '(': case '<': cadena_ = t; break;
+      case '/': nombre_ = t; break;
+      case '[': arreglo_ = t; break;
+      default: break;
+    }
+  }
+  void vaciar() {
+    cuenta_ = 0;
+    cadena_ = nombre_ = arreglo_ = std::nullopt;
+  }
+  std::size_t size() const { return cuenta_; }
+  // The `k`-th from the top (1: the topmost), or nothing.
+  std::optional<std::string_view> desde_arriba(std::size_t k) const {
+    if (k == 0 || k > cuenta_ || k > ultimos_.size()) return std::nullopt;
+    return ultimos_[(cuenta_ - k) % ultimos_.size()];
+  }
+  const std::optional<std::string_view>& cadena() const { return cadena_; }
+  const std::optional<std::string_view>& nombre() const { return nombre_; }
+  const std::optional<std::string_view>& arreglo() const { return arreglo_; }
+
+ private:
+  std::array<std::string_view, 6> ultimos_{};
+  std::size_t cuenta_ = 0;
+  std::optional<std::string_view> cadena_, nombre_, arreglo_;
+};
+
 struct Interprete {
   const FuentesPagina& fuentes;
   std::uint64_t& ilegibles;
-  std::vector<std::string_view> pila;
+  Presupuesto* presupuesto = nullptr;
+  Operandos pila;
   EstadoGrafico g;
   std::vector<EstadoGrafico> guardados;
   std::size_t sin_guardar = 0;
@@ -87,17 +126,14 @@ struct Interprete {
   std::optional<Previo> previo;
   std::string texto;
 
-  const std::string_view* operando_que_empieza(std::string_view primeros) const {
-    for (auto it = pila.rbegin(); it != pila.rend(); ++it) {
-      if (primeros.find(it->front()) != std::string_view::npos) return &*it;
-    }
-    return nullptr;
+  std::optional<double> numero(std::size_t desde_arriba) const {
+    auto t = pila.desde_arriba(desde_arriba);
+    if (!t) return std::nullopt;
+    return leer_numero(*t);
   }
 
-  std::optional<double> numero(std::size_t desde_arriba) const {
-    if (pila.size() < desde_arriba) return std::nullopt;
-    return leer_numero(pila[pila.size() - desde_arriba]);
-  }
+  // Before each token: false once a bound of the document ran out.
+  bool paso() { return presupuesto == nullptr || presupuesto->seguir(); }
 
   // The word space of the current font, in units of its size.
   double espacio_em() const {
@@ -167,7 +203,9 @@ struct Interprete {
     if (!sin_separar) separar(m);
     const std::string bytes = bytes_de_cadena(cadena);
     std::string pieza;
-    decodificar_con_fuente(pieza, g.fuente ? &g.fuente->texto : nullptr, bytes, ilegibles);
+    decodificar_con_fuente(pieza, g.fuente ? &g.fuente->texto : nullptr, bytes, ilegibles,
+                           presupuesto ? presupuesto->texto_restante() : std::numeric_limits<std::size_t>::max());
+    if (presupuesto && !presupuesto->texto(pieza.size())) return;
     if (espacio_pendiente && !pieza.empty()) {
       std::size_t i = 0;
       if (!plataforma::es_blanco_unicode(plataforma::utf8_siguiente(pieza, i))) texto.push_back(' ');
@@ -211,7 +249,7 @@ struct Interprete {
   }
 
   void mostrar_tj() {
-    if (const auto* s = operando_que_empieza("(<")) mostrar(*s);
+    if (const auto& s = pila.cadena()) mostrar(*s);
     else sin_cadena();
   }
 
@@ -225,6 +263,7 @@ struct Interprete {
     double hueco = 0;  // in units of the font size, since the last string
     std::size_t p = 1;
     while (auto t = siguiente_token(arreglo, p)) {
+      if (!paso()) return;
       p = t->siguiente;
       char c = t->vista.front();
       if (t->vista == "]") continue;
@@ -268,7 +307,7 @@ struct Interprete {
       }
       tlm = tm;
     } else if (op == "Tf") {
-      const auto* nombre = operando_que_empieza("/");
+      const auto& nombre = pila.nombre();
       const auto* f = nombre ? fuente_por_nombre(fuentes, *nombre) : nullptr;
       g.fuente = f;
       g.tamano = numero(1).value_or(0);
@@ -313,9 +352,9 @@ struct Interprete {
       mover_linea(0, -g.interlinea);
       mostrar_tj();
     } else if (op == "TJ") {
-      if (const auto* a = operando_que_empieza("[")) mostrar_arreglo(*a);
+      if (const auto& a = pila.arreglo()) mostrar_arreglo(*a);
     }
-    pila.clear();
+    pila.vaciar();
   }
 };
 
@@ -389,64 +428,45 @@ void mover_pluma(std::string& texto, double x, double y, ShowPrevio& previo) {
   previo = std::make_pair(x, y);
 }
 
+const FuenteLeida* FuentesPagina::buscar(std::string_view nombre) const {
+  if (!entradas_) {
+    auto it = fijas_.find(nombre);
+    return it == fijas_.end() ? nullptr : it->second.get();
+  }
+  auto it = entradas_->find(nombre);
+  if (it == entradas_->end() || cache_ == nullptr) return nullptr;
+  return cache_->fuente(it->second).get();  // kept by the cache
+}
+
 const FuenteLeida* fuente_por_nombre(const FuentesPagina& fuentes, std::string_view operando) {
   if (operando.empty()) return nullptr;
-  auto it = fuentes.find(operando.substr(1));
-  return it == fuentes.end() ? nullptr : it->second.get();
+  return fuentes.buscar(operando.substr(1));
 }
 
 FuentesPagina fuentes_de_pagina(const PaginaPdf& pagina, const TablaObjetos& objetos,
                                 CacheFuentes& cache) {
-  FuentesPagina fuentes;
-  if (!pagina.recursos) return fuentes;
+  if (!pagina.recursos) return {};
   std::optional<std::string_view> dic;
   if (auto ref = referencia_de_clave(*pagina.recursos, "Font")) {
     if (auto it = objetos.find(*ref); it != objetos.end()) dic = it->second.valor;
   } else if (auto v = valor_de_clave(*pagina.recursos, "Font"); v && v->starts_with("<<")) {
     dic = *v;
   }
-  if (!dic) return fuentes;
-  std::string_view d = *dic;
-  std::size_t p = d.starts_with("<<") ? 2 : 0;
-  for (;;) {
-    p = saltar_blancos(d, p);
-    if (p >= d.size() || d[p] == '>') break;
-    auto nombre = siguiente_token(d, p);
-    if (!nombre) break;
-    p = nombre->siguiente;
-    if (nombre->vista.front() != '/') continue;
-    auto valor = siguiente_token(d, p);
-    if (!valor) break;
-    p = valor->siguiente;
-    std::optional<std::string_view> fuente;
-    if (es_digito(valor->vista.front())) {
-      auto generacion = siguiente_token(d, p);
-      auto r = generacion ? siguiente_token(d, generacion->siguiente) : std::nullopt;
-      if (generacion && es_digito(generacion->vista.front()) && r && r->vista == "R") {
-        if (auto n = leer_decimal(valor->vista)) {
-          if (auto it = objetos.find(*n); it != objetos.end()) fuente = it->second.valor;
-        }
-      }
-      if (generacion) p = generacion->siguiente;
-      if (r) p = r->siguiente;
-    } else if (valor->vista.starts_with("<<")) {
-      fuente = valor->vista;
-    }
-    if (fuente) fuentes[plataforma::utf8_reparado(nombre->vista.substr(1))] = cache.fuente(*fuente);
-  }
-  return fuentes;
+  if (!dic) return {};
+  return FuentesPagina(cache.entradas(*dic), cache);
 }
 
 std::string interpretar_contenido(std::string_view contenido, const FuentesPagina& fuentes,
-                                  std::uint64_t& ilegibles) {
-  Interprete in{fuentes, ilegibles, {}, {}, {}, 0, {}, {}, std::nullopt, {}};
+                                  std::uint64_t& ilegibles, Presupuesto* presupuesto) {
+  Interprete in{fuentes, ilegibles, presupuesto, {}, {}, {}, 0, {}, {}, std::nullopt, {}};
   std::size_t p = 0;
   while (auto t = siguiente_token(contenido, p)) {
+    if (!in.paso()) break;
     p = t->siguiente;
     char c = t->vista.front();
     if (c == '(' || c == '+' || c == '-' || c == '.' || c == '/' || c == '<' || c == '[' ||
         es_digito(c)) {
-      in.pila.push_back(t->vista);
+      in.pila.poner(t->vista);
     } else {
       in.operador(t->vista);
     }
@@ -454,22 +474,82 @@ std::string interpretar_contenido(std::string_view contenido, const FuentesPagin
   return std::move(in.texto);
 }
 
+namespace {
+
+// The decoded content streams of a document as its pages name them: a stream is
+// decoded at its first use and, from its second use on, kept, so one that every page
+// names is decoded twice in all; one that yields nothing is remembered as such. What
+// is kept has been charged twice at least, so it never passes half the budget.
+class Contenidos {
+ public:
+  explicit Contenidos(const TablaObjetos& objetos) : objetos_(objetos) {}
+
+  // The data of object `numero`'s stream, or null when it yields none; `existe` is
+  // false when there is no such object.
+  const std::string* datos(std::uint64_t numero, bool& existe) {
+    existe = true;
+    auto it = estados_.find(numero);
+    if (it == estados_.end()) {
+      auto objeto = objetos_.find(numero);
+      if (objeto == objetos_.end()) {
+        existe = false;
+        return nullptr;
+      }
+      it = estados_.emplace(numero, Estado{&objeto->second, false, false, std::nullopt}).first;
+    }
+    Estado& e = it->second;
+    if (e.sin_datos) return nullptr;
+    if (e.guardado) return &*e.guardado;
+    auto d = decodificar_flujo(*e.objeto);
+    if (!d) {
+      e.sin_datos = true;
+      return nullptr;
+    }
+    if (!e.visto) {
+      e.visto = true;
+      ultimo_ = std::move(*d);
+      return &ultimo_;
+    }
+    e.guardado = std::move(*d);
+    return &*e.guardado;
+  }
+
+ private:
+  struct Estado {
+    const ObjetoPdf* objeto;
+    bool visto = false;
+    bool sin_datos = false;
+    std::optional<std::string> guardado;
+  };
+  const TablaObjetos& objetos_;
+  std::unordered_map<std::uint64_t, Estado> estados_;
+  std::string ultimo_;
+};
+
+}  // namespace
+
 LecturaPaginas leer_paginas(const TablaObjetos& objetos, const std::vector<PaginaPdf>& paginas,
                             Presupuesto& presupuesto) {
   LecturaPaginas r;
-  CacheFuentes cache(objetos);
+  CacheFuentes cache(objetos, &presupuesto);
+  Contenidos contenidos(objetos);
   for (std::size_t i = 0; i < paginas.size(); ++i) {
+    const auto numeros = referencias_de_clave(paginas[i].diccionario, "Contents");
+    if (!presupuesto.pasos(numeros.size())) {
+      r.agotado = true;
+      return r;
+    }
     std::string contenido;
-    for (auto numero : referencias_de_clave(paginas[i].diccionario, "Contents")) {
-      auto it = objetos.find(numero);
-      if (it == objetos.end()) continue;
-      auto datos = decodificar_flujo(it->second);
+    for (auto numero : numeros) {
+      bool existe = false;
+      const std::string* datos = contenidos.datos(numero, existe);
+      if (!existe) continue;
       if (!datos) {
         ++r.ilegibles;
         continue;
       }
       if (!presupuesto.cargar(std::uint64_t{datos->size()} + 1)) {
-        r.bomba = true;
+        r.agotado = true;
         return r;
       }
       contenido += *datos;
@@ -477,7 +557,11 @@ LecturaPaginas leer_paginas(const TablaObjetos& objetos, const std::vector<Pagin
     }
     FuentesPagina fuentes = fuentes_de_pagina(paginas[i], objetos, cache);
     if (i > 0) r.texto.push_back('\n');
-    r.texto += interpretar_contenido(contenido, fuentes, r.ilegibles);
+    r.texto += interpretar_contenido(contenido, fuentes, r.ilegibles, &presupuesto);
+    if (presupuesto.agotado()) {
+      r.agotado = true;
+      return r;
+    }
   }
   return r;
 }

@@ -16,11 +16,13 @@
 // Text comes out in content-stream order; form XObjects, annotations, rise and
 // marked content are not followed (their operators only clear the operand stack).
 //
-// Pure functions, safe from any thread. The only failure is the decoding budget,
-// reported as `LecturaPaginas::bomba`.
+// Pure functions, safe from any thread. The only failure is a bound of the document
+// (`Presupuesto`: decoded bytes, text, steps, processor time), reported as
+// `LecturaPaginas::agotado`.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,8 +41,31 @@ namespace extraccion {
 // The position of the last show, forgotten by a line break.
 using ShowPrevio = std::optional<std::pair<double, double>>;
 
-// The fonts of one page by resource name (without the slash).
-using FuentesPagina = std::map<std::string, std::shared_ptr<const FuenteLeida>, std::less<>>;
+// The fonts of one page by resource name (without the slash): the entries of the
+// page's font dictionary, each font built on first use through the document's cache
+// (which outlives this), or fonts given whole.
+class FuentesPagina {
+ public:
+  using Fijas = std::map<std::string, std::shared_ptr<const FuenteLeida>, std::less<>>;
+  FuentesPagina() = default;
+  FuentesPagina(std::initializer_list<Fijas::value_type> fuentes) : fijas_(fuentes) {}
+  FuentesPagina(std::shared_ptr<const EntradasFuentes> entradas, CacheFuentes& cache)
+      : entradas_(std::move(entradas)), cache_(&cache) {}
+
+  // The font named `nombre`, or null.
+  const FuenteLeida* buscar(std::string_view nombre) const;
+  std::size_t size() const { return entradas_ ? entradas_->size() : fijas_.size(); }
+  bool contains(std::string_view nombre) const {
+    return entradas_ ? entradas_->contains(nombre) : fijas_.contains(nombre);
+  }
+  // The font dictionary's entries as the document's cache read them, or null.
+  const EntradasFuentes* entradas() const { return entradas_.get(); }
+
+ private:
+  Fijas fijas_;
+  std::shared_ptr<const EntradasFuentes> entradas_;
+  CacheFuentes* cache_ = nullptr;
+};
 
 // The bytes of a string token: a hex string "<...>" or a literal "(...)" with its
 // escapes.
@@ -58,16 +83,19 @@ FuentesPagina fuentes_de_pagina(const PaginaPdf& pagina, const TablaObjetos& obj
                                 CacheFuentes& cache);
 
 // The text of one page's content; strings shown in an unreadable font add to
-// `ilegibles`.
+// `ilegibles`. With `presupuesto`, the text it yields is charged to it, and reading
+// stops where one of its bounds runs out.
 std::string interpretar_contenido(std::string_view contenido, const FuentesPagina& fuentes,
-                                  std::uint64_t& ilegibles);
+                                  std::uint64_t& ilegibles, Presupuesto* presupuesto = nullptr);
 
 // The text of every page, joined with LF (before cleaning), and the unreadable parts
-// (content streams that yield nothing, strings in unreadable fonts).
+// (content streams that yield nothing, strings in unreadable fonts). A content stream
+// that several pages name is decoded once (and charged for every page), and each
+// content stream a page names is a step.
 struct LecturaPaginas {
   std::string texto;
   std::uint64_t ilegibles = 0;
-  bool bomba = false;  // the decoding budget ran out: the extraction ends
+  bool agotado = false;  // a bound of `presupuesto` ran out: the extraction ends
 };
 LecturaPaginas leer_paginas(const TablaObjetos& objetos, const std::vector<PaginaPdf>& paginas,
                             Presupuesto& presupuesto);

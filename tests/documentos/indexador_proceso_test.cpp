@@ -7,6 +7,7 @@
 
 #include "herramientas/banco_bombeo.h"
 #include "almacen/contenedores.h"
+#include "documentos/pdf_hostiles.h"
 #include "plataforma/directorio.h"
 #include "zip_prueba.h"
 
@@ -51,7 +52,7 @@ class DocumentosProceso : public BombeoProceso {
         "INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, "
         "embedding_attempt_count, content_sha256, pending_delete, created_at, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, 'pending', 0, ?, 0, ?, ?)",
-        {id, kAgente, nombre, *ruta, tipo, bytes.size(), std::string(64, id.back() == '1' ? 'a' : 'b'), creado, creado}));
+        {id, kAgente, nombre, *ruta, tipo, bytes.size(), std::string(63, '0') + id.back(), creado, creado}));
   }
   void arrancar_con(const std::vector<std::pair<std::string, std::string>>& mas = {}) {
     std::vector<std::pair<std::string, std::string>> entorno = {
@@ -108,6 +109,52 @@ TEST_F(DocumentosProceso, UnDocxSubidoSeIndexaYLaRespuestaLlevaSusFragmentos) {
   const std::string bitacora = leer(datos_ / "e7c_bitacora.log");
   EXPECT_EQ(bitacora.find("rag_consulta_falla"), std::string::npos) << bitacora;
   EXPECT_EQ(bitacora.find("indexador_falla"), std::string::npos) << bitacora;
+}
+
+// A PDF past a bound of the reader's work, uploaded before a text file: the running
+// indexer records its failure at the first attempt and indexes the text file behind
+// it; after a restart the PDF is not tried again, and a file uploaded meanwhile is
+// indexed.
+TEST_F(DocumentosProceso, UnPdfQuePasaElTrabajoFallaSoloYLosDemasSeIndexan) {
+  ASSERT_TRUE(bd_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
+                            "'claude', ?, ?)",
+                            {kAgente, kAhora, kAhora}));
+  subir("doc-catalogo-0000000000000000000001", "Catalogo.pdf", "application/pdf",
+        prueba_pdf::formas_compartidas(2000, 10000), "2026-12-15T20:00:00.000Z");
+  subir("doc-horario-00000000000000000000002", "Horario.txt", "text/plain",
+        "Abrimos de lunes a viernes de 9 a 18 horas y los sábados de 10 a 14.", "2026-12-15T20:01:00.000Z");
+  auto estado = [&](const std::string& id) {
+    const Json f = *bd_->consultar(
+        "SELECT embedding_status AS estado, embedding_attempt_count AS intentos, embedding_error AS error "
+        "FROM lunvare_documentos WHERE id = ?",
+        {id});
+    return f.empty() ? Json() : f[0];
+  };
+
+  guion(Json::array());
+  arrancar_con();
+  ASSERT_TRUE(esperar([&] { return estado("doc-horario-00000000000000000000002")["estado"] == "indexed"; }, 60000ms))
+      << leer(datos_ / "e7c_bitacora.log");
+  EXPECT_EQ(estado("doc-catalogo-0000000000000000000001"),
+            (Json{{"estado", "failed"},
+                  {"intentos", 1},
+                  {"error",
+                   "El archivo está dañado y no se pudo abrir: leerlo pide más de 16777216 pasos de trabajo, el "
+                   "máximo para un documento (suele pasar con archivos dañados o hechos para trabar al lector)"}}));
+  parar();
+
+  subir("doc-envios-00000000000000000000003", "Envios.txt", "text/plain",
+        "Envíos a domicilio: dentro de la ciudad el envío sale 500 pesos y llega en el día.",
+        "2026-12-15T20:02:00.000Z");
+  arrancar_con();
+  ASSERT_TRUE(esperar([&] { return estado("doc-envios-00000000000000000000003")["estado"] == "indexed"; }, 60000ms))
+      << leer(datos_ / "e7c_bitacora.log");
+  EXPECT_EQ(estado("doc-catalogo-0000000000000000000001")["intentos"], 1);
+  EXPECT_EQ(estado("doc-catalogo-0000000000000000000001")["estado"], "failed");
+  EXPECT_EQ(bd_->consultar("SELECT count(*) AS n FROM lunvare_documento_chunks c JOIN lunvare_documentos d "
+                           "ON d.id = c.documento_id WHERE d.name = 'Catalogo.pdf'")
+                ->at(0)["n"],
+            0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "almacen/contenedores.h"
 #include "almacen/filas_prueba.h"
 #include "documentos/chunking.h"
+#include "documentos/pdf_hostiles.h"
 #include "documentos/rag_consulta.h"
 #include "herramientas/carpeta_temporal.h"
 #include "plataforma/utf8.h"
@@ -335,6 +336,30 @@ TEST_F(Indexador, UnTipoQueNoSeLeeFallaDeUnaVezYUnoQueSeLeeSigueIntentando) {
     esperado(pasada(), c.estado == "pending" ? 1 : 0, 0, 0);
     ok(bd(), "DELETE FROM lunvare_documentos WHERE id = ?", Json::array({id}));
   }
+}
+
+// A PDF past a bound of the reader's work fails alone, at its first attempt, with the
+// sentence for a file that could not be opened; the document behind it is indexed at
+// the next pass instead of waiting for four more attempts of it.
+TEST_F(Indexador, UnPdfQuePasaElTrabajoFallaSoloYElSiguienteSeIndexa) {
+  const std::string pdf = "a1b2c3d4-0000-4000-8000-000000000020";
+  const std::string texto = "a1b2c3d4-0000-4000-8000-000000000021";
+  subir(pdf, prueba_pdf::formas_compartidas(2000, 10000), "application/pdf", "Catalogo.pdf", kAgente,
+        "2026-01-01T00:00:00.000Z");
+  subir_texto(texto, texto_de_parrafos(1), kAgente, "2026-01-01T00:00:01.000Z");
+
+  esperado(pasada(), 1, 0, 0);
+  const Json d = documento(pdf);
+  EXPECT_EQ(d["estado"], "failed");
+  EXPECT_EQ(d["intentos"], 1);
+  EXPECT_EQ(d["error"],
+            "El archivo está dañado y no se pudo abrir: leerlo pide más de 16777216 pasos de trabajo, el máximo "
+            "para un documento (suele pasar con archivos dañados o hechos para trabar al lector)");
+  EXPECT_EQ(documento(texto)["estado"], "pending");
+  esperado(pasada(), 1, 1, 1);
+  EXPECT_EQ(documento(texto)["estado"], "indexed");
+  esperado(pasada(), 0, 0, 0);
+  EXPECT_EQ(documento(pdf)["intentos"], 1);
 }
 
 TEST_F(Indexador, AgotadoQuedaFailedYReintentadoSeIndexa) {

@@ -276,6 +276,37 @@ TEST(ConstruirFuente, ReglasEnOrden) {
   EXPECT_EQ(decodificar(nullptr, "\xE9"), "\xC3\xA9");
 }
 
+// What fonts share comes from one reading: a map by its object, charged once to the
+// document's steps; a table by its encoding. Every font reads as it does alone.
+TEST(ConstruirFuente, LoCompartidoSeLeeUnaVez) {
+  const std::string mapa = cmap("beginbfchar\n<0001> <00E9>\nendbfchar");
+  prueba_pdf::ConstructorPdf c;
+  c.flujo(10, "", mapa)
+      .objeto(12, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /Euro] >>")
+      .objeto(13, "[66 /eacute 67 /uni00F1]");
+  auto objetos = indexar_objetos(c.bytes());
+  Presupuesto p;
+  CompartidoFuentes compartido(&p);
+  const std::string_view dics[] = {
+      "<< /Subtype /Type0 /ToUnicode 10 0 R >>",
+      "<< /Subtype /TrueType /ToUnicode 10 0 R /Name /Otra >>",
+      "<< /Subtype /Type1 /Encoding 12 0 R >>",
+      "<< /Subtype /Type1 /Encoding 12 0 R /Name /Otra >>",
+      "<< /Subtype /Type1 /Encoding << /BaseEncoding /MacRomanEncoding /Differences 13 0 R >> >>",
+      "<< /Subtype /Type1 /Encoding << /Differences 13 0 R >> >>",
+      "<< /Subtype /Type1 /Encoding /WinAnsiEncoding >>",
+  };
+  const std::string muestra = std::string("\x00\x01" "AB\xCA\x93" "C", 7);
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (auto dic : dics) {
+      auto solo = construir_fuente(dic, objetos);
+      auto juntos = construir_fuente(dic, objetos, &compartido);
+      EXPECT_EQ(decodificar(&juntos, muestra), decodificar(&solo, muestra)) << dic;
+    }
+  }
+  EXPECT_EQ(p.pasos_dados(), mapa.size() / kBytesDeMapaPorPaso + 1);
+}
+
 TEST(DecodificarConFuente, CodigosCortadosPorLaLongitud) {
   FuentePdf dos = leer_cmap(cmap("beginbfchar\n<0102> <0058>\n<0003> <0059>\n<05> <005A>\nendbfchar"));
   // Two-byte codes; the last chunk may be shorter; an unknown code appends nothing.

@@ -122,7 +122,7 @@ TEST(ImagenesDePaginas, JpegEnLaSegundaDeTresPaginas) {
   c.flujo(21, "/Type /XObject /Subtype /Form", "0 0 m", {.flate = false});
   Presupuesto p;
   auto r = imagenes(c, &p);
-  EXPECT_FALSE(r.bomba);
+  EXPECT_FALSE(r.agotado);
   ASSERT_EQ(r.imagenes.size(), 1u);
   EXPECT_EQ(r.imagenes[0].formato, "jpeg");
   EXPECT_EQ(r.imagenes[0].pagina, 2u);
@@ -163,7 +163,7 @@ TEST(ImagenesDePaginas, OchoMilPorCincoMilEnGrisSeAcepta) {
           "/BitsPerComponent 8 /Filter /FlateDecode /Length " + std::to_string(z.size()) +
           " >> stream\n" + z + "\nendstream endobj\n");
   auto r = imagenes(c);
-  EXPECT_FALSE(r.bomba);
+  EXPECT_FALSE(r.agotado);
   ASSERT_EQ(r.imagenes.size(), 1u);
   EXPECT_EQ(r.imagenes[0].datos.size(), 54u + 5000u * 24000u);
 }
@@ -174,7 +174,7 @@ TEST(ImagenesDePaginas, DosImagenesDeCuarentaMegapixelesSonBomba) {
     c.flujo(n, "/Subtype /Image /Width 8000 /Height 5000 /ColorSpace /DeviceRGB", "pocos bytes",
             {.flate = false});
   }
-  EXPECT_TRUE(imagenes(c).bomba);
+  EXPECT_TRUE(imagenes(c).agotado);
 }
 
 TEST(ImagenesDePaginas, TrescientasFotosDeMedioMegabyteSonBomba) {
@@ -185,7 +185,31 @@ TEST(ImagenesDePaginas, TrescientasFotosDeMedioMegabyteSonBomba) {
   for (int i = 0; i < 300; ++i) {
     c.flujo(100 + i, "/Subtype /Image /Filter /DCTDecode", foto, {.flate = false});
   }
-  EXPECT_TRUE(imagenes(c).bomba);
+  EXPECT_TRUE(imagenes(c).agotado);
+}
+
+// A gray image of 2 x 3 pixels that three pages draw, whose stream would inflate to
+// 8 MiB: each page gets its own BMP, the same one, and each use is charged.
+TEST(ImagenesDePaginas, UnaImagenQueDibujanTresPaginas) {
+  ConstructorPdf c;
+  c.objeto(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .objeto(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Resources << /XObject << /Im 20 0 R >> >> >>");
+  for (int n : {3, 4, 5}) c.objeto(n, "<< /Type /Page /Parent 2 0 R >>");
+  const std::string z = prueba_pdf::ceros_comprimidos(8u << 20);
+  c.crudo("20 0 obj << /Subtype /Image /Width 2 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+          "/Filter /FlateDecode /Length " + std::to_string(z.size()) + " >> stream\n" + z + "\nendstream endobj\n");
+  Presupuesto p;
+  auto r = imagenes(c, &p);
+  EXPECT_FALSE(r.agotado);
+  ASSERT_EQ(r.imagenes.size(), 3u);
+  const std::size_t bmp = 54 + 3 * 8;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.imagenes[i].pagina, i + 1);
+    EXPECT_EQ(r.imagenes[i].formato, "bmp");
+    EXPECT_EQ(r.imagenes[i].datos.size(), bmp);
+    EXPECT_EQ(r.imagenes[i].datos, r.imagenes[0].datos);
+  }
+  EXPECT_EQ(p.restante(), kPresupuestoBytes - 3 * bmp);
 }
 
 }  // namespace

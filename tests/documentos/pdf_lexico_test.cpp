@@ -176,5 +176,44 @@ TEST(MemoriaTokens, LosTokensNoCambian) {
   }
 }
 
+// What the accessors answer on the dictionaries of a registered text is what they
+// answer without the memory, however often and in whatever order they are asked, with
+// many more dictionaries and keys than the memory has places for.
+TEST(MemoriaTokens, LasRespuestasDeLosDiccionariosNoCambian) {
+  std::string texto;
+  std::vector<std::pair<std::size_t, std::size_t>> dics;
+  for (int d = 0; d < 3000; ++d) {
+    std::string dic = "<< /Type /" + std::string(d % 2 == 0 ? "Page" : "Pages") + " /Kids [" +
+                      std::to_string(d) + " 0 R " + std::to_string(d + 1) + " 0 R] /Resources " +
+                      (d % 3 == 0 ? std::to_string(d) + " 0 R" : std::string("<< /Font << /F1 1 0 R >> >>")) +
+                      " /N " + std::to_string(d) + " /Pad (" + std::string(100 + d % 50, 'x') + ")" +
+                      (d % 5 == 0 ? " /Contents 7 0 R" : " /Contents [1 0 R 2 0 R]") + " >>";
+    dics.emplace_back(texto.size(), dic.size());
+    texto += dic + "\n";
+  }
+  auto igual = [](std::optional<std::string_view> a, std::optional<std::string_view> b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  };
+  MemoriaTokens memoria(texto);
+  const std::string_view claves[] = {"Type", "Kids", "Resources", "N", "Contents", "Falta", "Pad"};
+  int distintas = 0;
+  for (int vuelta = 0; vuelta < 3; ++vuelta) {
+    for (std::size_t i = 0; i < dics.size(); ++i) {
+      const auto [inicio, largo] = dics[vuelta == 1 ? dics.size() - 1 - i : (i * 7) % dics.size()];
+      const std::string_view vista(texto.data() + inicio, largo);
+      const std::string copia(vista);  // not registered: read without the memory
+      for (auto clave : claves) {
+        for (int dos_veces = 0; dos_veces < 2; ++dos_veces) {
+          distintas += !igual(valor_de_clave(vista, clave), valor_de_clave(copia, clave));
+          distintas += referencia_de_clave(vista, clave) != referencia_de_clave(copia, clave);
+          distintas += referencias_de_clave(vista, clave) != referencias_de_clave(copia, clave);
+          distintas += es_nombre(vista, clave, "Page") != (nombre_de_clave(copia, clave) == "Page");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(distintas, 0);
+}
+
 }  // namespace
 }  // namespace extraccion

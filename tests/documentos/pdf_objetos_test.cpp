@@ -156,6 +156,27 @@ TEST(DecodificarFlujo, TruncadoAMitadDaLoInfladoAntes) {
   EXPECT_EQ(*mitad, claro.substr(0, mitad->size()));
 }
 
+// Output of any length comes back whole: within one piece of the inflater, at its edge
+// and over many; and no longer than asked for.
+TEST(DecodificarFlujo, InfladoExactoDeCualquierLargo) {
+  for (std::size_t largo : {std::size_t{1}, std::size_t{262143}, std::size_t{262144}, std::size_t{262145},
+                            std::size_t{3 * 1048576 + 7}}) {
+    std::string claro;
+    for (std::size_t i = 0; i < largo; ++i) claro.push_back(static_cast<char>('a' + (i * i + i / 1000) % 26));
+    const std::string z = prueba_pdf::comprimir(claro);
+    auto entero = inflar(z);
+    ASSERT_TRUE(entero);
+    EXPECT_TRUE(*entero == claro) << largo << " " << entero->size();
+    auto corto = inflar(z, 1000);
+    ASSERT_TRUE(corto);
+    EXPECT_EQ(*corto, claro.substr(0, 1000));
+    auto cinco = decodificar_flujo(ObjetoPdf{"<< /Filter /FlateDecode >>", std::string_view(z)}, 5);
+    ASSERT_TRUE(cinco);
+    EXPECT_EQ(*cinco, claro.substr(0, 5));
+  }
+  EXPECT_EQ(decodificar_flujo(ObjetoPdf{"<< >>", std::string_view("abcdef")}, 3), "abc");
+}
+
 TEST(DecodificarFlujo, CienMibSeCortanEn64) {
   auto salida = inflar(cien_mib_comprimidos());
   ASSERT_TRUE(salida);

@@ -63,6 +63,18 @@ TEST(Interprete, TablaDeOperadores) {
   for (const auto& c : casos) EXPECT_EQ(interpretar(c.contenido), c.texto) << c.contenido;
 }
 
+// Operators read what they use from the top of the operands: a million operands before
+// one show leave the string beneath them the topmost string, and of many numbers the
+// last ones count.
+TEST(Interprete, MuchosOperandosAntesDeUnOperador) {
+  std::string contenido = "BT (antes) Tj (hola) ";
+  for (int i = 0; i < 1000000; ++i) contenido += "1 ";
+  EXPECT_EQ(interpretar(contenido + "Tj ET"), "anteshola");
+  EXPECT_EQ(interpretar("BT (a) Tj 9 9 9 9 9 9 9 1 0 0 1 0 -20 Tm (b) Tj ET"), "a\nb");
+  EXPECT_EQ(interpretar("BT [(x) -300 (y)] (z) 1 2 3 4 5 6 7 8 TJ ET"), "x y");
+  EXPECT_EQ(interpretar("BT (a) Tj 1 2 3 4 5 6 7 8 9 0 -14 Td (b) Tj ET"), "a\nb");
+}
+
 TEST(Interprete, NaNCuentaComoIgual) {
   std::string texto = "a";
   ShowPrevio previo = std::make_pair(0.0 / 0.0, 0.0);
@@ -130,9 +142,11 @@ TEST(FuentesDePagina, EntradasYSusFuentes) {
   EXPECT_TRUE(fuentes.contains("F1"));
   EXPECT_TRUE(fuentes.contains("F2"));
   EXPECT_TRUE(fuentes.contains("F3"));
+  EXPECT_EQ(fuentes.buscar("F4"), nullptr);
   // The same fonts come back from the cache for another page.
   auto otra = fuentes_de_pagina(pagina, d.objetos, cache);
-  EXPECT_EQ(otra.at("F1").get(), fuentes.at("F1").get());
+  ASSERT_NE(fuentes.buscar("F1"), nullptr);
+  EXPECT_EQ(otra.buscar("F1"), fuentes.buscar("F1"));
 
   std::uint64_t ilegibles = 0;
   EXPECT_EQ(interpretar("BT /F1 1 Tf (\x93x\x94) Tj /F9 1 Tf ( \x93) Tj /F3 1 Tf <00010002> Tj "
@@ -234,7 +248,7 @@ TEST(LeerPaginas, ContenidoPartidoYPaginasIlegibles) {
   auto objetos = indexar_objetos(c.bytes());
   Presupuesto p;
   auto lectura = leer_paginas(objetos, buscar_paginas(objetos), p);
-  EXPECT_FALSE(lectura.bomba);
+  EXPECT_FALSE(lectura.agotado);
   EXPECT_EQ(lectura.texto, "Hola\nmundo\n\nfin\n");
   EXPECT_EQ(lectura.ilegibles, 2u);
 }
@@ -250,7 +264,7 @@ TEST(LeerPaginas, DosContenidosDe64MibAgotanElPresupuesto) {
              "\nendstream endobj\n");
   auto objetos = indexar_objetos(c.bytes());
   Presupuesto p;
-  EXPECT_TRUE(leer_paginas(objetos, buscar_paginas(objetos), p).bomba);
+  EXPECT_TRUE(leer_paginas(objetos, buscar_paginas(objetos), p).agotado);
 }
 
 }  // namespace
