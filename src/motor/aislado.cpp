@@ -220,7 +220,7 @@ plataforma::Resultado<std::optional<std::string>> purgar_casa(const fs::path& ra
 plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, const std::string& ruta,
                                                        std::string_view prompt, std::uint64_t limite_ms,
                                                        std::string_view home,
-                                                       std::shared_ptr<std::atomic<bool>> cancelar) {
+                                                       plataforma::BanderaCompartida cancelar) {
   const auto proveedor = proveedor_de(bin);
   if (!proveedor)
     return fallo("'" + std::string(bin) + "' no es un proveedor con contrato de aislamiento demostrado (claude|codex)");

@@ -118,7 +118,7 @@ plataforma::Resultado<std::optional<std::string>> purgar_casa(const std::filesys
 plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, const std::string& ruta,
                                                        std::string_view prompt, std::uint64_t limite_ms,
                                                        std::string_view home,
-                                                       std::shared_ptr<std::atomic<bool>> cancelar = nullptr);
+                                                       plataforma::BanderaCompartida cancelar = nullptr);
 
 // How a run that did not answer reads, first match wins: cancelled (`abortado`, the
 // given text), "{bin} no contestó en {limite_ms} ms", "{bin} no se pudo ejecutar:

@@ -28,7 +28,7 @@ std::pair<TurnoEnCola, Bandera> EstadoCola::tomar_siguiente() {
       TurnoEnCola turno = std::move(*it);
       cola_.erase(it);
       en_cola_.erase(turno.conversacion_id);
-      auto bandera = std::make_shared<std::atomic<bool>>(false);
+      auto bandera = std::make_shared<plataforma::Bandera>();
       corriendo_[turno.conversacion_id] = bandera;
       return {std::move(turno), std::move(bandera)};
     }
@@ -40,7 +40,7 @@ bool EstadoCola::cancelar_turno(std::string_view conversacion_id) {
   std::lock_guard<std::mutex> c(mutex_);
   auto it = corriendo_.find(conversacion_id);
   if (it == corriendo_.end()) return false;
-  return !it->second->exchange(true);
+  return it->second->levantar();
 }
 
 std::vector<std::string> EstadoCola::en_curso() const {

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/bandera.h"
 #include "plataforma/resultado.h"
 #include "tl_db/tl_db.h"
 
@@ -42,7 +43,9 @@ struct TurnoEnCola {
   std::string remote_jid;
 };
 
-using Bandera = std::shared_ptr<std::atomic<bool>>;
+// The running turn's cancel flag, raised by `cancelar_turno` and obeyed by the
+// generation and the CLI run it starts (which watches it without polling).
+using Bandera = plataforma::BanderaCompartida;
 
 class EstadoCola {
  public:

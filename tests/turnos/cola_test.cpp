@@ -36,7 +36,7 @@ TEST(Cola, DuplicadosCapacidadYConversacionesEnCurso) {
   EXPECT_EQ(e.registrar_turno(turno("a")), cola::EstadoCola::Aceptado);
   EXPECT_TRUE(e.cancelar_turno("a"));
   EXPECT_FALSE(e.cancelar_turno("a"));
-  EXPECT_TRUE(bandera->load());
+  EXPECT_TRUE(bandera->levantada());
   EXPECT_EQ(e.en_curso(), std::vector<std::string>{"a"});
   auto espera = std::async(std::launch::async, [&e] { return e.tomar_siguiente().first.conversacion_id; });
   EXPECT_EQ(espera.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
@@ -100,7 +100,7 @@ TEST(Cola, UnObreroEsperandoSeDespiertaAlRegistrarYAlTerminar) {
   const auto [otra_vez, bandera] = bloqueado.get();
   EXPECT_EQ(otra_vez.conversacion_id, id_de("cv_", 1));
   EXPECT_NE(bandera, bandera_uno);
-  EXPECT_FALSE(bandera->load());
+  EXPECT_FALSE(bandera->levantada());
   EXPECT_EQ(e.en_curso(), (std::vector<std::string>{id_de("cv_", 1), id_de("cv_", 2), id_de("cv_", 3)}));
 
   // The queued turn of the second conversation is still there once it ends.
@@ -274,7 +274,7 @@ TEST(Sembrar, CancelaElTurnoDeUnaConversacionQueDejoDeSerAutomatica) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->canceladas, 1u);
   EXPECT_EQ(r->encoladas, 0u);
-  EXPECT_TRUE(bandera->load());
+  EXPECT_TRUE(bandera->levantada());
   EXPECT_NE(b.bitacora().find("evento=\"cola_cancelada\" motivo=\"generación cancelada: la conversación dejó de ser "
                               "automática\""),
             std::string::npos)
@@ -304,8 +304,8 @@ TEST(Sembrar, UnaConversacionBorradaMientrasCorreSeCancela) {
   auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->canceladas, 1u);
-  EXPECT_TRUE(bandera_borrada->load());
-  EXPECT_FALSE(bandera_sigue->load());
+  EXPECT_TRUE(bandera_borrada->levantada());
+  EXPECT_FALSE(bandera_sigue->levantada());
   EXPECT_EQ(r->encoladas, 1u);  // the one still running keeps its uncovered row
 }
 
