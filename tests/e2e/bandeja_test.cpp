@@ -447,20 +447,24 @@ struct Colgada {
   pid_t claude = 0, nieto = 0, programa = 0;
 };
 
-// A customer writes, and the agent's reply hangs in the AI tool: once the stand-in
-// says it runs (the burst settles first, 12 s), its three pids.
-std::optional<Colgada> respuesta_colgada(e2e::Programa& programa, const e2e::fs::path& claude, std::string& error) {
-  soltar(programa.datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
+// The program with the simulated channel and the hung claude on its PATH; a customer
+// writes, and the agent's reply hangs in the AI tool: once the stand-in says it runs
+// (the burst settles first, 12 s), its three pids, both of the run's processes found
+// by their marker.
+void con_respuesta_colgada(std::unique_ptr<e2e::Programa>& programa, Colgada& c) {
+  const auto claude = claude_que_se_cuelga();
+  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  if (::testing::Test::HasFatalFailure()) return;
+  soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
   const auto limite = std::chrono::steady_clock::now() + 120s;
   while (!e2e::fs::exists(claude / "corriendo") && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(100ms);
   std::ifstream f(claude / "corriendo");
-  Colgada c;
-  if (!(f >> c.claude >> c.nieto >> c.programa)) {
-    error = "la respuesta no llegó a la herramienta:\n" + programa.registro();
-    return std::nullopt;
-  }
-  return c;
+  ASSERT_TRUE(f >> c.claude >> c.nieto >> c.programa) << "la respuesta no llegó a la herramienta:\n"
+                                                       << programa->registro();
+  const auto corriendo = corridas_de(c.programa);
+  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c.claude), corriendo.end());
+  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c.nieto), corriendo.end());
 }
 
 // Waits (20 s at most: they should go at once) until nothing of the program's CLI
@@ -484,23 +488,18 @@ std::string bitacora_de(const e2e::Programa& programa) {
 // steps and ends, and the AI tool's run ends with it, the grandchild in its group too.
 TEST(Bandeja, CerrarLaVentanaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
-  const auto claude = claude_que_se_cuelga();
   std::unique_ptr<e2e::Programa> programa;
-  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  Colgada c;
+  con_respuesta_colgada(programa, c);
   if (HasFatalFailure()) return;
-  std::string error;
-  const auto c = respuesta_colgada(*programa, claude, error);
-  ASSERT_TRUE(c) << error;
-  const auto corriendo = corridas_de(c->programa);
-  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c->claude), corriendo.end());
-  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c->nieto), corriendo.end());
 
-  ASSERT_TRUE(e2e::cerrar_ventana_de(c->programa, error)) << error;
-  ASSERT_TRUE(plataforma::esperar_fin(c->programa, std::chrono::steady_clock::now() + 60s))
+  std::string error;
+  ASSERT_TRUE(e2e::cerrar_ventana_de(c.programa, error)) << error;
+  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s))
       << "the program did not end when its window was closed";
   EXPECT_NE(bitacora_de(*programa).find("evento=\"canal_parada\""), std::string::npos)
       << "the exit steps did not run:\n" << bitacora_de(*programa);
-  const auto quedan = esperar_sin_corridas(c->programa);
+  const auto quedan = esperar_sin_corridas(c.programa);
   EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes of the run outlived the program, the first "
                               << (quedan.empty() ? 0 : quedan[0]);
 }
@@ -509,23 +508,19 @@ TEST(Bandeja, CerrarLaVentanaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
 // AI tool's run, grandchild and all, still ends with it, and so does the heartbeat.
 TEST(Bandeja, MatarElProgramaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
-  const auto claude = claude_que_se_cuelga();
   std::unique_ptr<e2e::Programa> programa;
-  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  Colgada c;
+  con_respuesta_colgada(programa, c);
   if (HasFatalFailure()) return;
-  std::string error;
-  const auto c = respuesta_colgada(*programa, claude, error);
-  ASSERT_TRUE(c) << error;
-  ASSERT_FALSE(corridas_de(c->programa).empty());
   std::ifstream informe(programa->datos() / "e1f_report.json");
   const Json registro = Json::parse(informe, nullptr, false);
   const pid_t latido = registro.is_object() && registro["node_daemon_pid"].is_number_integer()
                            ? registro["node_daemon_pid"].get<pid_t>()
                            : 0;
 
-  ASSERT_EQ(::kill(c->programa, SIGKILL), 0);
-  ASSERT_TRUE(plataforma::esperar_fin(c->programa, std::chrono::steady_clock::now() + 60s));
-  const auto quedan = esperar_sin_corridas(c->programa);
+  ASSERT_EQ(::kill(c.programa, SIGKILL), 0);
+  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s));
+  const auto quedan = esperar_sin_corridas(c.programa);
   EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes of the run outlived the program, the first "
                               << (quedan.empty() ? 0 : quedan[0]);
   if (latido > 0) {

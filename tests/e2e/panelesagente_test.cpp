@@ -26,16 +26,22 @@ using namespace std::chrono_literals;
 const char* const kAgente = "4c3b2a19-0f8e-4d7c-9b6a-5f4e3d2c1b0a";
 const char* const kHorario = "Horario de atención: martes a sábado de 8 a 14 h.";
 
-// The claude stand-in of the engine's suites, copied beside a control script of its own.
-fs::path claude_de_mentira(const fs::path& carpeta) {
+// A stand-in of the engine's suites (`nombre`, claude or codex) in `carpeta`, beside
+// the control script it reads.
+fs::path falso_con_control(const fs::path& carpeta, const char* nombre, const std::string& control) {
   fs::create_directories(carpeta);
-  fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
-  std::ofstream(carpeta / "control")
-      << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}'\n"
-         "else SALIDA=$(/bin/cat | /bin/grep -o 'Horario de atención: [^.]*\\.' | /usr/bin/head -n 1)\n"
-         "  [ -n \"$SALIDA\" ] || SALIDA='No encontré el horario.'\n"
-         "fi\n";
+  fs::copy_file(fs::path(TL_FALSOS) / nombre, carpeta / nombre, fs::copy_options::overwrite_existing);
+  std::ofstream(carpeta / "control") << control;
   return carpeta;
+}
+
+// The claude stand-in: signed in, and it answers with the opening hours of its prompt.
+fs::path claude_de_mentira(const fs::path& carpeta) {
+  return falso_con_control(carpeta, "claude",
+                           "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}'\n"
+                           "else SALIDA=$(/bin/cat | /bin/grep -o 'Horario de atención: [^.]*\\.' | /usr/bin/head -n 1)\n"
+                           "  [ -n \"$SALIDA\" ] || SALIDA='No encontré el horario.'\n"
+                           "fi\n");
 }
 
 bool mostrar(e2e::Sesion& s, const std::string& testid) {
@@ -146,14 +152,12 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
 // CODEX_HOME that does not exist, and without a login in its folder (CODEX_HOME, or
 // ~/.codex by default) says it is not logged in.
 fs::path codex_sin_sesion(const fs::path& carpeta) {
-  fs::create_directories(carpeta);
-  fs::copy_file(fs::path(TL_FALSOS) / "codex", carpeta / "codex", fs::copy_options::overwrite_existing);
-  std::ofstream(carpeta / "control")
-      << "if [ -n \"$CODEX_HOME\" ] && [ ! -d \"$CODEX_HOME\" ]; then\n"
-         "  ERRORES=\"Error: CODEX_HOME points to \\\"$CODEX_HOME\\\", but that path does not exist\"; CODIGO=1\n"
-         "elif [ ! -f \"${CODEX_HOME:-$HOME/.codex}/auth.json\" ]; then ERRORES='Error: Not logged in'; CODIGO=1\n"
-         "else SALIDA='Logged in using ChatGPT'; RESPUESTA=ok; fi\n";
-  return carpeta;
+  return falso_con_control(
+      carpeta, "codex",
+      "if [ -n \"$CODEX_HOME\" ] && [ ! -d \"$CODEX_HOME\" ]; then\n"
+      "  ERRORES=\"Error: CODEX_HOME points to \\\"$CODEX_HOME\\\", but that path does not exist\"; CODIGO=1\n"
+      "elif [ ! -f \"${CODEX_HOME:-$HOME/.codex}/auth.json\" ]; then ERRORES='Error: Not logged in'; CODIGO=1\n"
+      "else SALIDA='Logged in using ChatGPT'; RESPUESTA=ok; fi\n");
 }
 
 TEST(PanelesAgente, CodexSinSuCarpetaSeLeeSinSesionTambienAlProbarLaConexion) {

@@ -7,16 +7,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <regex>
 #include <thread>
 
 #include "herramientas/cli_falso.h"
+#include "herramientas/despertares.h"
 #include "plataforma/proceso.h"
 
 namespace {
 
+using herramientas::despertares_del_hilo;
 using herramientas::escribir_todo;
 using herramientas::leer_todo;
 
@@ -92,15 +93,6 @@ TEST(Cli, CancelFlagSetDuringTheRun) {
   auto r = fin.get();
   EXPECT_TRUE(r.abortado);
   EXPECT_LT(r.ms, 1500u);
-}
-
-// The calling thread's voluntary context switches: how often it blocked and woke.
-long despertares_del_hilo() {
-  std::ifstream f("/proc/thread-self/status");
-  std::string linea;
-  while (std::getline(f, linea))
-    if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(linea.substr(linea.find(':') + 1));
-  return -1;
 }
 
 // Waiting for a child with a cancel flag beside it polls neither: over a second the

@@ -7,20 +7,29 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "herramientas/despertares.h"
 #include "plataforma/bandera.h"
 #include "plataforma/guardia.h"
 #include "plataforma/hilo.h"
 
+using herramientas::despertares_del_hilo;
 using namespace plataforma;
 using namespace std::chrono_literals;
 
 namespace {
+
+// What the child writes on its output up to the first line feed.
+std::string primera_linea(const Proceso& p) {
+  std::string linea;
+  char c;
+  while (::read(p.fd_salida(), &c, 1) == 1 && c != '\n') linea.push_back(c);
+  return linea;
+}
 
 Proceso sh(const std::string& guion, OpcionesProceso op = {}) {
   op.programa = "/bin/sh";
@@ -90,15 +99,6 @@ TEST_F(ProcesoTest, EnvironmentFromNothingAndAWorkingDirectory) {
   EXPECT_EQ(mal.error(), "no se pudo lanzar /bin/true: No such file or directory");
 }
 
-// The calling thread's voluntary context switches: how often it blocked and woke.
-long despertares_del_hilo() {
-  std::ifstream f("/proc/thread-self/status");
-  std::string linea;
-  while (std::getline(f, linea))
-    if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(linea.substr(linea.find(':') + 1));
-  return -1;
-}
-
 Proceso::Instante en(std::chrono::milliseconds ms) { return std::chrono::steady_clock::now() + ms; }
 
 // A wait ends with the first of the child's exit, the wake descriptor and the deadline,
@@ -166,10 +166,7 @@ TEST_F(ProcesoTest, GroupKillReachesGrandchildren) {
   OpcionesProceso op;
   op.salida_tubo = true;
   auto p = sh("sleep 30 & echo $!; wait", op);
-  std::string linea;
-  char c;
-  while (::read(p.fd_salida(), &c, 1) == 1 && c != '\n') linea.push_back(c);
-  pid_t nieto = std::stoi(linea);
+  pid_t nieto = std::stoi(primera_linea(p));
   ASSERT_TRUE(proceso_vivo(nieto));
   EXPECT_EQ(::getpgid(nieto), p.pid()) << "the child leads its own group";
   EXPECT_NE(::getpgid(0), p.pid());
@@ -189,24 +186,9 @@ TEST_F(ProcesoTest, ReapingTakesTheLeftoversOfTheGroup) {
   OpcionesProceso op;
   op.salida_tubo = true;
   auto p = sh("sleep 30 & echo $!; exit 0", op);
-  std::string linea;
-  char c;
-  while (::read(p.fd_salida(), &c, 1) == 1 && c != '\n') linea.push_back(c);
-  const pid_t nieto = std::stoi(linea);
+  const pid_t nieto = std::stoi(primera_linea(p));
   EXPECT_EQ(p.esperar()->codigo, 0);
   EXPECT_TRUE(esperar_fin(nieto, en(20s)));
-}
-
-TEST_F(ProcesoTest, WaitingForAStrangersEnd) {
-  OpcionesProceso op;
-  op.programa = "/bin/sleep";
-  op.argumentos = {"30"};
-  auto p = Proceso::lanzar(op);
-  ASSERT_TRUE(p);
-  EXPECT_FALSE(esperar_fin(p->pid(), en(100ms)));
-  matar_arbol(p->pid());
-  EXPECT_TRUE(esperar_fin(p->pid(), en(20s))) << "a killed process, a zombie, has ended";
-  EXPECT_EQ(p->esperar()->senal, SIGKILL);
 }
 
 // However the program ends (it returns from main, crashes, takes a signal, is killed),
@@ -234,9 +216,7 @@ TEST_F(ProcesoTest, ChildrenEndWithTheProgramHoweverItEnds) {
     op.salida_tubo = true;
     auto ayudante = Proceso::lanzar(op);
     ASSERT_TRUE(ayudante) << ayudante.error();
-    std::string linea;
-    char ch;
-    while (::read(ayudante->fd_salida(), &ch, 1) == 1 && ch != '\n') linea.push_back(ch);
+    const std::string linea = primera_linea(*ayudante);
     std::istringstream pids(linea);
     pid_t hijo = 0, nieto = 0, libre = 0, otro = 0;
     ASSERT_TRUE(pids >> hijo >> nieto >> libre >> otro) << "the helper said: " << linea;
@@ -288,11 +268,11 @@ TEST_F(ProcesoTest, CommandLineLivenessAndTreeKillOfAStranger) {
   ASSERT_TRUE(linea) << linea.error();
   EXPECT_EQ(*linea, "/bin/sleep 30");
   EXPECT_TRUE(proceso_vivo(p->pid()));
+  EXPECT_FALSE(esperar_fin(p->pid(), en(100ms))) << "waiting for a stranger's end runs out while it lives";
   matar_arbol(p->pid());
   // Killed and not yet reaped it is a zombie, which has exited: not alive.
-  bool vivo = true;
-  for (int i = 0; i < 400 && (vivo = proceso_vivo(p->pid())); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(vivo) << "a zombie counts as exited";
+  EXPECT_TRUE(esperar_fin(p->pid(), en(20s))) << "a zombie counts as exited";
+  EXPECT_FALSE(proceso_vivo(p->pid()));
   EXPECT_EQ(p->esperar()->senal, SIGKILL);
   EXPECT_FALSE(proceso_vivo(p->pid()));
   EXPECT_FALSE(linea_de_orden(p->pid()));
