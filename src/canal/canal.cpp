@@ -257,6 +257,7 @@ std::expected<IdentidadDaemon, ErrorArranque> arrancar_canal(Canal& canal) {
                                        {"TL_CANAL_PADRE", std::to_string(::getpid())},
                                        {"TL_CANAL_PUERTO", std::to_string(puerto)}});
   op.entrada_tubo = true;
+  op.termina_con_el_programa = false;
   auto lanzado = plataforma::Proceso::lanzar(op);
   if (!lanzado) return std::unexpected(error_desde_texto(lanzado.error()));
   plataforma::Proceso hijo = std::move(*lanzado);
@@ -320,8 +321,7 @@ bool barrer_huerfanos(Canal& canal) {
     const std::string script = plataforma::utf8_reparado(canal.script().string());
     if (!script.empty() && linea.find(script) != std::string::npos) {
       matar_arbol(static_cast<std::uint32_t>(*pid));
-      const auto limite = Reloj::now() + kEsperaBarridoMs;
-      while (Reloj::now() < limite && plataforma::proceso_vivo(pid_t_)) std::this_thread::sleep_for(kSondeoMs);
+      (void)plataforma::esperar_fin(pid_t_, Reloj::now() + kEsperaBarridoMs);
       borrar(ruta_pid(canal));
       borrar(ruta_hs(canal));
       bitacora::registrar_evento(bitacora::Nivel::AVISO, "canal_barrido",

@@ -15,6 +15,9 @@
 // five TL_CANAL_* variables and one stdin line, and accepts the process only when
 // it publishes a handshake with its launch nonce within 4 s. Starts are serialised:
 // two callers that find no daemon at the same moment get one daemon between them.
+// Unlike every other child, the daemon is not held by the process's guard: it keeps a
+// rule of its own (it is stopped at exit; after a crash it notices its parent is gone,
+// and the next start sweeps it).
 //
 // Threads: every function is safe from any thread. Locks:
 //  * `mutex_arranque` serialises starts and stops; it is held through the handshake
@@ -53,7 +56,7 @@ namespace canal {
 namespace fs = std::filesystem;
 
 inline constexpr std::chrono::milliseconds kPlazoHandshakeMs{4000};
-inline constexpr std::chrono::milliseconds kSondeoMs{20};
+inline constexpr std::chrono::milliseconds kSondeoMs{20};  // the handshake file's look
 inline constexpr std::chrono::milliseconds kEsperaBarridoMs{1500};
 inline constexpr std::uint64_t kLatidoPorDefectoMs = 120;
 inline constexpr int kSalidaPuertoOcupado = 69;

@@ -128,7 +128,7 @@ Ocr correr_sidecar_con_plazo(const fs::path& script, const fs::path& node, const
   }
 
   for (;;) {
-    auto estado = hijo.sondear();
+    auto estado = hijo.sondear_hasta(limite);
     if (!estado) {
       matar();
       escritor.detach();
@@ -146,7 +146,6 @@ Ocr correr_sidecar_con_plazo(const fs::path& script, const fs::path& node, const
       lector.join();
       return falla(TiempoAgotado{plazo});
     }
-    std::this_thread::sleep_for(kSondeo);
   }
 }
 

@@ -6,8 +6,9 @@
 // environment; the request is written to the child's input by a writer thread of the
 // run, and both outputs are read at once by a reader thread, so neither a child that
 // floods its error output nor one that stops reading its input can stall the caller;
-// the caller polls every 25 ms for the exit and kills the child's group at the
-// deadline (30 s per page, 300 s at most, counted from the start). The child is always
+// the caller blocks until the child's exit or the deadline (30 s per page, 300 s at
+// most, counted from the start), polling neither, and kills the child's group at the
+// deadline. The child's group ends with the program too. The child is always
 // reaped before the run returns. The answer is the last line of the output that starts
 // with "{"; a "RED_PROHIBIDA" anywhere in the error output wins over any answer.
 //
@@ -44,7 +45,6 @@ namespace ocr {
 inline constexpr std::uint64_t kMaximoImagenesBytes = 33'554'432;  // exactly this is sent
 inline constexpr std::uint64_t kPlazoPorPaginaMs = 30'000;
 inline constexpr std::uint64_t kPlazoMaximoMs = 300'000;
-inline constexpr std::chrono::milliseconds kSondeo{25};
 
 // Finds the script and Node (the script first), then runs them.
 Ocr ejecutar_ocr(const std::filesystem::path& tessdata, std::uint8_t idioma,

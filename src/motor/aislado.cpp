@@ -155,6 +155,18 @@ InvocacionAislada armar_invocacion(Proveedor proveedor, const std::string& ruta,
   return inv;
 }
 
+std::optional<fs::path> dar_carpeta_codex(InvocacionAislada& inv) {
+  if (inv.proveedor != Proveedor::codex) return std::nullopt;
+  auto par = std::find_if(inv.entorno.begin(), inv.entorno.end(), [](const auto& p) { return p.first == "CODEX_HOME"; });
+  if (par == inv.entorno.end()) return std::nullopt;
+  struct stat st {};
+  if (::stat(par->second.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+  const fs::path propia = inv.casa / ".codex";
+  if (::mkdir(propia.c_str(), 0700) != 0) return std::nullopt;
+  par->second = como_texto(propia);
+  return propia;
+}
+
 TrazaAislamiento armar_traza(const InvocacionAislada& inv, std::string_view prompt) {
   TrazaAislamiento t;
   t.proveedor = std::string(texto(inv.proveedor));
@@ -220,7 +232,7 @@ plataforma::Resultado<std::optional<std::string>> purgar_casa(const fs::path& ra
 plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, const std::string& ruta,
                                                        std::string_view prompt, std::uint64_t limite_ms,
                                                        std::string_view home,
-                                                       std::shared_ptr<std::atomic<bool>> cancelar) {
+                                                       plataforma::BanderaCompartida cancelar) {
   const auto proveedor = proveedor_de(bin);
   if (!proveedor)
     return fallo("'" + std::string(bin) + "' no es un proveedor con contrato de aislamiento demostrado (claude|codex)");
@@ -232,6 +244,7 @@ plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, con
   // From here the home goes with `casa`, on every path out.
 
   InvocacionAislada inv = armar_invocacion(*proveedor, ruta, casa->carpeta(), home, limite_ms);
+  const std::optional<fs::path> carpeta_codex = dar_carpeta_codex(inv);
   TrazaAislamiento traza = armar_traza(inv, prompt);
 
   cli::PeticionCli peticion;
@@ -254,6 +267,7 @@ plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, con
 
   std::vector<fs::path> esperadas;
   if (inv.archivo_respuesta) esperadas.push_back(*inv.archivo_respuesta);
+  if (carpeta_codex) esperadas.push_back(*carpeta_codex);
   if (inv.cercado) esperadas.push_back(inv.casa / "perfil.sb");
   traza.entradas_en_casa = contar_entradas(inv.casa, esperadas);
 

@@ -6,7 +6,9 @@
 // standard input, takes the answer (claude: standard output; codex: the file
 // "ultimo.txt" it writes in the home, else its standard output), counts what the
 // tool left in the home, removes the project folder the tool keeps for that home
-// under the user's "~/.claude/projects", and always removes the home.
+// under the user's "~/.claude/projects", and always removes the home. codex reaches
+// the user's "~/.codex" through CODEX_HOME, or, on an account without one, an empty
+// folder of its own inside the home (`dar_carpeta_codex`).
 //
 // Owns: the folder "tovik-lunvare-motor" under the temporary folder (created mode
 // 0700 and never removed; refused when it is a link or belongs to another user),
@@ -114,11 +116,20 @@ std::string nombre_de_proyecto(std::string_view texto);
 plataforma::Resultado<std::optional<std::string>> purgar_casa(const std::filesystem::path& raiz_proyectos,
                                                               const std::filesystem::path& casa);
 
+// codex refuses a CODEX_HOME that does not exist, which on a fresh account (no
+// "~/.codex" yet) would read as a broken tool. When the invocation's CODEX_HOME is
+// not an existing folder (links followed), it is pointed at an empty ".codex" made
+// inside the run's home (mode 0700): codex then answers as it does without a login,
+// and nothing is written among the user's own files. Answers that folder (an expected
+// entry of the home), or nothing when CODEX_HOME was kept, is not set, or the folder
+// could not be made.
+std::optional<std::filesystem::path> dar_carpeta_codex(InvocacionAislada& invocacion);
+
 // One run, with `home` the user's home (may be empty) and an optional cancel flag.
 plataforma::Resultado<ResultadoMotor> ejecutar_aislado(std::string_view bin, const std::string& ruta,
                                                        std::string_view prompt, std::uint64_t limite_ms,
                                                        std::string_view home,
-                                                       std::shared_ptr<std::atomic<bool>> cancelar = nullptr);
+                                                       plataforma::BanderaCompartida cancelar = nullptr);
 
 // How a run that did not answer reads, first match wins: cancelled (`abortado`, the
 // given text), "{bin} no contestó en {limite_ms} ms", "{bin} no se pudo ejecutar:

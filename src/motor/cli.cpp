@@ -26,6 +26,9 @@ namespace {
 
 std::atomic<std::uint64_t> g_corridas{0};  // the marker's run counter
 
+// Only where a cancel flag has no descriptor to watch: how often it is looked at.
+constexpr std::chrono::milliseconds kVistazoBanderaSinAviso{20};
+
 // What one reader thread fills, owned jointly by the run and the thread.
 struct Buffer {
   std::mutex mutex;  // guards bytes and terminado
@@ -166,9 +169,13 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
   r.lanzado = true;
   // Held well below what the clock's nanoseconds can count (some 292 years).
   const std::uint64_t limite_ms = std::clamp<std::uint64_t>(peticion.limite_ms, 1, kLimiteMaximoMs);
-  const auto limite = std::chrono::milliseconds(static_cast<std::int64_t>(limite_ms));
+  const Reloj::time_point plazo = inicio + std::chrono::milliseconds(static_cast<std::int64_t>(limite_ms));
+  const int despertar = peticion.cancelar ? peticion.cancelar->descriptor() : -1;
   for (;;) {
-    auto estado = hijo.sondear();
+    // A flag without a descriptor (none could be made) is looked at every so often.
+    const Reloj::time_point hasta =
+        peticion.cancelar && despertar < 0 ? std::min(plazo, Reloj::now() + kVistazoBanderaSinAviso) : plazo;
+    auto estado = hijo.sondear_hasta(hasta, despertar);
     if (!estado) {
       matar_y_recoger(hijo);
       ResultadoCli roto = con_error(estado.error(), inicio);
@@ -180,24 +187,23 @@ plataforma::Resultado<ResultadoCli> ejecutar(PeticionCli peticion) {
       if ((*estado)->codigo) r.status = *(*estado)->codigo;
       break;
     }
-    if (peticion.cancelar && peticion.cancelar->load()) {
+    if (peticion.cancelar && peticion.cancelar->levantada()) {
       r.abortado = true;
       break;
     }
-    if (Reloj::now() - inicio >= limite) {
+    if (Reloj::now() >= plazo) {
       r.agotado = true;
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSondeoMs));
   }
   matar_y_recoger(hijo);
 
   // One grace for both readers; one still running after it (a grandchild holds the
   // pipe open) is left to end on its own.
-  const auto plazo = Reloj::now() + std::chrono::milliseconds(kGraciaLectoresMs);
+  const auto gracia = Reloj::now() + std::chrono::milliseconds(kGraciaLectoresMs);
   for (const auto& b : {salida, errores}) {
     std::unique_lock<std::mutex> c(b->mutex);
-    b->fin.wait_until(c, plazo, [&] { return b->terminado; });
+    b->fin.wait_until(c, gracia, [&] { return b->terminado; });
   }
   r.salida = leer_buffer(salida);
   r.errores = leer_buffer(errores);

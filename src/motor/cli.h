@@ -8,10 +8,12 @@
 // working directory, standard input from the request's bytes (written by a thread
 // of its own) or the null device, and both outputs read by two threads of their
 // own, concurrently, so a child that fills one pipe while we wait on the other
-// cannot stall. The caller's thread polls every 20 ms for the end, the time limit
-// and the cancel flag; at the limit or on a cancel the child's process group is
-// killed, and the child is always reaped before the record is made (never signalled
-// or waited on after that: its pid may be someone else's by then).
+// cannot stall. The caller's thread then blocks until the first of the child's exit,
+// the raising of the cancel flag and the time limit, polling none of them (the
+// child's pidfd and the flag's descriptor are watched together); at the limit or on a
+// cancel the child's process group is killed, and the child is always reaped before
+// the record is made (never signalled or waited on after that: its pid may be someone
+// else's by then). The child's group ends with the program too (plataforma/guardia.h).
 //
 // Owns: the process-wide run counter behind the marker values. Each run owns up to
 // three unnamed threads: one writer, two readers. They are never joined: the writer
@@ -41,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/bandera.h"
 #include "plataforma/resultado.h"
 #include "plataforma/utf8.h"
 
@@ -55,7 +58,7 @@ struct PeticionCli {
   Entorno entorno;                       // the child's whole environment but the marker
   std::optional<std::string> entrada;    // standard input; none: the null device
   std::uint64_t limite_ms = 0;           // from the start of the run; 0 counts as 1
-  std::shared_ptr<std::atomic<bool>> cancelar;  // shared with the caller; may be null
+  plataforma::BanderaCompartida cancelar;  // shared with the caller; may be null
   // A sidecar of our own (not an engine CLI): the inherited environment with `entorno`
   // added and no marker, and standard error to the null device (`errores` stays empty).
   bool sidecar = false;
@@ -76,7 +79,6 @@ struct ResultadoCli {
 };
 
 inline constexpr const char* kVariableMarca = "TL_CLI_SONDEO";
-inline constexpr std::uint64_t kSondeoMs = 20;         // poll period of the exit check
 inline constexpr std::uint64_t kGraciaLectoresMs = 1000;
 inline constexpr std::size_t kTrozoLectura = 8192;
 inline constexpr std::uint64_t kLimiteMaximoMs = 1'000'000'000'000;  // some 31 years

@@ -1,17 +1,21 @@
 #include "plataforma/proceso.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 
 #include "plataforma/archivo.h"
+#include "plataforma/guardia.h"
 
 extern char** environ;
 
@@ -64,6 +68,27 @@ Salida decodificar(int estado) {
   else if (WIFSIGNALED(estado)) s.senal = WTERMSIG(estado);
   return s;
 }
+
+using Instante = std::chrono::steady_clock::time_point;
+
+// Where no pidfd can be had (a kernel before 5.3, no descriptor left), the one
+// fallback: the exit is looked at again this often.
+constexpr std::chrono::milliseconds kSondeoSinPidfd{20};
+
+// ppoll(2) until `plazo` at the most (no limit for the far future); the count of
+// ready descriptors, or -1 with errno. EINTR is the caller's to retry.
+int esperar_descriptores(pollfd* fds, nfds_t n, Instante plazo) {
+  const auto resto = plazo - std::chrono::steady_clock::now();
+  if (resto > std::chrono::hours(24 * 365)) return ::ppoll(fds, n, nullptr, nullptr);
+  const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(resto).count());
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  return ::ppoll(fds, n, &ts, nullptr);
+}
+
+// A pidfd for `pid`, or an invalid descriptor (close-on-exec, as pidfds always are).
+// Through syscall(2): Debian 12's <sys/pidfd.h> declares the wrapper without C
+// linkage, and a kernel before 5.3 answers ENOSYS, which leaves the descriptor invalid.
+Descriptor pidfd_de(pid_t pid) { return Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
 
 }  // namespace
 
@@ -137,6 +162,11 @@ Resultado<Proceso> Proceso::lanzar(const OpcionesProceso& op) {
   int e = posix_spawn(&pid, op.programa.c_str(), &acc.a, &attr.a, argv.data(), envp.data());
   if (e != 0) return falla(texto_errno(e));
   p.pid_ = pid;
+  p.pidfd_ = pidfd_de(pid);
+  if (op.termina_con_el_programa) {
+    guardia::vigilar(pid);
+    p.guardado_ = true;
+  }
   return p;
 }
 
@@ -145,33 +175,74 @@ Vacio Proceso::escribir_entrada(std::string_view datos) {
   return escribir_todo(entrada_.fd(), datos);
 }
 
+Resultado<Salida> Proceso::recoger() {
+  // The child is a zombie here: its pid, and so its group's id, cannot be anyone
+  // else's until the reap below. What is left of its group goes with it.
+  ::kill(-pid_, SIGKILL);
+  if (guardado_) {
+    guardia::olvidar(pid_);
+    guardado_ = false;
+  }
+  pidfd_.reiniciar();
+  int estado = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid_, &estado, 0);
+    if (r == pid_) {
+      salida_final_ = decodificar(estado);
+      return *salida_final_;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    return fallo("waitpid: " + texto_errno(errno));
+  }
+}
+
 Resultado<std::optional<Salida>> Proceso::sondear() {
   if (salida_final_) return salida_final_;
   if (pid_ <= 0) return fallo("proceso sin pid");
-  int estado = 0;
   for (;;) {
-    pid_t r = ::waitpid(pid_, &estado, WNOHANG);
-    if (r == 0) return std::optional<Salida>{};
-    if (r == pid_) {
-      salida_final_ = decodificar(estado);
-      return salida_final_;
+    // WNOWAIT: seen, not reaped, so the group can still be killed safely.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+      if (info.si_pid == 0) return std::optional<Salida>{};
+      auto s = recoger();
+      if (!s) return fallo(s.error());
+      return std::optional<Salida>(*s);
     }
     if (errno == EINTR) continue;
     return fallo("waitpid: " + texto_errno(errno));
   }
 }
 
+Resultado<std::optional<Salida>> Proceso::sondear_hasta(Instante plazo, int despertar) {
+  for (;;) {
+    auto s = sondear();
+    if (!s || s->has_value()) return s;
+    const Instante ahora = std::chrono::steady_clock::now();
+    if (ahora >= plazo) return std::optional<Salida>{};
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (pidfd_.valido()) fds[n++] = {pidfd_.fd(), POLLIN, 0};
+    const nfds_t i_despertar = n;
+    if (despertar >= 0) fds[n++] = {despertar, POLLIN, 0};
+    const Instante hasta = pidfd_.valido() ? plazo : std::min(plazo, ahora + kSondeoSinPidfd);
+    const int r = esperar_descriptores(fds, n, hasta);
+    if (r < 0 && errno != EINTR) return fallo("poll: " + texto_errno(errno));
+    if (r > 0 && despertar >= 0 && fds[i_despertar].revents != 0) {
+      // Woken: the child may have ended meanwhile, which then counts first.
+      auto otra = sondear();
+      if (!otra || otra->has_value()) return otra;
+      return std::optional<Salida>{};
+    }
+  }
+}
+
 Resultado<Salida> Proceso::esperar() {
   if (salida_final_) return *salida_final_;
   if (pid_ <= 0) return fallo("proceso sin pid");
-  int estado = 0;
   for (;;) {
-    pid_t r = ::waitpid(pid_, &estado, 0);
-    if (r == pid_) {
-      salida_final_ = decodificar(estado);
-      return *salida_final_;
-    }
-    if (r < 0 && errno == EINTR) continue;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0) return recoger();
+    if (errno == EINTR) continue;
     return fallo("waitpid: " + texto_errno(errno));
   }
 }
@@ -213,6 +284,27 @@ void matar_arbol(pid_t pid) {
   if (pid <= 0) return;
   if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);
+}
+
+bool esperar_fin(pid_t pid, Instante plazo) {
+  if (!proceso_vivo(pid)) return true;
+  // A pidfd of a process that is not our child polls readable once it has exited.
+  Descriptor fd = pidfd_de(pid);
+  for (;;) {
+    if (!proceso_vivo(pid)) return true;
+    const Instante ahora = std::chrono::steady_clock::now();
+    if (ahora >= plazo) return false;
+    pollfd p{fd.fd(), POLLIN, 0};
+    if (fd.valido()) {
+      // Readable: the process the pidfd names has exited, even should its pid have
+      // been reaped and reused by now.
+      const int r = esperar_descriptores(&p, 1, plazo);
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return !proceso_vivo(pid);
+    } else {
+      (void)esperar_descriptores(nullptr, 0, std::min(plazo, ahora + kSondeoSinPidfd));
+    }
+  }
 }
 
 std::optional<std::string> ruta_ejecutable() {

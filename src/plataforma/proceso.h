@@ -11,15 +11,26 @@
 // `heredar_entorno` false, exactly the pairs of `entorno` (the AI CLIs start from
 // nothing); a later pair with the same name replaces an earlier one.
 //
-// A `Proceso` is reaped exactly once: by `sondear` when it sees the exit, or by
-// `esperar`. After that the pid is never signalled again (it may belong to someone
-// else by then). Dropping a `Proceso` closes its pipes; it neither kills nor waits.
-// One `Proceso` is used by one thread at a time; the free functions are safe from
-// any thread.
+// A child ends with this program, its whole group with it, however the program ends
+// (a normal exit, a signal, a crash): the process's guard (guardia.h) holds its group
+// from the start until it is reaped. Only a child started with
+// `termina_con_el_programa` false (the channel daemon, which keeps a rule of its own)
+// is left out.
+//
+// A `Proceso` is reaped exactly once: by `sondear` or `sondear_hasta` when they see
+// the exit, or by `esperar`. Reaping takes its group along: once the child has exited,
+// and while its pid (and so its group's id) is still ours, whatever is left of its
+// group is killed and the guard forgets it, and only then is it reaped. After that the
+// pid is never signalled again (it may belong to someone else by then). Waiting for
+// the exit polls nothing: the child's pidfd is watched (on a kernel without pidfds,
+// the exit is looked at every 20 ms instead). Dropping a `Proceso` closes its pipes;
+// it neither kills nor waits. One `Proceso` is used by one thread at a time; the free
+// functions are safe from any thread.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +52,9 @@ struct OpcionesProceso {
   bool entrada_tubo = true;   // stdin: a pipe the parent writes, else /dev/null
   bool salida_tubo = false;   // stdout: a pipe the parent reads, else /dev/null
   bool errores_tubo = false;  // stderr: a pipe the parent reads, else /dev/null
+  // Held by the guard, so the child's group ends with this program; false leaves it
+  // to live on after a crash (only the channel daemon, which watches for that itself).
+  bool termina_con_el_programa = true;
 };
 
 // How a child ended: `codigo` is its exit status when it exited; `senal` the
@@ -73,9 +87,15 @@ class Proceso {
   Descriptor tomar_salida() { return std::move(salida_); }
   Descriptor tomar_errores() { return std::move(errores_); }
 
+  using Instante = std::chrono::steady_clock::time_point;
+
   // Without waiting: empty while it runs, its `Salida` once it ended (the same
-  // value on every later call). A failing waitpid is a failure text.
+  // value on every later call). A failing wait call is a failure text.
   Resultado<std::optional<Salida>> sondear();
+  // As `sondear`, but first blocks until the child ends, `despertar` (a descriptor,
+  // -1 for none) polls readable, or `plazo` passes, whichever comes first: empty when
+  // it was woken or ran out of time without the child ending.
+  Resultado<std::optional<Salida>> sondear_hasta(Instante plazo, int despertar = -1);
   // Waits for the end (once reaped, returns the stored value).
   Resultado<Salida> esperar();
   // SIGKILL to the child's whole group; nothing once it was reaped.
@@ -84,7 +104,12 @@ class Proceso {
 
  private:
   Proceso() = default;
+  // The child has exited and is not reaped yet: its group, the guard, the reap.
+  Resultado<Salida> recoger();
+
   pid_t pid_ = -1;
+  Descriptor pidfd_;      // readable once the child has exited; invalid without pidfds
+  bool guardado_ = false;  // its group is held by the guard
   Descriptor entrada_;
   Descriptor salida_;
   Descriptor errores_;
@@ -104,6 +129,12 @@ bool proceso_vivo(pid_t pid);
 // SIGKILL to the process and, when it leads its own group (as every child started
 // here does), to the whole group. For processes that are not our reaped children.
 void matar_arbol(pid_t pid);
+
+// Blocks until the process with this pid is no longer alive (`proceso_vivo`) or
+// `plazo` passes; true when it is gone. For processes that are not our children (a
+// daemon left by an earlier run): its pidfd is watched, or, where none can be had,
+// its liveness looked at every 20 ms.
+bool esperar_fin(pid_t pid, std::chrono::steady_clock::time_point plazo);
 
 // The path of the running program (/proc/self/exe), when it can be had.
 std::optional<std::string> ruta_ejecutable();

@@ -1,5 +1,9 @@
 #include "turnos/cola.h"
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 #include "almacen/bitacora.h"
 #include "turnos/orden.h"
 
@@ -8,16 +12,52 @@ namespace cola {
 using plataforma::fallo;
 using tl_db::Json;
 
+std::uint64_t espera_tras_fallos(std::uint32_t fallos) {
+  if (fallos == 0) return 0;
+  std::uint64_t espera = kPrimeraEsperaMs;
+  for (std::uint32_t i = 1; i < fallos && espera < kEsperaMaximaMs; ++i) espera *= 2;
+  return std::min(espera, kEsperaMaximaMs);
+}
+
+std::uint64_t ahora_ms() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+EstadoCola::Registro EstadoCola::registrar_bajo_candado(TurnoEnCola turno) {
+  if (en_cola_.contains(turno.conversacion_id)) return Duplicado;
+  if (corriendo_.size() + cola_.size() >= kCapacidad) return Rechazado;
+  en_cola_.insert(turno.conversacion_id);
+  cola_.push_back(std::move(turno));
+  return Aceptado;
+}
+
 EstadoCola::Registro EstadoCola::registrar_turno(TurnoEnCola turno) {
+  Registro r;
   {
     std::lock_guard<std::mutex> c(mutex_);
-    if (en_cola_.contains(turno.conversacion_id)) return Duplicado;
-    if (corriendo_.size() + cola_.size() >= kCapacidad) return Rechazado;
-    en_cola_.insert(turno.conversacion_id);
-    cola_.push_back(std::move(turno));
+    r = registrar_bajo_candado(std::move(turno));
   }
-  cambio_.notify_one();
-  return Aceptado;
+  if (r == Aceptado) cambio_.notify_one();
+  return r;
+}
+
+EstadoCola::Registro EstadoCola::ofrecer_turno(TurnoEnCola turno, std::uint64_t ahora) {
+  Registro r;
+  {
+    std::lock_guard<std::mutex> c(mutex_);
+    if (auto e = esperas_.find(turno.conversacion_id); e != esperas_.end()) {
+      if (turno.ultima_llegada > e->second.ultima_llegada) {
+        esperas_.erase(e);  // the customer wrote again: the count starts over
+      } else if (ahora < e->second.hasta_ms) {
+        return EnEspera;
+      }
+    }
+    r = registrar_bajo_candado(std::move(turno));
+  }
+  if (r == Aceptado) cambio_.notify_one();
+  return r;
 }
 
 std::pair<TurnoEnCola, Bandera> EstadoCola::tomar_siguiente() {
@@ -28,7 +68,7 @@ std::pair<TurnoEnCola, Bandera> EstadoCola::tomar_siguiente() {
       TurnoEnCola turno = std::move(*it);
       cola_.erase(it);
       en_cola_.erase(turno.conversacion_id);
-      auto bandera = std::make_shared<std::atomic<bool>>(false);
+      auto bandera = std::make_shared<plataforma::Bandera>();
       corriendo_[turno.conversacion_id] = bandera;
       return {std::move(turno), std::move(bandera)};
     }
@@ -40,7 +80,7 @@ bool EstadoCola::cancelar_turno(std::string_view conversacion_id) {
   std::lock_guard<std::mutex> c(mutex_);
   auto it = corriendo_.find(conversacion_id);
   if (it == corriendo_.end()) return false;
-  return !it->second->exchange(true);
+  return it->second->levantar();
 }
 
 std::vector<std::string> EstadoCola::en_curso() const {
@@ -54,8 +94,50 @@ void EstadoCola::terminar_turno(const TurnoEnCola& turno) {
   {
     std::lock_guard<std::mutex> c(mutex_);
     if (auto it = corriendo_.find(turno.conversacion_id); it != corriendo_.end()) corriendo_.erase(it);
+    if (auto e = esperas_.find(turno.conversacion_id); e != esperas_.end()) esperas_.erase(e);
   }
   cambio_.notify_all();
+}
+
+Reintento EstadoCola::terminar_turno_fallido(const TurnoEnCola& turno, std::int64_t ultima_llegada,
+                                             std::uint64_t ahora) {
+  Reintento r;
+  {
+    std::lock_guard<std::mutex> c(mutex_);
+    const std::string& id = turno.conversacion_id;
+    if (auto it = corriendo_.find(id); it != corriendo_.end()) corriendo_.erase(it);
+    auto en_cola = std::find_if(cola_.begin(), cola_.end(), [&](const TurnoEnCola& t) { return t.conversacion_id == id; });
+    if (en_cola != cola_.end() && en_cola->ultima_llegada > ultima_llegada) {
+      // Queued for a message this turn never saw: that one is answered now.
+      esperas_.erase(id);
+    } else {
+      if (en_cola != cola_.end()) {
+        cola_.erase(en_cola);
+        en_cola_.erase(id);
+      }
+      Espera& e = esperas_[id];
+      if (e.fallos < std::numeric_limits<std::uint32_t>::max()) ++e.fallos;
+      e.ultima_llegada = std::max(e.ultima_llegada, ultima_llegada);
+      r = {e.fallos, espera_tras_fallos(e.fallos)};
+      e.hasta_ms = ahora + r.espera_ms;
+    }
+  }
+  cambio_.notify_all();
+  return r;
+}
+
+void EstadoCola::olvidar_esperas_salvo(const std::set<std::string, std::less<>>& pendientes) {
+  std::lock_guard<std::mutex> c(mutex_);
+  std::erase_if(esperas_, [&](const auto& par) {
+    return !pendientes.contains(par.first) && !corriendo_.contains(par.first);
+  });
+}
+
+std::vector<std::string> EstadoCola::en_espera() const {
+  std::lock_guard<std::mutex> c(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [id, espera] : esperas_) ids.push_back(id);
+  return ids;
 }
 
 EstadoCola& estado_del_proceso() {
@@ -68,14 +150,16 @@ EstadoCola& estado_del_proceso() {
 std::optional<TurnoEnCola> fila_pendiente(const Json& fila, std::string_view agente_id) {
   const Json cv = fila.value("conversacion_id", Json()), jid = fila.value("remote_jid", Json());
   if (!cv.is_string() || !jid.is_string()) return std::nullopt;
-  return TurnoEnCola{std::string(agente_id), cv.get<std::string>(), jid.get<std::string>()};
+  const Json ultimo = fila.value("ultimo", Json());
+  const std::int64_t llegada = ultimo.is_number_integer() ? ultimo.get<std::int64_t>() : 0;
+  return TurnoEnCola{std::string(agente_id), cv.get<std::string>(), jid.get<std::string>(), llegada};
 }
 
 plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db::Db& bd,
                                                                           std::string_view agente_id) {
   auto filas = bd.consultar_como(
       tl_db::dueno_del_hilo(),
-      "SELECT c.id AS conversacion_id, i.remote_jid AS remote_jid, MIN(i.rowid) AS primero "
+      "SELECT c.id AS conversacion_id, i.remote_jid AS remote_jid, MIN(i.rowid) AS primero, MAX(i.rowid) AS ultimo "
       "FROM lunvare_inbox i JOIN lunvare_contactos ct ON ct.jid = i.remote_jid "
       "JOIN lunvare_conversaciones c ON c.contacto_id = ct.id AND c.agente_id = i.agente_id "
       "WHERE i.agente_id = ? AND i.from_me = 0 AND i.covered_by IS NULL AND i.estado NOT IN (?, ?) "
@@ -88,7 +172,8 @@ plataforma::Resultado<std::vector<TurnoEnCola>> conversaciones_pendientes(tl_db:
   return turnos;
 }
 
-plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& bd, std::string_view agente_id, EstadoCola& estado) {
+plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& bd, std::string_view agente_id, EstadoCola& estado,
+                                             std::uint64_t ahora) {
   ConteoSiembra conteo;
   for (const std::string& id : estado.en_curso()) {
     auto v = orden::vigencia(bd, id);
@@ -102,13 +187,17 @@ plataforma::Resultado<ConteoSiembra> sembrar(tl_db::Db& bd, std::string_view age
   }
   auto pendientes = conversaciones_pendientes(bd, agente_id);
   if (!pendientes) return fallo(pendientes.error());
+  std::set<std::string, std::less<>> pendientes_ids;
   for (TurnoEnCola& t : *pendientes) {
-    switch (estado.registrar_turno(std::move(t))) {
+    pendientes_ids.insert(t.conversacion_id);
+    switch (estado.ofrecer_turno(std::move(t), ahora)) {
       case EstadoCola::Aceptado: ++conteo.encoladas; break;
       case EstadoCola::Duplicado: ++conteo.ya_encoladas; break;
       case EstadoCola::Rechazado: ++conteo.rechazadas; break;
+      case EstadoCola::EnEspera: ++conteo.en_espera; break;
     }
   }
+  estado.olvidar_esperas_salvo(pendientes_ids);
   if (conteo.rechazadas > 0)
     bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_llena",
                                {bitacora::texto("motivo", "cola llena"),

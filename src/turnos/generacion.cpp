@@ -125,7 +125,7 @@ Resultado<std::string> procesar_turno(tl_db::Db& bd, const motor::EntornoMotor& 
   if (!fila) return fallo(fila.error());
   if (!motor::permite_generar(*fila, *ahora)) return fallo(std::string(kTextoMotorNoDisponible));
 
-  if (cancelar && cancelar->load()) return fallo(std::string(kTextoCancelada));
+  if (cancelar && cancelar->levantada()) return fallo(std::string(kTextoCancelada));
 
   auto vigencia = orden::vigencia(bd, turno.conversacion_id);
   if (!vigencia) return fallo(vigencia.error());

@@ -1,5 +1,6 @@
 #include "turnos/obreros.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -17,10 +18,12 @@ using plataforma::fallo;
 plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
                                const Validador& validar, const VectorConsulta& consultar,
-                               const avisos::Notificador* avisador) {
+                               const avisos::Notificador* avisador, std::int64_t* ultima_intentada) {
   auto since = db::ahora(bd, "now", 0);
   if (!since) return fallo(since.error());
   const orden::Generar generar = [&](const std::vector<orden::EventoRafaga>& rafaga) {
+    if (ultima_intentada != nullptr)
+      for (const orden::EventoRafaga& e : rafaga) *ultima_intentada = std::max(*ultima_intentada, e.llegada);
     return procesar_turno(bd, entorno, turno, cancelar, rafaga, validar, consultar, avisador);
   };
   auto r = orden::atender_conversacion(bd, reloj, registro, turno.agente_id, turno.conversacion_id, turno.remote_jid,
@@ -34,20 +37,30 @@ void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& re
                        const avisos::Notificador* avisador) {
   auto [turno, bandera] = cola.tomar_siguiente();
   plataforma::Vacio r;
+  // The newest customer row this turn tried: the one seeding saw, or a later one its
+  // bursts reached.
+  std::int64_t ultima = turno.ultima_llegada;
   // A fault inside a turn must not leave the conversation in the running map, where
   // no worker would ever take it again: it becomes the turn's failure.
   try {
     if (auto entorno = resolver_motor(bd, turno.agente_id); !entorno)
       r = fallo(entorno.error());
     else
-      r = correr_turno(bd, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar, avisador);
+      r = correr_turno(bd, reloj, registro, dueno, *entorno, turno, bandera, validar, consultar, avisador, &ultima);
   } catch (const std::exception& e) {
     r = fallo(std::string("el turno falló: ") + e.what());
   } catch (...) {
     r = fallo("el turno falló");
   }
-  cola.terminar_turno(turno);
-  if (!r) bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_turno_falla", {bitacora::texto("motivo", r.error())});
+  if (r) {
+    cola.terminar_turno(turno);
+    return;
+  }
+  // One line per failed turn, with its text and how long its conversation now waits.
+  const Reintento reintento = cola.terminar_turno_fallido(turno, ultima, ahora_ms());
+  bitacora::registrar_evento(bitacora::Nivel::AVISO, "cola_turno_falla",
+                             {bitacora::texto("motivo", r.error()), bitacora::entero("fallos", reintento.fallos),
+                              bitacora::entero("espera_ms", static_cast<std::int64_t>(reintento.espera_ms))});
 }
 
 void turno_worker(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,

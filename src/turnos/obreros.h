@@ -2,7 +2,9 @@
 // once per process by the pump and never stopped. Each, forever: takes a turn from the
 // process's queue (blocking while there is none), resolves the agent's engine, runs the
 // turn loop of that conversation with the generation of one turn, gives the turn back
-// to the queue, and logs a failed turn as `cola_turno_falla` (AVISO, `motivo`).
+// to the queue, and logs a failed turn once as `cola_turno_falla` (AVISO: `motivo`,
+// the failure's text; `fallos`, the conversation's failed turns in a row; `espera_ms`,
+// how long seeding now leaves it: the queue's back-off, cola.h).
 //
 // Every reply a worker settles is announced to the page through the pump's notifier,
 // once its transaction has committed.
@@ -68,17 +70,19 @@ void arrancar_obreros(std::shared_ptr<tl_db::Db> bd, std::string_view agente_id,
                                const std::string& dueno, Reloj& reloj, const Validador& validar,
                                const VectorConsulta& consultar = {}, const avisos::Notificador* avisador = nullptr);
 
-// One round of the worker: take a turn, resolve the engine, run it, give it back, log
-// a failure. Blocks until there is a turn to take.
+// One round of the worker: take a turn, resolve the engine, run it, give it back (a
+// failed one into back-off), log a failure. Blocks until there is a turn to take.
 void atender_siguiente(tl_db::Db& bd, EstadoCola& cola, motor::Cancelaciones& registro, const std::string& dueno,
                        Reloj& reloj, const Validador& validar, const VectorConsulta& consultar = {},
                        const avisos::Notificador* avisador = nullptr);
 
 // One turn: the database clock once (the claim time of the whole call), then the turn
-// loop with the generation bound to this turn.
+// loop with the generation bound to this turn. `ultima_intentada`, when given, is
+// raised to the largest inbox rowid of every burst handed to the generation.
 plataforma::Vacio correr_turno(tl_db::Db& bd, Reloj& reloj, motor::Cancelaciones& registro, const std::string& dueno,
                                const motor::EntornoMotor& entorno, const TurnoEnCola& turno, const Bandera& cancelar,
                                const Validador& validar, const VectorConsulta& consultar = {},
-                               const avisos::Notificador* avisador = nullptr);
+                               const avisos::Notificador* avisador = nullptr,
+                               std::int64_t* ultima_intentada = nullptr);
 
 }  // namespace cola

@@ -4,13 +4,19 @@
 // composer that goes out through the daemon, and an automatic reply of the agent (a
 // stand-in claude CLI on the program's PATH) that shows up in the open conversation,
 // as does the agent's hand-over to a person, which marks the conversation manual.
+// And the program ending while the agent writes a reply, its window closed or the
+// program killed: nothing of the AI tool's run is left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
+#include "cerrar_ventana.h"
 #include "herramientas/requisitos.h"
 #include "pasos.h"
+#include "plataforma/proceso.h"
 
 namespace {
 
@@ -401,6 +407,125 @@ TEST(Bandeja, UnaDerivacionDelAgenteMarcaLaConversacionManualSinRecargar) {
       << s.texto("[data-testid='automatico']");
   EXPECT_EQ(s.ejecutar("return window.__sinRecargar === true;").value_or(Json()), true);
   CAPTURAR(s, "bandeja-08-derivada-a-una-persona");
+}
+
+// The processes under the program's CLI runs: each carries in its environment the
+// runner's marker, which starts with the program's pid. A zombie has ended.
+std::vector<pid_t> corridas_de(pid_t programa) {
+  const std::string marca = "TL_CLI_SONDEO=tl-sondeo-" + std::to_string(programa) + "-";
+  std::vector<pid_t> r;
+  std::error_code ec;
+  for (const auto& e : e2e::fs::directory_iterator("/proc", ec)) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.empty() || nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "environ", std::ios::binary);
+    const std::string entorno{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    const pid_t pid = static_cast<pid_t>(std::stol(nombre));
+    if (entorno.find(std::string(1, '\0') + marca) == std::string::npos && entorno.rfind(marca, 0) != 0) continue;
+    if (plataforma::proceso_vivo(pid)) r.push_back(pid);
+  }
+  return r;
+}
+
+// The claude stand-in hung in the middle of a reply: it starts a grandchild in its
+// group, tells its pid, the grandchild's and its parent's (the program) in
+// `corriendo`, and then sleeps on.
+e2e::fs::path claude_que_se_cuelga() {
+  namespace fs = e2e::fs;
+  const fs::path carpeta = carpeta_de_la_prueba("bandeja-claude");
+  fs::remove_all(carpeta);
+  fs::create_directories(carpeta);
+  fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
+  std::ofstream(carpeta / "control")
+      << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true}'; elif [ \"$1\" = --version ]; then SALIDA='1.0.0'\n"
+         "else /bin/sleep 1000 & echo \"$$ $! $PPID\" > \"$dir/corriendo.tmp\" && /bin/mv \"$dir/corriendo.tmp\" "
+         "\"$dir/corriendo\"; DORMIR=1000; fi\n";
+  return carpeta;
+}
+
+struct Colgada {
+  pid_t claude = 0, nieto = 0, programa = 0;
+};
+
+// The program with the simulated channel and the hung claude on its PATH; a customer
+// writes, and the agent's reply hangs in the AI tool: once the stand-in says it runs
+// (the burst settles first, 12 s), its three pids, both of the run's processes found
+// by their marker.
+void con_respuesta_colgada(std::unique_ptr<e2e::Programa>& programa, Colgada& c) {
+  const auto claude = claude_que_se_cuelga();
+  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+  if (::testing::Test::HasFatalFailure()) return;
+  soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
+  const auto limite = std::chrono::steady_clock::now() + 120s;
+  while (!e2e::fs::exists(claude / "corriendo") && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(100ms);
+  std::ifstream f(claude / "corriendo");
+  ASSERT_TRUE(f >> c.claude >> c.nieto >> c.programa) << "la respuesta no llegó a la herramienta:\n"
+                                                       << programa->registro();
+  const auto corriendo = corridas_de(c.programa);
+  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c.claude), corriendo.end());
+  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c.nieto), corriendo.end());
+}
+
+// Waits (20 s at most: they should go at once) until nothing of the program's CLI
+// runs is left; answers what is left.
+std::vector<pid_t> esperar_sin_corridas(pid_t programa) {
+  const auto limite = std::chrono::steady_clock::now() + 20s;
+  auto quedan = corridas_de(programa);
+  while (!quedan.empty() && std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(50ms);
+    quedan = corridas_de(programa);
+  }
+  return quedan;
+}
+
+std::string bitacora_de(const e2e::Programa& programa) {
+  std::ifstream f(programa.datos() / "e7c_bitacora.log");
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The window closed while the agent writes a reply: the program goes through its exit
+// steps and ends, and the AI tool's run ends with it, the grandchild in its group too.
+TEST(Bandeja, CerrarLaVentanaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::unique_ptr<e2e::Programa> programa;
+  Colgada c;
+  con_respuesta_colgada(programa, c);
+  if (HasFatalFailure()) return;
+
+  std::string error;
+  ASSERT_TRUE(e2e::cerrar_ventana_de(c.programa, error)) << error;
+  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s))
+      << "the program did not end when its window was closed";
+  EXPECT_NE(bitacora_de(*programa).find("evento=\"canal_parada\""), std::string::npos)
+      << "the exit steps did not run:\n" << bitacora_de(*programa);
+  const auto quedan = esperar_sin_corridas(c.programa);
+  EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes of the run outlived the program, the first "
+                              << (quedan.empty() ? 0 : quedan[0]);
+}
+
+// The program killed (SIGKILL: no exit step runs) while the agent writes a reply: the
+// AI tool's run, grandchild and all, still ends with it, and so does the heartbeat.
+TEST(Bandeja, MatarElProgramaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::unique_ptr<e2e::Programa> programa;
+  Colgada c;
+  con_respuesta_colgada(programa, c);
+  if (HasFatalFailure()) return;
+  std::ifstream informe(programa->datos() / "e1f_report.json");
+  const Json registro = Json::parse(informe, nullptr, false);
+  const pid_t latido = registro.is_object() && registro["node_daemon_pid"].is_number_integer()
+                           ? registro["node_daemon_pid"].get<pid_t>()
+                           : 0;
+
+  ASSERT_EQ(::kill(c.programa, SIGKILL), 0);
+  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s));
+  const auto quedan = esperar_sin_corridas(c.programa);
+  EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes of the run outlived the program, the first "
+                              << (quedan.empty() ? 0 : quedan[0]);
+  if (latido > 0) {
+    EXPECT_TRUE(plataforma::esperar_fin(latido, std::chrono::steady_clock::now() + 20s)) << "the heartbeat lives on";
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // question in the test chat is answered from that document through the real reply
 // path (the stand-in answers with the line of its prompt that holds the opening
 // hours, so the answer can only come from the document's fragment). On this fresh
-// installation the indexer logs no failed pass.
+// installation the indexer logs no failed pass. And codex on an account where it was
+// never used (no ~/.codex): its sign-in and its test run both read as not signed in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,16 +26,22 @@ using namespace std::chrono_literals;
 const char* const kAgente = "4c3b2a19-0f8e-4d7c-9b6a-5f4e3d2c1b0a";
 const char* const kHorario = "Horario de atención: martes a sábado de 8 a 14 h.";
 
-// The claude stand-in of the engine's suites, copied beside a control script of its own.
-fs::path claude_de_mentira(const fs::path& carpeta) {
+// A stand-in of the engine's suites (`nombre`, claude or codex) in `carpeta`, beside
+// the control script it reads.
+fs::path falso_con_control(const fs::path& carpeta, const char* nombre, const std::string& control) {
   fs::create_directories(carpeta);
-  fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
-  std::ofstream(carpeta / "control")
-      << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}'\n"
-         "else SALIDA=$(/bin/cat | /bin/grep -o 'Horario de atención: [^.]*\\.' | /usr/bin/head -n 1)\n"
-         "  [ -n \"$SALIDA\" ] || SALIDA='No encontré el horario.'\n"
-         "fi\n";
+  fs::copy_file(fs::path(TL_FALSOS) / nombre, carpeta / nombre, fs::copy_options::overwrite_existing);
+  std::ofstream(carpeta / "control") << control;
   return carpeta;
+}
+
+// The claude stand-in: signed in, and it answers with the opening hours of its prompt.
+fs::path claude_de_mentira(const fs::path& carpeta) {
+  return falso_con_control(carpeta, "claude",
+                           "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}'\n"
+                           "else SALIDA=$(/bin/cat | /bin/grep -o 'Horario de atención: [^.]*\\.' | /usr/bin/head -n 1)\n"
+                           "  [ -n \"$SALIDA\" ] || SALIDA='No encontré el horario.'\n"
+                           "fi\n");
 }
 
 bool mostrar(e2e::Sesion& s, const std::string& testid) {
@@ -136,6 +143,63 @@ TEST(PanelesAgente, MotorValidadoresDocumentosYPruebaEnLaVentana) {
   const std::string bitacora{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
   EXPECT_NE(bitacora.find("evento=\"documento_indexado\""), std::string::npos) << bitacora;
   EXPECT_EQ(bitacora.find("indexador_falla"), std::string::npos) << bitacora;
+
+  std::error_code ec;
+  fs::remove_all(falsos, ec);
+}
+
+// A codex stand-in that behaves as codex does with its folder: it refuses a
+// CODEX_HOME that does not exist, and without a login in its folder (CODEX_HOME, or
+// ~/.codex by default) says it is not logged in.
+fs::path codex_sin_sesion(const fs::path& carpeta) {
+  return falso_con_control(
+      carpeta, "codex",
+      "if [ -n \"$CODEX_HOME\" ] && [ ! -d \"$CODEX_HOME\" ]; then\n"
+      "  ERRORES=\"Error: CODEX_HOME points to \\\"$CODEX_HOME\\\", but that path does not exist\"; CODIGO=1\n"
+      "elif [ ! -f \"${CODEX_HOME:-$HOME/.codex}/auth.json\" ]; then ERRORES='Error: Not logged in'; CODIGO=1\n"
+      "else SALIDA='Logged in using ChatGPT'; RESPUESTA=ok; fi\n");
+}
+
+TEST(PanelesAgente, CodexSinSuCarpetaSeLeeSinSesionTambienAlProbarLaConexion) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  const fs::path falsos = fs::temp_directory_path() / ("tl-e2e-codex-" + std::to_string(::getpid()));
+  codex_sin_sesion(falsos);
+  std::string error;
+  auto programa = e2e::abrir_instalacion_nueva(error, TL_PROGRAMA, "PATH=" + e2e::comillas(falsos.string() + ":/usr/bin:/bin"));
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  ASSERT_TRUE(e2e::crear_agente(s, {.id = kAgente, .nombre = "Panadería Lunes", .instrucciones = "Pan."}, error)) << error;
+  const Json codex = s.invocar("lunvare_db_execute", {{"sql", "UPDATE lunvare_agentes SET cli = 'codex' WHERE id = ?"},
+                                                      {"params", Json::array({kAgente})}});
+  ASSERT_EQ(codex.value("rowsAffected", 0), 1) << codex.dump();
+  ASSERT_TRUE(s.recargar()) << s.ultimo_error();
+  ASSERT_TRUE(e2e::abrir_marco_agente(s, error)) << error;
+  const fs::path carpeta_codex = programa->datos().parent_path().parent_path().parent_path() / ".codex";
+
+  // Its sign-in: not logged in.
+  ASSERT_TRUE(s.esperar_que("return document.querySelector('[data-testid=\"cli-resultado\"]')?.dataset.estado === 'deslogueado';",
+                            30s))
+      << s.ultimo_error() << " " << s.texto("[data-testid='panel-cli']");
+  EXPECT_EQ(s.texto("[data-testid='cli-ruta']"), (falsos / "codex").string());
+  EXPECT_EQ(s.texto("[data-testid='cli-estado']"), "Sin sesión");
+  // Its test run, in the throw-away home: not logged in either, not a broken tool. The
+  // page notes when the panel starts probing, so the wait is for this probe's end.
+  ASSERT_TRUE(s.ejecutar("const p = document.querySelector('[data-testid=\"panel-cli\"]');"
+                         "window.__probo = false;"
+                         "new MutationObserver(() => { if (p.dataset.estado === 'probando') window.__probo = true; })"
+                         "  .observe(p, { attributes: true, attributeFilter: ['data-estado'] });"
+                         "return true;"))
+      << s.ultimo_error();
+  ASSERT_TRUE(s.pulsar("[data-testid='cli-probar']")) << s.ultimo_error();
+  ASSERT_TRUE(s.esperar_que("return window.__probo === true && "
+                            "document.querySelector('[data-testid=\"panel-cli\"]').dataset.estado === 'listo';",
+                            60s))
+      << s.ultimo_error();
+  EXPECT_EQ(s.texto("[data-testid='cli-estado']"), "Sin sesión") << s.texto("[data-testid='cli-detalle']");
+  EXPECT_EQ(s.texto("[data-testid='cli-detalle']"), "login status: sin sesión");
+  EXPECT_FALSE(fs::exists(carpeta_codex)) << "nothing is written among the user's files";
+  ASSERT_TRUE(mostrar(s, "panel-cli"));
+  CAPTURAR(s, "panelesagente-05-codex-sin-sesion");
 
   std::error_code ec;
   fs::remove_all(falsos, ec);

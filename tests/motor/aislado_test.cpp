@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 #include "herramientas/cli_falso.h"
+#include "motor/sondeo.h"
 
 namespace {
 
@@ -120,10 +122,19 @@ TEST(Aislado, CodexAnswersFromItsFileAndLivesInTheThrowAwayHome) {
   EXPECT_EQ(nombres(env), (std::vector<std::string>{"CODEX_HOME", "HOME", "LANG", "LOGNAME", "PATH", "TL_CLI_SONDEO",
                                                     "TMPDIR", "USER"}));
   EXPECT_EQ(env["HOME"], casa);
-  EXPECT_EQ(env["CODEX_HOME"], e.home().string() + "/.codex");
+  // No "~/.codex" on this account: an empty one of the run's own.
+  EXPECT_EQ(env["CODEX_HOME"], casa + "/.codex");
+  EXPECT_FALSE(fs::exists(e.home() / ".codex")) << "nothing is written among the user's files";
   EXPECT_EQ(f.entrada(), "prompt");
-  EXPECT_EQ(r.traza.entradas_en_casa, 0u) << "the answer file is expected";
+  EXPECT_EQ(r.traza.entradas_en_casa, 0u) << "the answer file and codex's own folder are expected";
   EXPECT_TRUE(casas_restantes(e).empty());
+
+  // With the user's folder there, codex reaches it.
+  fs::create_directories(e.home() / ".codex");
+  f.controlar("REGISTRO=" + f.registro() + "\nRESPUESTA=r");
+  (void)correr(f, "codex", "p", e);
+  EXPECT_EQ(cli_falso::como_mapa(f.entorno())["CODEX_HOME"], e.home().string() + "/.codex");
+  fs::remove_all(e.home() / ".codex");
 
   // Without an answer file the standard output stands in.
   f.controlar("SALIDA='  solo la salida  '");
@@ -131,6 +142,42 @@ TEST(Aislado, CodexAnswersFromItsFileAndLivesInTheThrowAwayHome) {
   // An answer file that is not UTF-8 does not count.
   f.controlar("SALIDA=salida\nRESPUESTA='\\377'");
   EXPECT_EQ(correr(f, "codex", "p", e).texto, "salida");
+}
+
+// codex refuses a CODEX_HOME that does not exist. On a fresh account (no "~/.codex",
+// or a link to nothing, or a file of that name) it still answers as it does without a
+// login, which reads as not logged in, not as a broken tool.
+TEST(Aislado, CodexOnAFreshAccountReadsAsNotLoggedIn) {
+  const std::string control =
+      "if [ ! -d \"$CODEX_HOME\" ]; then\n"
+      "  ERRORES=\"Error: CODEX_HOME points to \\\"$CODEX_HOME\\\", but that path does not exist\"; CODIGO=1\n"
+      "elif [ ! -f \"$CODEX_HOME/auth.json\" ]; then ERRORES='Error: Not logged in'; CODIGO=1\n"
+      "else RESPUESTA=hola; fi";
+  const struct {
+    const char* nombre;
+    std::function<void(const fs::path&)> preparar;
+  } cuentas[] = {
+      {"sin carpeta", [](const fs::path&) {}},
+      {"un enlace a nada", [](const fs::path& c) { fs::create_symlink(c.parent_path() / "no-existe", c); }},
+      {"un archivo", [](const fs::path& c) { escribir_todo(c, "x"); }},
+  };
+  for (const auto& cuenta : cuentas) {
+    SCOPED_TRACE(cuenta.nombre);
+    EntornoPrivado e;
+    Falso f("codex", control);
+    cuenta.preparar(e.home() / ".codex");
+    auto r = correr(f, "codex", "p", e);
+    EXPECT_EQ(r.salida.errores, "Error: Not logged in");
+    const motor::Clasificacion c = motor::clasificar_sondeo("codex", r.salida);
+    EXPECT_EQ(c.estado, motor::EstadoCli::deslogueado) << c.detalle;
+    EXPECT_TRUE(casas_restantes(e).empty());
+  }
+  // Logged in, it answers.
+  EntornoPrivado e;
+  Falso f("codex", control);
+  fs::create_directories(e.home() / ".codex");
+  escribir_todo(e.home() / ".codex" / "auth.json", "{}");
+  EXPECT_EQ(correr(f, "codex", "p", e).texto, "hola");
 }
 
 TEST(Aislado, LeftoversInTheHomeAreCounted) {

@@ -12,10 +12,12 @@
 #include <thread>
 
 #include "herramientas/cli_falso.h"
+#include "herramientas/despertares.h"
 #include "plataforma/proceso.h"
 
 namespace {
 
+using herramientas::despertares_del_hilo;
 using herramientas::escribir_todo;
 using herramientas::leer_todo;
 
@@ -72,7 +74,7 @@ TEST(Cli, TimeLimitKillsTheChild) {
 
 TEST(Cli, CancelFlagSetBeforeTheRun) {
   auto p = sh("exec /bin/sleep 10");
-  p.cancelar = std::make_shared<std::atomic<bool>>(true);
+  p.cancelar = std::make_shared<plataforma::Bandera>(true);
   const auto inicio = Reloj::now();
   auto r = correr(std::move(p));
   EXPECT_LT(ms_desde(inicio), 1500);
@@ -83,14 +85,28 @@ TEST(Cli, CancelFlagSetBeforeTheRun) {
 
 TEST(Cli, CancelFlagSetDuringTheRun) {
   auto p = sh("exec /bin/sleep 10");
-  auto bandera = std::make_shared<std::atomic<bool>>(false);
+  auto bandera = std::make_shared<plataforma::Bandera>();
   p.cancelar = bandera;
   auto fin = std::async(std::launch::async, [&] { return correr(std::move(p)); });
   std::this_thread::sleep_for(100ms);
-  bandera->store(true);
+  bandera->levantar();
   auto r = fin.get();
   EXPECT_TRUE(r.abortado);
   EXPECT_LT(r.ms, 1500u);
+}
+
+// Waiting for a child with a cancel flag beside it polls neither: over a second the
+// caller wakes a few times (its readers' start and end), not every few milliseconds.
+TEST(Cli, WaitingForTheChildAndTheFlagDoesNotPoll) {
+  auto p = sh("/bin/sleep 1; exit 0");
+  p.cancelar = std::make_shared<plataforma::Bandera>();
+  const long antes = despertares_del_hilo();
+  auto r = correr(std::move(p));
+  const long despues = despertares_del_hilo();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GE(r.ms, 1000u);
+  ASSERT_GE(antes, 0);
+  EXPECT_LT(despues - antes, 15) << "the run woke its caller " << despues - antes << " times";
 }
 
 TEST(Cli, ChildKilledByASignalHasNoExitCode) {
@@ -161,17 +177,29 @@ TEST(Cli, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_NO_THROW((void)cli::serializar_resultado(r).dump());
 }
 
+// A child that ended by itself still takes its group with it: a grandchild it left
+// behind does not outlive the run. One that left the group (setsid) and holds the
+// output open does not hold the record past the readers' grace either.
 TEST(Cli, GrandchildHoldingTheOutputDoesNotHoldTheRecord) {
-  const auto inicio = Reloj::now();
-  auto r = correr(sh("/bin/sleep 5 & echo $!; exit 0"));
-  EXPECT_LT(ms_desde(inicio), 1500);
+  auto r = correr(sh("/bin/sleep 30 & echo $!; exit 0"));
   EXPECT_EQ(r.status, 0);
   ASSERT_FALSE(r.salida.empty());
-  const pid_t nieto = std::stoi(r.salida);
-  EXPECT_TRUE(plataforma::proceso_vivo(nieto)) << "a child that ended by itself has its group left alone";
+  EXPECT_TRUE(plataforma::esperar_fin(std::stoi(r.salida), Reloj::now() + 20s)) << "the group went with the child";
+
+  const auto inicio = Reloj::now();
+  // It says its pid through a FIFO once it has left the group, before the child ends.
+  auto fuera = correr(
+      sh("f=$(mktemp -u); mkfifo \"$f\"; /usr/bin/setsid /bin/sh -c 'echo $$ > \"$1\"; exec /bin/sleep 30' x \"$f\" & "
+         "read p < \"$f\"; rm \"$f\"; echo $p; exit 0"));
+  EXPECT_LT(ms_desde(inicio), 5000);
+  EXPECT_EQ(fuera.status, 0);
+  ASSERT_FALSE(fuera.salida.empty());
+  const pid_t nieto = std::stoi(fuera.salida);
+  EXPECT_TRUE(plataforma::proceso_vivo(nieto)) << "out of the group, out of reach";
   ::kill(nieto, SIGKILL);
   // The reader that outlived the run now meets the end of its pipe and writes into a
   // buffer the run let go (a sanitizer build sees any use after free here).
+  EXPECT_TRUE(plataforma::esperar_fin(nieto, Reloj::now() + 20s));
   std::this_thread::sleep_for(200ms);
 }
 

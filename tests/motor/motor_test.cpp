@@ -48,9 +48,9 @@ TEST(Motor, CancelarDesdeOtroHiloDetieneElTurnoQueCorre) {
   auto [turno, bandera] = cola.tomar_siguiente();
   auto obrero = std::async(std::launch::async, [bandera = bandera] {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!bandera->load() && std::chrono::steady_clock::now() < limite)
+    while (!bandera->levantada() && std::chrono::steady_clock::now() < limite)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return bandera->load();
+    return bandera->levantada();
   });
   EXPECT_FALSE(motor::lunvare_motor_cancelar(registro, cola, libre));
   EXPECT_TRUE(registro.cancelada(libre));

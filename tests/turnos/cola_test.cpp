@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -36,7 +37,7 @@ TEST(Cola, DuplicadosCapacidadYConversacionesEnCurso) {
   EXPECT_EQ(e.registrar_turno(turno("a")), cola::EstadoCola::Aceptado);
   EXPECT_TRUE(e.cancelar_turno("a"));
   EXPECT_FALSE(e.cancelar_turno("a"));
-  EXPECT_TRUE(bandera->load());
+  EXPECT_TRUE(bandera->levantada());
   EXPECT_EQ(e.en_curso(), std::vector<std::string>{"a"});
   auto espera = std::async(std::launch::async, [&e] { return e.tomar_siguiente().first.conversacion_id; });
   EXPECT_EQ(espera.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
@@ -100,7 +101,7 @@ TEST(Cola, UnObreroEsperandoSeDespiertaAlRegistrarYAlTerminar) {
   const auto [otra_vez, bandera] = bloqueado.get();
   EXPECT_EQ(otra_vez.conversacion_id, id_de("cv_", 1));
   EXPECT_NE(bandera, bandera_uno);
-  EXPECT_FALSE(bandera->load());
+  EXPECT_FALSE(bandera->levantada());
   EXPECT_EQ(e.en_curso(), (std::vector<std::string>{id_de("cv_", 1), id_de("cv_", 2), id_de("cv_", 3)}));
 
   // The queued turn of the second conversation is still there once it ends.
@@ -168,6 +169,91 @@ TEST(Cola, EnCursoEnOrdenDeBytes) {
   for (const char* cv : {"ñandú", "zorro", "Árbol", "abeja"}) e.registrar_turno(turno(cv));
   for (int i = 0; i < 4; ++i) e.tomar_siguiente();
   EXPECT_EQ(e.en_curso(), (std::vector<std::string>{"abeja", "zorro", "Árbol", "ñandú"}));
+}
+
+TEST(Reintentos, LaEsperaSeDuplicaHastaCincoMinutos) {
+  const struct {
+    std::uint32_t fallos;
+    std::uint64_t espera_ms;
+  } casos[] = {{0, 0},        {1, 15'000},  {2, 30'000},  {3, 60'000},   {4, 120'000},
+               {5, 240'000},  {6, 300'000}, {7, 300'000}, {64, 300'000}, {UINT32_MAX, 300'000}};
+  for (const auto& c : casos) EXPECT_EQ(cola::espera_tras_fallos(c.fallos), c.espera_ms) << c.fallos << " fallos";
+}
+
+// One conversation through failed turns, on the back-off's own clock (`t`, in ms):
+// each failure in a row waits longer; a customer message newer than what the failed
+// turn tried ends the wait and starts over; a turn queued again for the same rows
+// while it ran waits as well, one queued for a newer message goes at once; a turn
+// that does not fail forgets it all.
+TEST(Reintentos, CadaTurnoFallidoEsperaMasYUnMensajeNuevoEmpiezaDeNuevo) {
+  enum Paso { Ofrecer, Tomar, Fallar, Acertar, Registrar };
+  using R = cola::EstadoCola::Registro;
+  const struct {
+    Paso paso;
+    std::uint64_t t = 0;
+    std::int64_t llegada = 0;         // the newest customer row seen or tried
+    R registro = R::Aceptado;         // Ofrecer, Registrar
+    std::uint32_t fallos = 0;         // Fallar
+    std::uint64_t espera_ms = 0;      // Fallar
+  } pasos[] = {
+      {Ofrecer, 0, 10},
+      {Tomar},
+      {Fallar, 1'000, 10, {}, 1, 15'000},
+      {Ofrecer, 15'999, 10, R::EnEspera},
+      {Ofrecer, 16'000, 10},
+      {Tomar},
+      {Fallar, 20'000, 10, {}, 2, 30'000},
+      {Ofrecer, 49'999, 10, R::EnEspera},
+      {Ofrecer, 50'000, 10},
+      {Tomar},
+      // Seeded again while it runs, for the same rows: the failure takes it out.
+      {Ofrecer, 51'000, 10},
+      {Fallar, 52'000, 10, {}, 3, 60'000},
+      {Registrar, 0, 10},  // (not queued any more: accepted afresh)
+      {Tomar},
+      {Fallar, 53'000, 10, {}, 4, 120'000},
+      // The customer writes again: at once, and the count starts over.
+      {Ofrecer, 54'000, 11},
+      {Tomar},
+      {Fallar, 55'000, 11, {}, 1, 15'000},
+      // Queued while it ran for a message the turn never tried: that one goes now.
+      {Ofrecer, 70'000, 11},
+      {Tomar},
+      {Ofrecer, 70'500, 12},
+      {Fallar, 71'000, 11, {}, 0, 0},
+      {Registrar, 0, 12, R::Duplicado},
+      {Ofrecer, 71'001, 12, R::Duplicado},
+      {Tomar},
+      {Fallar, 72'000, 12, {}, 1, 15'000},
+      // A message older than the ones tried changes nothing.
+      {Ofrecer, 73'000, 11, R::EnEspera},
+      // A turn that does not fail forgets the wait.
+      {Ofrecer, 87'000, 12},
+      {Tomar},
+      {Acertar},
+      {Ofrecer, 87'001, 12},
+  };
+  cola::EstadoCola e;
+  std::optional<cola::TurnoEnCola> corriendo;
+  int i = 0;
+  for (const auto& p : pasos) {
+    SCOPED_TRACE("paso " + std::to_string(i++) + " en t=" + std::to_string(p.t));
+    cola::TurnoEnCola t = turno("a");
+    t.ultima_llegada = p.llegada;
+    switch (p.paso) {
+      case Ofrecer: EXPECT_EQ(e.ofrecer_turno(t, p.t), p.registro); break;
+      case Registrar: EXPECT_EQ(e.registrar_turno(t), p.registro); break;
+      case Tomar: corriendo = e.tomar_siguiente().first; break;
+      case Acertar: e.terminar_turno(*corriendo); break;
+      case Fallar: {
+        const cola::Reintento r = e.terminar_turno_fallido(*corriendo, p.llegada, p.t);
+        EXPECT_EQ(r.fallos, p.fallos);
+        EXPECT_EQ(r.espera_ms, p.espera_ms);
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(e.en_espera().empty());
 }
 
 // Conversations with rows of a customer, as intake lands them.
@@ -274,7 +360,7 @@ TEST(Sembrar, CancelaElTurnoDeUnaConversacionQueDejoDeSerAutomatica) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->canceladas, 1u);
   EXPECT_EQ(r->encoladas, 0u);
-  EXPECT_TRUE(bandera->load());
+  EXPECT_TRUE(bandera->levantada());
   EXPECT_NE(b.bitacora().find("evento=\"cola_cancelada\" motivo=\"generación cancelada: la conversación dejó de ser "
                               "automática\""),
             std::string::npos)
@@ -304,9 +390,42 @@ TEST(Sembrar, UnaConversacionBorradaMientrasCorreSeCancela) {
   auto r = cola::sembrar(b.bd(), b.agente, e);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->canceladas, 1u);
-  EXPECT_TRUE(bandera_borrada->load());
-  EXPECT_FALSE(bandera_sigue->load());
+  EXPECT_TRUE(bandera_borrada->levantada());
+  EXPECT_FALSE(bandera_sigue->levantada());
   EXPECT_EQ(r->encoladas, 1u);  // the one still running keeps its uncovered row
+}
+
+// Seeding over the database: a conversation whose turn failed is left out until its
+// wait is over, a new customer row in it offers it at once, and once nothing of it is
+// pending its back-off is forgotten.
+TEST(Sembrar, UnaConversacionQueFallaEsperaHastaSuMensajeNuevo) {
+  Siembra b;
+  b.conversacion(id_de("cv_", 1), jid_de(1));
+  b.con_fila(1);
+  cola::EstadoCola e;
+  ASSERT_EQ(cola::sembrar(b.bd(), b.agente, e, 0)->encoladas, 1u);
+  auto t = e.tomar_siguiente().first;
+  EXPECT_GT(t.ultima_llegada, 0) << "seeding tells the newest waiting row";
+  EXPECT_EQ(e.terminar_turno_fallido(t, t.ultima_llegada, 1'000).espera_ms, cola::kPrimeraEsperaMs);
+  auto r = cola::sembrar(b.bd(), b.agente, e, 2'000);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->en_espera, 1u);
+  EXPECT_EQ(r->encoladas, 0u);
+  EXPECT_EQ(cola::sembrar(b.bd(), b.agente, e, 1'000 + cola::kPrimeraEsperaMs)->encoladas, 1u);
+  t = e.tomar_siguiente().first;
+  EXPECT_EQ(e.terminar_turno_fallido(t, t.ultima_llegada, 17'000).fallos, 2u);
+  EXPECT_EQ(cola::sembrar(b.bd(), b.agente, e, 18'000)->en_espera, 1u);
+  b.con_fila(1);
+  r = cola::sembrar(b.bd(), b.agente, e, 18'001);
+  EXPECT_EQ(r->encoladas, 1u);
+  EXPECT_EQ(r->en_espera, 0u);
+  t = e.tomar_siguiente().first;
+  EXPECT_EQ(e.terminar_turno_fallido(t, t.ultima_llegada, 19'000).fallos, 1u);
+  EXPECT_EQ(e.en_espera(), std::vector<std::string>{id_de("cv_", 1)});
+  // A person answered: nothing of it is pending, and its back-off goes.
+  b.ok("UPDATE lunvare_inbox SET covered_by = ?", {"t_" + id_de("", 9)});
+  EXPECT_EQ(cola::sembrar(b.bd(), b.agente, e, 20'000)->encoladas, 0u);
+  EXPECT_TRUE(e.en_espera().empty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Escena {
   std::string cv = id_de("cv_", 1);
   std::string jid = jid_de(1);
   cola::TurnoEnCola turno{b.agente, cv, jid};
-  cola::Bandera cancelar = std::make_shared<std::atomic<bool>>(false);
+  cola::Bandera cancelar = std::make_shared<plataforma::Bandera>();
   std::vector<orden::EventoRafaga> rafaga;
 
   explicit Escena(const std::string& estado = "disponible", const std::string& abierto_hasta = "") {
@@ -136,7 +136,7 @@ TEST(Generacion, SinFilaDelMotorODisyuntorAbiertoNoCorreNada) {
 TEST(Generacion, UnaBanderaDeCancelacionYaAlzadaParaAntesDeLeerNada) {
   Escena e;
   e.responder("SALIDA=hola");
-  e.cancelar->store(true);
+  e.cancelar->levantar();
   e.b.ok("UPDATE lunvare_agentes SET is_active = 0");  // the persona would fail
   auto r = e.generar();
   ASSERT_FALSE(r);

@@ -89,6 +89,40 @@ TEST(Obreros, UnTurnoQueFallaSeRegistraYLaConversacionQuedaLibre) {
   EXPECT_EQ(e.b.filas("SELECT id FROM lunvare_outbox").size(), 1u);
 }
 
+std::size_t veces(const std::string& texto, const std::string& parte) {
+  std::size_t n = 0;
+  for (std::size_t en = texto.find(parte); en != std::string::npos; en = texto.find(parte, en + 1)) ++n;
+  return n;
+}
+
+// A tool that fails every reply: the failed turn is logged once, with its text, its
+// place in the run of failures and the wait; seeding leaves the conversation alone
+// for that wait, and the customer's next message brings it back at once.
+TEST(Obreros, UnTurnoFallidoSeAnotaUnaVezYSuConversacionEspera) {
+  Escena e;
+  e.falso.controlar("CODIGO=1\nERRORES='sin cuota'");
+  e.una_ronda();
+  EXPECT_TRUE(e.cola.en_curso().empty());
+  const std::string bitacora = e.b.bitacora();
+  EXPECT_EQ(veces(bitacora, "cola_turno_falla"), 1u) << bitacora;
+  EXPECT_EQ(veces(bitacora, "Some(1)"), 1u) << bitacora;
+  EXPECT_NE(bitacora.find("evento=\"cola_turno_falla\" motivo=\"claude salió con Some(1)\" fallos=1 espera_ms=15000"),
+            std::string::npos)
+      << bitacora;
+  auto r = cola::sembrar(e.b.bd(), e.b.agente, e.cola, cola::ahora_ms());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->en_espera, 1u);
+  EXPECT_EQ(r->encoladas, 0u);
+  e.b.fila({.id = id_de("in_", 2), .jid = e.jid, .estado = "done", .provider_timestamp = 1765832402}, e.cv);
+  r = cola::sembrar(e.b.bd(), e.b.agente, e.cola, cola::ahora_ms());
+  EXPECT_EQ(r->encoladas, 1u);
+  // Answered this time: the wait is forgotten with it.
+  e.falso.controlar("SALIDA='Hola, ¿en qué te ayudo?'");
+  e.una_ronda();
+  EXPECT_EQ(e.b.filas("SELECT id FROM lunvare_outbox").size(), 1u) << e.b.bitacora();
+  EXPECT_TRUE(e.cola.en_espera().empty());
+}
+
 TEST(Obreros, SoloLaPrimeraLlamadaArrancaYRegistra) {
   Banco b;
   auto bd = std::shared_ptr<tl_db::Db>(&b.bd(), [](tl_db::Db*) {});
