@@ -5,7 +5,9 @@
 // `inbound::leer_evento` for the rest), and the pairing state (`canal::leer_estado_qr`).
 //
 // What must hold for any input: no fault; records in the batch's order with their
-// `seq`; a record nested deeper than the bound refused, never copied; an event key
+// `seq`; a record nested deeper than the bound refused, never copied; a record (or
+// kind) that could not be read refused alone, kept as the text it came as; every text
+// read well-formed UTF-8, no lone surrogate left in it, escaped or raw; an event key
 // that is the trimmed `key.id` or "h_" and 64 lowercase hex; a
 // media record read only with its declared fields in their forms; a failure always
 // one of the texts of its reader.
@@ -19,9 +21,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "canal/clave_evento.h"
 #include "canal/cliente.h"
+#include "canal/lectura.h"
 #include "entrada/actualizacion.h"
 #include "entrada/inbound.h"
 #include "plataforma/utf8.h"
@@ -75,6 +79,26 @@ void comprobar_actualizacion(const json& update) {
   if (a.codigo && !a.codigo->is_number()) std::abort();
 }
 
+// Every key and text of a record read: valid UTF-8 (so no lone surrogate came
+// through). Walked without recursion; the record is within the depth bound.
+void comprobar_textos(const json& record) {
+  std::vector<const json*> pendientes{&record};
+  while (!pendientes.empty()) {
+    const json* v = pendientes.back();
+    pendientes.pop_back();
+    if (v->is_string() && !plataforma::utf8_valido(v->get_ref<const std::string&>())) std::abort();
+    if (canal::es_ilegible(*v)) std::abort();
+    if (v->is_object()) {
+      for (const auto& [k, x] : v->items()) {
+        if (!plataforma::utf8_valido(k)) std::abort();
+        pendientes.push_back(&x);
+      }
+    } else if (v->is_array()) {
+      for (const json& x : *v) pendientes.push_back(&x);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
@@ -104,14 +128,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   if (lote->size() > eventos.size()) std::abort();
   for (std::size_t i = 0; i < lote->size(); ++i) {
     const canal::RegistroDiario& r = (*lote)[i];
-    // A record nested too deep is refused as read, and nothing walks it again.
+    const json& tal_cual = eventos[i].at("record");
+    const auto tipo = eventos[i].find("tipo");
+    const bool tipo_ilegible = tipo != eventos[i].end() && canal::es_ilegible(*tipo);
+    const std::string prefijo = "el registro " + std::to_string(r.seq) + " del diario ";
     if (!r.rechazo.empty()) {
-      if (!r.record.is_null() || !canal::mas_hondo_que(eventos[i]["record"], canal::kProfundidadRegistro))
+      if (canal::es_ilegible(tal_cual)) {
+        // Unreadable: kept as its text, which is well-formed.
+        if (r.rechazo != prefijo + "no es JSON legible" || r.record != json(canal::texto_ilegible(tal_cual)))
+          std::abort();
+        comprobar_textos(r.record);
+      } else if (r.record.is_null() && r.rechazo.ends_with(" niveles")) {
+        // A record nested too deep is refused as read, and nothing walks it again.
+        if (!canal::mas_hondo_que(tal_cual, canal::kProfundidadRegistro)) std::abort();
+      } else if (!tipo_ilegible || r.rechazo != prefijo + "no es JSON legible" || r.tipo != "notify") {
         std::abort();
+      }
       continue;
     }
+    if (tipo_ilegible || canal::es_ilegible(tal_cual)) std::abort();
     if (canal::mas_hondo_que(r.record, canal::kProfundidadRegistro)) std::abort();
-    if (r.record != eventos[i]["record"]) std::abort();
+    if (r.record != tal_cual) std::abort();
+    comprobar_textos(r.record);
     if (r.tipo == "medio") {
       comprobar_medio(r.record);
       comprobar_clave(r.record, canal::clave_evento(r.record, ""));

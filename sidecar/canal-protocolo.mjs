@@ -6,7 +6,8 @@
 //   2. proofs: HMAC-SHA256 over length-prefixed fields, constant-time comparison
 //   3. at-rest envelope (AES-256-GCM) and atomic file writes
 //   4. the journal store: append-only, sealed, torn tail dropped on recovery
-//   5. reply budget: every reply line fits what the back end reads
+//   5. reply budget: every reply line fits what the back end reads; every line
+//      written is well-formed Unicode
 //   6. the TCP server: greeting, request line, proof check, one reply, close
 //   7. handshake file, parent watch and the common start sequence
 //
@@ -326,7 +327,7 @@ export class Diario {
   }
 
   #linea(seq, tipo, record) {
-    const claro = Buffer.from(JSON.stringify({ record, tipo }), 'utf8');
+    const claro = Buffer.from(jsonBienFormado({ record, tipo }), 'utf8');
     const sobre = cerrarSobre(this.clave, `diario:${seq}`, claro);
     return JSON.stringify({ c: sobre.toString('base64'), s: seq }) + '\n';
   }
@@ -544,7 +545,23 @@ export const LARGO_SALUDO = 44;
 export const TOPE_RESPUESTA = TOPE_LECTURA - LARGO_SALUDO;
 export const MARCA_RECORTE = '…[recortado]';
 
-const bytesJson = (v) => Buffer.byteLength(JSON.stringify(v), 'utf8');
+// A WhatsApp client can send bytes that the library decodes into a lone UTF-16
+// surrogate (ED A0 80 becomes U+D800), in a text, a push name, a file name, a key or
+// a member's name. JSON.stringify writes such a code unit as the escape \ud800, which
+// is no Unicode character, and a strict reader refuses the whole line. Every line the
+// daemon writes goes through here: each lone surrogate becomes U+FFFD, as the back end
+// reads one it meets. JSON.stringify never escapes a valid pair (it writes the
+// character itself), so every surrogate escape in its output is a lone one; the
+// pattern takes each escape whole, so an escaped backslash before "ud800" is left as
+// text.
+const ESCAPE_JSON = /\\(?:u(d[89a-f][0-9a-f]{2})|.)/g;
+export function jsonBienFormado(valor) {
+  const texto = JSON.stringify(valor);
+  if (texto === undefined || !texto.includes('\\ud')) return texto;
+  return texto.replace(ESCAPE_JSON, (escape, sustituto) => (sustituto ? '\uFFFD' : escape));
+}
+
+const bytesJson = (v) => Buffer.byteLength(jsonBienFormado(v), 'utf8');
 
 // Fields the application never reads and that can be large.
 const CAMPOS_PESADOS = new Set([
@@ -687,7 +704,8 @@ function ordenado(obj) {
 // Listens on 127.0.0.1. `manejar(op, peticion, {claves})` returns the operation's
 // reply keys (an object; `ok:false` with `motivo` to refuse). `claves` are the
 // identity keys the reply will carry, for handlers that size their answer.
-// `alterar` holds test switches: pruebaMala, nonceAjeno, pidAjeno, demoraMs, enorme.
+// `alterar` holds test switches: pruebaMala, nonceAjeno, pidAjeno, demoraMs, enorme,
+// sustitutosCrudos (a function, asked at each reply).
 export function servir({ token, nonce, pid = process.pid, puerto = 0, manejar, alterar = {} }) {
   const servidor = net.createServer({ allowHalfOpen: false }, (socket) => {
     socket.setTimeout(INACTIVIDAD_MS, () => socket.destroy());
@@ -742,15 +760,18 @@ export function servir({ token, nonce, pid = process.pid, puerto = 0, manejar, a
     } catch (e) {
       resultado = { ok: false, motivo: `fallo interno: ${e?.message ?? e}` };
     }
+    // The simulator's switch writes lone surrogates as JSON.stringify does, the way a
+    // daemon without this guard would.
+    const escribir = alterar.sustitutosCrudos?.() ? JSON.stringify : jsonBienFormado;
     let respuesta = ordenado({ ...claves, ...resultado });
-    let texto = JSON.stringify(respuesta) + '\n';
+    let texto = escribir(respuesta) + '\n';
     if (alterar.enorme) {
-      texto = JSON.stringify(ordenado({ ...respuesta, relleno: 'x'.repeat(TOPE_LECTURA) })) + '\n';
+      texto = escribir(ordenado({ ...respuesta, relleno: 'x'.repeat(TOPE_LECTURA) })) + '\n';
     } else if (Buffer.byteLength(texto, 'utf8') > TOPE_RESPUESTA) {
       // No operation but `eventos` can grow past the budget; shrink whatever did.
       const extra = { ...resultado };
       respuesta = ordenado({ ...claves, ...encoger(extra, (r) => bytesJson({ ...claves, ...r }) + 1 <= TOPE_RESPUESTA) });
-      texto = JSON.stringify(respuesta) + '\n';
+      texto = escribir(respuesta) + '\n';
     }
     if (alterar.demoraMs) await new Promise((r) => setTimeout(r, alterar.demoraMs));
     if (!socket.destroyed) socket.end(texto);

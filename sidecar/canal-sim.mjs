@@ -21,7 +21,12 @@
 //                     the message goes out at once, its medium once the time is up.
 //   <folder>/sim-envios.jsonl     every `enviar`, one JSON line each; its echo is
 //                     journaled unless TL_SIM_SIN_ECO is set.
-//   <folder>/sim-cuentas.json     requests counted per op.
+//   <folder>/sim-cuentas.json     requests counted per op, over every launch; and
+//                     per launch, under "lanzamientos" keyed by TL_CANAL_NONCE:
+//                     {"gen":<TL_CANAL_GEN>,"cuentas":{op:n},"primeras":[first 16 ops]}.
+//   <folder>/sim-sustitutos-crudos   while it exists, replies keep lone surrogates
+//                     as the JSON escapes JSON.stringify writes (\ud800), as a daemon
+//                     without the protocol module's guard would.
 //   <folder>/sim-escaneado        the phone scanned the code: from then on `qr`
 //                     answers "vinculado", and the login is saved (sesion/creds.json).
 //   <folder>/sim-rechaza-confirmar   the next `confirmar` is refused (ok:false) and
@@ -99,6 +104,8 @@ async function principal() {
     });
     guion = env.TL_SIM_GUION ? leerJson(env.TL_SIM_GUION, {}) : {};
     Object.assign(cuentas, leerJson(path.join(carpeta, 'sim-cuentas.json'), {}));
+    cuentas.lanzamientos ??= {};
+    const lanzamiento = cuentas.lanzamientos[contrato.nonce] = { gen: contrato.gen, cuentas: {}, primeras: [] };
     if (nuevo) {
       for (const e of guion.eventos ?? []) diario.agregar(e.tipo ?? 'notify', e.record);
       for (const m of guion.medios ?? []) {
@@ -108,6 +115,8 @@ async function principal() {
     }
     return (op, pet, { claves }) => {
       cuentas[op] = (cuentas[op] ?? 0) + 1;
+      lanzamiento.cuentas[op] = (lanzamiento.cuentas[op] ?? 0) + 1;
+      if (lanzamiento.primeras.length < 16) lanzamiento.primeras.push(op);
       escribirAtomico(path.join(carpeta, 'sim-cuentas.json'), JSON.stringify(cuentas));
       if (env.TL_SIM_RECHAZA === op) return { ok: false };
       switch (op) {
@@ -245,6 +254,7 @@ async function principal() {
     pidAjeno: env.TL_SIM_OTRO === 'pid',
     demoraMs: Number(env.TL_SIM_DEMORA_MS ?? 0),
     enorme: !!env.TL_SIM_ENORME,
+    sustitutosCrudos: () => carpeta !== undefined && fs.existsSync(path.join(carpeta, 'sim-sustitutos-crudos')),
   };
   await arrancar(preparar, {
     alterar,

@@ -5,8 +5,8 @@
 // side, on the `baileys` library:
 //   - the login lives in <folder>/sesion, every file sealed under clave_sesion with
 //     the context "sesion:<file>"; creds.json exists exactly while a login is saved;
-//   - nothing connects until `vincular` (the back end sends it once at start when a
-//     login exists, and the link command sends it to pair);
+//   - nothing connects until `vincular` (the back end sends it to each daemon it
+//     starts while a login exists, and the link command sends it to pair);
 //   - incoming messages, statuses and edits are journaled; media are parked sealed
 //     in <folder>/medios and announced by a "medio" record after their message;
 //   - every send journals a from-me echo carrying exactly the send id; a send

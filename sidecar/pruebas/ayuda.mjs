@@ -85,7 +85,8 @@ export async function lanzar(script, { carpeta, env = {}, puerto = 0, espera = 1
   };
 }
 
-// One exchange. Resolves {respuesta, pruebaValida, bytes} or {error}; 'tiempo' when
+// One exchange. Resolves {respuesta, texto, pruebaValida, bytes} (`texto`: the reply
+// line as it came, decoded) or {error}; 'tiempo' when
 // no reply came within `espera` ms (only so a silent daemon fails instead of hanging).
 export function pedir(puerto, token, op, parametros = {}, { pruebaCliente, espera = 3000 } = {}) {
   return new Promise((resolver) => {
@@ -114,7 +115,7 @@ export function pedir(puerto, token, op, parametros = {}, { pruebaCliente, esper
       if (!texto.endsWith('\n')) return resolver({ error: 'sin respuesta', total });
       const respuesta = JSON.parse(texto);
       const esperada = firmar(token, ETIQUETA_SERVIDOR, retoDaemon, retoBackend, op);
-      resolver({ respuesta, pruebaValida: respuesta.prueba === esperada, bytes: Buffer.byteLength(texto), total });
+      resolver({ respuesta, texto, pruebaValida: respuesta.prueba === esperada, bytes: Buffer.byteLength(texto), total });
     });
     s.on('error', (e) => { clearTimeout(temporizador); resolver({ error: e.code ?? String(e) }); });
   });

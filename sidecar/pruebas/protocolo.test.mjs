@@ -8,9 +8,9 @@ import { test } from 'node:test';
 import {
   Diario, ETIQUETA_CLIENTE, ETIQUETA_SERVIDOR, MARCA_RECORTE, TOPE_RESPUESTA, abrirSobre, aparcarMedio,
   TOPE_TEMPORIZADOR_MS, armarLote, cerrarSobre, encoger, extensionDe, firmar, leerContrato, leerLineaArranque,
-  mensajePrueba, vigilarPadre,
+  jsonBienFormado, mensajePrueba, operacionesDiario, servir, vigilarPadre,
 } from '../canal-protocolo.mjs';
-import { carpetaTemporal, lanzar } from './ayuda.mjs';
+import { carpetaTemporal, lanzar, pedir } from './ayuda.mjs';
 
 test('proof vectors shared with the back end', () => {
   const token = 'a'.repeat(64);
@@ -241,4 +241,85 @@ test('daemon start: handshake written whole, exit 69 on a taken port, bad stdin 
     assert.notEqual(s.code, 0, JSON.stringify(linea));
     assert.equal(m.puerto, null);
   }
+});
+
+// A WhatsApp client can send bytes that the library decodes into a lone surrogate
+// (ED A0 80 becomes U+D800), anywhere in a message: JSON.stringify writes it as the
+// escape \ud800, which the back end's reader would refuse.
+test('lone surrogates: each becomes U+FFFD in every line written, valid pairs stay', () => {
+  const casos = [
+    ['high half', 'a\ud800b', 'a\ufffdb'],
+    ['low half', '\udc00', '\ufffd'],
+    ['two high halves', '\ud800\udbff', '\ufffd\ufffd'],
+    ['a low half, then a high half', '\udc00\ud800', '\ufffd\ufffd'],
+    ['a valid pair', '\ud83d\ude00', '\ud83d\ude00'],
+    ['a high half, then a pair', '\ud800\ud83d\ude00', '\ufffd\ud83d\ude00'],
+    ['a backslash before ud800 is text', '\\ud800', '\\ud800'],
+    ['a backslash, then a high half', '\\\ud800', '\\\ufffd'],
+    ['nothing to mend', 'hola ñandú', 'hola ñandú'],
+  ];
+  for (const [nombre, crudo, esperado] of casos) {
+    const texto = jsonBienFormado({ [`k${crudo}`]: crudo, lista: [crudo, { [crudo]: 1 }] });
+    assert.ok(texto.isWellFormed(), nombre);
+    assert.deepEqual(JSON.parse(texto), { [`k${esperado}`]: esperado, lista: [esperado, { [esperado]: 1 }] }, nombre);
+  }
+  assert.equal(jsonBienFormado(undefined), undefined);
+});
+
+test('lone surrogates: the journal keeps and hands out well-formed records, the same across a restart', async () => {
+  const dir = carpetaTemporal();
+  const clave = crypto.randomBytes(32).toString('hex');
+  const S = '\ud800', B = '\udc00', R = '\ufffd';
+  const record = {
+    key: { remoteJid: '34600111222@s.whatsapp.net', fromMe: false, id: `3EB0C767D26A1D2B5F8A${B}` },
+    message: {
+      extendedTextMessage: { text: `hola ${S}`, contextInfo: { quotedMessage: { conversation: `cita ${B}` } } },
+      documentMessage: { fileName: `pedido${S}.pdf`, caption: `${S} pie` },
+    },
+    pushName: `Ana ${S}`,
+    [`raro${B}`]: 1,
+  };
+  // 1200 lone halves: 3600 bytes written, 7200 as escapes (more than a reply holds).
+  const largo = { key: { id: 'LARGO' }, message: { conversation: S.repeat(1200) } };
+  const d = new Diario(dir, clave);
+  d.agregar('notify', record);
+  d.agregar('notify', largo);
+  await d.volcado();
+  // What is sealed on disk is well-formed already.
+  const linea = JSON.parse(fs.readFileSync(path.join(dir, 'diario', 'registros.log'), 'utf8').split('\n')[0]);
+  const claro = abrirSobre(clave, `diario:${linea.s}`, Buffer.from(linea.c, 'base64')).toString('utf8');
+  assert.ok(!claro.includes('\\ud') && claro.includes(`hola ${R}`), claro);
+
+  const token = crypto.randomBytes(32).toString('hex');
+  const leerLote = async (diario) => {
+    const ops = operacionesDiario(diario);
+    const { servidor, puerto } = await servir({ token, nonce: 'g1-p1-t1', manejar: (op, pet, { claves }) => ops.eventos(claves) });
+    try {
+      const r = await pedir(puerto, token, 'eventos');
+      assert.ok(r.respuesta && r.pruebaValida, r.error);
+      assert.ok(r.texto.isWellFormed() && !r.texto.includes('\\ud'), r.texto);
+      assert.ok(r.bytes <= TOPE_RESPUESTA);
+      return r.respuesta.eventos;
+    } finally {
+      servidor.close();
+    }
+  };
+  const primero = await leerLote(d);
+  assert.deepEqual(primero.map((e) => e.seq), [1]);
+  const leido = primero[0].record;
+  assert.equal(leido.key.id, `3EB0C767D26A1D2B5F8A${R}`);
+  assert.equal(leido.message.extendedTextMessage.text, `hola ${R}`);
+  assert.equal(leido.message.extendedTextMessage.contextInfo.quotedMessage.conversation, `cita ${R}`);
+  assert.equal(leido.message.documentMessage.fileName, `pedido${R}.pdf`);
+  assert.equal(leido.message.documentMessage.caption, `${R} pie`);
+  assert.equal(leido.pushName, `Ana ${R}`);
+  assert.equal(leido[`raro${R}`], 1);
+  // Started again, the daemon hands out the very same record.
+  const otra = new Diario(dir, clave);
+  assert.deepEqual(await leerLote(otra), primero);
+  // A record of lone halves is measured as it is written: it goes whole.
+  await otra.confirmar(1);
+  const segundo = await leerLote(otra);
+  assert.deepEqual(segundo.map((e) => e.seq), [2]);
+  assert.equal(segundo[0].record.message.conversation, R.repeat(1200));
 });

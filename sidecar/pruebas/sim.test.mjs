@@ -68,6 +68,11 @@ test('simulator: the six operations round-trip with valid proofs and identity', 
     const cuentas = JSON.parse(fs.readFileSync(path.join(d.canal, 'sim-cuentas.json'), 'utf8'));
     assert.equal(cuentas.vincular, 1);
     assert.equal(cuentas.qr, 2);
+    // Per launch too, with the order its first requests came in.
+    const lanzamiento = cuentas.lanzamientos[d.nonce];
+    assert.equal(lanzamiento.gen, 1);
+    assert.equal(lanzamiento.cuentas.vincular, 1);
+    assert.deepEqual(lanzamiento.primeras.slice(0, 2), ['eventos', 'confirmar']);
   } finally {
     await d.parar();
   }
@@ -135,6 +140,21 @@ test('simulator: slow replies start late', async () => {
     const r = await pedir(d.puerto, d.token, 'qr');
     assert.ok(r.pruebaValida);
     assert.ok(Date.now() - t >= 1000);
+  } finally {
+    await d.parar();
+  }
+});
+
+test('simulator: lone surrogates go out as U+FFFD, or as escapes while its switch is on', async () => {
+  const d = await lanzar('canal-sim.mjs', { env: { TL_SIM_GUION: guion({ eventos: [mensaje('S1', 'hola \ud800')] }) } });
+  try {
+    const bien = await pedir(d.puerto, d.token, 'eventos');
+    assert.ok(bien.texto.isWellFormed() && !bien.texto.includes('\\ud800'), bien.texto);
+    assert.equal(bien.respuesta.eventos[0].record.message.conversation, 'hola \ufffd');
+    fs.writeFileSync(path.join(d.canal, 'sim-sustitutos-crudos'), '');
+    const crudo = await pedir(d.puerto, d.token, 'eventos');
+    assert.ok(crudo.texto.includes('hola \\ud800'), crudo.texto);
+    assert.ok(crudo.pruebaValida);
   } finally {
     await d.parar();
   }

@@ -134,6 +134,13 @@ void vencer_envios(tl_db::Db& bd, std::string_view ahora) {
   }
 }
 
+void vincular_si_es_nuevo(Servicio& s) {
+  const auto vivo = canal::daemon_vivo(*s.canal);
+  if (!vivo) return;
+  if (s.estado.generacion_vinculada.exchange(vivo->gen) != vivo->gen && canal::hay_sesion(*s.canal))
+    (void)canal::con_daemon(*s.canal, canal::vincular);
+}
+
 Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const PasosRonda& pasos) {
   db::EstadoDb* estado_db = manija.estado_db ? manija.estado_db() : nullptr;
   if (estado_db == nullptr) return fallo("sin estado de base");
@@ -152,8 +159,7 @@ Vacio ronda(Servicio& s, const Manija& manija, const Avisador& avisador, const P
 
   if (!s.canal) return fallo("canal: sin servicio de canal");
   if (auto a = asegurar_canal(*s.canal); !a) return a;
-  if (s.estado.vincular_una_vez.exchange(1) == 0 && canal::hay_sesion(*s.canal))
-    (void)canal::con_daemon(*s.canal, canal::vincular);
+  vincular_si_es_nuevo(s);
   auto cliente = canal::diario(*s.canal);
   if (!cliente) return fallo("el canal arrancó y ya no está");
   const std::optional<Bandeja> bandeja = preparar_medios(s, pasos);

@@ -53,7 +53,9 @@ struct EstadoBombeo {
   std::atomic<std::uint64_t> avisos{0};   // notices sent to the front end
   std::mutex mutex_firma;                 // guards ultima_firma
   std::string ultima_firma;
-  std::atomic<std::uint64_t> vincular_una_vez{0};
+  // The generation of the last daemon a cycle found running (0: none yet), so the
+  // one-time link request goes once to each daemon started.
+  std::atomic<std::uint64_t> generacion_vinculada{0};
   EstadoBarrido barrido;
   std::filesystem::path carpeta;  // diagnostics folder; empty: plataforma::directorio_diagnostico()
 };
@@ -106,6 +108,14 @@ PasosRonda pasos_de_la_aplicacion();
 
 // Keeps the running daemon or starts one: "canal: " + the start failure's debug form.
 plataforma::Vacio asegurar_canal(canal::Canal& canal);
+
+// The one-time link request, once per daemon started: the first cycle that finds a
+// daemon of a new generation running takes that generation and, when a login is
+// saved (`canal::hay_sesion`), asks it to connect (`vincular`, its answer discarded).
+// A daemon restarted after a crash is thus asked again, in the cycle that started it;
+// a login saved only while a daemon runs (the pairing drives that one itself) waits
+// for the next.
+void vincular_si_es_nuevo(Servicio& servicio);
 
 // Every cycle, before the dispatch: outbox rows 'sending' for longer than the send's
 // time limit plus its margin become 'ambiguous' (a late echo still confirms them).

@@ -17,6 +17,7 @@
 
 #include "almacen/reposo.h"
 #include "canal/clave_evento.h"
+#include "canal/lectura.h"
 #include "plataforma/bytes.h"
 #include "plataforma/descriptores.h"
 #include "plataforma/utf8.h"
@@ -123,9 +124,10 @@ std::string firmar(std::string_view token, std::string_view etiqueta, std::strin
 }
 
 std::optional<json> leer_json_linea(std::string_view linea) {
-  auto j = json::parse(plataforma::utf8_reparado(linea), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+  const std::string texto = json_sin_sustitutos_sueltos(plataforma::utf8_reparado(linea));
+  auto j = json::parse(texto, nullptr, false);
+  if (!j.is_discarded()) return j;
+  return leer_por_partes(texto);
 }
 
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado) {
@@ -264,11 +266,19 @@ plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& r) {
     RegistroDiario reg;
     reg.seq = *seq;
     reg.tipo = (tipo != e.end() && tipo->is_string()) ? tipo->get<std::string>() : "notify";
-    if (mas_hondo_que(*record, kProfundidadRegistro))
+    if (es_ilegible(*record)) {
+      // Kept as the text it came as, so what is set aside loses nothing.
+      reg.rechazo = "el registro " + std::to_string(*seq) + " del diario no es JSON legible";
+      reg.record = texto_ilegible(*record);
+    } else if (mas_hondo_que(*record, kProfundidadRegistro)) {
       reg.rechazo = "el registro " + std::to_string(*seq) + " del diario anida más de " +
                     std::to_string(kProfundidadRegistro) + " niveles";
-    else
+    } else {
       reg.record = *record;
+      // Its kind unread, it cannot be told how to apply.
+      if (tipo != e.end() && es_ilegible(*tipo))
+        reg.rechazo = "el registro " + std::to_string(*seq) + " del diario no es JSON legible";
+    }
     salida.push_back(std::move(reg));
   }
   return salida;

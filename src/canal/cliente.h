@@ -75,8 +75,12 @@ struct EstadoLectura {
 // the budget or the time ran out, the read failed or the peer closed.
 std::optional<std::string> leer_linea(int socket, EstadoLectura& estado);
 
-// A line of the daemon's as JSON (invalid UTF-8 replaced first), or nothing when it is
-// not JSON. The greeting, every reply and so every journal record are read by it.
+// A line of the daemon's as JSON (invalid UTF-8 replaced first, then each escaped
+// lone surrogate, both by U+FFFD), or nothing when it is not JSON. A line that does
+// not parse whole is read piece by piece (canal/lectura.h): a member, a journal
+// element or an element's member that still cannot be read comes as a binary value
+// holding its text, so one unreadable record costs only itself. The greeting, every
+// reply and so every journal record are read by it.
 std::optional<json> leer_json_linea(std::string_view linea);
 
 // One exchange: the reply object, or why there was none. Port 0 opens nothing.
@@ -98,10 +102,13 @@ std::string motivo_de(const json& respuesta);
 struct RegistroDiario {
   std::uint64_t seq = 0;
   std::string tipo;  // "notify" when the daemon gave none or a non-text value
-  json record;       // null when `rechazo` is set
+  // Null when `rechazo` is set for its depth; the text it came as when it could not be
+  // read.
+  json record;
   // Why the record can never be read, when it cannot: "el registro {} del diario anida
-  // más de {} niveles". Such a record keeps its place in the batch, so the pass can set
-  // it aside and acknowledge past it.
+  // más de {} niveles", or "el registro {} del diario no es JSON legible" (its record
+  // or its kind did not parse). Such a record keeps its place in the batch, so the pass
+  // can set it aside and acknowledge past it.
   std::string rechazo;
 };
 
@@ -174,7 +181,8 @@ inline ResultadoEnvio enviar(const ClienteDiario& c, std::string_view jid, std::
 bool mas_hondo_que(const json& valor, std::size_t tope);
 
 // Parses an `eventos` reply (shared by the client and its tests). A record nested
-// deeper than kProfundidadRegistro comes with `rechazo` set and a null `record`.
+// deeper than kProfundidadRegistro comes with `rechazo` set and a null `record`; one
+// that could not be read, with `rechazo` set and its text as `record`.
 plataforma::Resultado<std::vector<RegistroDiario>> leer_lote(const json& respuesta);
 
 // ---------------------------------------------------------------------------

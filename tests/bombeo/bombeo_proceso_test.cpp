@@ -43,14 +43,52 @@ TEST_F(BombeoProceso, ConSesionGuardadaVinculaUnaVezYUnaPasadaFallidaNoParaElCic
       {kAgente, kAhora, kAhora, kAhora}));
   arrancar();
   ASSERT_TRUE(en_marcha()) << estado_bombeo();
-  ASSERT_TRUE(esperar([&] { return estado_bombeo().value("vueltas", 0) >= 1; }, 3000ms)) << estado_bombeo();
-  std::this_thread::sleep_for(20 * kPausa);  // many more cycles
+  // Many more cycles, each with its journal read, all on the one daemon.
+  ASSERT_TRUE(esperar([&] { return pedidos_de(1, "eventos") >= 20; }, kArranque)) << cuentas();
   EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
-  const Json cuentas = Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false);
-  EXPECT_EQ(cuentas.value("vincular", 0), 1) << cuentas;
-  EXPECT_GE(cuentas.value("eventos", 0), 3) << cuentas;
+  EXPECT_EQ(cuentas().value("vincular", 0), 1) << cuentas();
+  EXPECT_FALSE(cuentas_de(2).is_object()) << cuentas();
   EXPECT_NE(leer(datos_ / "e7c_bitacora.log").find("aterrizaje_pasada_falla"), std::string::npos);
 }
+
+// The daemon killed (a crash, an out-of-memory kill): the pump starts the next one
+// and, while a login is saved, asks it to connect in the cycle that started it, before
+// its first journal read. Each daemon is asked once; with no login saved, none is.
+class VincularPorDaemon : public BombeoProceso {
+ protected:
+  void matar_y_seguir(bool con_sesion) {
+    agente_vinculado();
+    guion(Json::array());
+    if (con_sesion) {
+      fs::create_directories(datos_ / "canal" / "sesion");
+      std::ofstream(datos_ / "canal" / "sesion" / "creds.json") << "{}";
+    }
+    arrancar();
+    ASSERT_TRUE(en_marcha()) << estado_bombeo();
+    const auto leido_varias_veces = [&](int gen) {
+      return esperar([&] { return pedidos_de(gen, "eventos") >= 3; }, kArranque);
+    };
+    ASSERT_TRUE(leido_varias_veces(1)) << cuentas();
+    std::istringstream pid_canal(leer(datos_ / "canal" / "canal.pid"));
+    pid_t pid = 0;
+    std::uint64_t gen = 0;
+    ASSERT_TRUE(pid_canal >> pid >> gen) << leer(datos_ / "canal" / "canal.pid");
+    ASSERT_EQ(gen, 1u);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(leido_varias_veces(2)) << cuentas();
+    for (int g : {1, 2}) {
+      SCOPED_TRACE(g);
+      EXPECT_EQ(pedidos_de(g, "vincular"), con_sesion ? 1 : 0) << cuentas();
+      const Json primeras = cuentas_de(g)["primeras"];
+      ASSERT_TRUE(primeras.is_array() && !primeras.empty()) << cuentas();
+      EXPECT_EQ(primeras[0], con_sesion ? "vincular" : "eventos") << cuentas();
+    }
+    EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
+  }
+};
+
+TEST_F(VincularPorDaemon, ConSesionGuardadaElDaemonQueSucedeAlMuertoSeConecta) { matar_y_seguir(true); }
+TEST_F(VincularPorDaemon, SinSesionGuardadaNingunDaemonSeConecta) { matar_y_seguir(false); }
 
 TEST_F(BombeoProceso, SinVinculoNoArrancaElCanal) {
   guion(Json::array({texto("WA1")}));

@@ -2,6 +2,7 @@
 // reply parsers on hand-made replies. The time limits are measured on a test clock
 // that the fake daemon's pauses move, so no case depends on how busy the machine is.
 #include "canal/cliente.h"
+#include "canal/lectura.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -538,6 +539,193 @@ TEST(LoteDelDiario, UnRegistroDemasiadoHondoSeRechazaSinCopiarloNiRecorrerlo) {
     EXPECT_EQ((*lote)[1].rechazo, "");
     EXPECT_EQ((*lote)[1].record["key"]["id"], "3EB0C767D26A1D2B5F8A");
   }
+}
+
+}  // namespace
+
+// Lines as a daemon may write them: a lone surrogate escaped (as JSON.stringify writes
+// one the WhatsApp library decoded from bytes such as ED A0 80) or raw, a CESU pair,
+// overlong forms and other invalid UTF-8; and records that cannot be read at all.
+namespace {
+
+const std::string kFFFD = "\xEF\xBF\xBD";
+
+std::string veces(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// A one-record batch whose text, push name, key id and a member's name hold `x`.
+std::string linea_con(const std::string& x) {
+  return R"({"eventos":[{"seq":1,"tipo":"notify","record":{"key":{"id":"ID-)" + x +
+         R"("},"message":{"conversation":")" + x + R"("},"pushName":")" + x + R"(","k)" + x + R"(":1}}]})";
+}
+
+TEST(LineasDelCanal, CadaSustitutoSueltoYCadaByteInvalidoSeLeeComoFFFD) {
+  struct Caso {
+    const char* nombre;
+    std::string en_la_linea;
+    std::string leido;
+  };
+  const Caso casos[] = {
+      {"high half, escaped", R"(a\ud800b)", "a" + kFFFD + "b"},
+      {"low half, escaped", R"(a\udc00b)", "a" + kFFFD + "b"},
+      {"high half in capitals", R"(\uD83D)", kFFFD},
+      {"high half last in its text", R"(x\udbff)", "x" + kFFFD},
+      {"two high halves", R"(\ud800\ud800)", kFFFD + kFFFD},
+      {"a low half, then a high half", R"(\udc00\ud800)", kFFFD + kFFFD},
+      {"a high half, then another escape", R"(\ud800\u0041)", kFFFD + "A"},
+      {"a high half, then a pair", R"(\ud800\ud83d\ude00)", kFFFD + "\xF0\x9F\x98\x80"},
+      {"a valid pair stays its character", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+      {"the first pair", R"(\ud800\udc00)", "\xF0\x90\x80\x80"},
+      {"an escaped backslash is text", R"(\\ud800)", "\\ud800"},
+      {"an escaped backslash, then a high half", R"(\\\ud800)", "\\" + kFFFD},
+      {"high half, raw (ED A0 80)", "\xED\xA0\x80", veces(kFFFD, 3)},
+      {"low half, raw (ED B0 80)", "\xED\xB0\x80", veces(kFFFD, 3)},
+      {"a CESU-8 pair", "\xED\xA0\xBD\xED\xB8\x80", veces(kFFFD, 6)},
+      {"overlong slash in two bytes", "\xC0\xAF", veces(kFFFD, 2)},
+      {"overlong slash in three bytes", "\xE0\x80\xAF", veces(kFFFD, 3)},
+      {"overlong slash in four bytes", "\xF0\x80\x80\xAF", veces(kFFFD, 4)},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", veces(kFFFD, 4)},
+      {"a lone continuation byte", "a\x80" "b", "a" + kFFFD + "b"},
+      {"a cut sequence", "\xE2\x82", kFFFD},
+      {"a byte never in UTF-8", "\xFF", kFFFD},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto respuesta = leer_json_linea(linea_con(c.en_la_linea));
+    ASSERT_TRUE(respuesta);
+    auto lote = leer_lote(*respuesta);
+    ASSERT_TRUE(lote) << lote.error();
+    ASSERT_EQ(lote->size(), 1u);
+    const RegistroDiario& r = (*lote)[0];
+    EXPECT_EQ(r.rechazo, "");
+    EXPECT_EQ(r.record["message"]["conversation"], c.leido);
+    EXPECT_EQ(r.record["pushName"], c.leido);
+    EXPECT_EQ(r.record["key"]["id"], "ID-" + c.leido);
+    EXPECT_TRUE(r.record.contains("k" + c.leido)) << r.record.dump();
+  }
+}
+
+TEST(LineasDelCanal, UnRegistroIlegibleCuestaSoloEseRegistro) {
+  const std::string ilegible = "el registro 2 del diario no es JSON legible";
+  struct Caso {
+    const char* nombre;
+    std::string elemento;  // seq 2, between two good records
+    std::string rechazo;
+    std::string tipo;
+    json record;
+  };
+  const json bueno = {{"key", {{"id", "B"}}}};
+  const Caso casos[] = {
+      {"a number past a double", R"({"seq":2,"tipo":"notify","record":{"key":{"id":"B"},"messageTimestamp":1e400}})",
+       ilegible, "notify", R"({"key":{"id":"B"},"messageTimestamp":1e400})"},
+      {"a raw control character", "{\"seq\":2,\"record\":{\"t\":\"a\x01" "b\"}}", ilegible, "notify",
+       "{\"t\":\"a\x01" "b\"}"},
+      {"an escape JSON has not", R"({"seq":2,"tipo":"update","record":{"t":"\x41"}})", ilegible, "update",
+       R"({"t":"\x41"})"},
+      {"a cut \\u escape", R"({"seq":2,"tipo":"medio","record":{"t":"\u12"}})", ilegible, "medio", R"({"t":"\u12"})"},
+      {"a bare word", R"({"seq":2,"record":nada})", ilegible, "notify", "nada"},
+      {"its kind unreadable", "{\"seq\":2,\"tipo\":\"up\x02\",\"record\":{\"key\":{\"id\":\"B\"}}}", ilegible, "notify",
+       bueno},
+      {"a member nobody reads, unreadable", R"({"seq":2,"tipo":"notify","record":{"key":{"id":"B"}},"otro":1e400})", "",
+       "notify", bueno},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string linea = R"({"eventos":[{"seq":1,"record":{"key":{"id":"A"}}},)" + c.elemento +
+                              R"(,{"seq":3,"record":{"key":{"id":"C"}}}],"nonce":"n","pid":1})";
+    auto respuesta = leer_json_linea(linea);
+    ASSERT_TRUE(respuesta);
+    EXPECT_EQ((*respuesta)["nonce"], "n");
+    auto lote = leer_lote(*respuesta);
+    ASSERT_TRUE(lote) << lote.error();
+    ASSERT_EQ(lote->size(), 3u);
+    EXPECT_EQ((*lote)[0].record["key"]["id"], "A");
+    EXPECT_EQ((*lote)[2].record["key"]["id"], "C");
+    EXPECT_EQ((*lote)[0].rechazo, "");
+    EXPECT_EQ((*lote)[2].rechazo, "");
+    const RegistroDiario& r = (*lote)[1];
+    EXPECT_EQ(r.seq, 2u);
+    EXPECT_EQ(r.rechazo, c.rechazo);
+    EXPECT_EQ(r.tipo, c.tipo);
+    EXPECT_EQ(r.record, c.record) << r.record.dump();
+  }
+  // Without a `seq` that reads, nothing can be acknowledged past it.
+  for (const char* e : {R"({"seq":1e400,"record":1})", R"({"seq":2 "record":1})", R"({"seq":2,"record":1,})"}) {
+    SCOPED_TRACE(e);
+    auto respuesta = leer_json_linea(std::string(R"({"eventos":[)") + e + "]}");
+    ASSERT_TRUE(respuesta);
+    EXPECT_EQ(leer_lote(*respuesta).error(), "un evento del diario vino sin `seq`");
+  }
+  // A reply that is not an object of members with text keys is no reply.
+  for (const char* l : {R"({"eventos":[)", R"({"eventos":[],})", R"({"a":1} x)", R"({1:2})", R"(["a",])",
+                        R"({"eventos":[{"seq":1,"record":"abc}]})", R"({"eventos":[{"seq":2,"record":1]}]})"})
+    EXPECT_FALSE(leer_json_linea(l)) << l;
+  // Beside a batch, a member that cannot be read is nobody's value.
+  auto r = leer_json_linea(R"({"eventos":[{"seq":1,"record":2}],"motivo":1e400,"ok":tru})");
+  ASSERT_TRUE(r);
+  EXPECT_FALSE((*r)["motivo"].is_string());
+  EXPECT_FALSE((*r)["ok"].is_boolean());
+  EXPECT_EQ(motivo_de(*r), "sin motivo");
+  ASSERT_TRUE(leer_lote(*r));
+}
+
+TEST(LineasDelCanal, LasPiezasSeSeparanPorSuFormaNoPorSuContenido) {
+  auto m = miembros_crudos(R"( { "a" : [1,"]}",{"b":"\"}"}] , "c":x,"d":{} } )");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->size(), 3u);
+  EXPECT_EQ((*m)[0].clave, R"("a")");
+  EXPECT_EQ((*m)[0].valor, R"([1,"]}",{"b":"\"}"}])");
+  EXPECT_EQ((*m)[1].valor, "x");
+  EXPECT_EQ((*m)[2].valor, "{}");
+  EXPECT_EQ(miembros_crudos("{}")->size(), 0u);
+  EXPECT_EQ(elementos_crudos(" [ ] ")->size(), 0u);
+  auto e = elementos_crudos(R"([1e400, "x" ,{"a":[}], tru])");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(*e, (std::vector<std::string_view>{"1e400", R"("x")", R"({"a":[}])", "tru"}));
+  for (const char* malo : {R"({"a":1,})", R"({"a" 1})", R"({"a":})", R"({"a":"1})", "[1]", "", "{", R"({"a":[1})"})
+    EXPECT_FALSE(miembros_crudos(malo)) << malo;
+  // Twenty thousand levels are delimited without a recursive walk.
+  const std::string hondo = std::string(20000, '[') + std::string(20000, ']');
+  EXPECT_EQ(elementos_crudos("[" + hondo + "]")->front().size(), hondo.size());
+}
+
+// The issue's own batch, through the client at the socket: a text and a push name
+// each holding an escaped lone surrogate, raw ones in another, between two plain
+// messages; all four come in, the lone halves as U+FFFD.
+TEST_F(ClienteTest, UnLoteConSustitutosSueltosLlegaEntero) {
+  const std::string cuerpo =
+      R"([{"seq":1,"record":{"key":{"id":"A"},"message":{"conversation":"antes"}}},)"
+      R"({"seq":2,"record":{"key":{"id":"B"},"message":{"conversation":"hola \ud800"},"pushName":"Ana"}},)"
+      R"({"seq":3,"record":{"key":{"id":"C"},"message":{"conversation":"qué tal"},"pushName":"\udfff Luis"}},)"
+      "{\"seq\":4,\"record\":{\"key\":{\"id\":\"D\"},\"message\":{\"conversation\":\"crudo \xED\xA0\x80\"}}},"
+      R"({"seq":5,"record":{"key":{"id":"E"},"message":{"conversation":"después \ud83d\ude00"}}}])";
+  ServidorFalso s(reloj_, daemon_con([](const json&) { return json{{"eventos", "@L@"}}; }, [&](std::string l) {
+                    return l.replace(l.find("\"@L@\""), 5, cuerpo);
+                  }));
+  auto lote = ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj_).leer_eventos();
+  ASSERT_TRUE(lote) << lote.error();
+  ASSERT_EQ(lote->size(), 5u);
+  std::vector<std::string> textos;
+  for (const auto& r : *lote) {
+    EXPECT_EQ(r.rechazo, "");
+    textos.push_back(r.record["message"]["conversation"]);
+  }
+  EXPECT_EQ(textos, (std::vector<std::string>{"antes", "hola " + kFFFD, "qué tal", "crudo " + veces(kFFFD, 3),
+                                              "después \xF0\x9F\x98\x80"}));
+  EXPECT_EQ((*lote)[2].record["pushName"], kFFFD + " Luis");
+}
+
+// A reply whose proof cannot be read fails the proof, like any wrong one.
+TEST_F(ClienteTest, UnaPruebaIlegibleNoEsElCanal) {
+  ServidorFalso s(reloj_, daemon_con([](const json&) { return json{{"eventos", json::array()}}; }, [](std::string l) {
+                    const auto p = l.find("\"prueba\":\"");
+                    return l.insert(p + 10, "\x01");
+                  }));
+  EXPECT_EQ(ClienteDiario(kNonce, kToken, kPid, s.puerto(), reloj_).leer_eventos().error(),
+            "`eventos`: el puerto habló y no es el canal");
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // that waits for its message, a refused acknowledgement and a kill of the program
 // between applying a batch and acknowledging it, and intake goes on behind them; an
 // image whose id the sender chose to begin like a digest key lands like any other, an
-// image whose download is slow lands once its file comes, and records that can never
-// apply are set aside where a person sees them. Two senders with one message id do not
+// image whose download is slow lands once its file comes, records that can never
+// apply are set aside where a person sees them, and texts and names holding a lone
+// surrogate land with U+FFFD in its place. Two senders with one message id do not
 // touch each other's message, and whatever stands in the place of a parked medium or of
 // a stored file (a FIFO, a link to /dev/zero, a sparse file of 8 GiB, a dangling link)
 // is refused at once while the window answers and the next message lands.
@@ -92,12 +93,15 @@ bool vivo(int pid) {
 }
 
 // The customer writes: records dropped where the simulator picks them up on its next
-// journal read, all in one batch.
-void soltar(const fs::path& datos, const std::string& nombre, const Json& registros) {
+// journal read, all in one batch; given as JSON text, or as values.
+void soltar_texto(const fs::path& datos, const std::string& nombre, const std::string& registros) {
   const fs::path carpeta = datos / "canal" / "sim-entrada";
   fs::create_directories(carpeta);
-  std::ofstream(carpeta / (nombre + ".tmp")) << registros.dump();
+  std::ofstream(carpeta / (nombre + ".tmp")) << registros;
   fs::rename(carpeta / (nombre + ".tmp"), carpeta / (nombre + ".json"));
+}
+void soltar(const fs::path& datos, const std::string& nombre, const Json& registros) {
+  soltar_texto(datos, nombre, registros.dump());
 }
 
 // The program with the simulated daemon, an agent that owns the local channel.
@@ -471,6 +475,81 @@ TEST(EntradaDelPrograma, LoQueNoEsUnArchivoNoParaLaEntradaNiLaVentana) {
   std::stringstream log;
   log << std::ifstream(datos / "e7c_bitacora.log").rdbuf();
   EXPECT_NE(log.str().find("reposo_archivo_omitido"), std::string::npos);
+}
+
+// A WhatsApp client can send bytes that the daemon's library decodes into a lone
+// surrogate (ED A0 80 becomes U+D800). A text and a push name each holding one land
+// with U+FFFD in its place, and the messages before and after them, in their batch
+// and in the next, land too: as the daemon writes the batch (U+FFFD itself), and as a
+// daemon that writes the escape JSON.stringify makes of it (\ud800) would.
+TEST(EntradaDelPrograma, UnSustitutoSueltoNoParaLaEntrada) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = instalacion("entrada-sustitutos", error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  const fs::path datos = programa->datos();
+  const std::string R = "\xEF\xBF\xBD";
+  // Records written as JSON text, each "@ALTO@" and "@BAJO@" a lone half's escape.
+  auto soltar_con_sustitutos = [&](const std::string& nombre, const Json& registros) {
+    std::string texto = registros.dump();
+    for (const auto& [marca, escape] : {std::pair{"@ALTO@", "\\ud800"}, std::pair{"@BAJO@", "\\udc00"}})
+      for (std::size_t p; (p = texto.find(marca)) != std::string::npos;) texto.replace(p, 6, escape);
+    soltar_texto(datos, nombre, texto);
+  };
+  struct Vuelta {
+    bool escapes;  // the daemon writes the escapes as they are
+    std::string antes, con_texto, con_nombre, despues, siguiente, remitente, nombre;
+  };
+  const Vuelta vueltas[] = {
+      {false, "3EB0C767D26A1D2B5F91", "3EB0C767D26A1D2B5F92", "3EB0C767D26A1D2B5F93", "3EB0C767D26A1D2B5F94",
+       "3EB0C767D26A1D2B5F95", "50688776600@s.whatsapp.net", "Ana"},
+      {true, "BAE5F2A1C3D4E5F60718293A4B5C6D81", "BAE5F2A1C3D4E5F60718293A4B5C6D82",
+       "BAE5F2A1C3D4E5F60718293A4B5C6D83", "BAE5F2A1C3D4E5F60718293A4B5C6D84", "BAE5F2A1C3D4E5F60718293A4B5C6D85",
+       "50688776601@s.whatsapp.net", "Luis"},
+  };
+  std::int64_t registros = 0;
+  for (const auto& v : vueltas) {
+    SCOPED_TRACE(v.escapes ? "escapes as they are" : "as the daemon writes");
+    if (v.escapes) std::ofstream(datos / "canal" / "sim-sustitutos-crudos") << "";
+    Json con_nombre = texto(v.con_nombre, "Buenas, soy nueva.");
+    con_nombre["record"]["key"]["remoteJid"] = v.remitente;
+    con_nombre["record"]["pushName"] = v.nombre + " @BAJO@";
+    soltar_con_sustitutos(v.escapes ? "011" : "001",
+                          Json::array({texto(v.antes, "Hola."), texto(v.con_texto, "¿Tienen pan @ALTO@ integral?"),
+                                       con_nombre, texto(v.despues, "Gracias.")}));
+    ASSERT_TRUE(esperar_cuenta(s, aterrizado(v.despues), 1, 60s))
+        << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump()
+        << estado_bombeo(datos).dump();
+    soltar_con_sustitutos(v.escapes ? "012" : "002", Json::array({texto(v.siguiente, "@BAJO@ ¿A qué hora abren?")}));
+    ASSERT_TRUE(esperar_cuenta(s, aterrizado(v.siguiente), 1)) << filas(s, "SELECT * FROM lunvare_inbox").dump();
+    registros += 5;
+    for (const auto& id : {v.antes, v.con_texto, v.con_nombre}) EXPECT_EQ(contar(s, aterrizado(id)), 1) << id;
+    EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id = '" + v.con_texto +
+                            "' AND content = '¿Tienen pan " + R + " integral?'"),
+              1);
+    EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id = '" + v.siguiente +
+                            "' AND content = '" + R + " ¿A qué hora abren?'"),
+              1);
+    EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_contactos WHERE jid = '" + v.remitente + "' AND name = '" +
+                            v.nombre + " " + R + "'"),
+              1)
+        << filas(s, "SELECT jid, name FROM lunvare_contactos").dump();
+    EXPECT_TRUE(esperar_cuenta(s, "SELECT seq_confirmado AS n FROM lunvare_canal", registros))
+        << filas(s, "SELECT seq_confirmado FROM lunvare_canal").dump();
+  }
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_mensajes"), 10);
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_inbox WHERE estado <> 'done'"), 0)
+      << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+  EXPECT_EQ(contar(s, "SELECT count(*) AS n FROM lunvare_inbox_huerfano"), 0);
+  EXPECT_EQ(estado_bombeo(datos).value("estado", ""), "bombeando");
+  // The inbox shows the names as they came.
+  ASSERT_TRUE(s.pulsar("[data-testid='area-operacion']")) << s.ultimo_error();
+  EXPECT_TRUE(s.esperar_que("return document.body.innerText.includes('Ana \uFFFD') && "
+                            "document.body.innerText.includes('Luis \uFFFD');",
+                            20s))
+      << s.ultimo_error();
+  CAPTURAR(s, "entrada-05-sustitutos-sueltos");
 }
 
 }  // namespace

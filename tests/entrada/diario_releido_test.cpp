@@ -323,6 +323,22 @@ TEST(DiarioReleido, CadaClaseDosYTresVecesEnCadaOrdenQuedaComoUnaVez) {
   }
 }
 
+// The records as the client reads them out of a reply line whose batch is `lote`
+// (the text of the `eventos` array).
+std::vector<canal::RegistroDiario> de_linea(const std::string& lote) {
+  auto respuesta = canal::leer_json_linea("{\"eventos\":" + lote + "}");
+  EXPECT_TRUE(respuesta);
+  auto leidos = respuesta ? canal::leer_lote(*respuesta) : plataforma::fallo("no es JSON");
+  EXPECT_TRUE(leidos) << (leidos ? "" : leidos.error());
+  return leidos ? *leidos : std::vector<canal::RegistroDiario>{};
+}
+// One record, whose `record` stands in the line as `record`.
+canal::RegistroDiario uno_de_linea(std::uint64_t seq, const std::string& tipo, const std::string& record) {
+  auto r = de_linea("[{\"seq\":" + std::to_string(seq) + ",\"tipo\":\"" + tipo + "\",\"record\":" + record + "}]");
+  EXPECT_EQ(r.size(), 1u);
+  return r.size() == 1u ? r[0] : canal::RegistroDiario{};
+}
+
 // A record as the client reads it out of the daemon's reply, its message nested
 // `niveles` objects deep.
 canal::RegistroDiario hondo(std::uint64_t seq, const std::string& tipo, std::size_t niveles) {
@@ -331,14 +347,17 @@ canal::RegistroDiario hondo(std::uint64_t seq, const std::string& tipo, std::siz
     abre += "{\"m\":";
     cierra += "}";
   }
-  const std::string linea = "{\"eventos\":[{\"seq\":" + std::to_string(seq) + ",\"tipo\":\"" + tipo +
-                            "\",\"record\":{\"key\":{\"id\":\"" + kM2 + "\",\"remoteJid\":\"" + kCliente +
-                            "\"},\"message\":" + abre + "1" + cierra + "}}]}";
-  auto respuesta = canal::leer_json_linea(linea);
-  EXPECT_TRUE(respuesta);
-  auto lote = respuesta ? canal::leer_lote(*respuesta) : plataforma::fallo("no es JSON");
-  EXPECT_TRUE(lote && lote->size() == 1u) << (lote ? "" : lote.error());
-  return lote && lote->size() == 1u ? (*lote)[0] : canal::RegistroDiario{};
+  return uno_de_linea(seq, tipo,
+                      "{\"key\":{\"id\":\"" + kM2 + "\",\"remoteJid\":\"" + kCliente + "\"},\"message\":" + abre +
+                          "1" + cierra + "}");
+}
+
+// A record whose text the JSON reader refuses (a number past any double), as the
+// client reads it.
+canal::RegistroDiario ilegible(std::uint64_t seq, const std::string& tipo) {
+  return uno_de_linea(seq, tipo,
+                      "{\"key\":{\"id\":\"" + kM2 + "\",\"remoteJid\":\"" + kCliente +
+                          "\"},\"messageTimestamp\":1e400}");
 }
 
 std::string leer(const fs::path& ruta) {
@@ -424,6 +443,18 @@ TEST(DiarioReleido, LoQueNuncaSeAplicaQuedaApartadoALaVistaYElDiarioSigue) {
       // Deep enough to overflow the stack of any walk or copy that recursed.
       {"diez mil niveles", [](Instalacion&) { return hondo(5, "notify", 10000); },
        "evento 5: el registro 5 del diario anida más de 128 niveles"},
+      // Text the JSON reader refuses, of each kind: set aside alone, kept as its text.
+      {"mensaje ilegible", [](Instalacion&) { return ilegible(5, "notify"); },
+       "evento 5: el registro 5 del diario no es JSON legible"},
+      {"recibo ilegible", [](Instalacion&) { return ilegible(5, "update"); },
+       "actualizacion 5: el registro 5 del diario no es JSON legible"},
+      {"medio ilegible", [](Instalacion&) { return ilegible(5, "medio"); },
+       "medio 5: el registro 5 del diario no es JSON legible"},
+      {"clase ilegible",
+       [](Instalacion&) {
+         return de_linea("[{\"seq\":5,\"tipo\":\"upd\x01\",\"record\":{\"key\":{\"id\":\"" + kM2 + "\"}}}]")[0];
+       },
+       "evento 5: el registro 5 del diario no es JSON legible"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -831,6 +862,115 @@ TEST(DiarioReleido, UnIdQueEmpiezaComoUnaHuellaEsUnIdDeWhatsApp) {
   EXPECT_EQ(i.filas("SELECT estado FROM lunvare_outbox WHERE provider_message_id = '" + envio_h + "'")[0]["estado"],
             "sent");
   EXPECT_TRUE(contiene(aterrizados(i), kM1));
+}
+
+// What the daemon's own writer (sidecar/canal-protocolo.mjs) makes of a reply line:
+// the line read as JavaScript reads it, written again as the daemon writes its lines.
+std::string como_lo_escribe_el_canal(const std::string& linea, const fs::path& carpeta) {
+  const char* sidecar = std::getenv("TL_SIDECAR");
+  EXPECT_NE(sidecar, nullptr);
+  const fs::path guion = carpeta / "reescribir.mjs", entrada = carpeta / "linea.json";
+  herramientas::escribir_todo(guion, "import fs from 'node:fs';\n"
+                                     "const { jsonBienFormado } = await import(process.argv[2]);\n"
+                                     "process.stdout.write(jsonBienFormado(JSON.parse(fs.readFileSync(process.argv[3], "
+                                     "'utf8'))));\n");
+  herramientas::escribir_todo(entrada, linea);
+  const std::string orden = herramientas::node() + " '" + guion.string() + "' '" +
+                            (fs::path(sidecar ? sidecar : "") / "canal-protocolo.mjs").string() + "' '" +
+                            entrada.string() + "'";
+  std::FILE* p = ::popen(orden.c_str(), "r");
+  std::string salida;
+  char buf[4096];
+  for (std::size_t n; p != nullptr && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) salida.append(buf, n);
+  EXPECT_EQ(p != nullptr ? ::pclose(p) : -1, 0) << orden;
+  return salida;
+}
+
+// A WhatsApp client can send bytes that the daemon's library decodes into a lone
+// surrogate, which JSON.stringify writes as an escape such as \ud800. Wherever one
+// stands (a text, a push name, a caption, a file name, a quoted message, a message id,
+// a record without one, an edit), the batch lands with U+FFFD in its place and the
+// messages around it land too. Read again as the daemon writes it now (U+FFFD itself,
+// not the escape), every record is the one already stored: the same keys, nothing
+// twice.
+TEST(DiarioReleido, UnSustitutoSueltoLlegaComoFFFDYReleidoEsElMismoRegistro) {
+  TL_REQUIERE(herramientas::hay_node(), "sin Node");
+  TL_REQUIERE(std::getenv("TL_SIDECAR") != nullptr, "sin TL_SIDECAR");
+  Instalacion i;
+  const std::string R = "\xEF\xBF\xBD";
+  const std::string foto = "3EB0B1C2D3E4F5A6B7C8D9E0", doc = "3EB0D1C2B3A4958677685940", raro = "3EB0A1B2C3D4E5F6A7B8",
+                    ultimo = "3EB0FEDCBA98765432100124", otro = "5491155550124@s.whatsapp.net";
+  auto clave = [&](const std::string& jid, const std::string& id) {
+    return R"({"remoteJid":")" + jid + R"(","fromMe":false)" + (id.empty() ? "" : R"(,"id":")" + id + "\"") + "}";
+  };
+  int t = 1765832400;
+  auto evento = [&](int seq, const std::string& k, const std::string& mensaje, const std::string& resto = "") {
+    return R"({"seq":)" + std::to_string(seq) + R"(,"tipo":"notify","record":{"key":)" + k + R"(,"message":)" +
+           mensaje + R"(,"messageTimestamp":)" + std::to_string(t++) + resto + "}}";
+  };
+  const std::string medio = i.estacionar(foto, "foto " + std::string(300, 'f')).dump();
+  const std::string lote =
+      "[" + evento(3, clave(kCliente, kM1), R"({"conversation":"antes"})", R"(,"pushName":"Lucía")") + "," +
+      evento(4, clave(kCliente, kM2), R"({"conversation":"hola \ud800"})") + "," +
+      evento(5, clave(otro, kM3),
+             R"({"extendedTextMessage":{"text":"respondo","contextInfo":{"quotedMessage":{"conversation":"\udc00"}}}})",
+             R"(,"pushName":"Ana \udbff")") +
+      "," + evento(6, clave(kCliente, foto), R"({"imageMessage":{"mimetype":"image/jpeg","caption":"mirá \udfff"}})") +
+      "," + R"({"seq":7,"tipo":"medio","record":)" + medio + "}," +
+      evento(8, clave(kCliente, doc), R"({"documentMessage":{"fileName":"pedido\ud800.pdf","mimetype":"application/pdf"}})") +
+      "," + evento(9, clave(kCliente, raro + "\\udfff"), R"({"conversation":"mi id trae medio carácter"})") + "," +
+      evento(10, clave(kCliente, ""), R"({"conversation":"sin id \ud800"})") + "," +
+      R"({"seq":11,"tipo":"update","record":{"key":{"id":")" + kM1 +
+      R"("},"update":{"message":{"protocolMessage":{"editedMessage":{"conversation":"antes \udbff corregido"}}}}}},)" +
+      evento(12, clave(kCliente, ultimo), R"({"conversation":"después \ud83d\ude00"})") + "]";
+
+  i.diario.registros = de_linea(lote);
+  ASSERT_EQ(i.diario.registros.size(), 10u);
+  i.hasta_el_final();
+  const Json una_vez = i.estado();
+  EXPECT_EQ(una_vez["huerfanos"], Json::array());
+  EXPECT_EQ(una_vez["marca"], 12);
+  auto contenido = [&](const std::string& id) {
+    const Json f = i.filas("SELECT content FROM lunvare_mensajes WHERE provider_message_id = '" + id + "'");
+    return f.size() == 1 ? f[0]["content"] : Json(nullptr);
+  };
+  EXPECT_EQ(contenido(kM1), "antes " + R + " corregido");
+  EXPECT_EQ(contenido(kM2), "hola " + R);
+  EXPECT_EQ(contenido(kM3), "respondo");
+  EXPECT_EQ(contenido(foto), "mirá " + R);
+  EXPECT_EQ(contenido(doc), "pedido" + R + ".pdf");
+  EXPECT_EQ(contenido(raro + R), "mi id trae medio carácter");
+  EXPECT_EQ(contenido(ultimo), "después \xF0\x9F\x98\x80");
+  EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_mensajes WHERE content = 'sin id " + R + "'")[0]["n"], 1);
+  EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_mensajes WHERE direction = 'inbound'")[0]["n"], 8);
+  EXPECT_TRUE(i.filas("SELECT media_path FROM lunvare_mensajes WHERE provider_message_id = '" + foto + "'")[0]["media_path"]
+                  .is_string());
+  EXPECT_EQ(i.filas("SELECT name FROM lunvare_contactos WHERE jid = '" + otro + "'"),
+            Json::array({Json{{"name", "Ana " + R}}}));
+  const Json citado = i.filas("SELECT json_extract(payload, '$.message.extendedTextMessage.contextInfo.quotedMessage."
+                              "conversation') AS c FROM lunvare_inbox WHERE provider_event_id = '" + kM3 + "'");
+  EXPECT_EQ(citado, Json::array({Json{{"c", R}}}));
+  EXPECT_EQ(i.filas("SELECT count(*) AS n FROM lunvare_inbox WHERE estado <> 'done'")[0]["n"], 0)
+      << i.filas("SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump();
+
+  // The same batch as the daemon writes it now: no escape left, the same records.
+  const std::string escrito = como_lo_escribe_el_canal("{\"eventos\":" + lote + "}", i.home_.ruta());
+  ASSERT_EQ(escrito.find("\\ud"), std::string::npos) << escrito;
+  ASSERT_NE(escrito.find("hola " + R), std::string::npos) << escrito;
+  auto respuesta = canal::leer_json_linea(escrito);
+  ASSERT_TRUE(respuesta);
+  auto releidos = canal::leer_lote(*respuesta);
+  ASSERT_TRUE(releidos) << releidos.error();
+  for (std::size_t n = 0; n < releidos->size(); ++n)
+    EXPECT_EQ((*releidos)[n].record, i.diario.registros[n].record) << (*releidos)[n].seq;
+  i.diario.registros = *releidos;
+  i.diario.confirmados.clear();
+  auto r = i.pasada(kOtraHora);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->insertadas, 0u);
+  EXPECT_EQ(r->duplicadas, 8u);
+  i.aterrizar();
+  EXPECT_EQ(i.estado(), una_vez);
 }
 
 }  // namespace

@@ -152,6 +152,22 @@ class BombeoProceso : public ::testing::Test {
     }
     return Json::object();
   }
+  // The simulated daemon's request counts (sidecar/canal-sim.mjs), and those of its
+  // launch of generation `gen` in this process (null until it has one).
+  Json cuentas() { return Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false); }
+  Json cuentas_de(std::uint64_t gen) {
+    const Json c = cuentas();
+    if (c.is_object() && c.contains("lanzamientos") && c["lanzamientos"].is_object())
+      for (const auto& [nonce, l] : c["lanzamientos"].items())
+        if (l.value("gen", std::uint64_t{0}) == gen) return l;
+    return nullptr;
+  }
+  // How many `op` requests that launch had (0 while it has none).
+  std::int64_t pedidos_de(std::uint64_t gen, const std::string& op) {
+    const Json l = cuentas_de(gen);
+    return l.is_object() && l.contains("cuentas") && l["cuentas"].is_object() ? l["cuentas"].value(op, std::int64_t{0})
+                                                                             : 0;
+  }
   std::size_t avisos() {
     std::ifstream f(home_ / "avisos.jsonl");
     std::size_t n = 0;
