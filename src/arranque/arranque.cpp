@@ -210,7 +210,7 @@ void al_cargar_pagina(Aplicacion& app) {
   ajustes.gancho_setup = [compartidos](Aplicacion& app) -> plataforma::Vacio {
     if (compartidos->bombeo) {
       auto cuerpo = compartidos->bombeo;
-      std::thread t = plataforma::lanzar_hilo("", [cuerpo, &app] { cuerpo(app); });
+      std::thread t = plataforma::lanzar_hilo("tl-bombeo", [cuerpo, &app] { cuerpo(app); });
       t.detach();
     }
     return {};
