@@ -25,8 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "herramientas/carpeta_temporal.h"
-#include "herramientas/sesion_privada.h"
+#include "banco_sesion.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
 
@@ -41,12 +40,6 @@ constexpr const char* kDentro = "TL_BANCO_ARRANQUE_DENTRO";
 [[noreturn]] void morir(const std::string& texto) {
   std::fprintf(stderr, "bench_arranque: %s\n", texto.c_str());
   std::exit(1);
-}
-
-std::string comillas(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
 }
 
 // Starts `programa` and answers how long it took until `listo` existed.
@@ -70,15 +63,7 @@ double una_vez(const std::string& programa, const std::vector<std::string>& argu
     if (auto fin = p->sondear(); fin && *fin) morir(programa + " terminó antes de dibujar");
     std::this_thread::sleep_for(1ms);
   }
-  ::kill(-p->pid(), SIGTERM);
-  for (int i = 0; i < 1000 && !p->recogido(); ++i) {
-    (void)p->sondear();
-    std::this_thread::sleep_for(10ms);
-  }
-  if (!p->recogido()) {
-    p->matar_grupo();
-    (void)p->esperar();
-  }
+  banco::parar(*p);
   if (ms < 0) morir(programa + " no escribió " + listo.string() + " en 60 s");
   return ms;
 }
@@ -123,19 +108,5 @@ int main(int argc, char** argv) {
   if (std::getenv(kDentro) != nullptr) return dentro(veces);
   if (std::getenv("DISPLAY") == nullptr) morir("hace falta una pantalla (DISPLAY)");
 
-  herramientas::CarpetaTemporal raiz("tl-bench-arranque");
-  const fs::path h = raiz / "h";
-  fs::create_directories(h);
-  fs::create_directories(raiz / "rt");
-  fs::permissions(raiz / "rt", fs::perms::owner_all);
-  const std::string orden =
-      "env -u GNOME_KEYRING_CONTROL -u DBUS_SESSION_BUS_ADDRESS -u TOVIK_LUNVARE_E1F_REPORT " + std::string(kDentro) +
-      "=1 HOME=" + comillas(h.string()) + " XDG_RUNTIME_DIR=" + comillas((raiz / "rt").string()) +
-      " XDG_DATA_HOME=" + comillas((h / "datos").string()) + " XDG_CACHE_HOME=" + comillas((h / "cache").string()) +
-      " XDG_CONFIG_HOME=" + comillas((h / "config").string()) + " dbus-run-session -- bash -c " +
-      comillas(std::string(herramientas::kArrancarLlavero) + "; exec " + comillas(fs::canonical("/proc/self/exe").string()) + " " +
-               std::to_string(veces));
-  const int rc = std::system(orden.c_str());
-  herramientas::terminar_procesos_con_home(h);
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : 1;
+  return banco::en_sesion_privada(kDentro, "tl-bench-arranque", {std::to_string(veces)});
 }

@@ -162,7 +162,8 @@ Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std:
     if (auto n = entero(c, "SELECT count(*) FROM sqlite_schema"); !n) {
       switch (n.error().codigo()) {
         case SQLITE_NOTADB:
-          return fallo(ruta + " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)");
+          return fallo(plataforma::Fallo(ruta + " no abre con esta clave (¿base en claro sin migrar, o clave equivocada?)",
+                                         SQLITE_NOTADB));
         case SQLITE_CORRUPT:
           return fallo(ruta + " abre con esta clave pero está dañada: " + n.error());
         default:

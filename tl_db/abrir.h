@@ -48,9 +48,9 @@ inline constexpr int kCacheKiB = 128 * 1024;
 // `extension`, when given, is a loadable extension loaded into the handle (loading is
 // disabled again afterwards). A file whose schema does not read says which of three it
 // is: no database under this key ("… no abre con esta clave (¿base en claro sin migrar,
-// o clave equivocada?)"), a damaged file the key does open ("… abre con esta clave pero
-// está dañada: {message}"), or another failure ("…: no se pudo leer su esquema:
-// {message}").
+// o clave equivocada?)", with the code SQLITE_NOTADB), a damaged file the key does
+// open ("… abre con esta clave pero está dañada: {message}"), or another failure
+// ("…: no se pudo leer su esquema: {message}").
 // Without `clave` the key steps are skipped (a plain database).
 Resultado<std::shared_ptr<Db>> abrir(const std::string& ruta, std::optional<std::string_view> clave,
                                      std::optional<std::string> extension = std::nullopt,

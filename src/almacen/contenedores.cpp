@@ -211,7 +211,7 @@ Resultado<std::optional<Bytes>> leer_si_esta(std::string_view contenedor, std::s
 
 Resultado<reposo::ClaveReposo> clave_tras_la_puerta() {
   if (auto p = reposo::puerta_llavero(); !p) return fallo(p.error());
-  return reposo::leer_clave_reposo();
+  return reposo::clave_del_proceso().leer();
 }
 
 Resultado<std::string> lunvare_fs_guardar(std::string_view contenedor, std::string_view nombre,

@@ -4,6 +4,8 @@
 #include <exception>
 #include <system_error>
 
+#include <sqlite3.h>
+
 #include "plataforma/directorio.h"
 #include "plataforma/utf8.h"
 
@@ -31,7 +33,12 @@ Resultado<Compartida> conexion(EstadoDb& estado) {
     if (!clave) return fallo(clave.error());
     const std::filesystem::path carpeta = estado.servicios_.carpeta();
     auto abierta = abrir_base(carpeta, clave->texto, estado.servicios_);
-    if (!abierta) return abierta;
+    if (!abierta) {
+      // Not the key of this file: the store's may have changed since it was read.
+      if (abierta.error().codigo() == SQLITE_NOTADB && estado.servicios_.olvidar_clave)
+        estado.servicios_.olvidar_clave();
+      return abierta;
+    }
     estado.bd_ = std::move(*abierta);
     return estado.bd_;
   } catch (const std::exception& e) {

@@ -7,8 +7,9 @@
 // Owns:
 //  * `EstadoDb`: one mutex over the shared `tl_db::Db`. Empty until the first
 //    successful `conexion`, then filled for the life of the process (never emptied
-//    or replaced). A failed opening stores nothing: the next call starts again,
-//    reading the key again.
+//    or replaced). A failed opening stores nothing: the next call starts again. The
+//    key is the one the process holds (reposo::clave_del_proceso); a file that does
+//    not open under it makes the process forget it, so the next call asks the store.
 //  * the database file "lunvare.db" (with "-wal" and "-shm") in the application data
 //    folder, opened through the one-time conversion and then the encrypted opening,
 //    behind the gate of `LLAVERO_OK` (reposo::llavero_ok).
@@ -53,7 +54,10 @@ inline constexpr std::string_view kEnvenenado = "poisoned lock: another task fai
 // What the first opening relies on outside this module. The defaults are the real
 // services; tests replace single members.
 struct Servicios {
-  std::function<Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
+  std::function<Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::clave_del_proceso().leer(); };
+  // Called when the file refuses the key read (it is not the one that opens it), so
+  // the next opening asks the store again instead of the held key.
+  std::function<void()> olvidar_clave = [] { reposo::clave_del_proceso().olvidar(); };
   std::function<std::filesystem::path()> carpeta;  // default: plataforma::directorio_diagnostico
   std::function<std::optional<bool>()> llavero_ok = [] { return reposo::llavero_ok(); };
   // The one-time conversion of a plain file (tl_db::migrar_a_cifrada); only success

@@ -5,7 +5,9 @@
 //    service = "com.brenu.tovikLunvare", account = "clave-reposo-v1", whose secret is
 //    64 lowercase hex characters (32 bytes). It is created only when the service
 //    answers that no such item exists; an existing item is never replaced or deleted.
-//    The key is never cached: every `leer_clave_reposo` asks the service again.
+//    Every `leer_clave_reposo` asks the service.
+//  * the key held by the process (`ClaveRetenida`, `clave_del_proceso`): the service is
+//    asked once per process, and every later reader gets the held key.
 //  * `LLAVERO_OK`, the set-once outcome of the start-up key step (`fijar_llavero_ok`,
 //    `llavero_ok`), and the gate over it that the database and the file commands use.
 //  * the subkeys (HKDF-SHA256 of the master key, one per purpose), the envelope format
@@ -13,8 +15,9 @@
 //    of one file.
 //
 // Threads: every function is safe from any thread; nothing here holds a lock or
-// shared state apart from the set-once flag. Two threads must not `escribir_atomico`
-// the same target at once (they would share its temporary file).
+// shared state apart from the set-once flag and the held key (behind its own mutex).
+// Two threads must not `escribir_atomico` the same target at once (they would share
+// its temporary file).
 //
 // Failures are values with the Spanish text of each step. For the key store, "not
 // found" is only the service's own answer that no item matches: a locked collection,
@@ -98,6 +101,45 @@ Resultado<ClaveReposo> leer_clave_reposo(Llavero& llavero);
 
 // Exactly 64 characters, each 0-9 or a-f; else the length or the alphabet text above.
 Vacio validar_clave_llavero(std::string_view texto);
+
+// The master key held in memory, so that the store is asked once and not by every
+// reader (the pump needs the key every second; a keyring that confirms or logs each
+// access would otherwise be asked all day). The text lives in a page of its own,
+// locked in memory (never written to swap) and left out of core dumps; it is wiped
+// when it is dropped, forgotten or closed.
+//
+// `leer` answers a copy of the held key (origin `Recuperada`); with none held it asks
+// the store (`leer_clave_reposo`, texts as there) and holds what the store answers. A
+// failed read holds nothing, so the next reader asks again: a keyring locked for a
+// moment costs the readers of that moment, never the rest of the process. A key
+// already held is answered even while the store is locked or gone.
+class ClaveRetenida {
+ public:
+  explicit ClaveRetenida(Llavero& llavero);
+  ~ClaveRetenida();
+  ClaveRetenida(const ClaveRetenida&) = delete;
+  ClaveRetenida& operator=(const ClaveRetenida&) = delete;
+
+  Resultado<ClaveReposo> leer();
+  // Holds this key (already checked), wiping any held one.
+  void retener(std::string_view texto);
+  // Wipes the held key: the next reader asks the store. For a failure that says the
+  // held key may no longer be the store's (the database refusing it).
+  void olvidar();
+  // Wipes it for good, at exit: from then on `leer` fails with "la clave de reposo ya
+  // se borró: el programa está terminando" and asks nothing.
+  void cerrar();
+
+ private:
+  Llavero& llavero_;
+  struct Pagina;
+  Pagina* pagina_;
+};
+
+// The process's one, over the system's store; start-up hands it the key it read.
+// Every process that reaches it wipes it at a normal exit; one that ends with _exit
+// closes it itself first.
+ClaveRetenida& clave_del_proceso();
 
 // ---------------------------------------------------------------------------
 // LLAVERO_OK: set once by start-up right after its key step.

@@ -68,6 +68,7 @@ void empezar_recoleccion() {
 [[noreturn]] void terminar(int codigo) {
   if (g_recoleccion.valid()) g_recoleccion.wait();
   matar_latido();
+  reposo::clave_del_proceso().cerrar();  // _exit runs no exit handler
   std::fflush(nullptr);
   ::_exit(codigo);
 }
@@ -127,7 +128,8 @@ void pasar_puertas() {
                           {"origen", std::string(reposo::nombre_origen(clave->origen))},
                           {"pid", static_cast<std::int64_t>(::getpid())},
                           {"servicio", std::string(reposo::kServicio)}});
-    // `clave` goes here: start-up keeps no copy of the key.
+    // The one read of the store in this process: every later reader gets this key.
+    reposo::clave_del_proceso().retener(clave->texto);
   }
 
   // At rest: the data folder, then the sealing pass.
@@ -208,7 +210,7 @@ void al_cargar_pagina(Aplicacion& app) {
   ajustes.gancho_setup = [compartidos](Aplicacion& app) -> plataforma::Vacio {
     if (compartidos->bombeo) {
       auto cuerpo = compartidos->bombeo;
-      std::thread t = plataforma::lanzar_hilo("", [cuerpo, &app] { cuerpo(app); });
+      std::thread t = plataforma::lanzar_hilo("tl-bombeo", [cuerpo, &app] { cuerpo(app); });
       t.detach();
     }
     return {};

@@ -92,7 +92,7 @@ struct PasosRonda {
                                   const canal::EnvioCanal&, const std::optional<std::string>& clave_maestra,
                                   std::size_t limite)>
       despachar;
-  std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
+  std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::clave_del_proceso().leer(); };
   // Starts the turn workers (once per process: the step runs every cycle that gets as
   // far), handing them a copy of the cycle's notifier for the replies they settle;
   // empty: no workers, and seeded turns wait in the queue.

@@ -158,7 +158,7 @@ std::optional<std::filesystem::path> ruta_sidecar() { return plataforma::buscar_
 
 std::unique_ptr<Canal> nuevo(fs::path carpeta, fs::path script) {
   std::optional<std::string> clave;
-  if (auto maestra = reposo::leer_clave_reposo()) {
+  if (auto maestra = reposo::clave_del_proceso().leer()) {
     if (auto sub = reposo::derivar_subclave(maestra->texto, reposo::kPropositoSesionCanal)) clave = std::move(*sub);
   }
   return std::make_unique<Canal>(std::move(carpeta), std::move(script), std::move(clave));

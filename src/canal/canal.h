@@ -141,7 +141,7 @@ class Canal {
   std::atomic<std::uint64_t> generacion_{0};
 };
 
-// Builds the service: reads the master key and derives the `sesion-canal-v1`
+// Builds the service: takes the process's master key and derives the `sesion-canal-v1`
 // subkey; either failure leaves the key absent (and starts then fail
 // `SinClaveSesion`). The channel folder is `plataforma::directorio_diagnostico()/canal`
 // unless one is given.

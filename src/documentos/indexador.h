@@ -72,7 +72,7 @@ using TextoDocumento = std::expected<std::string, SinTexto>;
 // What the indexer uses of other modules; the defaults are the program's own.
 struct ServiciosIndexador {
   embeddings::ServicioEmbeddings embeddings = embeddings::servicio_del_programa();
-  std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::leer_clave_reposo(); };
+  std::function<plataforma::Resultado<reposo::ClaveReposo>()> leer_clave = [] { return reposo::clave_del_proceso().leer(); };
   // The text of a document (bytes, declared type, name), or why there is none;
   // empty: the program's extraction.
   std::function<TextoDocumento(plataforma::VistaBytes, std::string_view tipo, std::string_view nombre)> extraer;

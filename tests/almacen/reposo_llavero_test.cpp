@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "almacen/reposo.h"
@@ -97,6 +101,49 @@ class Envoltorio : public reposo::Llavero {
  private:
   bool creado_ = false;
 };
+
+// The real store, counting its reads, and failing them while `falla` is set.
+class Contador : public reposo::Llavero {
+ public:
+  int lecturas = 0;
+  std::optional<std::string> falla;
+
+  reposo::Resultado<std::optional<std::string>> buscar() override {
+    ++lecturas;
+    if (falla) return plataforma::fallo(*falla);
+    return reposo::llavero_del_sistema().buscar();
+  }
+  reposo::Vacio crear(const std::string& valor) override { return reposo::llavero_del_sistema().crear(valor); }
+};
+
+// Bytes of this process's mappings whose VmFlags carry `bandera` ("lo": locked in
+// memory, "dd": left out of core dumps), from /proc/self/smaps.
+std::size_t bytes_con_bandera(const std::string& bandera) {
+  std::ifstream f("/proc/self/smaps");
+  std::size_t total = 0, tam = 0;
+  for (std::string l; std::getline(f, l);) {
+    if (l.rfind("Size:", 0) == 0) {
+      tam = std::stoull(l.substr(5)) * 1024;
+    } else if (l.rfind("VmFlags:", 0) == 0) {
+      std::istringstream in(l.substr(8));
+      for (std::string b; in >> b;)
+        if (b == bandera) total += tam;
+    }
+  }
+  return total;
+}
+
+// Whether this process can lock a page at all: a memory-lock limit below a page, or a
+// sanitizer that turns mlock into nothing, leaves only the core-dump mark to check.
+bool se_puede_bloquear() {
+  const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* p = ::mmap(nullptr, pagina, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  const std::size_t antes = bytes_con_bandera("lo");
+  const bool bloqueada = ::mlock(p, pagina) == 0 && bytes_con_bandera("lo") >= antes + pagina;
+  ::munmap(p, pagina);
+  return bloqueada;
+}
 
 }  // namespace
 
@@ -197,6 +244,91 @@ TEST(Llavero, FallosAlGuardarYAlReleer) {
     // What was stored stays, and the next read finds it.
     EXPECT_EQ(reposo::leer_clave_reposo()->origen, reposo::Origen::Recuperada);
   }
+}
+
+// The key held by the process: the store is asked by the first reader only, and no
+// longer at all once the key is held, even while the store is locked.
+TEST(ClaveRetenida, LaPrimeraLecturaEsLaUnicaQueLlegaAlLlavero) {
+  LLAVERO_AISLADO(Propio);
+  auto creada = reposo::leer_clave_reposo();
+  ASSERT_TRUE(creada) << creada.error();
+  Contador llavero;
+  reposo::ClaveRetenida retenida(llavero);
+  for (int i = 0; i < 5; ++i) {
+    auto r = retenida.leer();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->texto == creada->texto);
+  }
+  EXPECT_EQ(llavero.lecturas, 1);
+  bloquear_coleccion_por_omision();
+  ASSERT_TRUE(retenida.leer());
+  EXPECT_EQ(llavero.lecturas, 1);
+
+  // Forgotten, it is asked for again; the locked collection is a failure that holds
+  // nothing, so each reader asks once more.
+  retenida.olvidar();
+  const std::string bloqueada =
+      "no se pudo leer la clave del llavero del escritorio (Secret Service): la colección que guarda la clave está bloqueada";
+  for (int i = 0; i < 2; ++i) {
+    auto r = retenida.leer();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), bloqueada);
+  }
+  EXPECT_EQ(llavero.lecturas, 3);
+  EXPECT_EQ(contar_elementos(), 1);
+
+  // Closed at exit: wiped, and the store is not asked again.
+  retenida.cerrar();
+  auto cerrada = retenida.leer();
+  ASSERT_FALSE(cerrada);
+  EXPECT_EQ(cerrada.error(), "la clave de reposo ya se borró: el programa está terminando");
+  EXPECT_EQ(llavero.lecturas, 3);
+}
+
+TEST(ClaveRetenida, UnaLecturaFallidaSeReintentaYLaBuenaQuedaRetenida) {
+  LLAVERO_AISLADO(Propio);
+  ASSERT_TRUE(reposo::leer_clave_reposo());
+  Contador llavero;
+  llavero.falla = "se cortó el bus";
+  reposo::ClaveRetenida retenida(llavero);
+  for (int i = 0; i < 3; ++i) {
+    auto r = retenida.leer();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "no se pudo leer la clave del llavero del escritorio (Secret Service): se cortó el bus");
+  }
+  EXPECT_EQ(llavero.lecturas, 3);
+  llavero.falla.reset();
+  auto r = retenida.leer();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->origen, reposo::Origen::Recuperada);
+  ASSERT_TRUE(retenida.leer());
+  EXPECT_EQ(llavero.lecturas, 4);
+  // Start-up hands over the key it read: nothing is asked for it.
+  reposo::ClaveRetenida entregada(llavero);
+  entregada.retener(r->texto);
+  auto e = entregada.leer();
+  ASSERT_TRUE(e) << e.error();
+  EXPECT_TRUE(e->texto == r->texto);
+  EXPECT_EQ(llavero.lecturas, 4);
+}
+
+// Its page is locked in memory (when the process may lock any) and left out of core
+// dumps; dropping it gives the page back.
+TEST(ClaveRetenida, VivaEnUnaPaginaBloqueadaYFueraDelVolcado) {
+  const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const bool puede_bloquear = se_puede_bloquear();
+  const std::size_t bloqueados = bytes_con_bandera("lo"), fuera = bytes_con_bandera("dd");
+  Contador llavero;
+  {
+    reposo::ClaveRetenida retenida(llavero);
+    retenida.retener(std::string(64, 'a'));
+    EXPECT_GE(bytes_con_bandera("dd"), fuera + pagina);
+    if (puede_bloquear) EXPECT_GE(bytes_con_bandera("lo"), bloqueados + pagina);
+    else std::printf("este proceso no puede bloquear memoria: solo se mira la marca del volcado\n");
+  }
+  EXPECT_EQ(bytes_con_bandera("dd"), fuera);
+  EXPECT_EQ(bytes_con_bandera("lo"), bloqueados);
+  EXPECT_EQ(llavero.lecturas, 0);
 }
 
 // A session's keyring and whatever else left its process group under the session's

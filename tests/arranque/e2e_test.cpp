@@ -41,11 +41,12 @@ TEST_F(ExtremoAExtremo, ArrancaDibujaSuInterfazYSaleSinDejarProcesos) {
   // start after the page is ready).
   const std::string memoria = comillas((datos_ / "lunvare.db-shm").string());
   const std::string listado = comillas((raiz_ / "listado.txt").string());
+  const std::string hilos = comillas((raiz_ / "hilos.txt").string());
   const std::string guion = comillas(programa_) +
                             " & p=$!; "
                             "for i in $(seq 1 300); do [ -s " + listo + " ] && [ -s " + latido + " ] && [ -e " + memoria + " ] && break; sleep 0.1; done; "
                             "find " + comillas(datos_.string()) + " -mindepth 1 -printf '%m %P\\n' >" + listado +
-                            "; kill -TERM $p; wait $p";
+                            "; cat /proc/$p/task/*/comm >" + hilos + "; kill -TERM $p; wait $p";
   EXPECT_EQ(con_llavero(guion), 0) << leer(raiz_ / "salida.txt");
   auto listo_json = json::parse(leer(datos_ / "e1a_ui_ready.json"), nullptr, false);
   ASSERT_FALSE(listo_json.is_discarded()) << leer(raiz_ / "salida.txt");
@@ -69,6 +70,11 @@ TEST_F(ExtremoAExtremo, ArrancaDibujaSuInterfazYSaleSinDejarProcesos) {
   for (const char* f : {"lunvare.db", "lunvare.db-wal", "lunvare.db-shm", "e1f_heartbeat.json", "e1f_report.json",
                         "e7c_bitacora.log", "webview"})
     EXPECT_TRUE(vistos.contains(f)) << f << " was not there to check";
+  // The pump runs on a thread a person can tell in `top`.
+  std::set<std::string> nombres;
+  std::istringstream en_hilos(leer(raiz_ / "hilos.txt"));
+  for (std::string n; std::getline(en_hilos, n);) nombres.insert(n);
+  EXPECT_TRUE(nombres.contains("tl-bombeo")) << leer(raiz_ / "hilos.txt");
   // The setup hook started the pump; with no agent linked (or, on a cycle before the
   // page migrated, no schema yet) it starts no daemon.
   auto bombeo = json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);

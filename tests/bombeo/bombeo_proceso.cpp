@@ -4,7 +4,11 @@
 // $HOME/avisos.jsonl.
 //
 //   bombeo_proceso <clave de la base> <clave de sesión> [guion del canal]
+//   bombeo_proceso llavero - [guion del canal]
 //
+// With "llavero" the keys are the program's own: the master key held by the process,
+// read from the session's Secret Service by its first reader, and the channel's
+// session key derived from it.
 // With a script path the pump runs it as the channel daemon; without one it has no
 // script ("sin sidecar"). TL_BOMBEO_PAUSA_MS, when set, replaces the pause between
 // cycles (both after a good and after a failed one), so the suites run at test speed.
@@ -81,8 +85,17 @@ int main(int argc, char** argv) {
   const std::filesystem::path datos = plataforma::directorio_diagnostico();
   (void)bitacora::fijar_carpeta(datos);
 
+  const bool del_llavero = clave == "llavero";
+  // As the program's start: the one read of the store, its failure ending the process.
+  if (del_llavero) {
+    if (auto leida = reposo::clave_del_proceso().leer(); !leida) {
+      std::cerr << leida.error() << "\n";
+      return 78;
+    }
+  }
   db::Servicios servicios;
-  servicios.leer_clave = [clave] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {})); };
+  if (!del_llavero)
+    servicios.leer_clave = [clave] { return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {})); };
   servicios.llavero_ok = [] { return std::optional<bool>(true); };
   db::EstadoDb estado(std::move(servicios));
 
@@ -93,12 +106,14 @@ int main(int argc, char** argv) {
 
   bombeo::Opciones opciones;
   opciones.buscar_script = [guion] { return guion; };
-  opciones.fabrica = [sesion](const std::filesystem::path& script) {
-    return std::make_unique<canal::Canal>(canal::carpeta_canal(), script, sesion);
-  };
-  opciones.pasos.leer_clave = [clave] {
-    return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {}));
-  };
+  if (!del_llavero) {
+    opciones.fabrica = [sesion](const std::filesystem::path& script) {
+      return std::make_unique<canal::Canal>(canal::carpeta_canal(), script, sesion);
+    };
+    opciones.pasos.leer_clave = [clave] {
+      return plataforma::Resultado<reposo::ClaveReposo>(reposo::ClaveReposo(clave, {}));
+    };
+  }
   if (const char* pausa = std::getenv("TL_BOMBEO_PAUSA_MS"); pausa != nullptr && *pausa != '\0') {
     opciones.pausa = opciones.pausa_tras_fallo = std::chrono::milliseconds(std::strtoll(pausa, nullptr, 10));
   }

@@ -2,6 +2,7 @@
 // with the simulated channel daemon, killed and started again. Each test kills only
 // the process group it started, and runs the pump with a short pause between cycles.
 #include "herramientas/banco_bombeo.h"
+#include "herramientas/llavero_aislado.h"
 
 namespace {
 
@@ -197,6 +198,106 @@ TEST_F(BombeoProceso, MuertoAMitadDeDoscientosMensajesNoPierdeNiDuplica) {
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox"), 200);
   EXPECT_EQ(contar("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado <> 'done'"), 0);
   EXPECT_EQ(contar("SELECT COUNT(DISTINCT orden) AS n FROM lunvare_mensajes"), 200);
+}
+
+// The pump as the program wires it: the master key held by the process, taken from a
+// gnome-keyring of the test's own (herramientas/llavero_aislado.h) whose requests a
+// monitor on the session's bus counts.
+class BombeoLlavero : public BombeoProceso {
+ protected:
+  void TearDown() override {
+    BombeoProceso::TearDown();
+    if (monitor_) {
+      monitor_->matar_grupo();
+      (void)monitor_->esperar();
+    }
+  }
+  // The store's item, replaced whole (secret-tool store replaces an item with the
+  // same attributes).
+  void plantar(const std::string& valor) {
+    const std::string orden = "printf %s " + llavero_aislado::comillas(valor) +
+                              " | secret-tool store --label=clave service com.brenu.tovikLunvare account clave-reposo-v1";
+    ASSERT_EQ(std::system(orden.c_str()), 0);
+  }
+  // Every method call to the Secret Service's objects, from the moment the monitor is
+  // attached (it says so with the bus's NameLost).
+  void vigilar_bus() {
+    registro_ = home_ / "bus.log";
+    plataforma::OpcionesProceso o;
+    o.programa = "/bin/sh";
+    o.argumentos = {"-c", "exec dbus-monitor --session " +
+                              llavero_aislado::comillas("type='method_call',path_namespace='/org/freedesktop/secrets'") +
+                              " >" + llavero_aislado::comillas(registro_.string())};
+    o.entrada_tubo = false;
+    auto p = plataforma::Proceso::lanzar(o);
+    ASSERT_TRUE(p) << p.error();
+    monitor_.emplace(std::move(*p));
+    ASSERT_TRUE(esperar([&] { return lineas("member=NameLost") > 0; }, 30000ms)) << leer(registro_);
+  }
+  std::size_t lineas(const std::string& con) {
+    std::ifstream f(registro_);
+    std::size_t n = 0;
+    for (std::string l; std::getline(f, l);)
+      if (l.find(con) != std::string::npos) ++n;
+    return n;
+  }
+  std::size_t pedidos() { return lineas("method call "); }
+  std::size_t busquedas() { return lineas("member=SearchItems"); }
+  // Journal requests the simulated daemon answered: one per cycle past the media step.
+  std::int64_t vueltas_del_diario() {
+    const Json c = Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false);
+    return c.is_object() ? c.value("eventos", 0) : 0;
+  }
+
+  std::optional<plataforma::Proceso> monitor_;
+  fs::path registro_;
+};
+
+TEST_F(BombeoLlavero, NingunaVueltaPideLaClaveUnaVezRetenida) {
+  LLAVERO_AISLADO(Propio)
+  agente_vinculado();
+  guion(Json::array());
+  plantar(kClave);
+  vigilar_bus();
+  arrancar(true, {}, {"llavero", "-"});
+  ASSERT_TRUE(en_marcha()) << estado_bombeo();
+  ASSERT_TRUE(esperar([&] { return vueltas_del_diario() >= 1; }, kArranque));
+  // The one read, at the start.
+  EXPECT_EQ(busquedas(), 1u) << leer(registro_);
+  const std::size_t antes = pedidos();
+  const std::int64_t vuelta = vueltas_del_diario();
+  ASSERT_TRUE(esperar([&] { return vueltas_del_diario() >= vuelta + 20; }, 60000ms));
+  EXPECT_EQ(pedidos(), antes) << leer(registro_);
+  EXPECT_EQ(estado_bombeo()["estado"], "bombeando");
+}
+
+// A key the database refuses is read again on the next cycle, and so is a read that
+// failed; once the store answers the database's key the cycles stop asking.
+TEST_F(BombeoLlavero, UnaClaveRechazadaOUnaLecturaFallidaSeLeenDeNuevo) {
+  LLAVERO_AISLADO(Propio)
+  agente_vinculado();
+  guion(Json::array());
+  plantar(std::string(64, 'e'));  // a well-formed key, not the database's
+  vigilar_bus();
+  arrancar(true, {}, {"llavero", "-"});
+  ASSERT_TRUE(esperar([&] { return estado_bombeo().value("estado", "").find("no abre con esta clave") != std::string::npos; },
+                      kArranque))
+      << estado_bombeo();
+  const std::size_t rechazada = busquedas();
+  ASSERT_TRUE(esperar([&] { return busquedas() >= rechazada + 3; }, 60000ms)) << leer(registro_);
+
+  plantar(std::string(63, 'b'));
+  ASSERT_TRUE(en_marcha("la clave del llavero mide 63 y debería medir 64")) << estado_bombeo();
+  const std::size_t fallida = busquedas();
+  ASSERT_TRUE(esperar([&] { return busquedas() >= fallida + 3; }, 60000ms)) << leer(registro_);
+
+  plantar(kClave);
+  ASSERT_TRUE(en_marcha()) << estado_bombeo();
+  ASSERT_TRUE(esperar([&] { return vueltas_del_diario() >= 1; }, kArranque));
+  const std::size_t buena = busquedas();
+  const std::int64_t vuelta = vueltas_del_diario();
+  ASSERT_TRUE(esperar([&] { return vueltas_del_diario() >= vuelta + 20; }, 60000ms));
+  EXPECT_EQ(busquedas(), buena) << leer(registro_);
 }
 
 }  // namespace

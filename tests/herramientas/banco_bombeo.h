@@ -102,10 +102,13 @@ class BombeoProceso : public ::testing::Test {
     std::ofstream(dir / (nombre + ".tmp")) << registros.dump();
     fs::rename(dir / (nombre + ".tmp"), dir / (nombre + ".json"));
   }
-  void arrancar(bool con_guion = true, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+  // `claves`: the process's key arguments (the database's and the session's, or
+  // "llavero" for the program's own, see bombeo_proceso.cpp).
+  void arrancar(bool con_guion = true, const std::vector<std::pair<std::string, std::string>>& extra = {},
+                const std::vector<std::string>& claves = {kClave, kSesion}) {
     plataforma::OpcionesProceso o;
     o.programa = TL_BOMBEO_PROCESO;
-    o.argumentos = {kClave, kSesion};
+    o.argumentos = claves;
     if (con_guion) o.argumentos.push_back((sidecar() / "canal-sim.mjs").string());
     o.entorno = {{"HOME", home_.string()},
                  {"TL_SIM_GUION", (home_ / "guion.json").string()},
