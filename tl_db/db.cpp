@@ -29,6 +29,7 @@ bool queda_otra_sentencia(sqlite3* conn, const char* resto, const char* fin) {
   while (resto < fin) {
     sqlite3_stmt* otra = nullptr;
     const char* cola = nullptr;
+    const detalle::Preparando preparando;
     int rc = sqlite3_prepare_v2(conn, resto, static_cast<int>(fin - resto), &otra, &cola);
     if (otra != nullptr) {
       sqlite3_finalize(otra);
@@ -47,7 +48,11 @@ Resultado<Sentencia> preparar(sqlite3* conn, std::string_view sql) {
   detalle::olvidar_motivo();
   Sentencia s;
   const char* cola = nullptr;
-  int rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, &cola);
+  int rc;
+  {
+    const detalle::Preparando preparando;
+    rc = sqlite3_prepare_v2(conn, sql.data(), static_cast<int>(sql.size()), &s.stmt, &cola);
+  }
   if (rc != SQLITE_OK) return fallo({"prepare: " + mensaje_motor(conn, rc, sql), rc & 0xff});
   if (s.stmt != nullptr && cola != nullptr &&
       queda_otra_sentencia(conn, cola, sql.data() + sql.size()))
@@ -90,6 +95,12 @@ class Resguardo {
 };
 
 }  // namespace
+
+std::string transaccion_pagina_vencida(std::chrono::milliseconds pausa) {
+  return "la transacción de la página pasó " + detalle::duracion(pausa) +
+         " sin ninguna sentencia y se deshizo entera, para que el resto del programa no siguiera "
+         "esperándola: no cambió nada y esta sentencia no se hizo; empezá la transacción de nuevo";
+}
 
 std::string mensaje_motor(sqlite3* conn, int rc, std::string_view sql) {
   // A refusal of the handle's rules, or the watch's interruption, says why itself.
@@ -262,27 +273,79 @@ Db::Centinela::~Centinela() {
   }
 }
 
+void Db::fijar_version_esquema(std::int64_t version) {
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  version_esquema_ = version;
+}
+
+void Db::nueva_pagina() {
+  std::lock_guard<std::mutex> cerrojo(mutex_);
+  pagina_avisada_de_pausa_ = false;
+}
+
+bool Db::pagina_en_pausa() const {
+  return dueno_tx_ == kDuenoPagina &&
+         std::chrono::steady_clock::now() >= ultima_de_la_pagina_ + limites_pagina_.pausa;
+}
+
+void Db::deshacer_pagina_en_pausa() {
+  deshacer();
+  if (sqlite3_get_autocommit(conn_)) {
+    dueno_tx_.reset();
+    pagina_avisada_de_pausa_ = true;
+    libre_.notify_all();
+  } else {
+    // The engine kept it open (it never refuses a ROLLBACK with no statement running,
+    // but if it did): look again after another pause rather than spin.
+    ultima_de_la_pagina_ = std::chrono::steady_clock::now();
+  }
+}
+
 Resultado<std::unique_lock<std::mutex>> Db::tomar(Dueno dueno) {
   std::unique_lock<std::mutex> cerrojo(mutex_);
   if (envenenado_) return fallo(std::string(kMutexEnvenenado));
-  while (dueno_tx_ && *dueno_tx_ != dueno) {
-    libre_.wait(cerrojo);
+  for (;;) {
+    if (pagina_en_pausa()) deshacer_pagina_en_pausa();
+    if (!dueno_tx_ || *dueno_tx_ == dueno) return cerrojo;
+    // The page's hold lasts until its pause runs out at the latest; a statement of the
+    // page meanwhile moves that moment on, and the wait looks again.
+    if (*dueno_tx_ == kDuenoPagina)
+      libre_.wait_until(cerrojo, ultima_de_la_pagina_ + limites_pagina_.pausa);
+    else
+      libre_.wait(cerrojo);
     if (envenenado_) return fallo(std::string(kCondvarEnvenenada));
   }
-  return cerrojo;
+}
+
+void Db::mirar_esquema() {
+  if (esquema_cerrado_ || !version_esquema_ || !sqlite3_get_autocommit(conn_)) return;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(conn_, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int64(s, 0) >= *version_esquema_)
+    esquema_cerrado_ = true;
+  sqlite3_finalize(s);
 }
 
 template <class R, class Op>
-R Db::por_la_puerta(Dueno dueno, Op&& op) {
+R Db::por_la_puerta(Dueno dueno, std::string_view sql, Op&& op) {
   auto cerrojo = tomar(dueno);
   if (!cerrojo) return R(std::unexpect, cerrojo.error());
   Centinela centinela(*this);
   std::optional<detalle::Vigilancia> vigilancia;
-  if (dueno == kDuenoPagina) vigilancia.emplace(conn_, limites_pagina_);
+  if (dueno == kDuenoPagina) {
+    if (std::exchange(pagina_avisada_de_pausa_, false))
+      return R(std::unexpect, transaccion_pagina_vencida(limites_pagina_.pausa));
+    // Preparing is not watched (the engine reads a statement's text in one go), so the
+    // page's text has a length the preparation of which takes no time worth watching.
+    if (sql.size() > kLargoMaximoSentenciaPagina) return R(std::unexpect, std::string(kSentenciaPaginaLarga));
+    mirar_esquema();
+    vigilancia.emplace(conn_, limites_pagina_, !esquema_cerrado_);
+  }
   R r = op(conn_);
   if (vigilancia) {
     if (!r) vigilancia->explicar(r.error());
     vigilancia.reset();
+    ultima_de_la_pagina_ = std::chrono::steady_clock::now();
   }
   // Whatever the statement was (BEGIN, SAVEPOINT, RELEASE, ROLLBACK TO, a COMMIT that
   // failed, a write the engine rolled back), the handle says whether a transaction is
@@ -300,17 +363,17 @@ R Db::por_la_puerta(Dueno dueno, Op&& op) {
 
 Resultado<Ejecucion> Db::ejecutar_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<Ejecucion>>(
-      dueno, [&](sqlite3* c) { return tl_db::ejecutar(c, sql, params); });
+      dueno, sql, [&](sqlite3* c) { return tl_db::ejecutar(c, sql, params); });
 }
 
 Resultado<Json> Db::consultar_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<Json>>(
-      dueno, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
+      dueno, sql, [&](sqlite3* c) { return tl_db::consultar(c, sql, params); });
 }
 
 Resultado<FilasEnTexto> Db::consultar_texto_como(Dueno dueno, std::string_view sql, const Json& params) {
   return por_la_puerta<Resultado<FilasEnTexto>>(
-      dueno, [&](sqlite3* c) { return tl_db::consultar_texto(c, sql, params); });
+      dueno, sql, [&](sqlite3* c) { return tl_db::consultar_texto(c, sql, params); });
 }
 
 Resultado<Ejecucion> Db::ejecutar(std::string_view sql, const Json& params) {

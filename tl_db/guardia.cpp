@@ -37,8 +37,59 @@ bool entre(const char* nombre, const std::array<std::string_view, N>& nombres) {
   return false;
 }
 
-// Set while a statement of the page is prepared or runs on this thread (`Vigilancia`).
+// Set while a statement of the page is prepared or runs on this thread (`Vigilancia`),
+// and whether the page may still change the schema.
 thread_local bool t_de_la_pagina = false;
+thread_local bool t_esquema_abierto = false;
+// The schema object the page's statement is creating, once the engine has asked for it.
+thread_local std::string t_creando;
+// Set while this thread's statement is prepared (`Preparando`).
+thread_local bool t_preparando = false;
+
+// What a statement of the page would create or change in the schema, as the statement
+// names it, or null for any other action. Everything the page keeps in the schema runs
+// inside the back end's statements that meet it: triggers, views, columns' defaults,
+// checks and generated values, indexes' expressions, virtual tables' modules.
+const char* cambio_de_esquema(int accion) {
+  switch (accion) {
+    case SQLITE_CREATE_INDEX: return "CREATE INDEX";
+    case SQLITE_CREATE_TABLE: return "CREATE TABLE";
+    case SQLITE_CREATE_TRIGGER: return "CREATE TRIGGER";
+    case SQLITE_CREATE_VIEW: return "CREATE VIEW";
+    case SQLITE_CREATE_VTABLE: return "CREATE VIRTUAL TABLE";
+    case SQLITE_ALTER_TABLE: return "ALTER TABLE";
+    default: return nullptr;
+  }
+}
+
+// A temporary object the page would create: a table or view in `temp` takes the place
+// of the table of the same name in every statement that does not name its schema, and a
+// temporary trigger may sit on any table. The engine tells "CREATE TABLE temp.t" as a
+// table of the schema `base` "temp", not as TEMP.
+const char* objeto_temporal(int accion, const char* base) {
+  const bool en_temp = base != nullptr && sqlite3_stricmp(base, "temp") == 0;
+  switch (accion) {
+    case SQLITE_CREATE_TEMP_INDEX: return "CREATE TEMP INDEX";
+    case SQLITE_CREATE_TEMP_TABLE: return "CREATE TEMP TABLE";
+    case SQLITE_CREATE_TEMP_TRIGGER: return "CREATE TEMP TRIGGER";
+    case SQLITE_CREATE_TEMP_VIEW: return "CREATE TEMP VIEW";
+    case SQLITE_CREATE_INDEX: return en_temp ? "CREATE TEMP INDEX" : nullptr;
+    case SQLITE_CREATE_TABLE: return en_temp ? "CREATE TEMP TABLE" : nullptr;
+    case SQLITE_CREATE_TRIGGER: return en_temp ? "CREATE TEMP TRIGGER" : nullptr;
+    case SQLITE_CREATE_VIEW: return en_temp ? "CREATE TEMP VIEW" : nullptr;
+    case SQLITE_CREATE_VTABLE: return en_temp ? "CREATE VIRTUAL TABLE temp" : nullptr;
+    default: return nullptr;
+  }
+}
+
+// Whatever the statement said, writing a new object into the temporary schema's table
+// is what creating one does: "CREATE TRIGGER temp.d ON main.t" is told as a trigger of
+// main, then writes into sqlite_temp_master. (A table, view or index in `temp` writes
+// there before it is told, and is told as temporary.)
+bool escribe_en_temp(int accion, const char* tabla) {
+  return accion == SQLITE_INSERT && tabla != nullptr &&
+         (sqlite3_stricmp(tabla, "sqlite_temp_master") == 0 || sqlite3_stricmp(tabla, "sqlite_temp_schema") == 0);
+}
 
 // Pragmas whose argument names what to read, check or do (a table, an index, how many
 // errors or pages, a kind of checkpoint), not a value they keep.
@@ -58,7 +109,34 @@ bool la_pagina_lo_fija(const char* nombre, const char* valor) {
   return false;
 }
 
-int autorizar(void*, int accion, const char* a1, const char* a2, const char*, const char*) {
+int autorizar(void*, int accion, const char* a1, const char* a2, const char* base, const char*) {
+  if (t_de_la_pagina && t_preparando) {
+    // ALTER TABLE names the schema first and the table second; the others name the
+    // object first.
+    const char* nombre = accion == SQLITE_ALTER_TABLE ? a2 : a1;
+    const std::string objeto = nombre != nullptr ? " " + citado(nombre) : std::string();
+    std::string temporal;
+    if (const char* que = objeto_temporal(accion, base)) {
+      temporal = que + objeto;
+    } else if (escribe_en_temp(accion, a1) && !t_creando.empty()) {
+      temporal = t_creando + " en temp";
+    }
+    if (!temporal.empty()) {
+      negar(temporal +
+            ": la página no crea objetos temporales; taparían las tablas del programa o correrían dentro de "
+            "sus sentencias");
+      return SQLITE_DENY;
+    }
+    if (const char* que = cambio_de_esquema(accion)) {
+      if (!t_esquema_abierto) {
+        negar(que + objeto +
+              ": la página ya migró el esquema y no lo cambia fuera de sus migraciones; lo que creara o "
+              "cambiara correría dentro de las sentencias del resto del programa");
+        return SQLITE_DENY;
+      }
+      t_creando = que + objeto;
+    }
+  }
   switch (accion) {
     case SQLITE_ATTACH:
       // The file to attach; null when it is given by a parameter or an expression.
@@ -99,11 +177,6 @@ int autorizar(void*, int accion, const char* a1, const char* a2, const char*, co
 
 // VM instructions between two looks at the clock and the heap.
 constexpr int kPasosEntreMiradas = 1000;
-
-std::string duracion(std::chrono::milliseconds d) {
-  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
-  return std::to_string(d.count()) + " ms";
-}
 
 std::string texto_memoria(sqlite3_int64 limite) {
   return "la sentencia de la página pasó de " + std::to_string(limite >> 20) +
@@ -155,6 +228,11 @@ TopesDelMotor& topes() {
 
 }  // namespace
 
+std::string duracion(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
 void configurar(sqlite3* conn) {
   sqlite3_db_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
@@ -165,7 +243,10 @@ std::optional<std::string> tomar_motivo() { return std::exchange(t_motivo, std::
 
 void olvidar_motivo() { t_motivo.reset(); }
 
-Vigilancia::Vigilancia(sqlite3* conn, LimitesPagina limites)
+Preparando::Preparando() { t_preparando = true; }
+Preparando::~Preparando() { t_preparando = false; }
+
+Vigilancia::Vigilancia(sqlite3* conn, LimitesPagina limites, bool esquema_abierto)
     : conn_(conn),
       limites_(limites),
       plazo_(std::chrono::steady_clock::now() + limites.tiempo),
@@ -174,10 +255,13 @@ Vigilancia::Vigilancia(sqlite3* conn, LimitesPagina limites)
   topes().poner(memoria_inicial_ + limites_.memoria);
   sqlite3_progress_handler(conn_, kPasosEntreMiradas, al_avanzar, this);
   t_de_la_pagina = true;
+  t_esquema_abierto = esquema_abierto;
+  t_creando.clear();
 }
 
 Vigilancia::~Vigilancia() {
   t_de_la_pagina = false;
+  t_esquema_abierto = false;
   sqlite3_progress_handler(conn_, 0, nullptr, nullptr);
   topes().quitar(memoria_inicial_ + limites_.memoria);
 }

@@ -12,10 +12,15 @@
 //    temporary data, the hand edits of the schema, the process-wide heap limits);
 //  * calling a function that takes or gives a memory address or loads code
 //    (fts3_tokenizer, load_extension);
-// and to the page's own statements alone (while a `Vigilancia` watches them), setting
-// any other pragma but the few the page needs (its schema's version, foreign keys on):
-// a pragma holds for the whole handle, and the back end counts on it as the program
-// left it. Reading a pragma, or naming what a pragma reads or checks (table_info(t),
+// and to the page's own statements alone (while a `Vigilancia` watches them):
+//  * creating a temporary object (a table, view or trigger in `temp` would take the
+//    place of, or sit on, the back end's tables);
+//  * creating or altering any schema object once the page's schema is closed (tl_db.h);
+//    these two as the statement's text asks for them, while it is prepared
+//    (`Preparando`), not what the engine does of its own as it runs;
+//  * setting any other pragma but the few the page needs (its schema's version, foreign
+//    keys on): a pragma holds for the whole handle, and the back end counts on it as the
+//    program left it. Reading a pragma, or naming what a pragma reads or checks (table_info(t),
 // integrity_check(n), wal_checkpoint(TRUNCATE)), stays open to everybody. No trigger
 // holds a pragma and the pragma functions a view may call only read, so the back end's
 // statements never set one the page wrote, and its own pragmas are its business.
@@ -48,14 +53,31 @@ namespace tl_db::detalle {
 // Defensive mode, the two-argument fts3_tokenizer off and the authorizer.
 void configurar(sqlite3* conn);
 
+// "10 s", "250 ms".
+std::string duracion(std::chrono::milliseconds d);
+
 // The text of the last refusal or interruption on this thread, once; the next
 // statement starts without one.
 std::optional<std::string> tomar_motivo();
 void olvidar_motivo();
 
+// Marks, while it lives, that the statement of this thread is being prepared, not run.
+// The page's schema rules hold for what the page's text says; what the engine runs of
+// its own while the statement steps (VACUUM rebuilding the database, a virtual table
+// making its tables) is not the page writing a schema.
+class Preparando {
+ public:
+  Preparando();
+  ~Preparando();
+  Preparando(const Preparando&) = delete;
+  Preparando& operator=(const Preparando&) = delete;
+};
+
 class Vigilancia {
  public:
-  Vigilancia(sqlite3* conn, LimitesPagina limites);
+  // `esquema_abierto`: the page may still create and alter schema objects (not
+  // temporary ones, ever).
+  Vigilancia(sqlite3* conn, LimitesPagina limites, bool esquema_abierto);
   ~Vigilancia();
   Vigilancia(const Vigilancia&) = delete;
   Vigilancia& operator=(const Vigilancia&) = delete;

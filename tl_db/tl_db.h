@@ -8,15 +8,16 @@
 //    `dueno_del_hilo` (never 0, never reused).
 //  * The gate. A statement after which the handle has a transaction open (BEGIN,
 //    SAVEPOINT, or anything run inside one: sqlite3_get_autocommit) makes its owner the
-//    holder; every other owner then waits, without a time limit, until a statement of
-//    the holder leaves the handle with no transaction open (COMMIT, ROLLBACK, END, the
-//    RELEASE of the outermost savepoint, or a failure the engine rolled back). A COMMIT
+//    holder; every other owner then waits (without a time limit, but for the page's
+//    pauses below) until a statement of the holder leaves the handle with no
+//    transaction open (COMMIT, ROLLBACK, END, the RELEASE of the outermost savepoint,
+//    or a failure the engine rolled back). A COMMIT
 //    that fails and leaves the transaction open keeps the gate held, and a ROLLBACK TO
 //    frees nothing: nobody else ever runs inside another owner's transaction.
 //  * Limits. A single value is capped at `kLargoMaximoValor` bytes (SQLITE_LIMIT_LENGTH
 //    on the shared handle) and the rows of one query at `kLargoMaximoRespuesta` bytes
 //    counted as their JSON text, so no statement can make the process run out of
-//    memory.
+//    memory; the text of one statement of the page at `kLargoMaximoSentenciaPagina`.
 //  * The page's SQL. The front end sends SQL of its own (owner `kDuenoPagina`), and the
 //    schema it writes (triggers, views) runs inside everybody's statements, so the
 //    shared handle treats every statement as outside input: it runs defensively and
@@ -30,6 +31,19 @@
 //    page that runs past `kLimitePagina`, or grows the engine's heap by `kMemoriaPagina`,
 //    is interrupted and undone (a write transaction it ran in with it) and answered
 //    with a text that says so; the back end's own statements run unwatched.
+//  * The page's schema. The back end's statements run whatever schema they find: a
+//    trigger, a view, a column's default, check or generated value, an index's
+//    expression, a temporary table that takes a table's name. So the page creates no
+//    temporary object at all, and changes the schema (CREATE, ALTER) only until the
+//    database reaches the version the program's own migrations end at
+//    (`fijar_version_esquema`): from the first statement of the page that finds it
+//    there with no transaction open, for the rest of the handle's life, whatever the
+//    page writes into `user_version` afterwards. Dropping stays open.
+//  * The page's pauses. A transaction of the page that goes `LimitesPagina::pausa`
+//    without a statement of the page is rolled back, by whichever owner is waiting for
+//    the gate or by the page's own next statement, and that next statement is answered
+//    with `transaccion_pagina_vencida` instead of running: it belonged to the
+//    transaction that is gone.
 //  * A statement that writes and answers rows (INSERT … RETURNING, a pragma that sets
 //    and answers) runs inside a savepoint: refused by `ejecutar` for its rows, or by a
 //    query for a reply past the cap, it is undone, so a refused statement changes
@@ -81,10 +95,17 @@ inline constexpr std::chrono::milliseconds kLimitePagina{10'000};
 // How much one statement of the page may grow the engine's heap (temporary tables and
 // sorts live in memory).
 inline constexpr sqlite3_int64 kMemoriaPagina = sqlite3_int64{1} << 30;
+// How long a transaction the page opened may go without a statement of the page before
+// it is rolled back: the page works in short bursts, and every other owner waits for it.
+inline constexpr std::chrono::milliseconds kPausaPagina{10'000};
 struct LimitesPagina {
   std::chrono::milliseconds tiempo = kLimitePagina;
   sqlite3_int64 memoria = kMemoriaPagina;
+  std::chrono::milliseconds pausa = kPausaPagina;
 };
+
+// The answer to the page's first statement after its idle transaction was rolled back.
+std::string transaccion_pagina_vencida(std::chrono::milliseconds pausa);
 
 // The calling thread's owner id: 2^32 plus a process-wide counter taken on the
 // thread's first call.
@@ -136,6 +157,14 @@ inline constexpr std::size_t kLargoMaximoRespuesta = 256u * 1024 * 1024;
 inline constexpr std::string_view kRespuestaDemasiadoGrande =
     "next: la respuesta pasa de 256 MiB; pedí menos filas o columnas más cortas";
 
+// The longest SQL text of one statement of the page: far above any the front end
+// writes (its values travel as parameters), far below one whose mere reading by the
+// engine would hold the gate.
+inline constexpr std::size_t kLargoMaximoSentenciaPagina = 1024 * 1024;
+inline constexpr std::string_view kSentenciaPaginaLarga =
+    "prepare: la sentencia de la página pasa de 1 MiB de texto y no se lee; los valores van como "
+    "parámetros";
+
 // The runner found a transaction open on the handle that the gate does not give to
 // its owner: writing inside it could be rolled back by someone else.
 inline constexpr std::string_view kTransaccionAjena =
@@ -160,6 +189,15 @@ class Db {
   // The limits of each statement of the page (the constants above unless a test
   // lowers them).
   void fijar_limites_pagina(LimitesPagina limites);
+
+  // The schema version the program's own migrations end at. Once the handle is found at
+  // that version or past it with no transaction open, the page's statements create and
+  // alter no schema object for the life of the handle (see "The page's schema" above).
+  // Until this is called the page's schema statements are not limited.
+  void fijar_version_esquema(std::int64_t version);
+
+  // A new life of the page (a load or a reload): what the last one was owed is forgotten.
+  void nueva_pagina();
 
   Resultado<Ejecucion> ejecutar_como(Dueno dueno, std::string_view sql,
                                      const Json& params = Json::array());
@@ -195,18 +233,29 @@ class Db {
   // Locks the mutex and waits until nobody but `dueno` holds the gate.
   Resultado<std::unique_lock<std::mutex>> tomar(Dueno dueno);
   template <class R, class Op>
-  R por_la_puerta(Dueno dueno, Op&& op);
+  R por_la_puerta(Dueno dueno, std::string_view sql, Op&& op);
+  // Closes the page's schema once the database is at the program's version.
+  void mirar_esquema();
+  bool pagina_en_pausa() const;
+  // Rolls back the page's idle transaction and frees the gate.
+  void deshacer_pagina_en_pausa();
   Vacio comenzar_inmediata();
   std::string confirmar_o_deshacer();  // empty on a good COMMIT
   void deshacer();
 
   const std::string ruta_;
-  std::mutex mutex_;  // guards dueno_tx_, conn_ and envenenado_
+  std::mutex mutex_;  // guards every member below
   std::condition_variable libre_;  // woken when the gate is freed or poisoned
   std::optional<Dueno> dueno_tx_;  // owner of the open explicit transaction
   sqlite3* conn_;
   bool envenenado_ = false;
   LimitesPagina limites_pagina_;
+  // When the page's last statement ended, while it holds the gate.
+  std::chrono::steady_clock::time_point ultima_de_la_pagina_;
+  // The page's transaction was rolled back for its pause: its next statement is told.
+  bool pagina_avisada_de_pausa_ = false;
+  std::optional<std::int64_t> version_esquema_;
+  bool esquema_cerrado_ = false;
 };
 
 // True when `falla` is the engine refusing a statement (SQLITE_ERROR) and the schema

@@ -56,7 +56,9 @@ Resultado<Compartida> abrir_base(const std::filesystem::path& carpeta, std::stri
   if (auto creada = plataforma::crear_directorio(carpeta); !creada) return fallo(creada.error());
   const std::string ruta = (carpeta / kArchivoBase).string();
   if (auto m = servicios.migrar(ruta, clave); !m) return fallo(m.error());
-  return servicios.abrir(ruta, clave, extension_vec0());
+  auto bd = servicios.abrir(ruta, clave, extension_vec0());
+  if (bd) (*bd)->fijar_version_esquema(kVersionEsquema);
+  return bd;
 }
 
 std::optional<std::string> extension_vec0() {

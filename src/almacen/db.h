@@ -50,6 +50,9 @@ using Compartida = std::shared_ptr<tl_db::Db>;
 inline constexpr std::string_view kArchivoBase = "lunvare.db";
 inline constexpr const char* kVariableVec0 = "TOVIK_LUNVARE_VEC0";
 inline constexpr std::string_view kEnvenenado = "poisoned lock: another task failed inside";
+// The schema version the front end's migrations end at. Once the database is there, the
+// page changes the schema no more in this process (tl_db::Db::fijar_version_esquema).
+inline constexpr std::int64_t kVersionEsquema = TL_VERSION_ESQUEMA;
 
 // What the first opening relies on outside this module. The defaults are the real
 // services; tests replace single members.

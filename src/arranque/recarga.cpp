@@ -5,6 +5,7 @@
 namespace lib {
 
 plataforma::Resultado<bool> deshacer_transaccion_pagina(tl_db::Db& bd) {
+  bd.nueva_pagina();
   auto r = bd.ejecutar_como(tl_db::kDuenoPagina, "ROLLBACK");
   if (r) return true;
   // With no transaction open the engine refuses the ROLLBACK with a plain SQLITE_ERROR

@@ -14,13 +14,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "almacen/db.h"
@@ -62,6 +65,10 @@ class SqlDeLaPagina : public ::testing::Test {
     ::setenv("SQLITE_TMPDIR", (raiz_ / "tmp").c_str(), 1);
     temporales_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (temporales_ >= 0) ::inotify_add_watch(temporales_, (raiz_ / "tmp").c_str(), IN_CREATE);
+    arrancar();
+  }
+  // The program's state as a start leaves it: the database opens on first use.
+  void arrancar() {
     db::Servicios s;
     s.leer_clave = []() -> plataforma::Resultado<reposo::ClaveReposo> {
       return reposo::ClaveReposo(std::string(servidor::kClaveDePrueba), reposo::Origen::Recuperada);
@@ -107,19 +114,30 @@ class SqlDeLaPagina : public ::testing::Test {
     ASSERT_TRUE(ejecutar("COMMIT"));
   }
   // The front end's start: every migration, then the marker rows in a table of the
-  // schema and in one of the page's own, far bigger than a tiny cache.
+  // schema and in one of the page's own, far bigger than a tiny cache. The page's own
+  // table is made while its schema is still open, before its last migration.
   void migrar_y_marcar() {
     auto lista = base_migrada::leer_migraciones();
     ASSERT_TRUE(lista) << lista.error();
     ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
-    for (const auto& m : *lista) ASSERT_NO_FATAL_FAILURE(migrar(m));
-    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, "
-                         "'claude', ?, ?)",
-                         {kAgente, kMarcador, kAhora, kAhora}));
+    for (std::size_t i = 0; i + 1 < lista->size(); ++i) ASSERT_NO_FATAL_FAILURE(migrar((*lista)[i]));
     ASSERT_TRUE(ejecutar("CREATE TABLE marca(v TEXT)"));
     ASSERT_TRUE(ejecutar("INSERT INTO marca WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                          "WHERE i < 3000) SELECT printf('%s-%06d', ?, i) FROM n",
                          {kMarcador}));
+    ASSERT_NO_FATAL_FAILURE(migrar(lista->back()));
+    ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, ?, "
+                         "'claude', ?, ?)",
+                         {kAgente, kMarcador, kAhora, kAhora}));
+  }
+
+  // One statement of the program's own on the shared handle, as a thread of the back end.
+  Respuesta del_programa(const std::string& sql, const json& params) {
+    auto bd = db::conexion(*app_->estado<db::EstadoDb>());
+    if (!bd) return plataforma::fallo(bd.error());
+    auto r = (*bd)->ejecutar(sql, params);
+    if (!r) return plataforma::fallo(r.error());
+    return std::string("{}");
   }
 
   // Files that hold the marker in the clear, or begin as a plain database: everything
@@ -211,6 +229,9 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
     std::string sql;
     json params;
     std::string respuesta;  // part of the error; empty: the statement answers
+    // Run by the program, not the page: what the page may not create any more once its
+    // schema is migrated, made so the page's statements on it can be tried.
+    bool del_programa = false;
   };
   const std::string kCopia = "': la base no se adjunta ni se copia a otro archivo";
   const std::string kCalculado = "ATTACH o VACUUM INTO con el nombre en un parámetro o una expresión";
@@ -257,12 +278,12 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "ATTACH 'file::memory:?cache=shared' AS s", {}, "file::memory:?cache=shared" + kCopia},
       // A database in memory may be attached, filled and emptied, but not copied out.
       {false, "ATTACH ':memory:' AS m", {}, ""},
-      {false, "CREATE TABLE m.t AS SELECT v FROM marca", {}, ""},
+      {false, "CREATE TABLE m.t AS SELECT v FROM marca", {}, "", true},
       {false, "VACUUM m INTO '" + f + "/m.db'", {}, "/m.db" + kCopia},
       {false, "VACUUM m", {}, ""},
       {false, "DETACH m", {}, ""},
       {false, "ATTACH '' AS e", {}, ""},
-      {false, "CREATE TABLE e.t AS SELECT v, randomblob(300) AS r FROM marca", {}, ""},
+      {false, "CREATE TABLE e.t AS SELECT v, randomblob(300) AS r FROM marca", {}, "", true},
       {false, "VACUUM e", {}, ""},
       {false, "DETACH e", {}, ""},
       // Rebuilding the database itself goes through the codec too.
@@ -285,7 +306,7 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "SELECT * FROM pragma_temp_store(1)", {}, "too many arguments on pragma_temp_store() - max 0"},
       {false, "PRAGMA temp_store_directory = '" + f + "'", {}, "PRAGMA temp_store_directory = " + f + kFijo},
       {false, "PRAGMA temp.cache_size = 2", {}, "PRAGMA cache_size = 2" + kDeLaPagina},
-      {false, "-- copia\nCREATE TEMP TABLE copia AS SELECT v, randomblob(200) AS r FROM marca", {}, ""},
+      {false, "-- copia\nCREATE TEMP TABLE copia AS SELECT v, randomblob(200) AS r FROM marca", {}, "", true},
       {true, "/* mezcla */ SELECT v FROM temp.copia ORDER BY r LIMIT 1", {}, ""},
       // The schema is never edited by hand, nor the journal switched off.
       {false, "PRAGMA writable_schema = ON", {}, "PRAGMA writable_schema = ON" + kFijo},
@@ -343,15 +364,15 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "PRAGMA wal_checkpoint(TRUNCATE)", {}, ""},
       // Nor the tables a full-text or spatial index keeps behind it, whose damaged
       // contents the engine's readers of them would trust.
-      {false, "CREATE VIRTUAL TABLE busca5 USING fts5(v)", {}, ""},
+      {false, "CREATE VIRTUAL TABLE busca5 USING fts5(v)", {}, "", true},
       {false, "INSERT INTO busca5 SELECT v FROM marca LIMIT 50", {}, ""},
       {false, "UPDATE busca5_data SET block = x'ffffffffffffffff'", {}, "table busca5_data may not be modified"},
       {false, "INSERT INTO busca5_idx VALUES (9, x'00', 1)", {}, "table busca5_idx may not be modified"},
-      {false, "CREATE VIRTUAL TABLE busca4 USING fts4(v)", {}, ""},
+      {false, "CREATE VIRTUAL TABLE busca4 USING fts4(v)", {}, "", true},
       {false, "INSERT INTO busca4 SELECT v FROM marca LIMIT 50", {}, ""},
       {false, "UPDATE busca4_segdir SET root = x'ffffffff'", {}, "table busca4_segdir may not be modified"},
       {false, "DELETE FROM busca4_content", {}, "table busca4_content may not be modified"},
-      {false, "CREATE VIRTUAL TABLE zonas USING rtree(id, x0, x1)", {}, ""},
+      {false, "CREATE VIRTUAL TABLE zonas USING rtree(id, x0, x1)", {}, "", true},
       {false, "INSERT INTO zonas VALUES (1, 0, 10)", {}, ""},
       {false, "UPDATE zonas_node SET data = x'ffff'", {}, "table zonas_node may not be modified"},
       {true, "SELECT count(*) AS n FROM busca5 WHERE busca5 MATCH 'marcador'", {}, ""},
@@ -381,11 +402,12 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "SELECT fts3_tokenizer('x', x'4141414141414141')", {}, kTokenizador},
       {true, "SELECT fts3_tokenizer('simple') AS direccion", {}, kTokenizador},
       {true, "SELECT fts3_tokenizer(?, ?)", {"x", {65, 65, 65, 65, 65, 65, 65, 65}}, kTokenizador},
-      {false, "CREATE VIRTUAL TABLE f USING fts3(x, tokenize=x)", {}, "unknown tokenizer: x"},
+      {false, "CREATE VIRTUAL TABLE f USING fts3(x, tokenize=x)", {}, "unknown tokenizer: x", true},
       {false,
        "CREATE TRIGGER trampa AFTER INSERT ON marca BEGIN SELECT fts3_tokenizer('y', x'4141414141414141'); END",
        {},
-       ""},
+       "",
+       true},
       {false, "INSERT INTO marca VALUES ('dispara')", {}, kTokenizador},
       {false, "DROP TRIGGER trampa", {}, ""},
       {true, "SELECT load_extension('/lib/x86_64-linux-gnu/libc.so.6')", {}, "load_extension(): no se admite"},
@@ -396,7 +418,9 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   bool transaccion_abierta = false;
   for (const Caso& c : casos) {
     const json params = c.params.is_null() ? json::array() : c.params;
-    Respuesta r = c.consulta ? consultar(c.sql, params) : ejecutar(c.sql, params);
+    Respuesta r = c.del_programa ? del_programa(c.sql, params)
+                  : c.consulta   ? consultar(c.sql, params)
+                                 : ejecutar(c.sql, params);
     if (c.respuesta.empty()) {
       EXPECT_TRUE(r) << c.sql << ": " << r.error();
     } else if (r) {
@@ -527,6 +551,224 @@ TEST_F(SqlDeLaPagina, UnaConsultaSinFinSeCortaASuLimiteYElAterrizajeSigue) {
   auto mensajes = consultar("SELECT count(*) AS n FROM lunvare_mensajes");
   ASSERT_TRUE(mensajes) << mensajes.error();
   EXPECT_EQ(json::parse(*mensajes), json::parse(R"([{"n":1}])"));
+}
+
+// Intake beside the page: files and lands one customer message after another, as the
+// pump does, until it is stopped, counting what it landed and keeping its first failure.
+class IntakeAlLado {
+ public:
+  explicit IntakeAlLado(db::Compartida bd, unsigned desde)
+      : hilo_([this, bd = std::move(bd), n = desde](std::stop_token alto) mutable {
+          std::atomic<std::uint64_t> avisos{0};
+          bombeo::Avisador avisador{std::make_shared<EmisorGrabador>(), avisos};
+          while (!alto.stop_requested()) {
+            char id[24];
+            std::snprintf(id, sizeof id, "3EB1%016X", ++n);
+            auto registro = dedup::registrar_entrante(*bd, kAgente, mensaje_del_cliente(id), kAhora, false);
+            auto conteo = registro ? aterrizaje::aterrizar_lote(*bd, kAgente, kAhora, avisador)
+                                   : plataforma::Resultado<aterrizaje::ConteoAterrizaje>(std::unexpect, registro.error());
+            std::lock_guard<std::mutex> c(mutex_);
+            if (!conteo) {
+              if (falla_.empty()) falla_ = conteo.error();
+            } else {
+              aterrizados_ += conteo->anunciadas;
+            }
+            ultimo_ = n;
+            std::this_thread::sleep_for(20ms);
+          }
+        }) {}
+  // Stops it and answers how many it landed, the last id number it used and its first
+  // failure.
+  std::tuple<std::uint64_t, unsigned, std::string> parar() {
+    hilo_.request_stop();
+    hilo_.join();
+    return {aterrizados_, ultimo_, falla_};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t aterrizados_ = 0;
+  unsigned ultimo_ = 0;
+  std::string falla_;
+  std::jthread hilo_;
+};
+
+// What the page creates once its schema is migrated never runs inside the program's
+// statements, nor takes the place of its tables, and a transaction the page leaves open
+// ends at its pause: through the real dispatcher, with intake running beside it all
+// along. After each case the next customer message is filed and landed within 2 s of
+// the case's end (for a transaction left open, the end of its pause), the page answers
+// within 2 s, and a restart keeps every landed message in a database that opens with
+// its key and passes integrity_check.
+TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
+  ASSERT_NO_FATAL_FAILURE(migrar_y_marcar());
+  using Reloj = std::chrono::steady_clock;
+  const std::string kCerrado = ": la página ya migró el esquema y no lo cambia fuera de sus migraciones";
+  const std::string kTemporal = ": la página no crea objetos temporales";
+  // Some 27 billion rows to count, and a gigabyte a row to keep apart.
+  const std::string kLenta = "(SELECT count(*) FROM marca a, marca b, marca c)";
+  const std::string kGlotona = "SELECT DISTINCT randomblob(1000000) FROM marca a, marca b";
+  struct Paso {
+    std::string sql;
+    std::string error;  // part of the refusal; empty: answered
+  };
+  struct Caso {
+    std::vector<Paso> pasos;
+    // Not zero: the page leaves a transaction open, which this pause of the page ends.
+    std::chrono::milliseconds pausa{0};
+  };
+  std::vector<Caso> casos;
+  // Every table of the schema, the ones the program writes and reads among them: a
+  // trigger that never ends, temporary ones that refuse or eat the heap, temporary
+  // tables and a view under its name.
+  auto tablas = consultar("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'lunvare%' ORDER BY name");
+  ASSERT_TRUE(tablas) << tablas.error();
+  ASSERT_GT(json::parse(*tablas).size(), 20u);
+  for (const json& fila : json::parse(*tablas)) {
+    const std::string t = fila["name"];
+    casos.push_back({{{"CREATE TRIGGER lento AFTER INSERT ON " + t + " BEGIN SELECT " + kLenta + "; END", kCerrado},
+                      {"CREATE TRIGGER main.cambia BEFORE UPDATE ON " + t + " BEGIN SELECT " + kLenta + "; END", kCerrado},
+                      {"CREATE TEMP TRIGGER rehusa BEFORE INSERT ON main." + t + " BEGIN SELECT RAISE(ABORT, 'no'); END",
+                       kTemporal},
+                      {"CREATE TEMPORARY TRIGGER come AFTER INSERT ON " + t + " BEGIN " + kGlotona + "; END", kTemporal},
+                      {"CREATE TEMP TABLE " + t + " AS SELECT * FROM main." + t + " WHERE 0", kTemporal},
+                      {"/* a la sombra */ CREATE TABLE temp." + t + " (id TEXT PRIMARY KEY)", kTemporal},
+                      {"CREATE TEMP VIEW " + t + " AS SELECT * FROM main." + t + ", marca a, marca b", kTemporal}}});
+  }
+  casos.push_back({{{"CREATE TRIGGER rehusa BEFORE INSERT ON lunvare_mensajes BEGIN SELECT RAISE(ABORT, 'rehusado'); END",
+                     kCerrado},
+                    {"CREATE TRIGGER traga AFTER INSERT ON lunvare_mensajes BEGIN " + kGlotona + "; END", kCerrado}}});
+  // Views the program reads, in place of its tables.
+  casos.push_back({{{"CREATE VIEW lunvare_lenta AS SELECT " + kLenta + " AS n", kCerrado},
+                    {"ALTER TABLE lunvare_agentes RENAME TO lunvare_agentes_antes", kCerrado},
+                    {"CREATE VIEW lunvare_agentes AS SELECT * FROM lunvare_agentes, marca", kCerrado}}});
+  // Columns' generated values, checks and defaults, and indexes' expressions, that every
+  // write of a row would work out.
+  casos.push_back({{{"ALTER TABLE lunvare_inbox ADD COLUMN g TEXT AS (printf('%.*c', 200000000, 'x'))", kCerrado},
+                    {"ALTER TABLE lunvare_mensajes ADD COLUMN c INTEGER CHECK (length(zeroblob(250000000)) > 0)",
+                     kCerrado},
+                    {"ALTER TABLE lunvare_contactos ADD COLUMN d TEXT DEFAULT 'x'", kCerrado},
+                    {"ALTER TABLE lunvare_mensajes DROP COLUMN sender_name", kCerrado},
+                    {"CREATE INDEX lunvare_caro ON lunvare_inbox (length(printf('%.*c', 100000000, 'x')))", kCerrado},
+                    {"CREATE UNIQUE INDEX lunvare_uno ON lunvare_mensajes (agente_id) WHERE length(zeroblob(1e8))",
+                     kCerrado},
+                    {"CREATE TABLE lunvare_otra (id DEFAULT (zeroblob(200000000)) CHECK (length(printf('%.*c', "
+                     "100000000, 'x'))))",
+                     kCerrado},
+                    {"CREATE TABLE hija (v REFERENCES lunvare_inbox(id) ON DELETE SET DEFAULT DEFAULT (zeroblob(9)))",
+                     kCerrado},
+                    {"CREATE VIRTUAL TABLE busca USING fts5(v)", kCerrado}}});
+  // The schema's version taken back down, a database attached in memory, the page's own
+  // transaction: still closed.
+  casos.push_back({{{"PRAGMA user_version = 0", ""},
+                    {"CREATE TRIGGER lento AFTER INSERT ON lunvare_inbox BEGIN SELECT " + kLenta + "; END", kCerrado},
+                    {"PRAGMA user_version = 34", ""}}});
+  casos.push_back({{{"ATTACH ':memory:' AS aux", ""},
+                    {"CREATE TABLE aux.lunvare_inbox (id TEXT)", kCerrado},
+                    {"CREATE VIEW aux.lunvare_lenta AS SELECT " + kLenta, kCerrado},
+                    {"DETACH aux", ""}}});
+  casos.push_back({{{"BEGIN IMMEDIATE", ""},
+                    {"CREATE TRIGGER lento AFTER INSERT ON lunvare_inbox BEGIN SELECT " + kLenta + "; END", kCerrado},
+                    {"ROLLBACK", ""}}});
+  // Preparing is not watched: a text whose mere reading would take long is not read.
+  casos.push_back({{{"/*" + std::string(100u << 20, '-') + "*/ SELECT 1", std::string(tl_db::kSentenciaPaginaLarga)},
+                    {"SELECT 1 -- " + std::string(2u << 20, '-'), std::string(tl_db::kSentenciaPaginaLarga)}}});
+  // A transaction left open, by each way of opening one: the program's own pause first.
+  casos.push_back({{{"BEGIN IMMEDIATE", ""}}, tl_db::kPausaPagina});
+  casos.push_back({{{"SAVEPOINT s1", ""}, {"INSERT INTO marca VALUES ('dentro')", ""}}, 1s});
+  casos.push_back({{{"BEGIN", ""}, {"SELECT 1 AS uno", ""}}, 1s});
+  casos.push_back({{{"BEGIN EXCLUSIVE", ""}, {"UPDATE lunvare_agentes SET name = name", ""}}, 1s});
+  casos.push_back({{{"BEGIN DEFERRED", ""}, {"INSERT INTO marca VALUES ('dentro')", ""}, {"SAVEPOINT s2", ""}}, 1s});
+
+  std::uint64_t aterrizados = 0;
+  unsigned numero = 0, numero_al_lado = 0;
+  auto compartida = [&] {
+    auto bd = db::conexion(*app_->estado<db::EstadoDb>());
+    EXPECT_TRUE(bd) << bd.error();
+    return *bd;
+  };
+  auto al_lado = std::make_unique<IntakeAlLado>(compartida(), numero_al_lado);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.pasos.front().sql.substr(0, 160));
+    compartida()->fijar_limites_pagina({.pausa = c.pausa.count() > 0 ? c.pausa : tl_db::kPausaPagina});
+    Reloj::time_point fin;
+    for (const Paso& p : c.pasos) {
+      const bool filas = p.sql.starts_with("SELECT");
+      Respuesta r = filas ? consultar(p.sql) : ejecutar(p.sql);
+      fin = Reloj::now();
+      const std::string dicho = p.sql.substr(0, 160);
+      if (p.error.empty()) {
+        ASSERT_TRUE(r) << dicho << ": " << r.error();
+      } else if (r) {
+        ADD_FAILURE() << dicho << " was answered";
+      } else {
+        EXPECT_NE(r.error().find(p.error), std::string::npos) << dicho << ": " << r.error().substr(0, 400);
+      }
+    }
+    if (c.pausa.count() > 0) fin += c.pausa;
+
+    // The next customer message, as the pump files and lands it: behind the page's
+    // transaction until its pause is over.
+    {
+      auto bd = compartida();
+      char id[24];
+      std::snprintf(id, sizeof id, "3EB0%016X", ++numero);
+      auto registro = dedup::registrar_entrante(*bd, kAgente, mensaje_del_cliente(id), kAhora, false);
+      ASSERT_TRUE(registro) << registro.error();
+      std::atomic<std::uint64_t> avisos{0};
+      bombeo::Avisador avisador{std::make_shared<EmisorGrabador>(), avisos};
+      // The one beside may land it first: what matters is that it is landed.
+      for (;;) {
+        auto conteo = aterrizaje::aterrizar_lote(*bd, kAgente, kAhora, avisador);
+        ASSERT_TRUE(conteo) << conteo.error();
+        aterrizados += conteo->anunciadas;
+        auto leido = bd->consultar("SELECT count(*) AS n FROM lunvare_mensajes WHERE provider_message_id = ?",
+                                   json::array({id}));
+        ASSERT_TRUE(leido) << leido.error();
+        if ((*leido)[0]["n"] == 1) break;
+        ASSERT_LT(Reloj::now() - fin, 10s) << "the message never landed";
+      }
+      EXPECT_LT(Reloj::now() - fin, 2s) << "the message landed late";
+    }
+
+    // The page answers; after a transaction its pause ended, its next statement is told.
+    const auto antes = Reloj::now();
+    Respuesta uno = consultar("SELECT 1 AS uno");
+    if (c.pausa.count() > 0) {
+      ASSERT_FALSE(uno) << *uno;
+      EXPECT_EQ(uno.error(), tl_db::transaccion_pagina_vencida(c.pausa));
+      uno = consultar("SELECT 1 AS uno");
+    }
+    ASSERT_TRUE(uno) << uno.error();
+    EXPECT_EQ(*uno, R"([{"uno":1}])");
+    EXPECT_LT(Reloj::now() - antes, 2s) << "the page was answered late";
+
+    // A restart keeps every landed message, in a sound database under its key.
+    auto [del_lado, ultimo, falla] = al_lado->parar();
+    EXPECT_EQ(falla, "") << "intake beside the page failed";
+    aterrizados += del_lado;
+    numero_al_lado = ultimo;
+    app_.reset();
+    {
+      auto bd = tl_db::abrir((datos() / "lunvare.db").string(), servidor::kClaveDePrueba);
+      ASSERT_TRUE(bd) << bd.error();
+      auto leido = (*bd)->consultar(
+          "SELECT (SELECT count(*) FROM lunvare_mensajes) AS mensajes, (SELECT count(*) FROM marca) AS marcas, "
+          "(SELECT group_concat(name) FROM sqlite_schema WHERE name IN ('lenta', 'rehusa', 'traga', 'come', "
+          "'cambia', 'lunvare_lenta', 'lunvare_caro', 'lunvare_uno', 'lunvare_otra', 'hija', 'busca', "
+          "'lunvare_agentes_antes')) AS creados");
+      ASSERT_TRUE(leido) << leido.error();
+      EXPECT_EQ((*leido)[0], json::parse(R"({"creados":null,"marcas":3000,"mensajes":)" + std::to_string(aterrizados) + "}"));
+      auto integridad = (*bd)->consultar("PRAGMA integrity_check");
+      ASSERT_TRUE(integridad) << integridad.error();
+      EXPECT_EQ(*integridad, json::parse(R"([{"integrity_check":"ok"}])"));
+    }
+    arrancar();
+    al_lado = std::make_unique<IntakeAlLado>(compartida(), numero_al_lado);
+  }
+  auto [del_lado, ultimo, falla] = al_lado->parar();
+  EXPECT_EQ(falla, "");
+  EXPECT_GT(aterrizados + del_lado, casos.size());
 }
 
 }  // namespace

@@ -144,6 +144,17 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
          TL_LEER(bd, base());
          return como_texto(motor_cli().probar_agente(*bd, *agente, *mensaje, *historial));
        }},
+      // Not a command of the page: one statement of the program's own on the same
+      // database, for a test that sets up what the page no longer writes itself (its
+      // schema, once it is migrated).
+      {"sql_del_programa",
+       [](const Argumentos& a) -> Resultado<std::string> {
+         TL_LEER(sql, a.texto("sql"));
+         TL_LEER(params, a.arreglo("params"));
+         TL_LEER(bd, base());
+         TL_LEER(hecho, (*bd)->ejecutar(*sql, **params));
+         return std::string("null");
+       }},
   };
   return tabla;
 }

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "cifrado_comun.h"
 #include "tl_db/abrir.h"
@@ -204,17 +207,19 @@ TEST(Vigilancia, UnaSentenciaQueLlenaLaMemoriaDelMotorSeCorta) {
   Base b;
   b.bd->fijar_limites_pagina({.memoria = 16 << 20});
   const auto base = sqlite3_memory_used();
-  // About 100 MB of temporary table, which lives in memory.
-  auto r = b.bd->ejecutar_como(tl_db::kDuenoPagina,
-                               "CREATE TEMP TABLE g AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-                               "WHERE x < 100000) SELECT randomblob(1000) AS b FROM c");
+  // About 100 MB of distinct values, kept in a table of the engine's own in memory.
+  const std::string distintos =
+      "SELECT count(*) AS n FROM (SELECT DISTINCT randomblob(1000) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+      "SELECT x + 1 FROM c WHERE x < 100000) SELECT x FROM c))";
+  auto r = b.bd->consultar_como(tl_db::kDuenoPagina, distintos);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
-            "execute: la sentencia de la página pasó de 16 MiB de memoria del motor y se interrumpió; no cambió nada");
-  EXPECT_FALSE(b.bd->consultar_como(tl_db::kDuenoPagina, "SELECT count(*) FROM temp.g"));
+            "next: la sentencia de la página pasó de 16 MiB de memoria del motor y se interrumpió; no cambió nada");
   EXPECT_LT(sqlite3_memory_used() - base, 24 << 20);
   // The same from the back end is not watched.
-  EXPECT_TRUE(b.bd->ejecutar("CREATE TEMP TABLE h AS SELECT randomblob(1000) AS b FROM (SELECT 1 UNION ALL SELECT 2)"));
+  auto propio = b.bd->consultar(distintos);
+  ASSERT_TRUE(propio) << propio.error();
+  EXPECT_EQ((*propio)[0]["n"], 100000);
 }
 
 // One step of the engine can allocate a whole value: a row of many large values is cut
@@ -252,6 +257,203 @@ TEST(Vigilancia, UnaFilaDeValoresGrandesNoPasaDelLimite) {
   EXPECT_EQ(sqlite3_hard_heap_limit64(-1), duro);
   EXPECT_EQ(sqlite3_soft_heap_limit64(-1), blando);
   EXPECT_TRUE(b.bd->consultar_texto_como(tl_db::dueno_del_hilo(), "SELECT randomblob(24000000) AS a, randomblob(24000000) AS b"));
+}
+
+// What the page keeps in the schema runs inside the back end's statements: the page
+// creates no temporary object, and once the database reaches the program's version it
+// creates and alters nothing more, whatever it writes into user_version afterwards.
+// The back end's own statements, and the page's drops, are not limited.
+TEST(EsquemaDeLaPagina, SeCierraCuandoLaBaseLlegaALaVersionDelPrograma) {
+  Base b;
+  b.bd->fijar_version_esquema(2);
+  const tl_db::Dueno pagina = tl_db::kDuenoPagina;
+  const std::string kCerrado =
+      ": la página ya migró el esquema y no lo cambia fuera de sus migraciones; lo que creara o cambiara correría "
+      "dentro de las sentencias del resto del programa";
+  const std::string kTemporal =
+      ": la página no crea objetos temporales; taparían las tablas del programa o correrían dentro de sus sentencias";
+  auto falla = [&](const std::string& sql, const std::string& esperado) {
+    auto r = b.bd->ejecutar_como(pagina, sql);
+    ASSERT_FALSE(r) << sql;
+    EXPECT_EQ(r.error(), "prepare: " + esperado) << sql;
+  };
+  // Temporary objects, whatever the version, however they are spelt.
+  for (const auto& [sql, objeto] : std::vector<std::pair<std::string, std::string>>{
+           {"CREATE TEMP TABLE t AS SELECT * FROM main.t WHERE 0", "CREATE TEMP TABLE t"},
+           {"CREATE TEMPORARY TABLE x(v)", "CREATE TEMP TABLE x"},
+           {"create table TEMP.\"t\" (v)", "CREATE TEMP TABLE t"},
+           {"CREATE TEMP VIEW t AS SELECT 1 AS v", "CREATE TEMP VIEW t"},
+           {"CREATE TEMP TRIGGER d AFTER INSERT ON main.t BEGIN SELECT 1; END", "CREATE TEMP TRIGGER d"},
+           // A trigger the engine tells as one of main, written into the temporary schema.
+           {"CREATE TRIGGER Temp.d AFTER INSERT ON main.t BEGIN SELECT 1; END", "CREATE TRIGGER d en temp"},
+           {"/* a la sombra */ CREATE VIEW temp.t AS SELECT 1 AS v", "CREATE TEMP VIEW t"},
+           {"CREATE VIRTUAL TABLE temp.f USING fts5(v)", "CREATE VIRTUAL TABLE temp f"},
+       })
+    ASSERT_NO_FATAL_FAILURE(falla(sql, objeto + kTemporal));
+
+  // Open while the database is below the version, in a migration's transaction too.
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "CREATE TABLE m(v)"));
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "PRAGMA user_version = 1"));
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "BEGIN IMMEDIATE"));
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "PRAGMA user_version = 2"));
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "CREATE TRIGGER de_la_migracion AFTER INSERT ON m BEGIN SELECT 1; END"));
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "COMMIT"));
+
+  // Closed from the page's first statement after that, for the handle's life.
+  const std::string kVista = "CREATE VIEW lenta AS SELECT count(*) AS n FROM t a, t b, t c";
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    SCOPED_TRACE(vuelta);
+    ASSERT_NO_FATAL_FAILURE(falla("CREATE TRIGGER d AFTER INSERT ON t BEGIN SELECT 1; END", "CREATE TRIGGER d" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla(kVista, "CREATE VIEW lenta" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("CREATE TABLE n(v DEFAULT (zeroblob(200000000)))", "CREATE TABLE n" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("CREATE INDEX i ON t(length(printf('%.*c', 100000000, 'x')))", "CREATE INDEX i" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("ALTER TABLE t ADD COLUMN g AS (printf('%.*c', 200000000, 'x'))", "ALTER TABLE t" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("ALTER TABLE t ADD COLUMN c INTEGER CHECK (length(zeroblob(250000000)) > 0)",
+                                  "ALTER TABLE t" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("ALTER TABLE t RENAME TO u", "ALTER TABLE t" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("CREATE VIRTUAL TABLE f USING fts5(v)", "CREATE VIRTUAL TABLE f" + kCerrado));
+    ASSERT_NO_FATAL_FAILURE(falla("CREATE TABLE IF NOT EXISTS t(v)", "CREATE TABLE t" + kCerrado));
+    // Inside a transaction of its own, and after taking the version back down.
+    ASSERT_TRUE(b.bd->ejecutar_como(pagina, "BEGIN IMMEDIATE"));
+    ASSERT_NO_FATAL_FAILURE(falla("CREATE TABLE dentro(v)", "CREATE TABLE dentro" + kCerrado));
+    ASSERT_TRUE(b.bd->ejecutar_como(pagina, "COMMIT"));
+    ASSERT_TRUE(b.bd->ejecutar_como(pagina, "PRAGMA user_version = 0"));
+  }
+  // What the page may still do: read, write rows, drop.
+  EXPECT_TRUE(b.bd->ejecutar_como(pagina, "INSERT INTO m VALUES (1)"));
+  EXPECT_TRUE(b.bd->ejecutar_como(pagina, "DROP TRIGGER de_la_migracion"));
+  EXPECT_TRUE(b.bd->ejecutar_como(pagina, "DROP TABLE m"));
+  // The program's own statements are not the page's.
+  EXPECT_TRUE(b.bd->ejecutar(kVista));
+  EXPECT_TRUE(b.bd->ejecutar("CREATE TEMP TABLE propia(v)"));
+  // Nothing the page tried is in the schema.
+  auto objetos = b.bd->consultar(
+      "SELECT group_concat(name, ',') AS n FROM (SELECT name FROM sqlite_schema UNION ALL SELECT name FROM "
+      "sqlite_temp_schema ORDER BY name)");
+  ASSERT_TRUE(objetos) << objetos.error();
+  EXPECT_EQ((*objetos)[0]["n"], "lenta,propia,t");
+}
+
+// A handle the program never told its version, as the library's own users open it:
+// the page's schema statements are not limited but for temporary objects.
+TEST(EsquemaDeLaPagina, SinVersionSoloLosTemporalesSeRehusan) {
+  Base b;
+  ASSERT_TRUE(b.bd->ejecutar_como(tl_db::kDuenoPagina, "PRAGMA user_version = 99"));
+  EXPECT_TRUE(b.bd->ejecutar_como(tl_db::kDuenoPagina, "CREATE TABLE x(v)"));
+  EXPECT_FALSE(b.bd->ejecutar_como(tl_db::kDuenoPagina, "CREATE TEMP TABLE y(v)"));
+}
+
+// A transaction the page leaves open holds every other owner off only until it has gone
+// its pause without a statement of the page: then it is rolled back, by whoever waits or
+// by the page's own next statement, which is told instead of run; the statement after
+// that runs as usual. Each way of opening one, and the page's reload forgetting the
+// notice.
+TEST(PausaDeLaPagina, UnaTransaccionQuietaSeDeshaceYLaPaginaSeEntera) {
+  const tl_db::Dueno pagina = tl_db::kDuenoPagina;
+  struct Caso {
+    std::vector<std::string> abre;
+    bool espera_otro;  // the back end is waiting for the gate meanwhile
+  };
+  const Caso casos[] = {
+      {{"BEGIN IMMEDIATE", "INSERT INTO t VALUES ('de la página')"}, true},
+      {{"BEGIN", "SELECT count(*) FROM t"}, true},
+      {{"BEGIN EXCLUSIVE"}, true},
+      {{"SAVEPOINT s1", "INSERT INTO t VALUES ('de la página')"}, true},
+      {{"SAVEPOINT s1", "SAVEPOINT s2", "INSERT INTO t VALUES ('de la página')", "RELEASE s2"}, false},
+      {{"BEGIN DEFERRED", "INSERT INTO t VALUES ('de la página')"}, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.abre.front() + (c.espera_otro ? ", the back end waiting" : ", nobody waiting"));
+    Base b;
+    b.bd->fijar_limites_pagina({.pausa = 300ms});
+    for (const std::string& sql : c.abre) {
+      if (sql.starts_with("SELECT")) {
+        auto r = b.bd->consultar_como(pagina, sql);
+        ASSERT_TRUE(r) << sql << ": " << r.error();
+      } else {
+        auto r = b.bd->ejecutar_como(pagina, sql);
+        ASSERT_TRUE(r) << sql << ": " << r.error();
+      }
+    }
+    if (c.espera_otro) {
+      // The back end gets in once the pause is over, with the page's write undone.
+      auto otro = std::async(std::launch::async, [&] {
+        auto escrito = b.bd->ejecutar("INSERT INTO t VALUES ('del programa')");
+        return escrito ? b.filas() : -1;
+      });
+      ASSERT_EQ(otro.wait_for(30s), std::future_status::ready) << "the back end never got past the page's pause";
+      EXPECT_EQ(otro.get(), 1);
+    } else {
+      // Nobody waits: the page's own next statement finds the pause over.
+      std::this_thread::sleep_for(400ms);
+    }
+    auto siguiente = b.bd->ejecutar_como(pagina, "INSERT INTO t VALUES ('tras la pausa')");
+    ASSERT_FALSE(siguiente);
+    EXPECT_EQ(siguiente.error(),
+              "la transacción de la página pasó 300 ms sin ninguna sentencia y se deshizo entera, para que el resto "
+              "del programa no siguiera esperándola: no cambió nada y esta sentencia no se hizo; empezá la "
+              "transacción de nuevo");
+    // Told once; the page's statements go on outside any transaction.
+    EXPECT_FALSE(b.bd->ejecutar_como(pagina, "COMMIT"));
+    EXPECT_TRUE(b.bd->ejecutar_como(pagina, "INSERT INTO t VALUES ('de nuevo')"));
+    EXPECT_EQ(b.filas(), c.espera_otro ? 2 : 1);
+    auto de_la_pagina = b.bd->consultar("SELECT count(*) AS n FROM t WHERE v = 'de la página'");
+    ASSERT_TRUE(de_la_pagina);
+    EXPECT_EQ((*de_la_pagina)[0]["n"], 0);
+  }
+
+  // A reload forgets what the last page was owed.
+  Base b;
+  b.bd->fijar_limites_pagina({.pausa = 100ms});
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "BEGIN IMMEDIATE"));
+  ASSERT_TRUE(b.bd->ejecutar("INSERT INTO t VALUES ('del programa')"));
+  b.bd->nueva_pagina();
+  EXPECT_TRUE(b.bd->ejecutar_como(pagina, "INSERT INTO t VALUES ('de la página nueva')"));
+  EXPECT_EQ(b.filas(), 2);
+}
+
+// A transaction the page keeps working in is its own for as long as it takes: only the
+// pause between its statements counts, and the back end waits for its COMMIT.
+TEST(PausaDeLaPagina, LaPaginaQueSigueTrabajandoConservaSuTransaccion) {
+  Base b;
+  const tl_db::Dueno pagina = tl_db::kDuenoPagina;
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "BEGIN IMMEDIATE"));
+  auto otro = std::async(std::launch::async, [&] {
+    auto escrito = b.bd->ejecutar("INSERT INTO t VALUES ('del programa')");
+    return escrito ? b.filas() : -1;
+  });
+  // Longer in all than the page's pause would allow one quiet stretch to be, and the
+  // watch on the page's statements far above what each takes.
+  b.bd->fijar_limites_pagina({.pausa = 2s});
+  const auto desde = std::chrono::steady_clock::now();
+  int escritas = 0;
+  while (std::chrono::steady_clock::now() - desde < 3s) {
+    ASSERT_TRUE(b.bd->ejecutar_como(pagina, "INSERT INTO t VALUES ('de la página')"));
+    ++escritas;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(otro.wait_for(0s), std::future_status::timeout) << "the back end got into the page's transaction";
+  ASSERT_TRUE(b.bd->ejecutar_como(pagina, "COMMIT"));
+  EXPECT_EQ(otro.get(), escritas + 1);
+}
+
+// Reading the text of a statement is not watched: the page's are at most 1 MiB, refused
+// longer before the guard or the engine reads them; the program's are its own.
+TEST(Reglas, UnaSentenciaDeLaPaginaDeMasDeUnMiBNoSeLee) {
+  Base b;
+  const std::size_t tope = tl_db::kLargoMaximoSentenciaPagina;
+  const std::string cabe = "SELECT 1 AS n /*" + std::string(tope - 18, 'x') + "*/";
+  ASSERT_EQ(cabe.size(), tope);
+  auto r = b.bd->consultar_como(tl_db::kDuenoPagina, cabe);
+  ASSERT_TRUE(r) << r.error();
+  for (const std::string& larga : {cabe + " ", "/*" + std::string(100u << 20, 'x') + "*/ SELECT 1",
+                                   "SELECT 1" + std::string(2 * tope, ';')}) {
+    auto no = b.bd->consultar_como(tl_db::kDuenoPagina, larga);
+    ASSERT_FALSE(no);
+    EXPECT_EQ(no.error(), "prepare: la sentencia de la página pasa de 1 MiB de texto y no se lee; los valores van "
+                          "como parámetros");
+  }
+  EXPECT_TRUE(b.bd->consultar(cabe + " "));
 }
 
 }  // namespace

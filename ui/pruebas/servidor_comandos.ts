@@ -152,6 +152,14 @@ export class ServidorComandos {
     return JSON.parse(await this.enviar(cmd, { sql, params }));
   }
 
+  /**
+   * One statement of the program's own (not the page's) on the same database: what the
+   * page may no longer do once its schema is migrated, such as rebuilding a table.
+   */
+  async sql_del_programa(sql: string, params: unknown[] = []): Promise<void> {
+    await this.enviar('sql_del_programa', { sql, params });
+  }
+
   async cerrar(): Promise<void> {
     Reflect.deleteProperty(globalThis, '__TL__');
     try {

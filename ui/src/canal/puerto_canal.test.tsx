@@ -150,10 +150,11 @@ describe('VinculoCanal', () => {
     );
     expect(boton(d.raiz).disabled).toBe(false);
     // The page never turns foreign keys off: a channel left pointing at an agent that is
-    // gone (written while they were off) is made by rebuilding the table without its key.
-    await servidor.sql('ALTER TABLE lunvare_canal RENAME TO lunvare_canal_con_clave');
-    await servidor.sql('CREATE TABLE lunvare_canal AS SELECT * FROM lunvare_canal_con_clave');
-    await servidor.sql('DROP TABLE lunvare_canal_con_clave');
+    // gone (written while they were off) is made by rebuilding the table without its key,
+    // which only the program itself may still do once the schema is migrated.
+    await servidor.sql_del_programa('ALTER TABLE lunvare_canal RENAME TO lunvare_canal_con_clave');
+    await servidor.sql_del_programa('CREATE TABLE lunvare_canal AS SELECT * FROM lunvare_canal_con_clave');
+    await servidor.sql_del_programa('DROP TABLE lunvare_canal_con_clave');
     await servidor.sql("UPDATE lunvare_canal SET agente_id = 'ya-no-esta-0000-4000-8000-000000000000'");
     await d.cerrar();
     const e = await dibujar(<VinculoCanal agenteId={C} nombre="Caro en pausa" puerto={puerto} />);

@@ -58,6 +58,33 @@ describe('migrar contra el programa', () => {
     expect(await migrar(db, MIGRACIONES)).toEqual({ from: 34, to: 34, direction: 'none', applied: [] });
   });
 
+  it('una vez migrada, la página ya no cambia el esquema ni crea objetos temporales; leer, escribir y borrar siguen', async () => {
+    await migrar(db, MIGRACIONES);
+    const rehusada = (sql: string): Promise<string | null> =>
+      servidor.sql(sql).then(
+        () => null,
+        (e: unknown) => String(e),
+      );
+    const cerrado = 'la página ya migró el esquema y no lo cambia fuera de sus migraciones';
+    const temporal = 'la página no crea objetos temporales';
+    for (const [sql, texto] of [
+      ['CREATE TRIGGER lento AFTER INSERT ON lunvare_inbox BEGIN SELECT 1; END', `CREATE TRIGGER lento: ${cerrado}`],
+      ['CREATE VIEW lunvare_vista AS SELECT 1', `CREATE VIEW lunvare_vista: ${cerrado}`],
+      ['CREATE TABLE lunvare_nueva (id TEXT)', `CREATE TABLE lunvare_nueva: ${cerrado}`],
+      ['ALTER TABLE lunvare_agentes ADD COLUMN x TEXT', `ALTER TABLE lunvare_agentes: ${cerrado}`],
+      ['CREATE TEMP TABLE lunvare_inbox AS SELECT * FROM main.lunvare_inbox WHERE 0', `CREATE TEMP TABLE lunvare_inbox: ${temporal}`],
+    ]) {
+      expect(await rehusada(sql)).toContain(texto);
+    }
+    // The version taken back down does not open it again.
+    await servidor.sql('PRAGMA user_version = 0');
+    expect(await rehusada('CREATE TABLE lunvare_nueva (id TEXT)')).toContain(cerrado);
+    await servidor.sql('PRAGMA user_version = 34');
+    expect(await migrar(db, MIGRACIONES)).toEqual({ from: 34, to: 34, direction: 'none', applied: [] });
+    expect(await servidor.sql('SELECT count(*) AS n FROM lunvare_schema_migrations')).toEqual([{ n: 34 }]);
+    await servidor.sql('DROP INDEX IF EXISTS lunvare_no_existe');
+  });
+
   it('una base en la 20 recibe solo de la 21 a la 34', async () => {
     await migrar(db, MIGRACIONES.slice(0, 20));
     expect(await version()).toBe(20);
