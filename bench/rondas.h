@@ -33,15 +33,16 @@ namespace rondas {
 
 struct Resumen {
   double minimo = 0, mediana = 0, maximo = 0;
+  std::size_t valores = 0;  // how many it sums up; a row of none prints dashes
 };
 
-// Of no values: zeros. The median of an even count is the mean of the two middle ones.
+// The median of an even count is the mean of the two middle ones.
 inline Resumen resumir(std::vector<double> v) {
   if (v.empty()) return {};
   std::sort(v.begin(), v.end());
   const std::size_t m = v.size() / 2;
   const double mediana = v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-  return {v.front(), mediana, v.back()};
+  return {v.front(), mediana, v.back(), v.size()};
 }
 
 // One figure over the rounds: ours and the reference's, one pair per round.
@@ -123,9 +124,13 @@ inline std::string cifra(double v, std::string_view unidad, int decimales) {
   return s;
 }
 
-// The heading of a table: its title, then the three columns' names.
+// The heading of a table: its title, then the three columns' names (on a line of their
+// own below a title too long to leave them room).
 inline void encabezado(std::string_view titulo) {
-  std::printf("%s %s %s %s\n", a_lo_ancho(titulo, kAnchoNombre + 2).c_str(),
+  std::size_t largo = 0;
+  for (unsigned char c : titulo) largo += (c & 0xC0) != 0x80;
+  if (largo > kAnchoNombre + 2) std::printf("%s\n", std::string(titulo).c_str());
+  std::printf("%s %s %s %s\n", a_lo_ancho(largo > kAnchoNombre + 2 ? "" : titulo, kAnchoNombre + 2).c_str(),
               a_lo_ancho("mín", kAnchoCifra, true).c_str(), a_lo_ancho("mediana", kAnchoCifra, true).c_str(),
               a_lo_ancho("máx", kAnchoCifra, true).c_str());
 }
@@ -134,10 +139,11 @@ inline void encabezado(std::string_view titulo) {
 // digits, and a remark after them (a goal, a note).
 inline void fila(std::string_view nombre, const Resumen& r, std::string_view unidad, int decimales,
                  std::string_view nota = {}) {
-  std::printf("  %s %s %s %s%s%s\n", a_lo_ancho(nombre, kAnchoNombre).c_str(),
-              a_lo_ancho(cifra(r.minimo, unidad, decimales), kAnchoCifra, true).c_str(),
-              a_lo_ancho(cifra(r.mediana, unidad, decimales), kAnchoCifra, true).c_str(),
-              a_lo_ancho(cifra(r.maximo, unidad, decimales), kAnchoCifra, true).c_str(), nota.empty() ? "" : "   ",
+  const auto columna = [&](double v) {
+    return a_lo_ancho(r.valores ? cifra(v, unidad, decimales) : "—", kAnchoCifra, true);
+  };
+  std::printf("  %s %s %s %s%s%s\n", a_lo_ancho(nombre, kAnchoNombre).c_str(), columna(r.minimo).c_str(),
+              columna(r.mediana).c_str(), columna(r.maximo).c_str(), nota.empty() ? "" : "   ",
               std::string(nota).c_str());
 }
 
