@@ -136,8 +136,11 @@ int main(int argc, char** argv) {
     if (cortado) {
       rondas::encabezado(titulo + ", " + std::to_string(solo.size()) + " rondas");
       rondas::fila("propio", rondas::resumir(solo), "ms", 1);
-      std::printf("  %s %s\n", rondas::a_lo_ancho("pdftotext", rondas::kAnchoNombre).c_str(),
-                  rondas::a_lo_ancho(">" + std::to_string(kCorteSegundos * 1000) + " ms", rondas::kAnchoCifra, true).c_str());
+      std::printf("  %s %s %s %s   (cortado en la corrida sin medir; sin rondas)\n",
+                  rondas::a_lo_ancho("pdftotext", rondas::kAnchoNombre).c_str(),
+                  rondas::a_lo_ancho("—", rondas::kAnchoCifra, true).c_str(),
+                  rondas::a_lo_ancho(">" + std::to_string(kCorteSegundos * 1000) + " ms", rondas::kAnchoCifra, true).c_str(),
+                  rondas::a_lo_ancho("—", rondas::kAnchoCifra, true).c_str());
     } else {
       rondas::imprimir(titulo, "propio", "pdftotext", p, "ms", 1);
     }
