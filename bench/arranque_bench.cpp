@@ -8,7 +8,9 @@
 // The bench runs itself again inside a private D-Bus session with an unlocked
 // gnome-keyring and a HOME of its own, so the program never meets the person's data
 // folder or keyring. Each side then runs `veces` times (default 7), the two taking
-// turns, after one untimed run each (the program's first start makes its key, its
+// turns in interleaved rounds (bench/rondas.h: the side that goes first changes every
+// round; minimum, median and maximum of both and of their ratio, pair by pair), after
+// one untimed run each (the program's first start makes its key, its
 // database and its web storage; the window's makes its web storage). A run is timed
 // from the moment the process is started to the moment its ready file exists; then
 // the process is asked to stop (SIGTERM, as a closed window) and waited for.
@@ -28,6 +30,7 @@
 #include "banco_sesion.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "rondas.h"
 
 namespace {
 
@@ -68,11 +71,6 @@ double una_vez(const std::string& programa, const std::vector<std::string>& argu
   return ms;
 }
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 int dentro(int veces) {
   const fs::path home = std::getenv("HOME");
   const fs::path datos = home / "Library/Application Support/com.brenu.tovikLunvare";
@@ -84,19 +82,23 @@ int dentro(int veces) {
 
   std::printf("primer arranque (sin medir): programa %.0f ms, ventana %.0f ms\n",
               una_vez(TL_PROGRAMA, {}, listo_programa), una_vez(TL_VENTANA, args_ventana, listo_ventana));
-  std::vector<double> programa, desnuda;
+  rondas::Pares veces_medidas;
   for (int i = 0; i < veces; ++i) {
-    programa.push_back(una_vez(TL_PROGRAMA, {}, listo_programa));
-    desnuda.push_back(una_vez(TL_VENTANA, args_ventana, listo_ventana));
-    std::printf("  vuelta %d: programa %.0f ms, ventana %.0f ms\n", i + 1, programa.back(), desnuda.back());
+    double programa, desnuda;
+    if (rondas::propio_primero(i)) {
+      programa = una_vez(TL_PROGRAMA, {}, listo_programa);
+      desnuda = una_vez(TL_VENTANA, args_ventana, listo_ventana);
+    } else {
+      desnuda = una_vez(TL_VENTANA, args_ventana, listo_ventana);
+      programa = una_vez(TL_PROGRAMA, {}, listo_programa);
+    }
+    veces_medidas.anotar(programa, desnuda);
+    std::printf("  vuelta %d: programa %.0f ms, ventana %.0f ms\n", i + 1, programa, desnuda);
     std::fflush(stdout);
   }
-  const double mp = *std::min_element(programa.begin(), programa.end());
-  const double md = *std::min_element(desnuda.begin(), desnuda.end());
-  std::printf("\n%-24s %10s %10s\n", "", "mejor", "mediana");
-  std::printf("%-24s %7.0f ms %7.0f ms\n", "programa", mp, mediana(programa));
-  std::printf("%-24s %7.0f ms %7.0f ms\n", "ventana desnuda", md, mediana(desnuda));
-  std::printf("%-24s %9.2f× %9.2f×   (meta ≤ 1.50×)\n", "razón", mp / md, mediana(programa) / mediana(desnuda));
+  std::printf("\n");
+  rondas::imprimir("del arranque al primer dibujo", "programa", "ventana desnuda", veces_medidas, "ms", 0,
+                   "(meta ≤ 1.50×)");
   return 0;
 }
 

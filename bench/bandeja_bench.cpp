@@ -20,9 +20,12 @@
 // inbound message and the outbox row of each outbound one. The timed part runs on
 // freshly opened handles, as after a start of the program.
 //
-// Printed per operation: the first run (the page cache cold), the best of N, the best
-// on plain SQLite, their ratio, and the goal. An operation's time is the sum of its
-// statements' times; the counters' lines also give their longest statement, which is
+// Printed per operation: the runs after the first as interleaved rounds (bench/rondas.h:
+// each statement runs on both handles, the one that goes first changing with the run),
+// as minimum, median and maximum of the program's and the plain handle's times and of
+// their ratio, pair by pair, with the goal on the median; then the first run (both page
+// caches cold) apart. An operation's time is the sum of its statements' times; the
+// counters' lines also give their longest statement, which is
 // how long the rest of the page waits behind it in the database client's queue, and the
 // count's time on the page's own clock: from its first stretch asked to its last one
 // answered, bridge and page included (the plain handle's runs taken out), which is how
@@ -51,6 +54,7 @@
 #include "herramientas/carpeta_temporal.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "rondas.h"
 
 namespace {
 
@@ -495,14 +499,22 @@ void un_tamano(int n, int repeticiones, std::optional<int> cache_pedida) {
       pagina.responder((*p)["id"], std::string("null"));
       continue;
     }
-    auto [respuesta, tiempo] = programa->orden(cmd, (*p)["args"].get<std::string>());
-    const auto t = Reloj::now();
-    if (cmd == "lunvare_db_select" || cmd == "lunvare_db_execute") {
+    // Each statement on both handles; which one runs it first changes with the run.
+    const bool a_la_plana = cmd == "lunvare_db_select" || cmd == "lunvare_db_execute";
+    const bool plana_primero =
+        a_la_plana && actual != nullptr && !rondas::propio_primero(static_cast<int>(actual->programa.size()));
+    Reloj::duration en_plana{};
+    const auto por_la_plana = [&] {
+      const auto t = Reloj::now();
       correr_plana(plana, args["sql"].get<std::string>(), args["params"]);
-    }
+      en_plana = Reloj::now() - t;
+    };
+    if (plana_primero) por_la_plana();
+    auto [respuesta, tiempo] = programa->orden(cmd, (*p)["args"].get<std::string>());
+    if (a_la_plana && !plana_primero) por_la_plana();
     if (actual != nullptr) {
       prog += tiempo;
-      plan += Reloj::now() - t;
+      plan += en_plana;
       actual->mas_larga = std::max(actual->mas_larga, ms(tiempo));
     }
     pagina.responder((*p)["id"], respuesta);
@@ -511,21 +523,25 @@ void un_tamano(int n, int repeticiones, std::optional<int> cache_pedida) {
               cache_en_uso(programa->base()) / 1e6, cache_en_uso(plana) / 1e6);
   sqlite3_close(plana);
 
-  std::printf("  %s %11s %11s %11s %8s %9s\n", a_lo_ancho("", 30).c_str(), "1.ª vez", "mejor", "plana", "razón",
-              "meta");
   for (const std::string& nombre : orden) {
     const Medida& m = medidas[nombre];
-    const double mejor = *std::min_element(m.programa.begin(), m.programa.end());
-    const double mejor_plana = *std::min_element(m.plana.begin(), m.plana.end());
-    std::string meta = "—";
+    // The first run, with both page caches cold, apart; the rounds after it.
+    rondas::Pares p;
+    for (std::size_t i = 1; i < m.programa.size(); ++i) p.anotar(m.programa[i], m.plana[i]);
+    std::string meta;
     for (const Meta& x : kMetas)
-      if (nombre == x.operacion) meta = (mejor <= x.ms ? "≤ " : "> ") + std::to_string(static_cast<int>(x.ms)) + " ms";
-    std::printf("  %s %8.1f ms %8.1f ms %8.1f ms %7.2f× %9s\n", a_lo_ancho(nombre, 30).c_str(), m.programa.front(),
-                mejor, mejor_plana, mejor_plana > 0 ? mejor / mejor_plana : 0.0, meta.c_str());
+      if (nombre == x.operacion)
+        meta = std::string("(meta de la mediana ") + (p.propio().mediana <= x.ms ? "≤ " : "> ") +
+               std::to_string(static_cast<int>(x.ms)) + " ms)";
+    std::printf("\n");
+    rondas::imprimir(nombre, "por la orden del programa", "SQLite plano", p, "ms", 1, meta);
+    std::printf("    %s %8.1f ms el programa, %.1f ms la plana\n", a_lo_ancho("la 1.ª vez (cachés frías)", 38).c_str(),
+                m.programa.front(), m.plana.front());
     if (nombre.starts_with("contadores")) {
-      std::printf("  %s %8.1f ms\n", a_lo_ancho("  su sentencia más larga", 30).c_str(), m.mas_larga);
-      std::printf("  %s %8.1f ms %8.1f ms\n", a_lo_ancho("  hasta que se ven", 30).c_str(), m.reloj.front(),
-                  *std::min_element(m.reloj.begin(), m.reloj.end()));
+      std::printf("    %s %8.1f ms\n", a_lo_ancho("su sentencia más larga", 38).c_str(), m.mas_larga);
+      std::vector<double> reloj(m.reloj.begin() + 1, m.reloj.end());
+      rondas::fila("  hasta que se ven (reloj de la página)", rondas::resumir(reloj), "ms", 1,
+                   "(la 1.ª vez " + std::to_string(static_cast<int>(m.reloj.front())) + " ms)");
     }
   }
   std::fflush(stdout);
@@ -540,7 +556,7 @@ int main(int argc, char** argv) {
   std::optional<int> cache;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--repeticiones" && i + 1 < argc) repeticiones = std::max(1, std::atoi(argv[++i]));
+    if (a == "--repeticiones" && i + 1 < argc) repeticiones = std::max(2, std::atoi(argv[++i]));
     else if (a == "--cache-kib" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) cache = -std::atoi(argv[++i]);
     else if (std::atoi(a.c_str()) > 0) tamanos.push_back(std::atoi(a.c_str()));
     else morir("uso: bench_bandeja [conversaciones ...] [--repeticiones N] [--cache-kib KiB]");

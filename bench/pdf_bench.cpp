@@ -1,18 +1,23 @@
-// The PDF reader beside `pdftotext -raw` (Debian's poppler-utils), on documents this
-// program generates (several hundred pages of text in one and in two columns, Flate
-// content streams, a TrueType font (WinAnsi) and a Type0 font (Identity-H) each with
-// a ToUnicode map, and a few large pages) and, when the folder holds them, on the
-// printed documents of bench/pdf_bench_preparar.sh: about 300 pages of a known text
-// set by LibreOffice and rewritten by Ghostscript, in two fonts, and set by a
-// PostScript program through ps2pdf. For each file it prints the best of three times
-// of both readers, their ratio (ours / pdftotext) and how faithfully each read the
-// file: the agreement of its words with the file's known text
-// (herramientas/acuerdo_palabras.h: words, and adjacent word pairs, which also catch a
-// wrong reading order).
-// Goal: a ratio of at most 1 and our word agreement at least 0.99 on every file.
-// Then it times our reader alone on three 1 MB files made to be slow.
+// The PDF reader beside `pdftotext -raw` (Debian's poppler-utils), both run as whole
+// processes the same way: ours is `extraer` (tests/documentos/extraer.cpp: the
+// program's extraction entry on one file, its text on stdout), pdftotext writes its
+// text to stdout too, and both outputs are read through a pipe and thrown away. The
+// documents are made by this program (several hundred pages of text in one and in two
+// columns, Flate content streams, a TrueType font (WinAnsi) and a Type0 font
+// (Identity-H) each with a ToUnicode map, and a few large pages) and, when the folder
+// holds them, the printed documents of bench/pdf_bench_preparar.sh: about 300 pages of
+// a known text set by LibreOffice and rewritten by Ghostscript, in two fonts, and set
+// by a PostScript program through ps2pdf.
 //
-// Run by hand:  build/bench/bench_pdf [folder to keep the files in]
+// For each file: one untimed run of each reader, whose text is held against the file's
+// known text (herramientas/acuerdo_palabras.h: words, and adjacent word pairs, which
+// also catch a wrong reading order), then interleaved rounds of one run of each
+// (bench/rondas.h), printed as minimum, median and maximum of both and of their ratio
+// (ours / pdftotext) pair by pair; then the same over all the files, round by round.
+// Goal: a median ratio of at most 1 and our word agreement at least 0.99 on every file.
+// Last, three 1 MB files made to be slow, where the goal is our refusal well under 1 s.
+//
+// Run by hand:  build/bench/bench_pdf [folder to keep the files in] [--rondas N]
 //   with the printed documents:  bench/pdf_bench_preparar.sh F && build/bench/bench_pdf F
 #include <unistd.h>
 
@@ -30,16 +35,16 @@
 #include <vector>
 
 #include "documentos/pdf_constructor.h"
-#include "documentos/pdf_lector.h"
 #include "herramientas/acuerdo_palabras.h"
 #include "herramientas/carpeta_temporal.h"
 #include "plataforma/proceso.h"
+#include "proceso_entero.h"
+#include "rondas.h"
 
 namespace {
 
 using prueba_pdf::ConstructorPdf;
 using prueba_pdf::Xref;
-using Reloj = std::chrono::steady_clock;
 
 // Words of the generated text, in UTF-8; every character is in WinAnsi.
 const std::vector<std::string> kPalabras = {
@@ -236,8 +241,27 @@ std::string paginas_grandes(Azar& azar, int paginas, std::string& conocido) {
   });
 }
 
-double segundos_desde(Reloj::time_point t) {
-  return std::chrono::duration<double>(Reloj::now() - t).count();
+// One run of a reader as a whole process, in seconds; `texto` keeps what it printed.
+// A run that fails or is cut at `limite` ends the bench, unless `cortada` is given: it
+// then says whether the run was cut, and the exit status is the caller's business.
+double correr(const std::string& programa, const std::vector<std::string>& argumentos, std::string* texto = nullptr,
+              std::optional<std::chrono::milliseconds> limite = std::nullopt, bool* cortada = nullptr) {
+  plataforma::OpcionesProceso o;
+  o.programa = programa;
+  o.argumentos = argumentos;
+  auto c = banco::correr_entero(o, texto != nullptr, limite);
+  if (!c) {
+    std::fprintf(stderr, "%s\n", c.error().c_str());
+    std::exit(1);
+  }
+  if (cortada) *cortada = c->cortada;
+  if (!c->cortada && c->codigo != 0 && !cortada) {
+    std::fprintf(stderr, "%s %s salió con %d: %s\n", programa.c_str(), argumentos.back().c_str(),
+                 c->codigo.value_or(-1), c->errores.c_str());
+    std::exit(1);
+  }
+  if (texto) *texto = std::move(c->salida);
+  return c->segundos;
 }
 
 }  // namespace
@@ -246,16 +270,25 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   fs::path carpeta;
   std::optional<herramientas::CarpetaTemporal> temporal;  // without a folder given
-  if (argc < 2) {
+  int rondas_por_archivo = 7;
+  std::vector<std::string> posicionales;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rondas" && i + 1 < argc) rondas_por_archivo = std::max(1, std::atoi(argv[++i]));
+    else posicionales.push_back(a);
+  }
+  if (posicionales.empty()) {
     carpeta = temporal.emplace("tl-bench-pdf").ruta();
   } else {
-    carpeta = argv[1];
+    carpeta = posicionales.front();
     fs::create_directories(carpeta);
   }
   const char* pdftotext = "/usr/bin/pdftotext";
-  if (!fs::exists(pdftotext)) {
-    std::fprintf(stderr, "falta %s (paquete poppler-utils)\n", pdftotext);
-    return 1;
+  for (const char* p : {pdftotext, TL_EXTRAER}) {
+    if (!fs::exists(p)) {
+      std::fprintf(stderr, "falta %s%s\n", p, p == pdftotext ? " (paquete poppler-utils)" : "");
+      return 1;
+    }
   }
 
   // Each file with its known text; the generated ones are written to the folder.
@@ -285,80 +318,77 @@ int main(int argc, char** argv) {
     std::printf("(sin documentos impresos en %s: bench/pdf_bench_preparar.sh %s los hace)\n", carpeta.c_str(),
                 carpeta.c_str());
   }
+  std::printf("Cada lector como proceso entero (el propio por %s), su texto por la salida estándar; "
+              "%d rondas alternadas por archivo tras una sin medir\n\n",
+              fs::path(TL_EXTRAER).filename().c_str(), rondas_por_archivo);
 
-  std::printf("%-26s %5s %9s %10s %12s %6s   %-17s %-17s\n", "", "", "", "", "", "",
-              "propio vs texto", "pdftotext vs texto");
-  std::printf("%-26s %5s %9s %10s %12s %6s %8s %8s %8s %8s\n", "archivo", "págs", "bytes", "propio ms",
-              "pdftotext ms", "razón", "palabras", "pares", "palabras", "pares");
-  double total_propio = 0, total_pdftotext = 0;
+  struct Fidelidad {
+    std::string nombre;
+    std::uintmax_t bytes;
+    herramientas::Acuerdo propio, suyo;
+  };
+  std::vector<Fidelidad> fidelidades;
+  rondas::Pares total;
+  std::vector<double> total_propio(static_cast<std::size_t>(rondas_por_archivo)),
+      total_suyo(static_cast<std::size_t>(rondas_por_archivo));
   bool meta = true;
   for (const auto& [nombre, conocido] : archivos) {
-    fs::path ruta = carpeta / nombre;
-    const std::uintmax_t tamano = fs::file_size(ruta);
-
-    double propio = 1e9;
-    std::string texto;
-    std::uint64_t paginas = 0;
-    for (int vuelta = 0; vuelta < 3; ++vuelta) {
-      auto t = Reloj::now();
-      std::string leido = herramientas::leer_todo(ruta);
-      auto r = extraccion::extraer_texto_pdf(plataforma::como_bytes(leido));
-      propio = std::min(propio, segundos_desde(t));
-      if (!r) {
-        std::fprintf(stderr, "%s: %s\n", nombre.c_str(), extraccion::mensaje_error(r.error()).c_str());
-        return 1;
-      }
-      texto = std::move(r->texto);
-      paginas = r->paginas;
+    const std::string ruta = (carpeta / nombre).string();
+    // The untimed first run of each reader gives the text its agreement is measured on.
+    std::string texto, suyo;
+    (void)correr(TL_EXTRAER, {ruta}, &texto);
+    (void)correr(pdftotext, {"-raw", ruta, "-"}, &suyo);
+    const rondas::Pares p = rondas::alternar(
+        rondas_por_archivo, [&] { return correr(TL_EXTRAER, {ruta}) * 1e3; },
+        [&] { return correr(pdftotext, {"-raw", ruta, "-"}) * 1e3; }, 0);
+    for (std::size_t i = 0; i < p.rondas(); ++i) {
+      total_propio[i] += p.propios()[i];
+      total_suyo[i] += p.referencias()[i];
     }
-
-    fs::path salida = carpeta / (nombre + ".txt");
-    double ajeno = 1e9;
-    for (int vuelta = 0; vuelta < 3; ++vuelta) {
-      plataforma::OpcionesProceso o;
-      o.programa = pdftotext;
-      o.argumentos = {"-raw", ruta.string(), salida.string()};
-      o.entrada_tubo = false;
-      auto t = Reloj::now();
-      auto p = plataforma::Proceso::lanzar(o);
-      if (!p) {
-        std::fprintf(stderr, "%s\n", p.error().c_str());
-        return 1;
-      }
-      auto fin = p->esperar();
-      ajeno = std::min(ajeno, segundos_desde(t));
-      if (!fin || fin->codigo != 0) {
-        std::fprintf(stderr, "pdftotext falló con %s\n", nombre.c_str());
-        return 1;
-      }
-    }
-    const auto nuestro = herramientas::acuerdo(texto, conocido);
-    const auto suyo = herramientas::acuerdo(herramientas::leer_todo(salida), conocido);
-    double razon = propio / ajeno;
-    meta = meta && razon <= 1 && nuestro.palabras >= 0.99;
-    total_propio += propio;
-    total_pdftotext += ajeno;
-    std::printf("%-26s %5llu %9ju %10.1f %12.1f %6.2f %8.4f %8.4f %8.4f %8.4f\n", nombre.c_str(),
-                static_cast<unsigned long long>(paginas), tamano, propio * 1e3, ajeno * 1e3, razon,
-                nuestro.palabras, nuestro.pares, suyo.palabras, suyo.pares);
+    fidelidades.push_back({nombre, fs::file_size(ruta), herramientas::acuerdo(texto, conocido),
+                           herramientas::acuerdo(suyo, conocido)});
+    const bool esta = p.cociente().mediana <= 1 && fidelidades.back().propio.palabras >= 0.99;
+    meta = meta && esta;
+    rondas::imprimir(nombre, "propio", "pdftotext -raw", p, "ms", 1, esta ? "" : "(meta NO cumplida)");
+    std::printf("\n");
   }
-  std::printf("%-26s %5s %9s %10.1f %12.1f %6.2f\n", "total", "", "", total_propio * 1e3,
-              total_pdftotext * 1e3, total_propio / total_pdftotext);
-  std::printf("meta (razón <= 1 y palabras propias >= 0.99 en cada archivo): %s\n",
+  for (std::size_t i = 0; i < total_propio.size(); ++i) total.anotar(total_propio[i], total_suyo[i]);
+  rondas::imprimir("todos los archivos, ronda por ronda", "propio", "pdftotext -raw", total, "ms", 1);
+
+  std::printf("\n%-26s %9s   %-17s %-17s\n", "", "", "propio vs texto", "pdftotext vs texto");
+  std::printf("%-26s %9s %8s %8s %8s %8s\n", "archivo", "bytes", "palabras", "pares", "palabras", "pares");
+  for (const auto& f : fidelidades)
+    std::printf("%-26s %9ju %8.4f %8.4f %8.4f %8.4f\n", f.nombre.c_str(), f.bytes, f.propio.palabras, f.propio.pares,
+                f.suyo.palabras, f.suyo.pares);
+  std::printf("meta (mediana del cociente <= 1 y palabras propias >= 0.99 en cada archivo): %s\n\n",
               meta ? "cumplida" : "NO cumplida");
 
-  // Files made to be slow, 1 MB each: only our time (the goal is well under 1 s).
+  // Files made to be slow, 1 MB each: both readers as processes; the goal is our
+  // refusal well under 1 s. pdftotext has no bound of its own: it is stopped after 60 s.
   const std::pair<const char*, const char*> hostiles[] = {
       {"sin endstream", " 0 obj << /Length 999999 >> stream\nxxxx\n"},
       {"<< sin cerrar", " 0 obj << /Type /Page "},
       {"( sin cerrar", " 0 obj ( "},
   };
+  constexpr std::chrono::seconds kCorte{60};
   for (const auto& [nombre, unidad] : hostiles) {
     std::string bytes = "%PDF-1.7\n";
     for (int k = 1; bytes.size() < (1u << 20); ++k) bytes += std::to_string(k) + unidad;
-    auto t = Reloj::now();
-    (void)extraccion::extraer_texto_pdf(plataforma::como_bytes(bytes));
-    std::printf("1 MB %-15s %11.1f ms\n", nombre, segundos_desde(t) * 1e3);
+    const std::string ruta = (carpeta / "hostil.pdf").string();
+    std::ofstream(ruta, std::ios::binary) << bytes;
+    bool cortado = false, alguno = false;
+    const rondas::Pares p = rondas::alternar(
+        std::min(rondas_por_archivo, 5),
+        [&] { return correr(TL_EXTRAER, {ruta}, nullptr, std::nullopt, &cortado) * 1e3; },
+        [&] {
+          const double ms = correr(pdftotext, {"-raw", ruta, "-"}, nullptr, kCorte, &cortado) * 1e3;
+          alguno = alguno || cortado;
+          return ms;
+        },
+        0);
+    rondas::imprimir(std::string("1 MB ") + nombre, "propio", alguno ? "pdftotext (cortado a 60 s)" : "pdftotext",
+                     p, "ms", 1, "(meta: propio muy por debajo de 1 s)");
+    std::printf("\n");
   }
   return 0;
 }

@@ -1,7 +1,10 @@
 // The PDF reader on documents where many pages share one thing (tests/documentos/
 // pdf_hostiles.h), beside pdftotext (Debian's poppler-utils), both run as whole
-// processes: our `extraer` and `pdftotext`, the best of three runs of each, and their
-// ratio (ours / pdftotext).
+// processes the same way (bench/proceso_entero.h): our `extraer` and `pdftotext`, each
+// printing its text on stdout, read through a pipe and thrown away. After one untimed
+// run of each, interleaved rounds of one run of each (bench/rondas.h), printed as
+// minimum, median and maximum of both and of their ratio (ours / pdftotext) pair by
+// pair.
 //
 // First the pages that share one font dictionary, at three sizes: 2,000 pages x 20,000
 // entries (0.8 MB), 5,000 x 50,000 (2 MB) and 10,000 x 100,000 (4 MB). The reader once
@@ -9,12 +12,14 @@
 // of that kind); the goal is the largest in well under a second and no slower than
 // pdftotext. Then documents past the reader's bounds of work (pdf_objetos.h), where our
 // figure is how long it takes to refuse them; the goal is a few seconds at most.
-// pdftotext has no such bound: it is stopped after 60 s, shown as ">60000".
+// pdftotext has no such bound: a run is stopped after 60 s, shown as ">60000 ms", and
+// a document where its untimed run was stopped runs only ours in its rounds.
 //
-// Run by hand:  build/bench/bench_pdf_compartido [folder to keep the files in]
+// Run by hand:  build/bench/bench_pdf_compartido [folder to keep the files in] [--rondas N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,41 +30,27 @@
 #include "documentos/pdf_lector.h"
 #include "herramientas/carpeta_temporal.h"
 #include "plataforma/proceso.h"
+#include "proceso_entero.h"
+#include "rondas.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Reloj = std::chrono::steady_clock;
 
 constexpr const char* kPdftotext = "/usr/bin/pdftotext";
-constexpr const char* kTimeout = "/usr/bin/timeout";
 constexpr int kCorteSegundos = 60;
 
-// The best time of three runs of a program, in seconds, and its last exit code (124:
-// stopped by `timeout`); nothing when it could not be started.
-struct Corrida {
-  double segundos = 1e9;
-  int codigo = -1;
-};
-std::optional<Corrida> correr(const std::string& programa, const std::vector<std::string>& argumentos) {
-  Corrida c;
-  for (int vuelta = 0; vuelta < 3; ++vuelta) {
-    plataforma::OpcionesProceso o;
-    o.programa = programa;
-    o.argumentos = argumentos;
-    o.entrada_tubo = false;
-    const auto t = Reloj::now();
-    auto p = plataforma::Proceso::lanzar(o);
-    if (!p) {
-      std::fprintf(stderr, "%s\n", p.error().c_str());
-      return std::nullopt;
-    }
-    auto fin = p->esperar();
-    c.segundos = std::min(c.segundos, std::chrono::duration<double>(Reloj::now() - t).count());
-    c.codigo = fin && fin->codigo ? *fin->codigo : -1;
-    if (c.codigo == 124) break;  // once past the cut, twice more would say nothing new
+// One run of a program as a whole process, its output thrown away, cut at the bound.
+banco::Corrida correr(const std::string& programa, const std::vector<std::string>& argumentos) {
+  plataforma::OpcionesProceso o;
+  o.programa = programa;
+  o.argumentos = argumentos;
+  auto c = banco::correr_entero(o, false, std::chrono::seconds(kCorteSegundos));
+  if (!c) {
+    std::fprintf(stderr, "%s\n", c.error().c_str());
+    std::exit(1);
   }
-  return c;
+  return *c;
 }
 
 // What our reader makes of the file: its text is right, or the start of its refusal.
@@ -75,13 +66,20 @@ std::string resultado(const std::string& bytes, const std::optional<std::string>
 int main(int argc, char** argv) {
   fs::path carpeta;
   std::optional<herramientas::CarpetaTemporal> temporal;  // without a folder given
-  if (argc < 2) {
+  int rondas_por_documento = 5;
+  std::vector<std::string> posicionales;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rondas" && i + 1 < argc) rondas_por_documento = std::max(1, std::atoi(argv[++i]));
+    else posicionales.push_back(a);
+  }
+  if (posicionales.empty()) {
     carpeta = temporal.emplace("tl-bench-pdf-compartido").ruta();
   } else {
-    carpeta = argv[1];
+    carpeta = posicionales.front();
     fs::create_directories(carpeta);
   }
-  for (const char* p : {kPdftotext, kTimeout, TL_EXTRAER}) {
+  for (const char* p : {kPdftotext, TL_EXTRAER}) {
     if (!fs::exists(p)) {
       std::fprintf(stderr, "falta %s\n", p);
       return 1;
@@ -103,28 +101,53 @@ int main(int argc, char** argv) {
   documentos.push_back({"alias 300000 x 1000", prueba_pdf::paginas_de_un_objeto(300000, 1000), std::nullopt});
   documentos.push_back({"mapas 4 x 64 MiB", prueba_pdf::mapas_grandes(4, 64u << 20), std::nullopt});
 
-  std::printf("%-26s %9s %10s %12s %6s  %s\n", "documento", "bytes", "propio ms", "pdftotext ms", "razón",
-              "lo que lee el propio");
+  std::printf("Cada lector como proceso entero, %d rondas alternadas por documento tras una sin medir; "
+              "pdftotext se corta a los %d s\n\n",
+              rondas_por_documento, kCorteSegundos);
   bool meta = true;
   for (std::size_t i = 0; i < documentos.size(); ++i) {
     const Documento& d = documentos[i];
-    const fs::path ruta = carpeta / ("documento_" + std::to_string(i) + ".pdf");
+    const std::string ruta = (carpeta / ("documento_" + std::to_string(i) + ".pdf")).string();
     std::ofstream(ruta, std::ios::binary) << d.bytes;
-    auto propio = correr(TL_EXTRAER, {ruta.string()});
-    auto ajeno = correr(kTimeout, {std::to_string(kCorteSegundos), kPdftotext, ruta.string(),
-                                   (carpeta / ("documento_" + std::to_string(i) + ".txt")).string()});
-    if (!propio || !ajeno) return 1;
-    const bool cortado = ajeno->codigo == 124;
-    char suyo[32];
-    if (cortado) std::snprintf(suyo, sizeof suyo, ">%d", kCorteSegundos * 1000);
-    else std::snprintf(suyo, sizeof suyo, "%.1f", ajeno->segundos * 1e3);
-    char razon[16] = "-";
-    if (!cortado) std::snprintf(razon, sizeof razon, "%.2f", propio->segundos / ajeno->segundos);
+    const std::vector<std::string> suyos = {ruta, "-"};
+    // The untimed first run of each; a pdftotext cut there is cut in every round, and
+    // its rounds would say nothing new: only ours run then.
+    (void)correr(TL_EXTRAER, {ruta});
+    const bool cortado = correr(kPdftotext, suyos).cortada;
+    rondas::Pares p;
+    std::vector<double> solo;
+    for (int r = 0; r < rondas_por_documento; ++r) {
+      if (cortado) {
+        solo.push_back(correr(TL_EXTRAER, {ruta}).segundos * 1e3);
+        continue;
+      }
+      double propio, suyo;
+      if (rondas::propio_primero(r)) {
+        propio = correr(TL_EXTRAER, {ruta}).segundos;
+        suyo = correr(kPdftotext, suyos).segundos;
+      } else {
+        suyo = correr(kPdftotext, suyos).segundos;
+        propio = correr(TL_EXTRAER, {ruta}).segundos;
+      }
+      p.anotar(propio * 1e3, suyo * 1e3);
+    }
     const std::string lee = resultado(d.bytes, d.texto);
-    std::printf("%-26s %9zu %10.1f %12s %6s  %s\n", d.nombre.c_str(), d.bytes.size(), propio->segundos * 1e3, suyo,
-                razon, lee.c_str());
-    if (d.texto) meta = meta && lee == "texto exacto" && (cortado || propio->segundos <= ajeno->segundos);
-    else meta = meta && propio->segundos < 5;
+    const std::string titulo = d.nombre + " (" + std::to_string(d.bytes.size()) + " bytes)";
+    if (cortado) {
+      rondas::encabezado(titulo + ", " + std::to_string(solo.size()) + " rondas");
+      rondas::fila("propio", rondas::resumir(solo), "ms", 1);
+      std::printf("  %s %s %s %s   (cortado en la corrida sin medir; sin rondas)\n",
+                  rondas::a_lo_ancho("pdftotext", rondas::kAnchoNombre).c_str(),
+                  rondas::a_lo_ancho("—", rondas::kAnchoCifra, true).c_str(),
+                  rondas::a_lo_ancho(">" + std::to_string(kCorteSegundos * 1000) + " ms", rondas::kAnchoCifra, true).c_str(),
+                  rondas::a_lo_ancho("—", rondas::kAnchoCifra, true).c_str());
+    } else {
+      rondas::imprimir(titulo, "propio", "pdftotext", p, "ms", 1);
+    }
+    std::printf("  lo que lee el propio: %s\n\n", lee.c_str());
+    const double propio_ms = cortado ? rondas::resumir(solo).mediana : p.propio().mediana;
+    if (d.texto) meta = meta && lee == "texto exacto" && (cortado || p.cociente().mediana <= 1);
+    else meta = meta && propio_ms < 5000;
   }
   std::printf("meta (las fuentes compartidas leídas exactas y no más lento que pdftotext; los demás rechazados "
               "en menos de 5 s): %s\n",

@@ -22,8 +22,10 @@
 // script is the simulator (as the window tests run it): a first, unmeasured start
 // makes its key and its database; the bench then links an agent to the channel in that
 // database and the simulated phone scans, and every measured start finds the channel
-// linked. Each round measures the program, then the window, after each has drawn its
-// page and settled.
+// linked. Each round (three by default) measures the program and the window, after
+// each has drawn its page and settled, the one that goes first changing every round;
+// each figure is printed as minimum, median and maximum of both and of their ratio,
+// pair by pair (bench/rondas.h).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@
 #include "herramientas/sesion_privada.h"
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
+#include "rondas.h"
 
 namespace {
 
@@ -335,47 +338,41 @@ void vincular(const Arbol& arbol, const fs::path& datos, const std::vector<std::
   parar(p);
 }
 
-// The text padded with blanks to `ancho` characters (not bytes: the labels are UTF-8).
-std::string a_lo_ancho(const std::string& texto, std::size_t ancho, bool derecha = false) {
-  std::size_t n = 0;
-  for (unsigned char c : texto) n += (c & 0xC0) != 0x80;
-  const std::string relleno(ancho > n ? ancho - n : 0, ' ');
-  return derecha ? relleno + texto : texto + relleno;
-}
-
-void imprimir_fila(const std::string& que, double programa, double ventana, const std::string& meta = "") {
-  char razon[32] = "—";
-  if (ventana > 0) std::snprintf(razon, sizeof razon, "%.1f×", programa / ventana);
-  std::printf("  %s %10.2f %10.2f %s   %s\n", a_lo_ancho(que, 40).c_str(), programa, ventana,
-              a_lo_ancho(razon, 9, true).c_str(), meta.c_str());
-}
-
 double valor(const std::map<std::string, double>& m, const std::string& k) {
   auto i = m.find(k);
   return i == m.end() ? 0.0 : i->second;
 }
 
+// One figure of every round, the program's beside the window's.
+template <class F>
+rondas::Pares pares(const std::vector<Medida>& programa, const std::vector<Medida>& ventana, F f) {
+  rondas::Pares p;
+  for (std::size_t i = 0; i < programa.size(); ++i) p.anotar(f(programa[i]), f(ventana[i]));
+  return p;
+}
+
 void informar(const std::vector<Medida>& programa, const std::vector<Medida>& ventana) {
-  auto media = [](const std::vector<Medida>& v, auto f) {
-    double s = 0;
-    for (const auto& m : v) s += f(m);
-    return s / static_cast<double>(v.size());
-  };
   auto total_cpu = [](const Medida& m) {
     double s = 0;
     for (const auto& [k, v] : m.cpu)
       if (k != "gnome-keyring-daemon" && k != "dbus-daemon") s += v;
     return s;
   };
-  std::printf("\n  %s %10s %10s %s\n", a_lo_ancho("", 40).c_str(), "programa", "ventana", a_lo_ancho("razón", 9, true).c_str());
-  imprimir_fila("CPU del proceso (% de un núcleo)", media(programa, [](auto& m) { return valor(m.cpu, "programa"); }),
-                media(ventana, [](auto& m) { return valor(m.cpu, "ventana"); }));
-  imprimir_fila("CPU del árbol (% de un núcleo)", media(programa, total_cpu), media(ventana, total_cpu));
-  const double propio = media(programa, [](auto& m) { return valor(m.despertares, "programa"); });
-  const double desnudo = media(ventana, [](auto& m) { return valor(m.despertares, "ventana"); });
-  char meta[64];
-  std::snprintf(meta, sizeof meta, "(meta ≤ %.1f: la ventana + 10)", desnudo + 10);
-  imprimir_fila("despertares/s del proceso", propio, desnudo, meta);
+  const auto tabla = [](const std::string& que, const rondas::Pares& p, const std::string& meta = "") {
+    std::printf("\n");
+    rondas::imprimir(que, "programa", "ventana", p, "", 2, meta);
+  };
+  tabla("CPU del proceso (% de un núcleo)", pares(programa, ventana, [](const Medida& m) {
+          return valor(m.cpu, "programa") + valor(m.cpu, "ventana");
+        }));
+  tabla("CPU del árbol (% de un núcleo)", pares(programa, ventana, total_cpu));
+  const rondas::Pares propios = pares(programa, ventana, [](const Medida& m) {
+    return valor(m.despertares, "programa") + valor(m.despertares, "ventana");
+  });
+  const double desnudo = propios.referencia().mediana;
+  char meta[80];
+  std::snprintf(meta, sizeof meta, "(meta de la mediana ≤ %.1f: la ventana + 10)", desnudo + 10);
+  tabla("despertares/s del proceso", propios, meta);
   // The processes every run has, then any other one a run had (a helper of either).
   std::vector<std::string> clases = {"WebKit, página", "WebKit, red", "node, latido", "node, canal"};
   for (const auto* lado : {&programa, &ventana})
@@ -386,20 +383,20 @@ void informar(const std::vector<Medida>& programa, const std::vector<Medida>& ve
           clases.push_back(c);
   clases.push_back("gnome-keyring-daemon");
   clases.push_back("dbus-daemon");
-  for (const auto& c : clases) {
-    imprimir_fila("despertares/s, " + c, media(programa, [&](auto& m) { return valor(m.despertares, c); }),
-                  media(ventana, [&](auto& m) { return valor(m.despertares, c); }));
-  }
-  const double pedidos = media(programa, [](auto& m) { return static_cast<double>(m.pedidos_secretos); });
-  imprimir_fila("pedidos al Secret Service", pedidos,
-                media(ventana, [](auto& m) { return static_cast<double>(m.pedidos_secretos); }), "(meta: ninguno)");
+  for (const auto& c : clases)
+    tabla("despertares/s, " + c, pares(programa, ventana, [&](const Medida& m) { return valor(m.despertares, c); }));
+  const rondas::Pares pedidos =
+      pares(programa, ventana, [](const Medida& m) { return static_cast<double>(m.pedidos_secretos); });
+  tabla("pedidos al Secret Service", pedidos, "(meta: ninguno)");
   std::printf("\n  metas: despertares del proceso %s; pedidos al Secret Service %s\n",
-              propio <= desnudo + 10 ? "cumplida" : "NO cumplida", pedidos == 0 ? "cumplida" : "NO cumplida");
+              propios.propio().mediana <= desnudo + 10 ? "cumplida" : "NO cumplida",
+              pedidos.propio().maximo == 0 ? "cumplida" : "NO cumplida");
   for (const auto* lado : {&programa, &ventana}) {
     std::printf("\n  hilos que despiertan, por segundo (%s, última vuelta):\n", lado == &programa ? "programa" : "ventana");
     for (const auto& [clase, hilos] : lado->back().hilos)
       for (const auto& [v, n] : hilos)
-        if (v >= 0.05) std::printf("    %s %s %8.2f\n", a_lo_ancho(clase, 22).c_str(), a_lo_ancho(n, 28).c_str(), v);
+        if (v >= 0.05)
+          std::printf("    %s %s %8.2f\n", rondas::a_lo_ancho(clase, 22).c_str(), rondas::a_lo_ancho(n, 28).c_str(), v);
   }
 }
 
@@ -436,8 +433,7 @@ int dentro(std::chrono::seconds span, int vueltas) {
               static_cast<long long>(span.count()), vueltas);
   std::fflush(stdout);
 
-  std::vector<Medida> programa, desnuda;
-  for (int i = 0; i < vueltas; ++i) {
+  const auto medir_programa = [&] {
     std::error_code ec;
     fs::remove(datos / "e1a_ui_ready.json", ec);
     auto p = lanzar(arbol.programa.string(), {}, entorno);
@@ -445,15 +441,29 @@ int dentro(std::chrono::seconds span, int vueltas) {
     esperar([&] { return estado_bombeo(datos) == "bombeando" && fs::exists(datos / "canal" / "canal.hs.json"); }, 120s,
             "el bombeo con el canal simulado");
     std::this_thread::sleep_for(kAsiento);
-    programa.push_back(medir(p, "programa", home, registro, span));
+    Medida m = medir(p, "programa", home, registro, span);
     parar(p);
-
+    return m;
+  };
+  const auto medir_ventana = [&] {
+    std::error_code ec;
     fs::remove(listo_ventana, ec);
     auto v = lanzar(TL_VENTANA, {listo_ventana.string(), ventana.string()});
     esperar([&] { return fs::exists(listo_ventana); }, 120s, "la página de la ventana dibujada");
     std::this_thread::sleep_for(kAsiento);
-    desnuda.push_back(medir(v, "ventana", home, registro, span));
+    Medida m = medir(v, "ventana", home, registro, span);
     parar(v);
+    return m;
+  };
+  std::vector<Medida> programa, desnuda;
+  for (int i = 0; i < vueltas; ++i) {
+    if (rondas::propio_primero(i)) {
+      programa.push_back(medir_programa());
+      desnuda.push_back(medir_ventana());
+    } else {
+      desnuda.push_back(medir_ventana());
+      programa.push_back(medir_programa());
+    }
     std::printf("  vuelta %d: despertares/s del proceso: programa %.1f, ventana %.1f; pedidos al Secret Service: %llu\n",
                 i + 1, valor(programa.back().despertares, "programa"), valor(desnuda.back().despertares, "ventana"),
                 static_cast<unsigned long long>(programa.back().pedidos_secretos));
@@ -472,7 +482,7 @@ int dentro(std::chrono::seconds span, int vueltas) {
 int main(int argc, char** argv) {
   plataforma::preparar_proceso();
   const auto span = std::chrono::seconds(argc > 1 ? std::max(5, std::atoi(argv[1])) : 120);
-  const int vueltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+  const int vueltas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (std::getenv(kDentro) != nullptr) return dentro(span, vueltas);
   if (std::getenv("DISPLAY") == nullptr) morir("hace falta una pantalla (DISPLAY)");
 

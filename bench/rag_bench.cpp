@@ -1,21 +1,35 @@
 // The nearest-chunk search at library size: top-8 over N stored vectors of 1,024
 // floats (default 100,000, about 400 MB of blobs) in the encrypted database, as a turn
 // runs it (inside a transaction, through the process's table of resident vectors),
-// beside a plain single-threaded scan of the same vectors held in memory (the same
-// scores, the same best 8). Medians of the queries after the first; the first one
-// reads every vector from the database and fills the table; so does the first query
-// after a change to the agent's chunks, timed apart, which refills the memory the
-// stale vectors held. A few queries without the table show what reading the database
-// on every query costs.
+// each figure beside a reference measured the same way:
 //
-//   build/bench/bench_rag [vectores] [consultas] [plana]
+//  * The first query after a start: a fresh process opens the database as the program
+//    does (the one-time conversion's check, then `tl_db::abrir` with a key of the
+//    master key's shape) and answers one query, which reads every vector from the
+//    database and fills the table; beside it, a fresh process that reads the same
+//    vectors from a plain file of floats and scans them once on one thread (the first
+//    query scores on one thread too, as it reads). Both are this program run again,
+//    timed as whole processes (bench/proceso_entero.h); each also says how long its
+//    two steps took inside.
+//  * The queries after it, with the vectors resident, beside a scan of the same vectors
+//    held in memory on as many threads as the search uses for that many rows
+//    (`rag::hilos_de_busqueda`), with the same split and the same scores.
+//  * A query without the table (each one reads the database, on one thread) beside the
+//    scan in memory on one thread: what reading the database on every query costs.
+//  * The first query after a change to the agent's chunks (one chunk's text edited),
+//    which reads the database again into the memory the stale vectors held.
+// The pairs take turns in interleaved rounds (bench/rondas.h) and are printed as
+// minimum, median and maximum of both and of their ratio, pair by pair. Every answer
+// is checked against the reference's best 8.
+//
+//   build/bench/bench_rag [vectores] [consultas] [arranques] [plana]
 //
 // With "plana" the database is a plain SQLite file, to tell the codec's share of the
 // time from the engine's.
 //
 // The database is made in a temporary folder (TMPDIR) and removed at the end; its
-// page cache is the application's (a few MB), so a query that reads the database reads
-// and decrypts the pages again.
+// page cache is the application's, and a query that reads the database reads and
+// decrypts its pages again.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -24,25 +38,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "documentos/rag_cache.h"
 #include "documentos/rag_consulta.h"
 #include "herramientas/base_migrada.h"
+#include "herramientas/carpeta_temporal.h"
+#include "plataforma/proceso.h"
+#include "proceso_entero.h"
+#include "rondas.h"
+#include "tl_db/abrir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
 constexpr std::size_t kDim = 1024;
 constexpr std::size_t kTrozosPorDocumento = 1000;
+constexpr const char* kAgente = "5b8c1e7d-9a2f-4c6e-8b0d-1f3a5c7e9b2d";
+// The shape of the program's master key.
+constexpr const char* kClave = "3f9a1c7e5b2d8046a1e3c5b7d9f0a2c4e6b8d0f1a3c5e7b9d1f3a5c7e9b1d3f5";
+constexpr const char* kModoPrograma = "--primera-del-programa";
+constexpr const char* kModoReferencia = "--primera-de-referencia";
 
 void exigir(bool ok, const std::string& que) {
   if (!ok) {
-    std::fprintf(stderr, "%s\n", que.c_str());
+    std::fprintf(stderr, "bench_rag: %s\n", que.c_str());
     std::exit(1);
   }
+}
+
+double ms(Reloj::time_point desde, Reloj::time_point hasta) {
+  return std::chrono::duration<double, std::milli>(hasta - desde).count();
 }
 
 std::vector<float> al_azar(std::mt19937& g) {
@@ -58,52 +91,159 @@ std::vector<float> al_azar(std::mt19937& g) {
   return v;
 }
 
-// The in-memory reference: the chunk positions of the best 8.
-std::vector<std::size_t> mejores_en_memoria(const std::vector<float>& todos, std::size_t n, const std::vector<float>& q) {
-  std::vector<std::pair<float, std::size_t>> mejores;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float suma = rag::puntos(todos.data() + i * kDim, q.data(), kDim);
-    if (mejores.size() == 8 && !(suma > mejores.back().first)) continue;
-    auto sitio = std::upper_bound(mejores.begin(), mejores.end(), suma,
-                                  [](float p, const std::pair<float, std::size_t>& c) { return p > c.first; });
-    mejores.insert(sitio, {suma, i});
-    if (mejores.size() > 8) mejores.pop_back();
-  }
+// The query of a first query after a start: the same on both sides of a round.
+std::vector<float> consulta_de(unsigned semilla) {
+  std::mt19937 g(semilla);
+  return al_azar(g);
+}
+
+// The in-memory reference: the chunk positions of the best 8 over `n` vectors, scored
+// by `rag::puntos` on `hilos` threads, each a contiguous run of rows as the search
+// splits them, best first (a higher score, then the earlier row).
+std::vector<std::size_t> mejores_en_memoria(const float* todos, std::size_t n, const std::vector<float>& q,
+                                            std::size_t hilos) {
+  using Par = std::pair<float, std::size_t>;
+  const auto antes = [](const Par& a, const Par& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
+  std::vector<std::vector<Par>> partes(hilos);
+  const auto tramo = [&](std::size_t k) {
+    std::vector<Par>& mejores = partes[k];
+    for (std::size_t i = n * k / hilos; i < n * (k + 1) / hilos; ++i) {
+      const Par p{rag::puntos(todos + i * kDim, q.data(), kDim), i};
+      if (mejores.size() == 8 && !antes(p, mejores.back())) continue;
+      mejores.insert(std::upper_bound(mejores.begin(), mejores.end(), p, antes), p);
+      if (mejores.size() > 8) mejores.pop_back();
+    }
+  };
+  std::vector<std::thread> obreros;
+  for (std::size_t k = 1; k < hilos; ++k) obreros.emplace_back(tramo, k);
+  tramo(0);
+  for (std::thread& t : obreros) t.join();
+  std::vector<Par> todos_mejores;
+  for (const auto& p : partes) todos_mejores.insert(todos_mejores.end(), p.begin(), p.end());
+  std::sort(todos_mejores.begin(), todos_mejores.end(), antes);
   std::vector<std::size_t> r;
-  for (const auto& m : mejores) r.push_back(m.second);
+  for (std::size_t i = 0; i < std::min<std::size_t>(8, todos_mejores.size()); ++i) r.push_back(todos_mejores[i].second);
   return r;
 }
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The chunk position a fragment's text names, as written at the load.
+std::size_t posicion(const rag::Fragmento& f) { return std::strtoull(f.texto.c_str() + 6, nullptr, 10); }
+
+// What a first query's process prints: its two steps' times, then the positions.
+void informar(double paso1, double paso2, const std::vector<std::size_t>& posiciones) {
+  std::printf("%.3f %.3f", paso1, paso2);
+  for (std::size_t p : posiciones) std::printf(" %zu", p);
+  std::printf("\n");
+}
+
+// The program's side of a first query after a start, in a process of its own.
+int primera_del_programa(const std::string& ruta, bool plana, unsigned semilla) {
+  const auto t0 = Reloj::now();
+  std::optional<std::string_view> clave;
+  if (!plana) {
+    clave = kClave;
+    auto m = tl_db::migrar_a_cifrada(ruta, kClave);
+    exigir(bool(m), m ? "" : m.error());
+  }
+  auto abierta = tl_db::abrir(ruta, clave, std::nullopt, tl_db::kBusyMs);
+  exigir(bool(abierta), abierta ? "" : abierta.error());
+  const auto t1 = Reloj::now();
+  const std::vector<float> q = consulta_de(semilla);
+  auto r = (*abierta)->transaccion(tl_db::dueno_del_hilo(),
+                                   [&](sqlite3* c) { return rag::consultar_vectores(c, kAgente, q); });
+  const auto t2 = Reloj::now();
+  exigir(r && *r && (*r)->size() == 8, r ? "menos de 8 fragmentos" : r.error());
+  std::vector<std::size_t> posiciones;
+  for (const auto& f : **r) posiciones.push_back(posicion(f));
+  informar(ms(t0, t1), ms(t1, t2), posiciones);
+  return 0;
+}
+
+// The reference's side: the vectors read from the plain file, then scanned once.
+int primera_de_referencia(const std::string& ruta, unsigned semilla) {
+  const auto t0 = Reloj::now();
+  std::FILE* f = std::fopen(ruta.c_str(), "rb");
+  exigir(f != nullptr, "no se pudo abrir " + ruta);
+  const std::size_t bytes = fs::file_size(ruta);
+  // Fresh memory, written once by the read, as the table's blocks are by the search.
+  const auto todos = std::make_unique_for_overwrite<float[]>(bytes / sizeof(float));
+  exigir(std::fread(todos.get(), 1, bytes, f) == bytes, "no se pudo leer " + ruta);
+  std::fclose(f);
+  const auto t1 = Reloj::now();
+  const auto posiciones = mejores_en_memoria(todos.get(), bytes / sizeof(float) / kDim, consulta_de(semilla), 1);
+  informar(ms(t0, t1), ms(t1, Reloj::now()), posiciones);
+  return 0;
+}
+
+// One first query's process: its whole time, its two steps, and whether its best 8
+// are the reference's.
+struct Primera {
+  double total = 0, paso1 = 0, paso2 = 0;
+};
+Primera correr_primera(const std::vector<std::string>& argumentos, const std::vector<std::size_t>& esperadas,
+                       int& distintos) {
+  plataforma::OpcionesProceso o;
+  o.programa = plataforma::ruta_ejecutable().value_or("/proc/self/exe");
+  o.argumentos = argumentos;
+  auto c = banco::correr_entero(o, true);
+  exigir(bool(c), c ? "" : c.error());
+  exigir(c->codigo == 0, argumentos.front() + " falló: " + c->errores);
+  Primera p;
+  p.total = c->segundos * 1e3;
+  std::istringstream in(c->salida);
+  in >> p.paso1 >> p.paso2;
+  for (std::size_t e : esperadas) {
+    std::size_t v = 0;
+    in >> v;
+    if (!in || v != e) ++distintos;
+  }
+  return p;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
-  const int consultas = argc > 2 ? std::atoi(argv[2]) : 21;
-  const bool plana = argc > 3 && std::string(argv[3]) == "plana";
-  exigir(n > 0 && consultas > 0, "uso: bench_rag [vectores] [consultas] [plana]");
+  if (argc == 5 && std::string(argv[1]) == kModoPrograma)
+    return primera_del_programa(argv[2], std::string(argv[3]) == "plana", static_cast<unsigned>(std::atoi(argv[4])));
+  if (argc == 4 && std::string(argv[1]) == kModoReferencia)
+    return primera_de_referencia(argv[2], static_cast<unsigned>(std::atoi(argv[3])));
+
+  std::vector<std::size_t> numeros;
+  bool plana = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "plana") plana = true;
+    else if (std::strtoull(a.c_str(), nullptr, 10) > 0) numeros.push_back(std::strtoull(a.c_str(), nullptr, 10));
+    else exigir(false, "uso: bench_rag [vectores] [consultas] [arranques] [plana]");
+  }
+  const std::size_t n = numeros.size() > 0 ? numeros[0] : 100000;
+  const int consultas = numeros.size() > 1 ? static_cast<int>(numeros[1]) : 21;
+  const int arranques = numeros.size() > 2 ? static_cast<int>(numeros[2]) : 5;
   if (!std::getenv("TL_MIGRACIONES")) ::setenv("TL_MIGRACIONES", TL_MIGRACIONES_JSON, 1);
   auto lista = base_migrada::leer_migraciones();
   exigir(bool(lista), lista ? "" : lista.error());
-  auto base = base_migrada::base_completa(*lista, plana ? base_migrada::Motor::Plana : base_migrada::Motor::Cifrada);
-  exigir(bool(base), base ? "" : base.error());
-  tl_db::Db& bd = base->bd();
-  const std::string agente = "5b8c1e7d-9a2f-4c6e-8b0d-1f3a5c7e9b2d";
+  herramientas::CarpetaTemporal carpeta("tl-bench-rag");
+  const std::string ruta = (carpeta / "lunvare.db").string(), ruta_vectores = (carpeta / "vectores.f32").string();
+  auto abierta = tl_db::abrir(ruta, plana ? std::nullopt : std::optional<std::string_view>(kClave));
+  exigir(bool(abierta), abierta ? "" : abierta.error());
+  tl_db::Db& bd = **abierta;
+  auto subida = base_migrada::subir(bd, *lista, 0, static_cast<int>(lista->size()));
+  exigir(bool(subida), subida ? "" : subida.error());
+  const std::string agente = kAgente;
   const std::string ahora = "2026-12-15T21:00:00.000Z";
   exigir(bool(bd.ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?1, 'Ana', "
                           "'claude', ?2, ?2)",
                           tl_db::Json::array({agente, ahora}))),
          "agente");
 
-  // The vectors, also kept in memory for the reference scan; stored in one write
-  // transaction through prepared statements (the load is not what is measured).
+  // The vectors, also kept in memory for the reference scan and written to a plain file
+  // for the reference's first query; stored in one write transaction through prepared
+  // statements (the load is not what is measured).
   std::mt19937 g(20261215);
   std::vector<float> todos;
   todos.reserve(n * kDim);
+  std::FILE* plano = std::fopen(ruta_vectores.c_str(), "wb");
+  exigir(plano != nullptr, "no se pudo escribir " + ruta_vectores);
   const auto antes_carga = Reloj::now();
   auto cargado = bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* c) -> plataforma::Vacio {
     sqlite3_stmt *doc = nullptr, *trozo = nullptr, *vec = nullptr;
@@ -134,6 +274,7 @@ int main(int argc, char** argv) {
       }
       const std::vector<float> v = al_azar(g);
       todos.insert(todos.end(), v.begin(), v.end());
+      if (std::fwrite(v.data(), sizeof(float), kDim, plano) != kDim) return plataforma::fallo("escribir " + ruta_vectores);
       const std::string texto = "Trozo " + std::to_string(i) + " del documento " + documento + ".";
       sqlite3_bind_int64(trozo, 1, static_cast<sqlite3_int64>(i + 1));
       sqlite3_bind_text(trozo, 2, documento.c_str(), -1, SQLITE_TRANSIENT);
@@ -157,11 +298,13 @@ int main(int argc, char** argv) {
     return {};
   });
   exigir(bool(cargado), cargado ? "" : cargado.error());
+  exigir(std::fclose(plano) == 0, "escribir " + ruta_vectores);
   const double carga = std::chrono::duration<double>(Reloj::now() - antes_carga).count();
   exigir(bool(bd.consultar("PRAGMA wal_checkpoint(TRUNCATE)")), "checkpoint");
+  const std::size_t hilos = rag::hilos_de_busqueda(n);
+  std::printf("%zu vectores de %zu floats (%.0f MB de blobs) en la base %s, cargados en %.1f s\n\n", n, kDim,
+              static_cast<double>(n) * kDim * 4 / 1e6, plana ? "en claro" : "cifrada", carga);
 
-  // The chunk position a fragment's text names, as written at the load.
-  const auto posicion = [](const rag::Fragmento& f) { return std::strtoull(f.texto.c_str() + 6, nullptr, 10); };
   int distintos = 0;
   const auto comparar = [&](const std::vector<rag::Fragmento>& r, const std::vector<std::size_t>& ref) {
     for (std::size_t i = 0; i < 8; ++i)
@@ -173,57 +316,128 @@ int main(int argc, char** argv) {
     exigir(r && *r && (*r)->size() == 8, r ? "menos de 8 fragmentos" : r.error());
     return std::move(**r);
   };
-  const auto ms = [](Reloj::time_point desde, Reloj::time_point hasta) {
-    return std::chrono::duration<double, std::milli>(hasta - desde).count();
-  };
 
-  rag::CacheVectores& cache = rag::cache_del_programa();
-  std::vector<double> en_base, en_memoria, sin_cache;
-  double primera = 0.0;
-  for (int k = 0; k <= consultas; ++k) {
-    const std::vector<float> q = al_azar(g);
-    const auto t0 = Reloj::now();
-    const auto r = buscar(q, &cache);
-    const auto t1 = Reloj::now();
-    const std::vector<std::size_t> ref = mejores_en_memoria(todos, n, q);
-    const auto t2 = Reloj::now();
-    comparar(r, ref);
-    if (k == 0) {
-      primera = ms(t0, t1);
-      continue;
+  // The first query after a start, process beside process: one untimed run of each,
+  // then the rounds, each on a query of its own.
+  {
+    rondas::Pares entera, pasos;
+    std::vector<double> abrir_ms, consulta_ms, leer_ms, barrer_ms;
+    for (int r = -1; r < arranques; ++r) {
+      const unsigned semilla = 7000 + static_cast<unsigned>(r + 1);
+      const std::vector<std::size_t> esperadas = mejores_en_memoria(todos.data(), n, consulta_de(semilla), 1);
+      const std::vector<std::string> del_programa = {kModoPrograma, ruta, plana ? "plana" : "cifrada",
+                                                     std::to_string(semilla)};
+      const std::vector<std::string> de_referencia = {kModoReferencia, ruta_vectores, std::to_string(semilla)};
+      Primera p, ref;
+      if (r < 0 || rondas::propio_primero(r)) {
+        p = correr_primera(del_programa, esperadas, distintos);
+        ref = correr_primera(de_referencia, esperadas, distintos);
+      } else {
+        ref = correr_primera(de_referencia, esperadas, distintos);
+        p = correr_primera(del_programa, esperadas, distintos);
+      }
+      if (r < 0) continue;
+      entera.anotar(p.total, ref.total);
+      pasos.anotar(p.paso2, ref.paso1 + ref.paso2);
+      abrir_ms.push_back(p.paso1);
+      consulta_ms.push_back(p.paso2);
+      leer_ms.push_back(ref.paso1);
+      barrer_ms.push_back(ref.paso2);
     }
-    en_base.push_back(ms(t0, t1));
-    en_memoria.push_back(ms(t1, t2));
+    rondas::imprimir("primera consulta tras un arranque, proceso entero", "abrir la base y consultar",
+                     "leer el archivo de vectores y barrer", entera, "ms", 1);
+    rondas::fila("  abrir la base", rondas::resumir(abrir_ms), "ms", 1);
+    rondas::fila("  la consulta (lee la base, llena la tabla)", rondas::resumir(consulta_ms), "ms", 1);
+    rondas::fila("  leer el archivo", rondas::resumir(leer_ms), "ms", 1);
+    rondas::fila("  barrer, un hilo", rondas::resumir(barrer_ms), "ms", 1);
+    rondas::fila("  cociente consulta / leer y barrer", pasos.cociente(), "×", 2);
+    std::printf("\n");
   }
-  // A change to the agent's chunks (one chunk's text edited): the next query reads the
-  // database again, into the memory the stale vectors held.
-  exigir(bool(bd.ejecutar("UPDATE lunvare_documento_chunks SET chunk_text = chunk_text || '' WHERE id = 1")), "cambio");
-  double tras_cambio = 0.0;
+
+  // In this process: the first query fills the table (untimed), then the rounds.
+  rag::CacheVectores& cache = rag::cache_del_programa();
   {
     const std::vector<float> q = al_azar(g);
-    const auto t0 = Reloj::now();
-    const auto r = buscar(q, &cache);
-    tras_cambio = ms(t0, Reloj::now());
-    comparar(r, mejores_en_memoria(todos, n, q));
+    comparar(buscar(q, &cache), mejores_en_memoria(todos.data(), n, q, 1));
   }
-  for (int k = 0; k < std::min(consultas, 3); ++k) {
+  rondas::Pares residente;
+  for (int r = 0; r < consultas; ++r) {
     const std::vector<float> q = al_azar(g);
-    const auto t0 = Reloj::now();
-    const auto r = buscar(q, nullptr);
-    sin_cache.push_back(ms(t0, Reloj::now()));
-    comparar(r, mejores_en_memoria(todos, n, q));
+    std::vector<rag::Fragmento> encontrados;
+    std::vector<std::size_t> ref;
+    double propio = 0, suyo = 0;
+    const auto lado_propio = [&] {
+      const auto t = Reloj::now();
+      encontrados = buscar(q, &cache);
+      propio = ms(t, Reloj::now());
+    };
+    const auto lado_suyo = [&] {
+      const auto t = Reloj::now();
+      ref = mejores_en_memoria(todos.data(), n, q, hilos);
+      suyo = ms(t, Reloj::now());
+    };
+    if (rondas::propio_primero(r)) {
+      lado_propio();
+      lado_suyo();
+    } else {
+      lado_suyo();
+      lado_propio();
+    }
+    comparar(encontrados, ref);
+    residente.anotar(propio, suyo);
   }
-  const double base_ms = mediana(en_base), memoria_ms = mediana(en_memoria);
-  std::printf("%zu vectores de %zu floats (%.0f MB de blobs) en la base %s, cargados en %.1f s; %d consultas\n", n,
-              kDim, static_cast<double>(n) * kDim * 4 / 1e6, plana ? "en claro" : "cifrada", carga, consultas);
-  std::printf("primera consulta (lee la base y llena la tabla residente): %.1f ms\n", primera);
-  std::printf("top-8 con los vectores residentes: mediana %.1f ms (objetivo <= 30 ms)\n", base_ms);
-  std::printf("barrido en memoria, un hilo: mediana %.1f ms\n", memoria_ms);
-  std::printf("cociente residente/memoria %.2f (objetivo <= 2.00)\n", base_ms / memoria_ms);
-  std::printf("memoria de la tabla residente: %.1f MiB (tope %.0f MiB)\n",
-              static_cast<double>(cache.bytes_en_uso()) / (1 << 20), static_cast<double>(cache.bytes_maximos()) / (1 << 20));
-  std::printf("primera consulta tras un cambio de los trozos: %.1f ms\n", tras_cambio);
-  std::printf("sin la tabla (cada consulta lee la base): mediana %.1f ms\n", mediana(sin_cache));
+  const std::string con_hilos = std::to_string(hilos) + (hilos == 1 ? " hilo" : " hilos");
+  rondas::imprimir("top-8 con los vectores residentes (" + con_hilos + " de cada lado)", "residentes, en la transacción",
+                   "barrido en memoria", residente, "ms", 1, "(objetivo ≤ 2.00)");
+  std::printf("  objetivo de la mediana residente: ≤ 30 ms (%.1f ms)\n", residente.propio().mediana);
+  std::printf("  memoria de la tabla residente: %.1f MiB (tope %.0f MiB)\n\n",
+              static_cast<double>(cache.bytes_en_uso()) / (1 << 20),
+              static_cast<double>(cache.bytes_maximos()) / (1 << 20));
+
+  // Without the table every query reads the database, on one thread.
+  rondas::Pares sin_tabla;
+  for (int r = 0; r < std::min(consultas, 3); ++r) {
+    const std::vector<float> q = al_azar(g);
+    std::vector<rag::Fragmento> encontrados;
+    std::vector<std::size_t> ref;
+    double propio = 0, suyo = 0;
+    const auto lado_propio = [&] {
+      const auto t = Reloj::now();
+      encontrados = buscar(q, nullptr);
+      propio = ms(t, Reloj::now());
+    };
+    const auto lado_suyo = [&] {
+      const auto t = Reloj::now();
+      ref = mejores_en_memoria(todos.data(), n, q, 1);
+      suyo = ms(t, Reloj::now());
+    };
+    if (rondas::propio_primero(r)) {
+      lado_propio();
+      lado_suyo();
+    } else {
+      lado_suyo();
+      lado_propio();
+    }
+    comparar(encontrados, ref);
+    sin_tabla.anotar(propio, suyo);
+  }
+  rondas::imprimir("sin la tabla (cada consulta lee la base; 1 hilo de cada lado)", "leyendo la base",
+                   "barrido en memoria", sin_tabla, "ms", 1);
+  std::printf("\n");
+
+  // A change to the agent's chunks (one chunk's text edited): the next query reads the
+  // database again, into the memory the stale vectors held.
+  std::vector<double> tras_cambio;
+  for (int r = 0; r < std::min(consultas, 3); ++r) {
+    exigir(bool(bd.ejecutar("UPDATE lunvare_documento_chunks SET chunk_text = chunk_text || '' WHERE id = 1")), "cambio");
+    const std::vector<float> q = al_azar(g);
+    const auto t = Reloj::now();
+    const auto encontrados = buscar(q, &cache);
+    tras_cambio.push_back(ms(t, Reloj::now()));
+    comparar(encontrados, mejores_en_memoria(todos.data(), n, q, hilos));
+  }
+  rondas::encabezado("primera consulta tras un cambio de los trozos, " + std::to_string(tras_cambio.size()) + " veces");
+  rondas::fila("lee la base y rellena la tabla", rondas::resumir(tras_cambio), "ms", 1);
   if (distintos > 0) std::printf("ATENCIÓN: %d puestos distintos de la referencia\n", distintos);
   return distintos == 0 ? 0 : 1;
 }

@@ -3,8 +3,12 @@
 // message: engine gate, persona, context read, prompt, the isolated run of an instant
 // fake claude, filter, the shipped validar.mjs, settle into the message and its outbox
 // row, cover and release (what the pump then hands to the daemon). The burst waits
-// are at their minimum: the worker's clock jumps when slept on. Run by hand:
-//   build/bench/bench_turno [respuestas]
+// are at their minimum: the worker's clock jumps when slept on. The reference is the
+// same fake CLI alone through the same isolated run. After one untimed run of each, the
+// two take turns in interleaved rounds (bench/rondas.h); printed: minimum, median and
+// maximum of both, of their ratio and of their difference (the back end's own time),
+// pair by pair, and of the validator alone (part of that own time).
+//   build/bench/bench_turno [rondas]
 // (TL_MIGRACIONES defaults to build/migraciones.json).
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "canal/canal.h"
 #include "herramientas/base_migrada.h"
@@ -21,6 +26,7 @@
 #include "herramientas/reloj_instantaneo.h"
 #include "motor/aislado.h"
 #include "tl_db/abrir.h"
+#include "rondas.h"
 #include "turnos/obreros.h"
 
 namespace {
@@ -43,6 +49,7 @@ int fallar(const std::string& texto) {
 
 int main(int argc, char** argv) {
   const int respuestas = argc > 1 ? std::atoi(argv[1]) : 50;
+  if (respuestas < 1) return fallar("uso: bench_turno [rondas]");
   if (!std::getenv("TL_MIGRACIONES")) ::setenv("TL_MIGRACIONES", "build/migraciones.json", 1);
   auto lista = base_migrada::leer_migraciones();
   if (!lista) return fallar(lista.error());
@@ -78,11 +85,13 @@ int main(int argc, char** argv) {
   motor::Cancelaciones registro;
   RelojInstantaneo reloj;
   const std::string dueno(32, 'a');
-  double total_turno = 0;
-  for (int i = 0; i < respuestas; ++i) {
+  int aterrizados = 0;
+  // One automatic reply, timed from the turn taken to the reply settled; the customer's
+  // message lands before, untimed.
+  const auto un_turno = [&]() -> double {
     char sufijo[25];
-    std::snprintf(sufijo, sizeof sufijo, "5e1f%020d", i);
-    const std::string jid = "54911" + std::to_string(10000000 + i) + "@s.whatsapp.net";
+    std::snprintf(sufijo, sizeof sufijo, "5e1f%020d", aterrizados++);
+    const std::string jid = "54911" + std::to_string(10000000 + aterrizados) + "@s.whatsapp.net";
     const std::string cv = std::string("cv_") + sufijo, ct = std::string("ct_") + sufijo;
     (void)bd.ejecutar("INSERT INTO lunvare_contactos (id, jid, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)",
                       Json::array({ct, jid, kAhora}));
@@ -98,32 +107,34 @@ int main(int argc, char** argv) {
     (void)cola.registrar_turno({"ag", cv, jid});
     const auto t = Reloj::now();
     cola::atender_siguiente(bd, cola, registro, dueno, reloj, validar);
-    total_turno += ms_desde(t);
-  }
-  auto hechas = bd.consultar("SELECT COUNT(*) AS n FROM lunvare_outbox");
-  const long long n = hechas ? (*hechas)[0]["n"].get<long long>() : -1;
-  if (n != respuestas) return fallar("respuestas asentadas: " + std::to_string(n) + " de " + std::to_string(respuestas));
-
+    return ms_desde(t);
+  };
   // The fake CLI alone, through the same isolated run.
-  double total_cli = 0;
-  for (int i = 0; i < respuestas; ++i) {
+  std::string fallo_cli;
+  const auto el_cli = [&]() -> double {
     const auto t = Reloj::now();
     auto r = aislado::ejecutar_aislado("claude", falso.string(), "hola", 120000, (raiz / "home").string());
-    total_cli += ms_desde(t);
-    if (!r) return fallar(r.error());
-  }
-  // The validator alone, on the same reply.
-  double total_validador = 0;
+    const double ms = ms_desde(t);
+    if (!r && fallo_cli.empty()) fallo_cli = r.error();
+    return ms;
+  };
+  const rondas::Pares turnos = rondas::alternar(respuestas, un_turno, el_cli);
+  if (!fallo_cli.empty()) return fallar(fallo_cli);
+  auto hechas = bd.consultar("SELECT COUNT(*) AS n FROM lunvare_outbox");
+  const long long n = hechas ? (*hechas)[0]["n"].get<long long>() : -1;
+  if (n != aterrizados) return fallar("respuestas asentadas: " + std::to_string(n) + " de " + std::to_string(aterrizados));
+
+  // The validator alone, on the same reply: a share of the back end's own time.
+  std::vector<double> validador;
   for (int i = 0; i < respuestas; ++i) {
     const auto t = Reloj::now();
     (void)validar("Hola, abrimos a las nueve.", validadores::ContextoValidador{});
-    total_validador += ms_desde(t);
+    validador.push_back(ms_desde(t));
   }
-  const double por_turno = total_turno / respuestas, por_cli = total_cli / respuestas;
-  std::printf("validar.mjs solo: %.1f ms\n", total_validador / respuestas);
-  std::printf("respuesta automática: %.1f ms por respuesta (%d respuestas)\n", por_turno, respuestas);
-  std::printf("corrida aislada del CLI falso sola: %.1f ms\n", por_cli);
-  std::printf("cociente (respuesta / CLI): %.2f; tiempo propio del back end: %.1f ms\n", por_turno / por_cli,
-              por_turno - por_cli);
+  rondas::imprimir("respuesta automática", "la vuelta del obrero", "corrida aislada del CLI falso sola", turnos, "ms", 1);
+  rondas::fila("tiempo propio del back end (diferencia)", turnos.diferencia(), "ms", 1);
+  std::printf("\n");
+  rondas::encabezado("validar.mjs solo, " + std::to_string(respuestas) + " veces");
+  rondas::fila("validar.mjs", rondas::resumir(validador), "ms", 1);
   return 0;
 }

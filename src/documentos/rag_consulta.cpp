@@ -108,7 +108,7 @@ Mejores mejores_del_tramo(const VectoresAgente& v, const std::vector<float>& con
 // of rows each, their bests merged by the same order). A thread that cannot be started
 // leaves its run to the calling thread.
 Mejores mejores_residentes(const VectoresAgente& v, const std::vector<float>& consulta) {
-  const std::size_t hilos = std::clamp<std::size_t>(v.filas() / kFilasPorHilo, 1, kHilosMaximos);
+  const std::size_t hilos = hilos_de_busqueda(v.filas());
   std::vector<Mejores> partes(hilos);
   std::vector<std::thread> obreros;
   const auto tramo = [&](std::size_t k) {
@@ -215,6 +215,10 @@ std::optional<std::vector<float>> vector_de_texto(const embeddings::ServicioEmbe
   }
   if (vectores->empty()) return std::nullopt;
   return std::move(vectores->front());
+}
+
+std::size_t hilos_de_busqueda(std::size_t filas) {
+  return std::clamp<std::size_t>(filas / kFilasPorHilo, 1, kHilosMaximos);
 }
 
 std::vector<std::uint8_t> vector_a_blob(const std::vector<float>& vector) {

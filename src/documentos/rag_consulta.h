@@ -71,6 +71,10 @@ std::optional<std::vector<float>> vector_de_consulta(const embeddings::ServicioE
   return vector_de_texto(servicio, texto_de_consulta(mensajes));
 }
 
+// How many threads score `filas` resident rows, the calling one among them: one for
+// each 8,192 rows, at least one and at most four. Each takes a contiguous run of rows.
+std::size_t hilos_de_busqueda(std::size_t filas);
+
 // The stored form of a vector: each float as 4 bytes of IEEE 754 single precision,
 // little-endian, in order.
 std::vector<std::uint8_t> vector_a_blob(const std::vector<float>& vector);
