@@ -412,7 +412,7 @@ Resultado<Desenlaces> aterrizar_en_grupo(sqlite3* conn, std::string_view agente_
       if (sqlite3_get_autocommit(conn)) return fallo(desenlace.error());
       if (auto r = tl_db::ejecutar(conn, kDeshacerFila); !r) return fallo(r.error());
       if (auto r = tl_db::ejecutar(conn, kSoltarFila); !r) return fallo(r.error());
-      // Its own failure leaves the row 'processing', for the sweep.
+      // A failure of the bookkeeping itself leaves the row 'processing', for the sweep.
       (void)registrar_fallo_en(conn, fila->id, desenlace.error(), ahora, desenlace.error().definitivo());
       if (sqlite3_get_autocommit(conn)) return fallo(desenlace.error());
     }
@@ -519,14 +519,27 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agent
   }
 
   // In the order read, each run of rows never claimed before is claimed together and
-  // lands together; a row claimed before is claimed and lands alone.
+  // lands together; a row claimed before is claimed and lands alone. When the claim of
+  // a run fails, its rows are claimed one by one, so the rows before the one whose
+  // claim fails still land.
+  const auto sola = [&](const FilaInbox& fila) -> Vacio {
+    auto reclamada = reclamar_fila(bd, fila.id, ahora);
+    if (!reclamada) return fallo(reclamada.error().con_texto("reclamar " + fila.id + ": " + reclamada.error()));
+    if (*reclamada) aterrizar_juntas(bd, agente_id, {&fila}, ahora, avisador, generar, conteo);
+    return {};
+  };
   std::vector<const FilaInbox*> nuevas;
   const auto aterrizar_nuevas = [&]() -> Vacio {
-    if (nuevas.empty()) return {};
-    auto tomadas = reclamar_juntas(bd, nuevas, ahora);
-    nuevas.clear();
-    if (!tomadas) return fallo(tomadas.error());
-    aterrizar_juntas(bd, agente_id, *tomadas, ahora, avisador, generar, conteo);
+    const std::vector<const FilaInbox*> grupo = std::exchange(nuevas, {});
+    if (grupo.empty()) return {};
+    auto tomadas = reclamar_juntas(bd, grupo, ahora);
+    if (tomadas) {
+      aterrizar_juntas(bd, agente_id, *tomadas, ahora, avisador, generar, conteo);
+      return {};
+    }
+    if (grupo.size() == 1) return fallo(tomadas.error());
+    for (const FilaInbox* fila : grupo)
+      if (auto r = sola(*fila); !r) return r;
     return {};
   };
   for (const FilaInbox& fila : filas) {
@@ -535,9 +548,7 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agent
       continue;
     }
     if (auto r = aterrizar_nuevas(); !r) return fallo(r.error());
-    auto reclamada = reclamar_fila(bd, fila.id, ahora);
-    if (!reclamada) return fallo(reclamada.error().con_texto("reclamar " + fila.id + ": " + reclamada.error()));
-    if (*reclamada) aterrizar_juntas(bd, agente_id, {&fila}, ahora, avisador, generar, conteo);
+    if (auto r = sola(fila); !r) return fallo(r.error());
   }
   if (auto r = aterrizar_nuevas(); !r) return fallo(r.error());
 

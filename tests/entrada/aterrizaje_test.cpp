@@ -770,6 +770,32 @@ TEST(Aterrizaje, UnaFilaReclamadaAntesAterrizaEnSuSitio) {
   }
 }
 
+// A claim that fails (a rule of the schema refusing one row's claim) ends the pass at
+// that row with its text: the rows before it land, it and the rows after it stay
+// 'pending' untouched, wherever it stands among rows claimed together.
+TEST(Aterrizaje, UnaReclamacionFallidaTerminaLaPasadaEnSuFila) {
+  for (const int mala : {0, 3, 6}) {
+    SCOPED_TRACE(mala);
+    Banco b;
+    std::vector<string> filas;
+    for (int i = 0; i < 7; ++i)
+      filas.push_back(b.registrar(texto("3EB0RECL" + std::to_string(100000000 + i), "n" + std::to_string(i))));
+    const string& id = filas[static_cast<std::size_t>(mala)];
+    ASSERT_TRUE(b.bd->ejecutar("CREATE TRIGGER sin_reclamo BEFORE UPDATE OF estado ON lunvare_inbox WHEN NEW.id = '" +
+                               id + "' AND NEW.estado = 'processing' BEGIN SELECT RAISE(ABORT, 'reclamo prohibido'); END"));
+    auto r = b.pasada();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("reclamar " + id + ": ")) << r.error();
+    EXPECT_NE(r.error().find("reclamo prohibido"), string::npos) << r.error();
+    for (int i = 0; i < 7; ++i) {
+      const Json f = b.fila(filas[static_cast<std::size_t>(i)]);
+      EXPECT_EQ(f["estado"], i < mala ? "done" : "pending") << i;
+      EXPECT_EQ(f["attempts"], i < mala ? 1 : 0) << i;
+    }
+    EXPECT_EQ(b.emisor->emisiones.size(), static_cast<std::size_t>(mala));
+  }
+}
+
 TEST(Aterrizaje, LasFilasDeOtroAgenteNoSeTocan) {
   Banco b;
   base_prueba::crear_agente(*b.bd, "ag_b");
