@@ -2,7 +2,8 @@
 //
 // Map: reading rows (leer_fila_inbox), the claim and the finish, failure bookkeeping,
 // landing one row (contact, conversation, existing message, new message), the late
-// media copy, and the pass that strings them together.
+// media copy, a group of rows claimed together and landed in one transaction, and the
+// pass that strings them together.
 #include "entrada/aterrizaje.h"
 
 #include <array>
@@ -169,14 +170,20 @@ Resultado<FilaInbox> leer_fila_inbox(const Json& fila) {
   f.media_mime = texto_en(fila, "media_mime");
   f.media_sha256 = texto_en(fila, "media_sha256");
   f.media_size = entero_en(fila, "media_size");
+  f.attempts = entero_en(fila, "attempts").value_or(1);
   return f;
 }
 
+namespace {
+
+constexpr const char* kReclamar =
+    "UPDATE lunvare_inbox SET estado = 'processing', attempts = attempts + 1, updated_at = ? "
+    "WHERE id = ? AND estado = 'pending'";
+
+}  // namespace
+
 Resultado<bool> reclamar_fila(tl_db::Db& bd, std::string_view id, std::string_view ahora) {
-  auto r = bd.ejecutar_como(tl_db::dueno_del_hilo(),
-                            "UPDATE lunvare_inbox SET estado = 'processing', attempts = attempts + 1, updated_at = ? "
-                            "WHERE id = ? AND estado = 'pending'",
-                            Json::array({ahora, id}));
+  auto r = bd.ejecutar_como(tl_db::dueno_del_hilo(), kReclamar, Json::array({ahora, id}));
   if (!r) return fallo(r.error());
   return r->cambios > 0;
 }
@@ -191,11 +198,13 @@ Vacio marcar_cumplido(sqlite3* conn, std::string_view id, std::string_view mensa
   return {};
 }
 
-Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view id, std::string_view error,
-                                                 std::string_view ahora, bool definitivo) {
-  const tl_db::Dueno yo = tl_db::dueno_del_hilo();
+namespace {
+
+// The failure bookkeeping on the handle of an open transaction.
+Resultado<FalloRegistrado> registrar_fallo_en(sqlite3* conn, std::string_view id, std::string_view error,
+                                              std::string_view ahora, bool definitivo) {
   const std::string sid(id);
-  auto filas = bd.consultar_como(yo, "SELECT attempts FROM lunvare_inbox WHERE id = ?", Json::array({id}));
+  auto filas = tl_db::consultar(conn, "SELECT attempts FROM lunvare_inbox WHERE id = ?", Json::array({id}));
   if (!filas) return fallo("fallo " + sid + ": " + filas.error());
   std::optional<std::int64_t> attempts;
   if (!filas->empty()) attempts = entero_en((*filas)[0], "attempts");
@@ -203,10 +212,18 @@ Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view
   const bool fallida = definitivo || *attempts >= kIntentosMaximos;
   const std::string reparado = plataforma::utf8_reparado(error);
   const std::string ultimo(plataforma::utf8_prefijo(reparado, kLargoUltimoError));
-  auto r = bd.ejecutar_como(yo, "UPDATE lunvare_inbox SET estado = ?, last_error = ?, updated_at = ? WHERE id = ?",
-                            Json::array({fallida ? "failed" : "pending", ultimo, ahora, id}));
+  auto r = tl_db::ejecutar(conn, "UPDATE lunvare_inbox SET estado = ?, last_error = ?, updated_at = ? WHERE id = ?",
+                           Json::array({fallida ? "failed" : "pending", ultimo, ahora, id}));
   if (!r) return fallo("fallo " + sid + ": " + r.error());
   return FalloRegistrado{fallida, *attempts};
+}
+
+}  // namespace
+
+Resultado<FalloRegistrado> registrar_fallo_inbox(tl_db::Db& bd, std::string_view id, std::string_view error,
+                                                 std::string_view ahora, bool definitivo) {
+  return bd.transaccion(tl_db::dueno_del_hilo(),
+                        [&](sqlite3* conn) { return registrar_fallo_en(conn, id, error, ahora, definitivo); });
 }
 
 Resultado<Desenlace> aterrizar_fila(sqlite3* conn, std::string_view agente_id, const FilaInbox& fila,
@@ -367,6 +384,103 @@ Resultado<std::uint64_t> copiar_medios(tl_db::Db& bd, std::string_view agente_id
   return copiados;
 }
 
+// Each row of a group lands inside a savepoint of its own, so that a row that fails is
+// undone alone while the rows before it stay in the group's transaction.
+constexpr const char* kPuntoFila = "SAVEPOINT aterrizaje_fila";
+constexpr const char* kSoltarFila = "RELEASE aterrizaje_fila";
+constexpr const char* kDeshacerFila = "ROLLBACK TO aterrizaje_fila";
+
+using Desenlaces = std::vector<Resultado<Desenlace>>;
+
+// The body of a group's transaction: lands `filas`, claimed and in order, and books the
+// failure of each row that fails on the same handle. Fails only when the transaction
+// itself cannot go on: the engine ended it (an I/O error, a full disk, a trigger that
+// rolls back), or a savepoint could not be set, released or rolled back to.
+Resultado<Desenlaces> aterrizar_en_grupo(sqlite3* conn, std::string_view agente_id,
+                                         const std::vector<const FilaInbox*>& filas, std::string_view ahora,
+                                         const GeneradorId& generar) {
+  Desenlaces desenlaces;
+  desenlaces.reserve(filas.size());
+  for (const FilaInbox* fila : filas) {
+    if (auto p = tl_db::ejecutar(conn, kPuntoFila); !p) return fallo(p.error());
+    auto desenlace = aterrizar_fila(conn, agente_id, *fila, ahora, generar);
+    if (desenlace) {
+      if (auto r = tl_db::ejecutar(conn, kSoltarFila); !r) return fallo(r.error());
+    } else {
+      // Some failures end the whole transaction, savepoints and all: what the group did
+      // is gone and nothing more may run outside it.
+      if (sqlite3_get_autocommit(conn)) return fallo(desenlace.error());
+      if (auto r = tl_db::ejecutar(conn, kDeshacerFila); !r) return fallo(r.error());
+      if (auto r = tl_db::ejecutar(conn, kSoltarFila); !r) return fallo(r.error());
+      // A failure of the bookkeeping itself leaves the row 'processing', for the sweep.
+      (void)registrar_fallo_en(conn, fila->id, desenlace.error(), ahora, desenlace.error().definitivo());
+      if (sqlite3_get_autocommit(conn)) return fallo(desenlace.error());
+    }
+    desenlaces.push_back(std::move(desenlace));
+  }
+  return desenlaces;
+}
+
+// Lands claimed rows in one transaction; its commit makes every landing durable before
+// the first notice goes out, then each row is announced, counted or logged in order.
+// When the transaction fails as a whole, each of its rows lands again alone, so that
+// the one that caused it fails by itself; a row alone whose transaction fails has the
+// transaction's failure booked outside it.
+void aterrizar_juntas(tl_db::Db& bd, std::string_view agente_id, const std::vector<const FilaInbox*>& filas,
+                      std::string_view ahora, const avisos::Notificador& avisador, const GeneradorId& generar,
+                      ConteoAterrizaje& conteo) {
+  if (filas.empty()) return;
+  auto juntas = bd.transaccion(tl_db::dueno_del_hilo(), [&](sqlite3* conn) {
+    return aterrizar_en_grupo(conn, agente_id, filas, ahora, generar);
+  });
+  Desenlaces desenlaces;
+  if (juntas) {
+    desenlaces = std::move(*juntas);
+  } else if (filas.size() > 1) {
+    for (const FilaInbox* fila : filas) aterrizar_juntas(bd, agente_id, {fila}, ahora, avisador, generar, conteo);
+    return;
+  } else {
+    (void)registrar_fallo_inbox(bd, filas[0]->id, juntas.error(), ahora, juntas.error().definitivo());
+    desenlaces.push_back(fallo(juntas.error()));
+  }
+  for (const auto& desenlace : desenlaces) {
+    if (!desenlace) {
+      bitacora::registrar_evento(bitacora::Nivel::AVISO, "aterrizaje_falla",
+                                 {bitacora::texto("motivo", desenlace.error())});
+      ++conteo.fallidas;
+    } else if (const auto* creado = std::get_if<Creado>(&*desenlace)) {
+      avisador.avisar_mensaje(creado->conversacion_id, creado->mensaje_id);
+      ++conteo.anunciadas;
+    } else {
+      ++conteo.sin_anuncio;
+    }
+  }
+}
+
+// Claims rows never claimed before in one transaction: the rows it took, in order (a
+// row no longer 'pending' was taken by someone else and is left out). A failure claims
+// none of them and names the row whose claim failed, or the first row when the
+// transaction itself failed.
+Resultado<std::vector<const FilaInbox*>> reclamar_juntas(tl_db::Db& bd, const std::vector<const FilaInbox*>& filas,
+                                                         std::string_view ahora) {
+  const FilaInbox* fallida = filas.front();
+  auto tomadas = bd.transaccion(
+      tl_db::dueno_del_hilo(), [&](sqlite3* conn) -> Resultado<std::vector<const FilaInbox*>> {
+        std::vector<const FilaInbox*> suyas;
+        for (const FilaInbox* fila : filas) {
+          auto r = tl_db::ejecutar(conn, kReclamar, Json::array({ahora, fila->id}));
+          if (!r) {
+            fallida = fila;
+            return fallo(r.error());
+          }
+          if (r->cambios > 0) suyas.push_back(fila);
+        }
+        return suyas;
+      });
+  if (!tomadas) return fallo(tomadas.error().con_texto("reclamar " + fallida->id + ": " + tomadas.error()));
+  return tomadas;
+}
+
 }  // namespace
 
 Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agente_id, std::string_view ahora,
@@ -383,7 +497,7 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agent
     auto crudas = bd.consultar_como(
         yo,
         "SELECT rowid AS n_fila, id, from_me, remote_jid, payload, provider_timestamp, media_path, media_mime, "
-        "media_size, media_sha256, julianday(created_at) > julianday(?, ?) AS reciente FROM lunvare_inbox "
+        "media_size, media_sha256, attempts, julianday(created_at) > julianday(?, ?) AS reciente FROM lunvare_inbox "
         "WHERE agente_id = ? AND estado = 'pending' AND mensaje_id IS NULL AND rowid > ? "
         "ORDER BY rowid ASC LIMIT ?",
         Json::array({ahora, espera, agente_id, desde, kFilasPorPasada}));
@@ -404,28 +518,39 @@ Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agent
     }
   }
 
-  for (const FilaInbox& fila : filas) {
+  // In the order read, each run of rows never claimed before is claimed together and
+  // lands together; a row claimed before is claimed and lands alone. When the claim of
+  // a run fails, its rows are claimed one by one, so the rows before the one whose
+  // claim fails still land.
+  const auto sola = [&](const FilaInbox& fila) -> Vacio {
     auto reclamada = reclamar_fila(bd, fila.id, ahora);
-    if (!reclamada) return fallo("reclamar " + fila.id + ": " + reclamada.error());
-    if (!*reclamada) continue;
-    auto desenlace = bd.transaccion(
-        yo, [&](sqlite3* conn) { return aterrizar_fila(conn, agente_id, fila, ahora, generar); });
-    if (!desenlace) {
-      // A failure that lies in the row itself is given up at once: trying it again
-      // could only fail the same way.
-      (void)registrar_fallo_inbox(bd, fila.id, desenlace.error(), ahora, desenlace.error().definitivo());
-      bitacora::registrar_evento(bitacora::Nivel::AVISO, "aterrizaje_falla",
-                                 {bitacora::texto("motivo", desenlace.error())});
-      ++conteo.fallidas;
+    if (!reclamada) return fallo(reclamada.error().con_texto("reclamar " + fila.id + ": " + reclamada.error()));
+    if (*reclamada) aterrizar_juntas(bd, agente_id, {&fila}, ahora, avisador, generar, conteo);
+    return {};
+  };
+  std::vector<const FilaInbox*> nuevas;
+  const auto aterrizar_nuevas = [&]() -> Vacio {
+    const std::vector<const FilaInbox*> grupo = std::exchange(nuevas, {});
+    if (grupo.empty()) return {};
+    auto tomadas = reclamar_juntas(bd, grupo, ahora);
+    if (tomadas) {
+      aterrizar_juntas(bd, agente_id, *tomadas, ahora, avisador, generar, conteo);
+      return {};
+    }
+    if (grupo.size() == 1) return fallo(tomadas.error());
+    for (const FilaInbox* fila : grupo)
+      if (auto r = sola(*fila); !r) return r;
+    return {};
+  };
+  for (const FilaInbox& fila : filas) {
+    if (fila.attempts == 0) {
+      nuevas.push_back(&fila);
       continue;
     }
-    if (const auto* creado = std::get_if<Creado>(&*desenlace)) {
-      avisador.avisar_mensaje(creado->conversacion_id, creado->mensaje_id);
-      ++conteo.anunciadas;
-    } else {
-      ++conteo.sin_anuncio;
-    }
+    if (auto r = aterrizar_nuevas(); !r) return fallo(r.error());
+    if (auto r = sola(fila); !r) return fallo(r.error());
   }
+  if (auto r = aterrizar_nuevas(); !r) return fallo(r.error());
 
   auto medios = copiar_medios(bd, agente_id, ahora, avisador);
   if (!medios) return fallo(medios.error());

@@ -6,10 +6,34 @@
 // and the rows a landing creates in `lunvare_contactos`, `lunvare_conversaciones` and
 // `lunvare_mensajes`. It keeps no state between passes: the inbox states are its memory.
 //
-// Threads: only the pump thread runs a pass. The claim is its own guarded statement;
-// each row then lands inside one BEGIN IMMEDIATE transaction (`tl_db::Db::transaccion`)
-// as the calling thread's owner, so a row lands whole or not at all, and the gate is
-// free again between rows. Notices go out after the commit, never for a rolled-back row.
+// Threads: only the pump thread runs a pass, through `tl_db::Db::transaccion` as the
+// calling thread's owner. The rows a pass takes for the first time are claimed together
+// in one transaction, then land together in a second one, each row inside a savepoint
+// of its own: a row lands whole or not at all, and one that fails is undone alone, its
+// failure booked in the same transaction. A row claimed before (it failed, or the pass
+// that took it never ended) is claimed and lands alone, in its place among the others.
+// Notices go out after the commit, in the order of the rows, never for a rolled-back row.
+// Other owners wait at the gate while a group lands: one transaction of at most 50 rows
+// and one sync.
+//
+// Durability. The handle keeps the engine's synchronous = FULL in WAL mode: each commit
+// syncs the log once, and a sync makes every commit before it durable too.
+//  * The inbox rows a pass reads were durable before the journal that brought them was
+//    acknowledged (each insert syncs at its commit, before `confirmar`); a lost landing
+//    is never a lost message.
+//  * A claim must be committed before its landing starts, not synced: committed, it
+//    survives the process dying in the landing, so a row that brings the process down
+//    uses up its attempts and the sweep gives it up; lost to a power cut, it leaves the
+//    row 'pending' as it was, and nothing after it survived either (the log keeps
+//    commits in order). It syncs anyway, once for all the rows it claims.
+//  * A landing must be durable before its notice and before the pass returns: the page
+//    shows the message, the next journal pass acknowledges more, a turn answers it. The
+//    group's one commit syncs every landing of the group before the first notice.
+//  So a pass of new rows costs two syncs whatever its size. A crash in the middle of a group charges each
+//  of its rows one claim; those rows are then claimed and land one by one, so the row
+//  that caused it is the only one charged again. A group whose transaction fails as a
+//  whole (the engine ended it: an I/O error, a full disk, a trigger that rolls back; or
+//  it could not commit) lands again row by row, so the row that caused it fails alone.
 //
 // Failures are texts naming the step ("contacto: …", "orden causal: …", "reclamar {}: …").
 // A failed row goes back to 'pending' with `last_error` (first 500 characters) and
@@ -70,6 +94,9 @@ struct FilaInbox {
   std::optional<std::string> provider_timestamp;
   std::optional<std::string> media_path, media_mime, media_sha256;
   std::optional<std::int64_t> media_size;
+  // Claims so far: 0 for a row never claimed before (read as 1 when the row does not
+  // say, so that such a row is claimed and lands alone).
+  std::int64_t attempts = 0;
 };
 
 // A new message was stored: announce it.
@@ -98,7 +125,9 @@ GeneradorId generador_del_sistema();
 bool tipo_aterrizable(std::string_view tipo);
 
 // One pass: up to 50 pending rows of the agent, oldest first, then up to 50 late media.
-// Image rows waiting for their file are passed over and do not take any of the 50.
+// Image rows waiting for their file are passed over and do not take any of the 50. A
+// failed claim ends the pass with "reclamar {id}: {cause}": none of the rows claimed
+// with it is taken, the rows landed before stay landed.
 plataforma::Resultado<ConteoAterrizaje> aterrizar_lote(tl_db::Db& bd, std::string_view agente_id,
                                                        std::string_view ahora,
                                                        const avisos::Notificador& avisador,

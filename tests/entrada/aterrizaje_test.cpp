@@ -638,6 +638,164 @@ TEST(Aterrizaje, ElIdDeWhatsappSeGuardaRecortado) {
   EXPECT_EQ(b.fila(fila)["estado"], "done");
 }
 
+// A burst of 120 messages from two chats: three passes of 50, 50 and 20, each row
+// landed once, in the order it was filed, with its notice in that order.
+TEST(Aterrizaje, UnaRafagaMayorQueUnaPasadaAterrizaEnSuOrden) {
+  Banco b;
+  const char* chats[] = {kJid, "34600999888@s.whatsapp.net"};
+  std::vector<string> filas;
+  for (int i = 0; i < 120; ++i)
+    filas.push_back(b.registrar(mensaje("3EB0RAF" + std::to_string(1000000000000 + i),
+                                        {{"conversation", "n" + std::to_string(i)}}, Json::object(), chats[i % 2])));
+  for (const std::uint64_t aterrizadas : {50u, 50u, 20u, 0u}) {
+    auto r = b.pasada();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->anunciadas, aterrizadas);
+    EXPECT_EQ(r->fallidas + r->sin_anuncio, 0u);
+  }
+  auto orden = b.bd->consultar(
+      "SELECT m.id, m.content, m.orden, c.jid FROM lunvare_inbox i JOIN lunvare_mensajes m ON m.id = i.mensaje_id "
+      "JOIN lunvare_conversaciones v ON v.id = m.conversacion_id JOIN lunvare_contactos c ON c.id = v.contacto_id "
+      "ORDER BY i.rowid");
+  ASSERT_TRUE(orden) << orden.error();
+  ASSERT_EQ(orden->size(), 120u);
+  ASSERT_EQ(b.emisor->emisiones.size(), 120u);
+  for (int i = 0; i < 120; ++i) {
+    const Json& m = (*orden)[static_cast<std::size_t>(i)];
+    EXPECT_EQ(m["content"], "n" + std::to_string(i));
+    EXPECT_EQ(m["orden"], i / 2 + 1) << m;
+    EXPECT_EQ(m["jid"], chats[i % 2]);
+    EXPECT_EQ(b.emisor->emisiones[static_cast<std::size_t>(i)].carga["mensajeId"], m["id"]);
+    EXPECT_EQ(b.fila(filas[static_cast<std::size_t>(i)])["attempts"], 1);
+  }
+}
+
+// One bad row among more than a pass lands: it is set aside alone with its reason,
+// wherever it stands and however it fails (a rule of the schema that refuses one
+// statement, one that rolls back the whole transaction, a message id another chat
+// holds), and every other row lands, in order, with its notice.
+TEST(Aterrizaje, UnaFilaMalaEntreMuchasQuedaApartadaSola) {
+  struct Caso {
+    const char* nombre;
+    const char* disparador;  // run before the pass; the bad row's text is "veneno"
+    int posicion;
+    const char* estado;  // the bad row's state after the pass
+    const char* motivo;  // a part of its last_error
+  };
+  const Caso casos[] = {
+      {"ABORT, primera", "RAISE(ABORT, 'veneno rechazado')", 0, "pending", "veneno rechazado"},
+      {"ABORT, en medio", "RAISE(ABORT, 'veneno rechazado')", 27, "pending", "veneno rechazado"},
+      {"ABORT, última", "RAISE(ABORT, 'veneno rechazado')", 49, "pending", "veneno rechazado"},
+      {"FAIL, en medio", "RAISE(FAIL, 'veneno rechazado')", 27, "pending", "veneno rechazado"},
+      {"ROLLBACK, primera", "RAISE(ROLLBACK, 'veneno que deshace todo')", 0, "pending", "veneno que deshace todo"},
+      {"ROLLBACK, en medio", "RAISE(ROLLBACK, 'veneno que deshace todo')", 27, "pending", "veneno que deshace todo"},
+      {"ROLLBACK, última", "RAISE(ROLLBACK, 'veneno que deshace todo')", 49, "pending", "veneno que deshace todo"},
+      {"id de otra conversación", nullptr, 27, "failed", "ya es de un mensaje de otra conversación"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Banco b;
+    const string kAjeno = "3EB0AJENO00000000001";
+    if (!c.disparador) {
+      // The id is already a message of another chat.
+      b.registrar(mensaje(kAjeno, {{"conversation", "del otro"}}, Json::object(), "34600999888@s.whatsapp.net"));
+      ASSERT_TRUE(b.pasada());
+      b.emisor->emisiones.clear();
+      ASSERT_TRUE(b.bd->ejecutar("DELETE FROM lunvare_inbox"));
+    } else {
+      ASSERT_TRUE(b.bd->ejecutar(string("CREATE TRIGGER veneno BEFORE INSERT ON lunvare_mensajes WHEN NEW.content = "
+                                        "'veneno' BEGIN SELECT ") + c.disparador + "; END"));
+    }
+    std::vector<string> filas;
+    for (int i = 0; i < 60; ++i) {
+      const bool mala = i == c.posicion;
+      filas.push_back(b.registrar(mensaje(mala && !c.disparador ? kAjeno : "3EB0MALA" + std::to_string(1000000000 + i),
+                                          {{"conversation", mala ? "veneno" : "n" + std::to_string(i)}})));
+    }
+    auto r = b.pasada();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->anunciadas, 49u);
+    EXPECT_EQ(r->fallidas, 1u);
+    const Json mala = b.fila(filas[static_cast<std::size_t>(c.posicion)]);
+    EXPECT_EQ(mala["estado"], c.estado);
+    EXPECT_EQ(mala["attempts"], 1);
+    EXPECT_TRUE(mala["mensaje_id"].is_null());
+    ASSERT_TRUE(mala["last_error"].is_string()) << mala;
+    EXPECT_NE(mala["last_error"].get<string>().find(c.motivo), string::npos) << mala["last_error"];
+    r = b.pasada();  // the ten rows behind the first fifty, the bad one again if it may pass
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->anunciadas, 10u);
+    EXPECT_EQ(r->fallidas, string(c.estado) == "pending" ? 1u : 0u);
+    // The others landed once each, in the order they were filed, and were announced so.
+    auto landed = b.bd->consultar(
+        "SELECT m.id, m.content, m.orden FROM lunvare_inbox i JOIN lunvare_mensajes m ON m.id = i.mensaje_id "
+        "WHERE m.provider_message_id LIKE '3EB0MALA%' ORDER BY i.rowid");
+    ASSERT_TRUE(landed) << landed.error();
+    ASSERT_EQ(landed->size(), 59u);
+    ASSERT_EQ(b.emisor->emisiones.size(), 59u);
+    for (std::size_t k = 0; k < landed->size(); ++k) {
+      const int i = static_cast<int>(k) + (static_cast<int>(k) >= c.posicion ? 1 : 0);
+      EXPECT_EQ((*landed)[k]["content"], "n" + std::to_string(i));
+      EXPECT_EQ((*landed)[k]["orden"], static_cast<int>(k) + 1);
+      EXPECT_EQ(b.emisor->emisiones[k].carga["mensajeId"], (*landed)[k]["id"]);
+    }
+    EXPECT_EQ(b.uno("SELECT COUNT(*) AS n FROM lunvare_inbox WHERE estado = 'done'")["n"], 59);
+  }
+}
+
+// A row that was claimed before (its landing failed) lands again in its place among
+// rows never claimed: the order of the rows is the order of their messages.
+TEST(Aterrizaje, UnaFilaReclamadaAntesAterrizaEnSuSitio) {
+  Banco b;
+  std::vector<string> filas;
+  for (int i = 0; i < 8; ++i)
+    filas.push_back(b.registrar(texto("3EB0SITIO" + std::to_string(100000000 + i), "n" + std::to_string(i))));
+  // Rows 2 and 5 were taken by a pass that failed them.
+  for (int i : {2, 5}) {
+    const string& id = filas[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(*aterrizaje::reclamar_fila(*b.bd, id, kAhora));
+    ASSERT_TRUE(aterrizaje::registrar_fallo_inbox(*b.bd, id, "un fallo pasajero", kAhora));
+  }
+  auto r = b.pasada(kLuego);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->anunciadas, 8u);
+  auto orden = b.bd->consultar(
+      "SELECT m.content, m.orden, i.attempts FROM lunvare_inbox i JOIN lunvare_mensajes m ON m.id = i.mensaje_id "
+      "ORDER BY i.rowid");
+  ASSERT_TRUE(orden) << orden.error();
+  ASSERT_EQ(orden->size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    const Json& m = (*orden)[static_cast<std::size_t>(i)];
+    EXPECT_EQ(m, (Json{{"attempts", i == 2 || i == 5 ? 2 : 1}, {"content", "n" + std::to_string(i)}, {"orden", i + 1}}));
+  }
+}
+
+// A claim that fails (a rule of the schema refusing one row's claim) ends the pass at
+// that row with its text: the rows before it land, it and the rows after it stay
+// 'pending' untouched, wherever it stands among rows claimed together.
+TEST(Aterrizaje, UnaReclamacionFallidaTerminaLaPasadaEnSuFila) {
+  for (const int mala : {0, 3, 6}) {
+    SCOPED_TRACE(mala);
+    Banco b;
+    std::vector<string> filas;
+    for (int i = 0; i < 7; ++i)
+      filas.push_back(b.registrar(texto("3EB0RECL" + std::to_string(100000000 + i), "n" + std::to_string(i))));
+    const string& id = filas[static_cast<std::size_t>(mala)];
+    ASSERT_TRUE(b.bd->ejecutar("CREATE TRIGGER sin_reclamo BEFORE UPDATE OF estado ON lunvare_inbox WHEN NEW.id = '" +
+                               id + "' AND NEW.estado = 'processing' BEGIN SELECT RAISE(ABORT, 'reclamo prohibido'); END"));
+    auto r = b.pasada();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("reclamar " + id + ": ")) << r.error();
+    EXPECT_NE(r.error().find("reclamo prohibido"), string::npos) << r.error();
+    for (int i = 0; i < 7; ++i) {
+      const Json f = b.fila(filas[static_cast<std::size_t>(i)]);
+      EXPECT_EQ(f["estado"], i < mala ? "done" : "pending") << i;
+      EXPECT_EQ(f["attempts"], i < mala ? 1 : 0) << i;
+    }
+    EXPECT_EQ(b.emisor->emisiones.size(), static_cast<std::size_t>(mala));
+  }
+}
+
 TEST(Aterrizaje, LasFilasDeOtroAgenteNoSeTocan) {
   Banco b;
   base_prueba::crear_agente(*b.bd, "ag_b");
