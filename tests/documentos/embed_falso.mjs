@@ -1,9 +1,11 @@
 // A stand-in for embed.mjs with one behaviour per way a sidecar can fail. It reads the
 // configuration line, then the mode from the file "modo" in the model folder it names,
-// and appends its pid to "pids" there. It ends when its standard input ends.
+// and appends its pid to "pids" there. It ends when its standard input ends (but in
+// the mode "nieto-y-sordo").
 //
 // Vectors it answers: 1024 numbers, the first the text's length, the second the
 // text's place in the request, the rest 0.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -40,6 +42,16 @@ function arrancar(carpeta) {
       process.stdin.pause();
       setInterval(() => {}, 1000);
       return escribir('cargando el modelo…');
+    case 'nieto-y-sordo': {
+      // Ready, with a grandchild in its group (its pid in "nieto"), and deaf to the end
+      // of its input: only a kill of its group ends it.
+      const nieto = spawn('/bin/sleep', ['1000'], { stdio: 'ignore' });
+      fs.writeFileSync(path.join(carpeta, 'nieto.tmp'), `${nieto.pid}\n`);
+      fs.renameSync(path.join(carpeta, 'nieto.tmp'), path.join(carpeta, 'nieto'));
+      lineas.removeAllListeners('close');
+      setInterval(() => {}, 1000);
+      return escribir('{"dim":1024,"listo":true}');
+    }
     case 'dim-768':
       return escribir('{"dim":768,"listo":true}');
     case 'dim-float':

@@ -111,14 +111,17 @@ TEST_F(DocumentosProceso, UnDocxSubidoSeIndexaYLaRespuestaLlevaSusFragmentos) {
   EXPECT_EQ(bitacora.find("indexador_falla"), std::string::npos) << bitacora;
 }
 
-// A PDF past a bound of the reader's work, uploaded before a text file: the running
-// indexer records its failure at the first attempt and indexes the text file behind
-// it; after a restart the PDF is not tried again, and a file uploaded meanwhile is
-// indexed.
+// Ten thousand pages inheriting one font dictionary of a hundred thousand entries (4
+// MB), then a PDF past a bound of the reader's work, then a text file: the running
+// indexer reads the first whole, records the second's failure at its first attempt
+// and indexes the text file behind it; after a restart the failed PDF is not tried
+// again, and a file uploaded meanwhile is indexed.
 TEST_F(DocumentosProceso, UnPdfQuePasaElTrabajoFallaSoloYLosDemasSeIndexan) {
   ASSERT_TRUE(bd_->ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Uno', "
                             "'claude', ?, ?)",
                             {kAgente, kAhora, kAhora}));
+  subir("doc-paginas-00000000000000000000004", "Paginas.pdf", "application/pdf",
+        prueba_pdf::fuentes_compartidas(10000, 100000), "2026-12-15T19:59:00.000Z");
   subir("doc-catalogo-0000000000000000000001", "Catalogo.pdf", "application/pdf",
         prueba_pdf::formas_compartidas(2000, 10000), "2026-12-15T20:00:00.000Z");
   subir("doc-horario-00000000000000000000002", "Horario.txt", "text/plain",
@@ -135,6 +138,13 @@ TEST_F(DocumentosProceso, UnPdfQuePasaElTrabajoFallaSoloYLosDemasSeIndexan) {
   arrancar_con();
   ASSERT_TRUE(esperar([&] { return estado("doc-horario-00000000000000000000002")["estado"] == "indexed"; }, 60000ms))
       << leer(datos_ / "e7c_bitacora.log");
+  EXPECT_EQ(estado("doc-paginas-00000000000000000000004"), (Json{{"estado", "indexed"}, {"intentos", 1}, {"error", nullptr}}));
+  const Json paginas = *bd_->consultar(
+      "SELECT group_concat(c.chunk_text, ' ') AS texto FROM (SELECT chunk_text FROM lunvare_documento_chunks c "
+      "JOIN lunvare_documentos d ON d.id = c.documento_id WHERE d.name = 'Paginas.pdf' ORDER BY c.chunk_index) c");
+  ASSERT_TRUE(paginas.size() == 1 && paginas[0]["texto"].is_string()) << paginas.dump();
+  for (const char* pagina : {"Página 2", "Página 5000", "Página 10000"})
+    EXPECT_NE(paginas[0]["texto"].get<std::string>().find(pagina), std::string::npos) << pagina;
   EXPECT_EQ(estado("doc-catalogo-0000000000000000000001"),
             (Json{{"estado", "failed"},
                   {"intentos", 1},

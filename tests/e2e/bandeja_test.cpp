@@ -4,14 +4,18 @@
 // composer that goes out through the daemon, and an automatic reply of the agent (a
 // stand-in claude CLI on the program's PATH) that shows up in the open conversation,
 // as does the agent's hand-over to a person, which marks the conversation manual.
-// And the program ending while the agent writes a reply, its window closed or the
-// program killed: nothing of the AI tool's run is left behind.
+// And the program ending while the agent's reply hangs in the AI tool or in the reply
+// validators, its window closed or the program killed: nothing of its tree is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "cerrar_ventana.h"
 #include "herramientas/requisitos.h"
@@ -195,11 +199,15 @@ e2e::fs::path carpeta_de_la_prueba(const std::string& nombre) {
 // The program with the simulated daemon as its channel (`entorno` as in
 // Programa::arrancar), an agent with instructions that owns the local channel (so the
 // pump starts the daemon), shown on its empty inbox. The page is marked once: a reload
-// would lose the mark, which the tests look for after every live change.
-void bandeja_con_canal(std::unique_ptr<e2e::Programa>& programa, const std::string& entorno = "") {
+// would lose the mark, which the tests look for after every live change. `preparar`
+// is given the program's tree (the folder that holds bin/ and sidecar/) before it starts.
+void bandeja_con_canal(std::unique_ptr<e2e::Programa>& programa, const std::string& entorno = "",
+                       const std::function<void(const e2e::fs::path&)>& preparar = {}) {
   std::string error;
-  auto binario = e2e::programa_con_canal_simulado(carpeta_de_la_prueba("bandeja-programa"), error);
+  const auto raiz = carpeta_de_la_prueba("bandeja-programa");
+  auto binario = e2e::programa_con_canal_simulado(raiz, error);
   ASSERT_TRUE(binario) << error;
+  if (preparar) preparar(raiz);
   programa = e2e::abrir_instalacion_nueva(error, binario->string(), entorno);
   ASSERT_TRUE(programa) << error;
   auto& s = programa->sesion();
@@ -409,27 +417,104 @@ TEST(Bandeja, UnaDerivacionDelAgenteMarcaLaConversacionManualSinRecargar) {
   CAPTURAR(s, "bandeja-08-derivada-a-una-persona");
 }
 
-// The processes under the program's CLI runs: each carries in its environment the
-// runner's marker, which starts with the program's pid. A zombie has ended.
-std::vector<pid_t> corridas_de(pid_t programa) {
-  const std::string marca = "TL_CLI_SONDEO=tl-sondeo-" + std::to_string(programa) + "-";
-  std::vector<pid_t> r;
+// A process of the program's tree as it was seen: its name and command line, and its
+// start time, which tells it from a later process that took its pid.
+struct Visto {
+  std::string nombre, orden;
+  std::string inicio;
+};
+using Arbol = std::map<pid_t, Visto>;
+
+// The fields of /proc/PID/stat after the name (the first is the state, field 3 of
+// proc(5)); empty when the process is gone.
+std::vector<std::string> campos_stat(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  const std::string s{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const auto cierre = s.rfind(')');
+  std::vector<std::string> r;
+  if (cierre == std::string::npos) return r;
+  std::istringstream in(s.substr(cierre + 1));
+  for (std::string c; in >> c;) r.push_back(c);
+  return r;
+}
+constexpr std::size_t kPadre = 1, kGrupo = 2, kInicio = 19;  // fields 4, 5 and 22
+
+// Every process of the program's tree: its descendants, and whatever is in a process
+// group one of them leads (a grandchild whose parent ended belongs to init by then, but
+// stays in its group). Groups the program did not make (its own, its parent's) are not
+// followed.
+Arbol arbol_de(pid_t programa) {
+  std::map<pid_t, std::vector<std::string>> todos;
   std::error_code ec;
   for (const auto& e : e2e::fs::directory_iterator("/proc", ec)) {
-    const std::string nombre = e.path().filename().string();
-    if (nombre.empty() || nombre.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream f(e.path() / "environ", std::ios::binary);
-    const std::string entorno{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    const pid_t pid = static_cast<pid_t>(std::stol(nombre));
-    if (entorno.find(std::string(1, '\0') + marca) == std::string::npos && entorno.rfind(marca, 0) != 0) continue;
-    if (plataforma::proceso_vivo(pid)) r.push_back(pid);
+    const std::string n = e.path().filename().string();
+    if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(n));
+    if (auto c = campos_stat(pid); c.size() > kInicio) todos[pid] = std::move(c);
+  }
+  std::set<pid_t> dentro, grupos;
+  for (const auto& [pid, c] : todos) {
+    for (pid_t q = pid, pasos = 0; q > 1 && pasos < 64; ++pasos) {
+      auto i = todos.find(q);
+      if (i == todos.end()) break;
+      q = static_cast<pid_t>(std::stol(i->second[kPadre]));
+      if (q == programa) {
+        dentro.insert(pid);
+        break;
+      }
+    }
+  }
+  for (const auto& [pid, c] : todos)
+    if (const pid_t g = static_cast<pid_t>(std::stol(c[kGrupo])); dentro.contains(pid) && dentro.contains(g))
+      grupos.insert(g);
+  for (const auto& [pid, c] : todos)
+    if (pid != programa && grupos.contains(static_cast<pid_t>(std::stol(c[kGrupo])))) dentro.insert(pid);
+  Arbol r;
+  for (pid_t pid : dentro) {
+    if (!plataforma::proceso_vivo(pid)) continue;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string nombre;
+    std::getline(comm, nombre);
+    r[pid] = {nombre, plataforma::linea_de_orden(pid).value_or("?"), todos[pid][kInicio]};
   }
   return r;
 }
 
-// The claude stand-in hung in the middle of a reply: it starts a grandchild in its
-// group, tells its pid, the grandchild's and its parent's (the program) in
-// `corriendo`, and then sleeps on.
+bool sigue(pid_t pid, const Visto& v) {
+  const auto c = campos_stat(pid);
+  return c.size() > kInicio && c[kInicio] == v.inicio && plataforma::proceso_vivo(pid);
+}
+
+std::string listar(const Arbol& arbol) {
+  std::string t;
+  for (const auto& [pid, v] : arbol) t += "\n  " + std::to_string(pid) + " " + v.nombre + ": " + v.orden.substr(0, 160);
+  return t;
+}
+
+// Waits (20 s at most: they should go at once) until no process of `arbol` runs;
+// answers those still running.
+Arbol esperar_que_terminen(const Arbol& arbol) {
+  const auto limite = std::chrono::steady_clock::now() + 20s;
+  Arbol quedan = arbol;
+  while (!quedan.empty()) {
+    std::erase_if(quedan, [](const auto& p) { return !sigue(p.first, p.second); });
+    if (quedan.empty() || std::chrono::steady_clock::now() > limite) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return quedan;
+}
+
+// Where the agent's reply hangs: in the AI tool, or in the reply validators once the
+// tool has answered.
+enum class Colgado { Herramienta, Validador };
+
+// The hung one tells its pid, its grandchild's (started in its group) and its
+// parent's (the program) in `corriendo` under its folder, and then waits for ever.
+constexpr const char* kCuelgaYAvisa =
+    "/bin/sleep 1000 & echo \"$$ $! $PPID\" > \"$dir/corriendo.tmp\" && /bin/mv \"$dir/corriendo.tmp\" "
+    "\"$dir/corriendo\"";
+
+// The claude stand-in hung in the middle of a reply.
 e2e::fs::path claude_que_se_cuelga() {
   namespace fs = e2e::fs;
   const fs::path carpeta = carpeta_de_la_prueba("bandeja-claude");
@@ -438,45 +523,54 @@ e2e::fs::path claude_que_se_cuelga() {
   fs::copy_file(fs::path(TL_FALSOS) / "claude", carpeta / "claude", fs::copy_options::overwrite_existing);
   std::ofstream(carpeta / "control")
       << "if [ \"$1\" = auth ]; then SALIDA='{\"loggedIn\":true}'; elif [ \"$1\" = --version ]; then SALIDA='1.0.0'\n"
-         "else /bin/sleep 1000 & echo \"$$ $! $PPID\" > \"$dir/corriendo.tmp\" && /bin/mv \"$dir/corriendo.tmp\" "
-         "\"$dir/corriendo\"; DORMIR=1000; fi\n";
+      << "else " << kCuelgaYAvisa << "; DORMIR=1000; fi\n";
   return carpeta;
 }
 
+// In the program's tree, in place of the shipped validar.mjs: a validator that hangs,
+// telling its pids in `carpeta` as kCuelgaYAvisa does.
+void validador_que_se_cuelga(const e2e::fs::path& raiz, const e2e::fs::path& carpeta) {
+  std::ofstream(raiz / "sidecar" / "validar.mjs")
+      << "import { spawn } from 'node:child_process';\n"
+         "import fs from 'node:fs';\n"
+         "const carpeta = " << Json(carpeta.string()).dump() << ";\n"
+         "const nieto = spawn('/bin/sleep', ['1000'], { stdio: 'ignore' });\n"
+         "fs.writeFileSync(`${carpeta}/corriendo.tmp`, `${process.pid} ${nieto.pid} ${process.ppid}\\n`);\n"
+         "fs.renameSync(`${carpeta}/corriendo.tmp`, `${carpeta}/corriendo`);\n"
+         "setInterval(() => {}, 60000);\n";
+}
+
 struct Colgada {
-  pid_t claude = 0, nieto = 0, programa = 0;
+  pid_t colgado = 0, nieto = 0, programa = 0;
+  Arbol arbol;  // the program's tree while the reply hangs
 };
 
-// The program with the simulated channel and the hung claude on its PATH; a customer
-// writes, and the agent's reply hangs in the AI tool: once the stand-in says it runs
-// (the burst settles first, 12 s), its three pids, both of the run's processes found
-// by their marker.
-void con_respuesta_colgada(std::unique_ptr<e2e::Programa>& programa, Colgada& c) {
-  const auto claude = claude_que_se_cuelga();
-  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"));
+// The program with the simulated channel and the claude stand-in on its PATH; a
+// customer writes, and the agent's reply hangs where `donde` says: once the hung one
+// says it runs (the burst settles first, 12 s), its pids and the program's tree,
+// which holds it and its grandchild.
+void con_respuesta_colgada(std::unique_ptr<e2e::Programa>& programa, Colgado donde, Colgada& c) {
+  namespace fs = e2e::fs;
+  const auto claude = donde == Colgado::Herramienta ? claude_que_se_cuelga()
+                                                    : claude_que_contesta("Sí, tenemos pan integral.");
+  const fs::path carpeta = donde == Colgado::Herramienta ? claude : carpeta_de_la_prueba("bandeja-validador");
+  if (donde == Colgado::Validador) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+  }
+  bandeja_con_canal(programa, "PATH=" + e2e::comillas(claude.string() + ":/usr/bin:/bin"),
+                    [&](const fs::path& raiz) {
+                      if (donde == Colgado::Validador) validador_que_se_cuelga(raiz, carpeta);
+                    });
   if (::testing::Test::HasFatalFailure()) return;
   soltar(programa->datos(), "001", "3EB0A1B2C3D4E5F6A7B8C9D0", "Hola, ¿tienen pan integral?");
   const auto limite = std::chrono::steady_clock::now() + 120s;
-  while (!e2e::fs::exists(claude / "corriendo") && std::chrono::steady_clock::now() < limite)
+  while (!fs::exists(carpeta / "corriendo") && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(100ms);
-  std::ifstream f(claude / "corriendo");
-  ASSERT_TRUE(f >> c.claude >> c.nieto >> c.programa) << "la respuesta no llegó a la herramienta:\n"
-                                                       << programa->registro();
-  const auto corriendo = corridas_de(c.programa);
-  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c.claude), corriendo.end());
-  EXPECT_NE(std::find(corriendo.begin(), corriendo.end(), c.nieto), corriendo.end());
-}
-
-// Waits (20 s at most: they should go at once) until nothing of the program's CLI
-// runs is left; answers what is left.
-std::vector<pid_t> esperar_sin_corridas(pid_t programa) {
-  const auto limite = std::chrono::steady_clock::now() + 20s;
-  auto quedan = corridas_de(programa);
-  while (!quedan.empty() && std::chrono::steady_clock::now() < limite) {
-    std::this_thread::sleep_for(50ms);
-    quedan = corridas_de(programa);
-  }
-  return quedan;
+  std::ifstream f(carpeta / "corriendo");
+  ASSERT_TRUE(f >> c.colgado >> c.nieto >> c.programa) << "la respuesta no llegó a colgarse:\n" << programa->registro();
+  c.arbol = arbol_de(c.programa);
+  ASSERT_TRUE(c.arbol.contains(c.colgado) && c.arbol.contains(c.nieto)) << listar(c.arbol);
 }
 
 std::string bitacora_de(const e2e::Programa& programa) {
@@ -484,48 +578,63 @@ std::string bitacora_de(const e2e::Programa& programa) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// The window closed while the agent writes a reply: the program goes through its exit
-// steps and ends, and the AI tool's run ends with it, the grandchild in its group too.
-TEST(Bandeja, CerrarLaVentanaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
-  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+// The program ends while its agent's reply hangs, its window closed (the exit steps
+// run) or the program killed with SIGKILL (none runs): every process of its tree ends
+// with it, the hung one's grandchild too, and so do the heartbeat, the process guard,
+// WebKit's processes and the channel daemon (which keeps its own rule: stopped by the
+// exit steps, or gone by itself once its parent is). The validator's own time limit
+// must not be what ended it.
+void terminar_durante_una_respuesta(Colgado donde, bool matar) {
   std::unique_ptr<e2e::Programa> programa;
   Colgada c;
-  con_respuesta_colgada(programa, c);
-  if (HasFatalFailure()) return;
-
-  std::string error;
-  ASSERT_TRUE(e2e::cerrar_ventana_de(c.programa, error)) << error;
-  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s))
-      << "the program did not end when its window was closed";
-  EXPECT_NE(bitacora_de(*programa).find("evento=\"canal_parada\""), std::string::npos)
-      << "the exit steps did not run:\n" << bitacora_de(*programa);
-  const auto quedan = esperar_sin_corridas(c.programa);
-  EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes of the run outlived the program, the first "
-                              << (quedan.empty() ? 0 : quedan[0]);
-}
-
-// The program killed (SIGKILL: no exit step runs) while the agent writes a reply: the
-// AI tool's run, grandchild and all, still ends with it, and so does the heartbeat.
-TEST(Bandeja, MatarElProgramaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
-  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
-  std::unique_ptr<e2e::Programa> programa;
-  Colgada c;
-  con_respuesta_colgada(programa, c);
-  if (HasFatalFailure()) return;
+  con_respuesta_colgada(programa, donde, c);
+  if (::testing::Test::HasFatalFailure()) return;
   std::ifstream informe(programa->datos() / "e1f_report.json");
   const Json registro = Json::parse(informe, nullptr, false);
   const pid_t latido = registro.is_object() && registro["node_daemon_pid"].is_number_integer()
                            ? registro["node_daemon_pid"].get<pid_t>()
                            : 0;
+  EXPECT_TRUE(latido > 0 && c.arbol.contains(latido)) << "the heartbeat " << latido << " is not in" << listar(c.arbol);
+  const auto daemon = std::find_if(c.arbol.begin(), c.arbol.end(),
+                                   [](const auto& p) { return p.second.orden.find("canal.mjs") != std::string::npos; });
+  EXPECT_NE(daemon, c.arbol.end()) << "no channel daemon in" << listar(c.arbol);
 
-  ASSERT_EQ(::kill(c.programa, SIGKILL), 0);
-  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s));
-  const auto quedan = esperar_sin_corridas(c.programa);
-  EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes of the run outlived the program, the first "
-                              << (quedan.empty() ? 0 : quedan[0]);
-  if (latido > 0) {
-    EXPECT_TRUE(plataforma::esperar_fin(latido, std::chrono::steady_clock::now() + 20s)) << "the heartbeat lives on";
+  if (matar) {
+    ASSERT_EQ(::kill(c.programa, SIGKILL), 0);
+  } else {
+    std::string error;
+    ASSERT_TRUE(e2e::cerrar_ventana_de(c.programa, error)) << error;
   }
+  ASSERT_TRUE(plataforma::esperar_fin(c.programa, std::chrono::steady_clock::now() + 60s))
+      << "the program did not end";
+  const Arbol quedan = esperar_que_terminen(c.arbol);
+  EXPECT_TRUE(quedan.empty()) << quedan.size() << " processes outlived the program:" << listar(quedan)
+                              << "\nof its tree:" << listar(c.arbol);
+  const std::string bitacora = bitacora_de(*programa);
+  if (!matar) {
+    EXPECT_NE(bitacora.find("evento=\"canal_parada\""), std::string::npos) << "the exit steps did not run:\n" << bitacora;
+  }
+  EXPECT_EQ(bitacora.find("el validador no terminó"), std::string::npos) << bitacora;
+}
+
+TEST(Bandeja, CerrarLaVentanaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  terminar_durante_una_respuesta(Colgado::Herramienta, false);
+}
+
+TEST(Bandeja, MatarElProgramaDuranteUnaRespuestaNoDejaNadaDeLaHerramienta) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  terminar_durante_una_respuesta(Colgado::Herramienta, true);
+}
+
+TEST(Bandeja, CerrarLaVentanaMientrasSeValidaLaRespuestaNoDejaNadaDelValidador) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  terminar_durante_una_respuesta(Colgado::Validador, false);
+}
+
+TEST(Bandeja, MatarElProgramaMientrasSeValidaLaRespuestaNoDejaNadaDelValidador) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  terminar_durante_una_respuesta(Colgado::Validador, true);
 }
 
 }  // namespace

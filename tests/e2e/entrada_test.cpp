@@ -83,6 +83,20 @@ Json estado_bombeo(const fs::path& datos) {
   return Json::parse(f, nullptr, false);
 }
 
+// The bytes the process has read so far, by any call (rchar of /proc/PID/io); -1 when
+// it cannot be told.
+std::int64_t leido_por(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/io");
+  for (std::string clave; f >> clave;) {
+    std::int64_t n = 0;
+    if (!(f >> n)) break;
+    if (clave == "rchar:") return n;
+  }
+  return -1;
+}
+// Far above what the program reads of its own files meanwhile, far below 8 GiB.
+constexpr std::int64_t kLecturaAcotada = 64ll << 20;
+
 // Whether the process runs (a zombie left for its parent to reap does not).
 bool vivo(int pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
@@ -380,7 +394,9 @@ TEST(EntradaDelPrograma, DosClientesConUnIdNoSeTocanElMensaje) {
 // In the place of a parked medium, then of a stored image, whatever is not the file it
 // should be: each parked one is set aside with what stands there and the message after
 // it lands; each stored one is refused to the window at once, which shows its warning
-// and goes on answering; and a start of the program over them goes through.
+// and goes on answering; none is waited at or read (the program's count of bytes read
+// grows by far less than /dev/zero or the sparse file would give); and a start of the
+// program over them goes through.
 TEST(EntradaDelPrograma, LoQueNoEsUnArchivoNoParaLaEntradaNiLaVentana) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   using herramientas::Raro;
@@ -400,6 +416,10 @@ TEST(EntradaDelPrograma, LoQueNoEsUnArchivoNoParaLaEntradaNiLaVentana) {
   };
   const fs::path estacionados = datos / "canal" / "medios";
   fs::create_directories(estacionados);
+  for (int i = 0; i < 300 && estado_bombeo(datos).value("estado", "") != "bombeando"; ++i)
+    std::this_thread::sleep_for(100ms);
+  const int pid = estado_bombeo(datos).value("pid", 0);
+  ASSERT_GT(leido_por(pid), 0) << estado_bombeo(datos);
   std::int64_t seq = 0;
   int n = 0;
   for (const auto& c : casos) {
@@ -416,11 +436,14 @@ TEST(EntradaDelPrograma, LoQueNoEsUnArchivoNoParaLaEntradaNiLaVentana) {
                      {"record", {{"key", clave(img)},
                                  {"medio", {{"archivo", archivo}, {"bytes", 2048}, {"sha256", std::string(64, 'e')},
                                             {"mime", "image/jpeg"}}}}}};
+    const std::int64_t leido = leido_por(pid);
     soltar(datos, "r" + sufijo, Json::array({foto, su_medio, texto(luego, "¿La ven?")}));
     seq += 3;
     ASSERT_TRUE(esperar_cuenta(s, aterrizado(luego), 1, 60s))
         << filas(s, "SELECT provider_event_id, estado, last_error FROM lunvare_inbox").dump()
         << filas(s, "SELECT * FROM lunvare_inbox_huerfano").dump();
+    // Refused without reading what stands there: neither /dev/zero nor the 8 GiB.
+    EXPECT_LT(leido_por(pid) - leido, kLecturaAcotada);
     EXPECT_EQ(filas(s, "SELECT motivo FROM lunvare_inbox_huerfano WHERE seq = " + std::to_string(seq - 1)),
               Json::array({{{"motivo", "medio " + std::to_string(seq - 1) + ": el medio " + archivo + " " + c.causa}}}));
     EXPECT_TRUE(fs::exists(fs::symlink_status(estacionados / archivo))) << "left as it was";
@@ -451,8 +474,10 @@ TEST(EntradaDelPrograma, LoQueNoEsUnArchivoNoParaLaEntradaNiLaVentana) {
   for (const auto& c : en_el_contenedor) {
     SCOPED_TRACE(std::string("stored: ") + herramientas::nombre_de(c.raro));
     herramientas::poner(c.raro, ruta);
+    const std::int64_t leido = leido_por(pid);
     const Json r = s.invocar("lunvare_fs_leer", {{"contenedor", "medios"}, {"ruta", ruta.string()}});
     EXPECT_EQ(r, (Json{{"error", ruta.string() + ": " + c.causa}})) << r.dump();
+    EXPECT_LT(leido_por(pid) - leido, kLecturaAcotada);
   }
   // The last of them stays: the open conversation shows the image's warning.
   ASSERT_NO_FATAL_FAILURE(abrir_conversacion(s));
