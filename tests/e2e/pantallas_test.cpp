@@ -118,8 +118,11 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
 // line of their own, so while one runs the window takes clicks, draws, and answers
 // the driver, and the query's own answer comes when it is done. A click goes from the
 // driver through the window to the page; how long that takes on an idle window is
-// measured first, on the same button, so that what the query adds is what is judged
-// and not how busy the machine running the tests is.
+// measured on the same button before the query and after it, so that what the query
+// adds is what is judged and not how busy the machine running the tests is. On a busy
+// machine one click now and then takes far longer whatever the window does, so each
+// phase is judged by its median: a window held by the query would hold every click
+// that came while it ran.
 TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   std::string error;
@@ -139,17 +142,14 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
         .count();
   };
   std::vector<std::int64_t> enviados;
-  const auto pulsar = [&](int veces) {
-    for (int i = 0; i < veces; ++i) {
-      enviados.push_back(ahora_ms());
-      if (!s.orden("POST", "/element/" + *boton + "/click", Json::object())) return false;
-    }
-    return true;
+  const auto pulsar = [&] {
+    enviados.push_back(ahora_ms());
+    return s.orden("POST", "/element/" + *boton + "/click", Json::object()).has_value();
   };
-  // Four clicks on the idle window: the theme is back where it was.
-  constexpr std::size_t kEnReposo = 4;
-  ASSERT_TRUE(pulsar(kEnReposo)) << s.ultimo_error();
-  EXPECT_EQ(atributo_raiz(s, "data-theme"), "light");
+  const auto larga = [&] { return s.ejecutar("return window.__larga;").value_or(Json()); };
+  // Five clicks on the idle window.
+  constexpr int kEnReposo = 5;
+  for (int i = 0; i < kEnReposo; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
 
   // Sent as the page sends its statements, and not waited for.
   ASSERT_TRUE(s.ejecutar(
@@ -161,22 +161,40 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
                    "SELECT count(*) AS n FROM n"})))
       << s.ultimo_error();
   std::this_thread::sleep_for(300ms);  // it has reached the database
-  ASSERT_TRUE(pulsar(3)) << s.ultimo_error();
-  CAPTURAR(s, "07-durante-una-consulta-larga");
+  // Clicks while it runs, as many as come before its answer (five at most).
+  for (int i = 0; i < 5 && larga() == "corre"; ++i) {
+    ASSERT_TRUE(pulsar()) << s.ultimo_error();
+    if (i == 0) CAPTURAR(s, "07-durante-una-consulta-larga");
+  }
+  ASSERT_TRUE(s.esperar_que("return window.__larga !== 'corre';", 60s)) << s.ultimo_error();
+  EXPECT_EQ(larga(), R"([{"n":6000000}])");
+  // And on the idle window again.
+  for (int i = 0; i < kEnReposo; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
+
   const Json clics = s.ejecutar("return window.__clics;").value_or(Json());
   ASSERT_TRUE(clics.is_array() && clics.size() == enviados.size()) << clics.dump();
-  const auto demora = [&](std::size_t i) { return clics[i][0].get<std::int64_t>() - enviados[i]; };
-  std::int64_t en_reposo = 0;
-  for (std::size_t i = 0; i < kEnReposo; ++i) en_reposo = std::max(en_reposo, demora(i));
-  for (std::size_t i = kEnReposo; i < clics.size(); ++i) {
-    EXPECT_EQ(clics[i][1], "corre") << "click " << i << " came after the query";
-    EXPECT_LE(demora(i), en_reposo + 100) << "click " << i << "; an idle window took up to " << en_reposo << " ms";
+  std::vector<std::int64_t> antes, durante, despues;
+  for (std::size_t i = 0; i < clics.size(); ++i) {
+    const std::int64_t demora = clics[i][0].get<std::int64_t>() - enviados[i];
+    if (i < kEnReposo) {
+      antes.push_back(demora);
+    } else if (clics[i][1] == "corre") {
+      durante.push_back(demora);
+    } else {
+      despues.push_back(demora);
+    }
   }
-  // Three clicks: the theme changed, and the window drew it.
-  EXPECT_EQ(atributo_raiz(s, "data-theme"), "dark");
-  EXPECT_EQ(s.ejecutar("return window.__larga;").value_or(Json()), "corre") << "the query was too short to show anything";
-  ASSERT_TRUE(s.esperar_que("return window.__larga !== 'corre';", 60s)) << s.ultimo_error();
-  EXPECT_EQ(s.ejecutar("return window.__larga;").value_or(Json()), R"([{"n":6000000}])");
+  const auto mediana = [](std::vector<std::int64_t> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? std::int64_t{0} : v[v.size() / 2];
+  };
+  ASSERT_GE(durante.size(), 2u) << "the query was too short to show anything: " << clics.dump();
+  const std::int64_t en_reposo = std::max(mediana(antes), mediana(despues));
+  EXPECT_LE(mediana(durante), en_reposo + 100)
+      << "clicks while the query ran: " << ::testing::PrintToString(durante) << "; on the idle window "
+      << ::testing::PrintToString(antes) << " before it and " << ::testing::PrintToString(despues) << " after";
+  // Every click changed the theme, and the window drew it.
+  EXPECT_EQ(atributo_raiz(s, "data-theme"), clics.size() % 2 == 0 ? "light" : "dark");
 }
 
 }  // namespace
