@@ -126,6 +126,7 @@ export function PanelValidadores({ agenteId, puerto }: PropsPanelValidadores) {
               value={prueba}
               placeholder={ejemplo}
               onChange={(e) => fijarPrueba(e.target.value)}
+              dir="auto"
               data-testid="validadores-texto"
             />
             <div className="acciones">
