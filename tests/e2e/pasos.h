@@ -196,4 +196,11 @@ inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::stri
       .value_or(Json(false)) == true;
 }
 
+// The window at its smallest size (900 × 600, the least the shell lets it take),
+// resized through the driver, once the page is laid out at it.
+inline bool ventana_minima(Sesion& s) {
+  return s.orden("POST", "/window/rect", {{"width", 900}, {"height", 600}}).has_value() &&
+         s.esperar_que("return window.innerWidth <= 900 && window.innerHeight <= 600;", 10s);
+}
+
 }  // namespace e2e

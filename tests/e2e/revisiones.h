@@ -1,11 +1,14 @@
-// The two readings a window run can make of any screen, in the page itself through
+// The three readings a window run can make of any screen, in the page itself through
 // the driver (revisiones/*.js):
 // - the texts a person reads, against the catalogue of the chosen language
 //   (revisiones/textos.js, over the catalogues exported as JSON by the build:
 //   ui/scripts/exportar-catalogos.mjs);
 // - the contrast of every text and control against WCAG AA on the computed colours
-//   (revisiones/contraste.js).
-// `Revisor::revisar` runs both and saves the screenshot; `revisar_en_los_dos_temas`
+//   (revisiones/contraste.js);
+// - the texts that cannot be read whole: cut by their box, spilling out of it, drawn
+//   over each other, or too wide for the list or field that shows them
+//   (revisiones/recortes.js).
+// `Revisor::revisar` runs the three and saves the screenshot; `revisar_en_los_dos_temas`
 // does so in the theme shown, switches the theme with the top bar's button and does
 // so again. Each answers the faults as readable lines, empty when there is none.
 //
@@ -33,8 +36,9 @@ class Revisor {
   Revisor(std::string& error)
       : contraste_(leer_archivo(fs::path(TL_REVISIONES) / "contraste.js")),
         textos_(leer_archivo(fs::path(TL_REVISIONES) / "textos.js")),
+        recortes_(leer_archivo(fs::path(TL_REVISIONES) / "recortes.js")),
         catalogos_(Json::parse(leer_archivo(TL_CATALOGOS), nullptr, false)) {
-    if (contraste_.empty() || textos_.empty()) error = "faltan los guiones de " TL_REVISIONES;
+    if (contraste_.empty() || textos_.empty() || recortes_.empty()) error = "faltan los guiones de " TL_REVISIONES;
     else if (!catalogos_.is_object() || !catalogos_.contains("es")) error = "no se pudo leer " TL_CATALOGOS;
   }
 
@@ -71,6 +75,12 @@ class Revisor {
       for (const auto& f : (*c)["fallos"]) fallos.push_back(donde + "contraste: " + f.dump());
       for (const auto& f : (*c)["sinMedir"]) fallos.push_back(donde + "contraste sin medir: " + f.dump());
     }
+    auto r = s.ejecutar(recortes_);
+    if (!r || !r->is_array()) {
+      fallos.push_back(donde + "la lectura de recortes no terminó: " + s.ultimo_error());
+    } else {
+      for (const auto& f : *r) fallos.push_back(donde + "texto que no se lee entero: " + f.dump());
+    }
     if (!s.capturar(captura)) fallos.push_back(donde + "sin captura: " + s.ultimo_error());
     return fallos;
   }
@@ -105,6 +115,7 @@ class Revisor {
  private:
   std::string contraste_;
   std::string textos_;
+  std::string recortes_;
   Json catalogos_;
 };
 
