@@ -184,7 +184,7 @@ function Informe({ informe }: { informe: Recorte }) {
       ) : (
         <figure className="resultado-guards">
           <figcaption className="texto-tenue">{t('admin.agente.validadores.resultado')}</figcaption>
-          <blockquote data-testid="validadores-resultado">{informe.texto}</blockquote>
+          <blockquote dir="auto" data-testid="validadores-resultado">{informe.texto}</blockquote>
         </figure>
       )}
     </div>
