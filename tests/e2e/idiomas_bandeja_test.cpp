@@ -15,35 +15,21 @@
 #include <vector>
 
 #include "herramientas/requisitos.h"
+#include "escrituras.h"
 #include "pasos.h"
 #include "revisiones.h"
 
 namespace {
 
+using e2e::Cliente;
 using e2e::Json;
+using e2e::kClientes;
+using e2e::kRespuestaArabe;
 using namespace std::chrono_literals;
 
 constexpr const char* kT0 = "2026-03-01T12:00:00.000Z";
 constexpr const char* kPanaderia = "ag_000000000000000000000001";
 constexpr const char* kMayoristas = "ag_000000000000000000000002";
-
-// A customer, the conversation she opened and what she wrote: a name and a message in
-// her own script, each with digits and punctuation at their ends and inside.
-struct Cliente {
-  const char* clave;     // the test's name for her, in the screenshots' names too
-  const char* nombre;
-  const char* mensaje;
-  const char* numero;    // a number inside the message, read left to right in any script
-  bool derecha_a_izquierda;
-};
-
-const Cliente kClientes[] = {
-    {"arabe", "مخبز النور 24 ساعة", "مرحبا، هل لديكم 3 أرغفة اليوم؟ السعر 1500 كولون!", "1500", true},
-    {"hebreo", "דנה לוי (2)", "שלום, יש לכם 2 כיכרות? אגיע ב-18:30!", "18:30", true},
-    {"latino", "Lucía Méndez", "Hola, ¿tienen 2 panes integrales? Llego a las 18:30.", "18:30", false},
-};
-// The agent's automatic answer to the Arabic message, in Arabic too.
-constexpr const char* kRespuestaArabe = "شكرا! نعم، لدينا 3 أرغفة حتى الساعة 18:00.";
 
 const char* const kEtiquetas[][3] = {
     // id, agent, name
@@ -139,59 +125,6 @@ constexpr const char* kFiltros = R"(
   return r;
 )";
 
-// How the text of `arguments[0]` is laid out: its computed direction, whether its
-// first character stands at the right end of its line and its last one at the left
-// end of its line (right to left) or the other way round (left to right), and for the
-// number `arguments[1]` in it (when one is given), whether its digits read left to
-// right and on which side of it the characters before and after it stand on its line
-// ("otra línea" when a line ends beside it). A text that ends in digits is not
-// measured so: they read left to right at its end.
-constexpr const char* kOrden = R"(
-  const [css, numero] = arguments;
-  const el = document.querySelector(css);
-  if (!el) return { falta: css };
-  const chars = [];
-  const texto = [];
-  const caminante = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
-  const rango = document.createRange();
-  for (let n = caminante.nextNode(); n; n = caminante.nextNode()) {
-    for (let i = 0; i < n.data.length; i++) {
-      texto.push(n.data[i]);
-      if (/\s/.test(n.data[i])) continue;
-      rango.setStart(n, i);
-      rango.setEnd(n, i + 1);
-      const r = rango.getClientRects()[0];
-      if (r) chars.push({ i: texto.length - 1, c: n.data[i], x0: r.left, x1: r.right, y: Math.round(r.top) });
-    }
-  }
-  if (!chars.length) return { vacio: css };
-  const linea = (ch) => chars.filter((c) => Math.abs(c.y - ch.y) < 3);
-  const izq = (ch) => ch.x0 <= Math.min(...linea(ch).map((c) => c.x0)) + 0.5;
-  const der = (ch) => ch.x1 >= Math.max(...linea(ch).map((c) => c.x1)) - 0.5;
-  const primero = chars[0];
-  const ultimo = chars[chars.length - 1];
-  let orden = 'mezclado';
-  if (der(primero) && izq(ultimo)) orden = 'rtl';
-  else if (izq(primero) && der(ultimo)) orden = 'ltr';
-  const todo = texto.join('');
-  const desde = numero ? todo.indexOf(numero) : -1;
-  const de = (i) => chars.find((c) => c.i === i);
-  let cifras = null;
-  let lugar = null;
-  if (desde >= 0) {
-    const a = de(desde);
-    const z = de(desde + numero.length - 1);
-    cifras = a && z && a.x0 < z.x0 ? 'ltr' : 'rtl';
-    const antes = chars.filter((c) => c.i < desde).at(-1);
-    const despues = chars.find((c) => c.i >= desde + numero.length);
-    const izquierda = Math.min(a.x0, z.x0);
-    const derecha = Math.max(a.x1, z.x1);
-    const lado = (c) =>
-      c === undefined ? null : Math.abs(c.y - a.y) >= 3 ? 'otra línea' : c.x0 >= derecha - 0.5 ? 'derecha' : c.x1 <= izquierda + 0.5 ? 'izquierda' : 'encima';
-    lugar = [lado(antes), lado(despues)];
-  }
-  return { direccion: getComputedStyle(el).direction, orden, cifras, lugar };
-)";
 
 class BandejaEnCadaIdioma : public ::testing::TestWithParam<const char*> {};
 
@@ -236,7 +169,7 @@ TEST_P(BandejaEnCadaIdioma, FiltrosEnterosYMensajesEnSuDireccionEnLosDosTemas) {
   const auto en_su_orden = [&](const std::string& mensaje, const char* numero, bool derecha_a_izquierda, const std::string& donde) {
     const std::string esperado = derecha_a_izquierda ? "rtl" : "ltr";
     const Json lado = derecha_a_izquierda ? Json::array({"derecha", "izquierda"}) : Json::array({"izquierda", "derecha"});
-    Json m = s.ejecutar(kOrden, Json::array({"[data-testid='mensaje-" + mensaje + "'] .burbuja-texto", numero})).value_or(Json());
+    Json m = revisor.orden(s, "[data-testid='mensaje-" + mensaje + "'] .burbuja-texto", numero);
     // Where a line ends beside the number, that side tells nothing.
     if (m.contains("lugar") && m["lugar"].is_array() && m["lugar"].size() == 2) {
       for (std::size_t i = 0; i < 2; ++i) {
@@ -254,7 +187,7 @@ TEST_P(BandejaEnCadaIdioma, FiltrosEnterosYMensajesEnSuDireccionEnLosDosTemas) {
     for (const std::string& nombre : {"[data-testid='conversacion-" + id_de("cv_", n) + "'] .fila-conversacion-titulo",
                                      std::string("[data-testid='hilo-cabecera'] .hilo-titulo"),
                                      "[data-testid='mensaje-" + id_de("msg_", n) + "'] .burbuja-autor"}) {
-      const Json m = s.ejecutar(kOrden, Json::array({nombre, ""})).value_or(Json());
+      const Json m = revisor.orden(s, nombre);
       EXPECT_EQ(m.value("direccion", ""), esperado) << donde << ": " << nombre << " " << m.dump();
       EXPECT_EQ(m.value("orden", ""), esperado) << donde << ": " << nombre << " " << m.dump();
     }

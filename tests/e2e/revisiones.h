@@ -11,6 +11,8 @@
 // `Revisor::revisar` runs the three and saves the screenshot; `revisar_en_los_dos_temas`
 // does so in the theme shown, switches the theme with the top bar's button and does
 // so again. Each answers the faults as readable lines, empty when there is none.
+// `Revisor::orden` measures how one text is laid out on its lines, right to left or
+// left to right (revisiones/orden.js).
 //
 // For the window runs' targets that define TL_CATALOGOS and TL_REVISIONES.
 #pragma once
@@ -37,8 +39,9 @@ class Revisor {
       : contraste_(leer_archivo(fs::path(TL_REVISIONES) / "contraste.js")),
         textos_(leer_archivo(fs::path(TL_REVISIONES) / "textos.js")),
         recortes_(leer_archivo(fs::path(TL_REVISIONES) / "recortes.js")),
+        orden_(leer_archivo(fs::path(TL_REVISIONES) / "orden.js")),
         catalogos_(Json::parse(leer_archivo(TL_CATALOGOS), nullptr, false)) {
-    if (contraste_.empty() || textos_.empty() || recortes_.empty()) error = "faltan los guiones de " TL_REVISIONES;
+    if (contraste_.empty() || textos_.empty() || recortes_.empty() || orden_.empty()) error = "faltan los guiones de " TL_REVISIONES;
     else if (!catalogos_.is_object() || !catalogos_.contains("es")) error = "no se pudo leer " TL_CATALOGOS;
   }
 
@@ -106,6 +109,13 @@ class Revisor {
     return fallos;
   }
 
+  // How the text of the element `css` is laid out, and the number `numero` in it
+  // (revisiones/orden.js): {direccion, orden, cifras, lugar}, or {falta} when there
+  // is no such element; null when the script did not run.
+  Json orden(Sesion& s, const std::string& css, const std::string& numero = "") const {
+    return s.ejecutar(orden_, Json::array({css, numero})).value_or(Json());
+  }
+
   static std::string juntar(const std::vector<std::string>& fallos) {
     std::ostringstream o;
     for (const auto& f : fallos) o << "\n  " << f;
@@ -116,6 +126,7 @@ class Revisor {
   std::string contraste_;
   std::string textos_;
   std::string recortes_;
+  std::string orden_;
   Json catalogos_;
 };
 
