@@ -196,4 +196,16 @@ inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::stri
       .value_or(Json(false)) == true;
 }
 
+// The window resized through the driver: to its smallest size (900 × 600, the least
+// the shell lets it take), or back to the size it opens at (1200 × 800); each once the
+// page is laid out at it.
+inline bool ventana_minima(Sesion& s) {
+  return s.orden("POST", "/window/rect", {{"width", 900}, {"height", 600}}).has_value() &&
+         s.esperar_que("return window.innerWidth <= 900 && window.innerHeight <= 600;", 10s);
+}
+inline bool ventana_de_siempre(Sesion& s) {
+  return s.orden("POST", "/window/rect", {{"width", 1200}, {"height", 800}}).has_value() &&
+         s.esperar_que("return window.innerWidth >= 1200 && window.innerHeight >= 800;", 10s);
+}
+
 }  // namespace e2e

@@ -9,9 +9,10 @@
 // agent that the frame administers once the first is paused. The AI tool is a
 // stand-in claude on the program's PATH.
 //
-// Every screen is read in both themes, switched with the top bar's button (revisiones.h):
-// no text outside the chosen catalogue, every text and control at WCAG AA contrast,
-// and a screenshot of each under build/artefactos/e2e (primerdia-<language>-…).
+// Every screen is read in both themes, switched with the top bar's button, and again
+// at the window's smallest size (revisiones.h): no text outside the chosen catalogue,
+// every text and control at WCAG AA contrast, no text cut, covered or spilling, and a
+// screenshot of each under build/artefactos/e2e (primerdia-<language>-…).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -167,9 +168,23 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
     return "primerdia-" + nombre_captura + "-" + numero + "-" + pantalla;
   };
   auto anotar = [&](const std::vector<std::string>& f) { fallos.lista.insert(fallos.lista.end(), f.begin(), f.end()); };
-  auto revisar = [&](const std::string& pantalla) { anotar(revisor.revisar_en_los_dos_temas(s, idioma, nombre_de(pantalla), datos)); };
   auto tema = [&]() { return s.ejecutar("return document.documentElement.dataset.theme || 'light';").value_or(Json("light")); };
   auto sufijo_tema = [&]() { return std::string(tema() == "dark" ? "-oscuro" : "-claro"); };
+  // The screen also at the window's smallest size, in the theme it is in, and the
+  // window back to its size.
+  auto en_la_minima = [&](const std::string& captura) {
+    if (!e2e::ventana_minima(s)) {
+      fallos.lista.push_back(captura + ": la ventana no tomó su tamaño mínimo: " + s.ultimo_error());
+      return;
+    }
+    anotar(revisor.revisar(s, idioma, captura + "-minima" + sufijo_tema(), datos));
+    if (!e2e::ventana_de_siempre(s)) fallos.lista.push_back(captura + ": la ventana no volvió a su tamaño: " + s.ultimo_error());
+  };
+  auto revisar = [&](const std::string& pantalla) {
+    const std::string captura = nombre_de(pantalla);
+    anotar(revisor.revisar_en_los_dos_temas(s, idioma, captura, datos));
+    en_la_minima(captura);
+  };
 
   // The language, chosen in the top bar: every text follows, `lang` with it.
   ASSERT_TRUE(s.pulsar("[data-testid='selector-idioma']")) << s.ultimo_error();
@@ -220,6 +235,7 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
       FAIL() << s.texto("[data-testid='modal-whatsapp']");
     }
     anotar(revisor.revisar(s, idioma, dialogo + sufijo_tema(), datos));
+    if (vez == 1) en_la_minima(dialogo);
     ASSERT_TRUE(s.pulsar("[data-testid='whatsapp-cerrar']")) << s.ultimo_error();
     ASSERT_TRUE(s.esperar_que("return !document.querySelector('[data-testid=\"modal-whatsapp\"]');")) << s.ultimo_error();
     if (vez == 0) {

@@ -1,13 +1,18 @@
-// The two readings a window run can make of any screen, in the page itself through
+// The three readings a window run can make of any screen, in the page itself through
 // the driver (revisiones/*.js):
 // - the texts a person reads, against the catalogue of the chosen language
 //   (revisiones/textos.js, over the catalogues exported as JSON by the build:
 //   ui/scripts/exportar-catalogos.mjs);
 // - the contrast of every text and control against WCAG AA on the computed colours
-//   (revisiones/contraste.js).
-// `Revisor::revisar` runs both and saves the screenshot; `revisar_en_los_dos_temas`
+//   (revisiones/contraste.js);
+// - the texts that cannot be read whole: cut by their box, spilling out of it, drawn
+//   over each other, or too wide for the list or field that shows them
+//   (revisiones/recortes.js).
+// `Revisor::revisar` runs the three and saves the screenshot; `revisar_en_los_dos_temas`
 // does so in the theme shown, switches the theme with the top bar's button and does
 // so again. Each answers the faults as readable lines, empty when there is none.
+// `Revisor::orden` measures how one text is laid out on its lines, right to left or
+// left to right (revisiones/orden.js).
 //
 // For the window runs' targets that define TL_CATALOGOS and TL_REVISIONES.
 #pragma once
@@ -33,8 +38,10 @@ class Revisor {
   Revisor(std::string& error)
       : contraste_(leer_archivo(fs::path(TL_REVISIONES) / "contraste.js")),
         textos_(leer_archivo(fs::path(TL_REVISIONES) / "textos.js")),
+        recortes_(leer_archivo(fs::path(TL_REVISIONES) / "recortes.js")),
+        orden_(leer_archivo(fs::path(TL_REVISIONES) / "orden.js")),
         catalogos_(Json::parse(leer_archivo(TL_CATALOGOS), nullptr, false)) {
-    if (contraste_.empty() || textos_.empty()) error = "faltan los guiones de " TL_REVISIONES;
+    if (contraste_.empty() || textos_.empty() || recortes_.empty() || orden_.empty()) error = "faltan los guiones de " TL_REVISIONES;
     else if (!catalogos_.is_object() || !catalogos_.contains("es")) error = "no se pudo leer " TL_CATALOGOS;
   }
 
@@ -71,6 +78,12 @@ class Revisor {
       for (const auto& f : (*c)["fallos"]) fallos.push_back(donde + "contraste: " + f.dump());
       for (const auto& f : (*c)["sinMedir"]) fallos.push_back(donde + "contraste sin medir: " + f.dump());
     }
+    auto r = s.ejecutar(recortes_);
+    if (!r || !r->is_array()) {
+      fallos.push_back(donde + "la lectura de recortes no terminó: " + s.ultimo_error());
+    } else {
+      for (const auto& f : *r) fallos.push_back(donde + "texto que no se lee entero: " + f.dump());
+    }
     if (!s.capturar(captura)) fallos.push_back(donde + "sin captura: " + s.ultimo_error());
     return fallos;
   }
@@ -96,6 +109,13 @@ class Revisor {
     return fallos;
   }
 
+  // How the text of the element `css` is laid out, and the number `numero` in it
+  // (revisiones/orden.js): {direccion, orden, cifras, lugar}, or {falta} when there
+  // is no such element; null when the script did not run.
+  Json orden(Sesion& s, const std::string& css, const std::string& numero = "") const {
+    return s.ejecutar(orden_, Json::array({css, numero})).value_or(Json());
+  }
+
   static std::string juntar(const std::vector<std::string>& fallos) {
     std::ostringstream o;
     for (const auto& f : fallos) o << "\n  " << f;
@@ -105,6 +125,8 @@ class Revisor {
  private:
   std::string contraste_;
   std::string textos_;
+  std::string recortes_;
+  std::string orden_;
   Json catalogos_;
 };
 

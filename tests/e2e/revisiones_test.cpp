@@ -1,4 +1,4 @@
-// The two readings of revisiones.h, run in the real window on a page of known faults
+// The three readings of revisiones.h, run in the real window on pages of known faults
 // (the program's page emptied and replaced by them): each fault is found, and what is
 // right passes.
 #include <gtest/gtest.h>
@@ -77,6 +77,94 @@ TEST(Revisiones, LaMedidaDeContrasteYLaLecturaDeTextosEncuentranCadaFalla) {
     ["[jid] p", "id de WhatsApp"],
     ["[titulo] button @title", "Cerrar"]
   ])")) << t->dump();
+}
+
+// Texts cut, spilling, covered, over each other or too wide for their control, beside
+// the same texts laid out so that they read whole. Fonts differ from machine to
+// machine, so every box that must be too narrow is a good deal too narrow.
+constexpr const char* kMuestraRecortes = R"(
+  document.documentElement.lang = 'fr';
+  document.body.innerHTML = `
+    <div style="font:14px sans-serif;width:700px">
+      <div data-testid="elipsis" style="width:60px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis">Toutes les étiquettes</div>
+      <div data-testid="elipsis-con-titulo" title="Toutes les étiquettes" style="width:60px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis">Toutes les étiquettes</div>
+      <div data-testid="alto-fijo" style="width:200px;height:20px;overflow:hidden">Une ligne<br>et une autre coupée</div>
+      <div data-testid="plegado" style="width:0;height:0;overflow:hidden"><p>Toutes les étiquettes</p></div>
+      <div data-testid="de-lado" style="width:80px;overflow-x:auto"><span style="white-space:nowrap">Tous les agents du magasin</span></div>
+      <ul data-testid="lista-larga" style="height:30px;overflow-y:auto;margin:0">
+        <li>Ana</li><li>Beto</li><li>Carla</li><li>Dani</li><li>Eva</li>
+      </ul>
+      <button data-testid="boton-estrecho" style="width:40px;white-space:nowrap">Actualiser tout</button>
+      <button data-testid="boton-justo">Actualiser</button>
+      <span data-testid="celda-estrecha" style="display:inline-block;width:40px;white-space:nowrap">Actualiser tout</span>
+      <p data-testid="envuelve" style="width:80px">Toutes les étiquettes du magasin</p>
+      <div style="position:relative;height:24px">
+        <span data-testid="bajo-capa">Texte caché</span>
+        <div style="position:absolute;left:0;top:0;width:40px;height:20px;background:#fff"></div>
+      </div>
+      <div style="display:flex;width:300px;height:40px">
+        <div style="width:100px;min-width:0"><button data-testid="desborda" style="white-space:nowrap">Fermer la conversation</button></div>
+        <aside style="position:relative;width:200px;background:#fff">Fiche</aside>
+      </div>
+      <div style="position:relative;height:24px">
+        <span data-testid="encima-a" style="position:absolute;left:0;top:0">Actualiser</span>
+        <span data-testid="encima-b" style="position:absolute;left:10px;top:2px">Supprimer</span>
+      </div>
+      <select data-testid="lista-estrecha" style="width:70px"><option>Toutes les étiquettes</option></select>
+      <select data-testid="lista-con-titulo" title="Toutes les étiquettes" style="width:70px"><option>Toutes les étiquettes</option></select>
+      <select data-testid="lista-a-su-medida"><option>Toutes les étiquettes</option><option>Tous</option></select>
+      <input data-testid="marcador-estrecho" style="width:60px" placeholder="Rechercher par nom ou numéro">
+      <input data-testid="marcador-justo" style="width:320px" placeholder="Rechercher par nom ou numéro">
+      <input data-testid="valor-estrecho" style="width:60px" value="Service client du magasin">
+    </div>
+  `;
+  return true;
+)";
+
+TEST(Revisiones, LaLecturaDeRecortesEncuentraCadaTextoQueNoSeLeeEntero) {
+  TL_REQUIERE(herramientas::hay_pantalla(), "no display");
+  std::string error;
+  auto programa = e2e::abrir_instalacion_nueva(error);
+  ASSERT_TRUE(programa) << error;
+  auto& s = programa->sesion();
+  ASSERT_TRUE(s.ejecutar(kMuestraRecortes)) << s.ultimo_error();
+  const std::string recortes = e2e::leer_archivo(std::filesystem::path(TL_REVISIONES) / "recortes.js");
+  const auto leer = [&]() {
+    const auto r = s.ejecutar(recortes);
+    Json leidos = Json::array();
+    if (!r || !r->is_array()) return Json(s.ultimo_error());
+    for (const auto& f : *r) leidos.push_back({f.value("que", ""), f.value("donde", "")});
+    return leidos;
+  };
+  // The ellipsis, the fixed height, the sideways scroll, the narrow button (which cuts
+  // its text), the narrow cell (which lets it spill), a text under an opaque layer, a
+  // button out of its column (into the pane beside it), two texts over each other,
+  // the narrow list, placeholder and value are found; the same texts with a title,
+  // folded away, scrolled out of a list, wrapped, or in a box of their size pass.
+  const Json leidos = leer();
+  EXPECT_EQ(leidos, Json::parse(R"([
+    ["recortado", "div[elipsis]"],
+    ["recortado", "div[alto-fijo]"],
+    ["de lado", "div[de-lado]"],
+    ["recortado", "button[boton-estrecho]"],
+    ["fuera de su caja", "span[celda-estrecha]"],
+    ["tapado", "span[bajo-capa]"],
+    ["fuera de su caja", "button[desborda]"],
+    ["encimado", "span[encima-a]"],
+    ["lista", "select[lista-estrecha]"],
+    ["marcador", "input[marcador-estrecho]"],
+    ["campo", "input[valor-estrecho]"]
+  ])")) << leidos.dump();
+  CAPTURAR(s, "revisiones-recortes");
+
+  // A modal dialog over the screen, its backdrop opaque: what it covers is no fault.
+  ASSERT_TRUE(s.ejecutar("document.body.innerHTML = `<p style=\"font:14px sans-serif\">Texte sous la fenêtre</p>"
+                         "<div style=\"position:fixed;inset:0;background:#333\"><div role=\"dialog\" aria-modal=\"true\""
+                         " style=\"background:#fff;width:200px\"><p>Fenêtre au-dessus</p></div></div>`; return true;"));
+  EXPECT_EQ(leer(), Json::array());
+  // A page wider than the window scrolls sideways: that is.
+  ASSERT_TRUE(s.ejecutar("document.body.innerHTML = '<div style=\"width:5000px;height:10px\"></div>'; return true;"));
+  EXPECT_EQ(leer(), Json::parse(R"([["ventana", "html"]])"));
 }
 
 }  // namespace

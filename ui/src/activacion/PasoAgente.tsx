@@ -23,6 +23,7 @@ function CampoArea({ clave, filas, valor, cambiar }: { clave: string; filas: num
       <span className="campo-etiqueta">{t(`activacion.agente.${clave}.etiqueta`)}</span>
       <textarea
         className="campo-area"
+        dir="auto"
         data-testid={`agente-${clave}`}
         rows={filas}
         placeholder={t(`activacion.agente.${clave}.placeholder`)}
@@ -149,6 +150,7 @@ export function PasoAgente({
         <span className="campo-etiqueta">{t('activacion.agente.nombre.etiqueta')}</span>
         <input
           className="campo-entrada"
+          dir="auto"
           data-testid="agente-nombre"
           value={nombre}
           onChange={(e) => editado(fijarNombre)(e.target.value)}
@@ -159,6 +161,7 @@ export function PasoAgente({
         <span className="campo-etiqueta">{t('activacion.agente.instrucciones.etiqueta')}</span>
         <textarea
           className="campo-area"
+          dir="auto"
           data-testid="agente-instrucciones"
           rows={8}
           placeholder={t('activacion.agente.instrucciones.placeholder')}

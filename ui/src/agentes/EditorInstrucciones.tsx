@@ -22,6 +22,7 @@ export function EditorInstrucciones({ inicial, guardar }: PropsEditorInstruccion
       <textarea
         id="instrucciones-texto"
         className="campo"
+        dir="auto"
         data-testid="instrucciones-texto"
         rows={8}
         value={texto}

@@ -81,7 +81,9 @@ export function EditorPersona({ bloques, ejecutar, agregar, reordenar, activar }
               <span className="insignia" data-tipo={b.kind}>
                 {mostrar_tipo(b.kind)}
               </span>
-              <span className="bloque-texto">{b.content}</span>
+              <span className="bloque-texto" dir="auto">
+                {b.content}
+              </span>
               <span className="bloque-acciones">
                 <button
                   type="button"
@@ -134,6 +136,7 @@ export function EditorPersona({ bloques, ejecutar, agregar, reordenar, activar }
         <textarea
           className="campo"
           rows={3}
+          dir="auto"
           data-testid="bloque-texto"
           aria-label={t(`${p}.texto`)}
           placeholder={t(`${p}.texto`)}

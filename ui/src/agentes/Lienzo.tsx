@@ -227,6 +227,7 @@ export function Lienzo({ inicial, guardar, nuevoId }: PropsLienzo) {
             {t(`${l}.etiqueta`)}
             <input
               className="campo"
+              dir="auto"
               data-testid="lienzo-etiqueta"
               value={typeof nodo.data.formData.label === 'string' ? nodo.data.formData.label : ''}
               onChange={(e) => cambiar(con_dato(lienzo, nodo.id, 'label', e.target.value))}

@@ -181,6 +181,7 @@ export function ListaAgentes({ puerto, onCambio, revision }: PropsListaAgentes) 
           <input
             id="agente-nuevo-nombre"
             className="campo"
+            dir="auto"
             data-testid="agente-nuevo-nombre"
             autoFocus
             value={nombreNuevo}
@@ -288,6 +289,7 @@ function CampoNombre({ agente, alDejar }: { agente: FilaAgente; alDejar(nombre: 
   return (
     <input
       className="campo agente-nombre-campo"
+      dir="auto"
       data-testid={`nombre-${agente.id}`}
       aria-label={t('admin.marco.agentes.nombreDe', { nombre: agente.name })}
       value={valor}

@@ -102,6 +102,7 @@ export function PestanasJourney({ config, acciones, marcarSinGuardar }: PropsPes
             className="campo"
             rows={5}
             aria-label={t(`${j}.pestanas.journey`)}
+            dir="auto"
             data-testid="journey-texto"
             value={v.journey}
             onChange={(e) => cambiar({ journey: e.target.value })}
@@ -140,6 +141,7 @@ export function PestanasJourney({ config, acciones, marcarSinGuardar }: PropsPes
             id="traspaso-texto"
             className="campo"
             rows={3}
+            dir="auto"
             data-testid="traspaso-texto"
             value={v.traspaso}
             onChange={(e) => cambiar({ traspaso: e.target.value })}

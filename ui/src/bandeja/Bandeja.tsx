@@ -97,7 +97,9 @@ export function Bandeja(puertos: PuertosBandeja) {
       <>
         <header className="hilo-cabecera" data-testid="hilo-cabecera">
           <div>
-            <h2 className="hilo-titulo">{titulo_contacto(activeChat.nombre, activeChat.jid, t('inbox.contacto.sinNumero'))}</h2>
+            <h2 className="hilo-titulo" dir="auto">
+              {titulo_contacto(activeChat.nombre, activeChat.jid, t('inbox.contacto.sinNumero'))}
+            </h2>
             {activeChat.nombre?.trim() && numero_de_jid(activeChat.jid) !== null && (
               <span className="hilo-jid">{numero_de_jid(activeChat.jid)}</span>
             )}

@@ -32,7 +32,7 @@ export function Composer({ estado }: { estado: EstadoComposer }) {
         <div className="composer-cita" data-testid="composer-cita">
           <div>
             <strong>{t('inbox.composer.enRespuestaA', { quien: autor(cita, t) })}</strong>
-            <p>{cita.content ?? t('inbox.composer.mensajeCitado')}</p>
+            <p dir={cita.content === null ? undefined : 'auto'}>{cita.content ?? t('inbox.composer.mensajeCitado')}</p>
           </div>
           <button type="button" className="btn-enlace" onClick={() => estado.setReplyingTo(null)}>
             {t('inbox.composer.quitarCita')}
@@ -80,6 +80,7 @@ export function Composer({ estado }: { estado: EstadoComposer }) {
         />
         <textarea
           rows={2}
+          dir="auto"
           data-testid="composer-texto"
           aria-label={t('inbox.composer.mensajeLabel')}
           value={estado.newMessage}

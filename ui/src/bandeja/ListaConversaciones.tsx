@@ -18,6 +18,66 @@ export function insignia(n: number): string | null {
   return n > 99 ? '99+' : String(n);
 }
 
+/** One entry of a filter list; `ajena` when its text is a name the business wrote. */
+export interface OpcionFiltro {
+  valor: string;
+  texto: string;
+  ajena: boolean;
+}
+
+/** The agent filter's entries: all agents (the value ''), then each agent by its name. */
+export function opciones_agentes(agentes: { id: string; name: string }[], todos: string): OpcionFiltro[] {
+  return [{ valor: '', texto: todos, ajena: false }, ...agentes.map((a) => ({ valor: a.id, texto: a.name, ajena: true }))];
+}
+
+/**
+ * The tag filter's entries: all tags (the value ''), a chosen tag no longer among
+ * `tags` as the unreadable one, then each tag by its name, followed by its agent's
+ * name (or id) when there is more than one agent.
+ */
+export function opciones_etiquetas(
+  tags: { id: string; nombre: string; agente: string | null; agenteId: string }[],
+  variosAgentes: boolean,
+  elegida: string,
+  textos: { todas: string; ilegible: string },
+): OpcionFiltro[] {
+  const opciones: OpcionFiltro[] = [{ valor: '', texto: textos.todas, ajena: false }];
+  if (elegida !== '' && !tags.some((x) => x.id === elegida)) opciones.push({ valor: elegida, texto: textos.ilegible, ajena: false });
+  for (const x of tags) {
+    opciones.push({ valor: x.id, texto: variosAgentes ? `${x.nombre} · ${x.agente ?? x.agenteId}` : x.nombre, ajena: true });
+  }
+  return opciones;
+}
+
+// A filter list. It is as wide as its longest entry (the stylesheet wraps the row
+// before it narrows one); an entry wider than the whole pane is cut with an ellipsis,
+// and the list's tooltip gives the chosen entry whole. Names keep their own writing
+// direction.
+function Filtro({
+  rotulo,
+  testid,
+  opciones,
+  valor,
+  alElegir,
+}: {
+  rotulo: string;
+  testid: string;
+  opciones: OpcionFiltro[];
+  valor: string;
+  alElegir(valor: string): void;
+}) {
+  const elegida = opciones.find((o) => o.valor === valor) ?? opciones[0];
+  return (
+    <select aria-label={rotulo} title={elegida?.texto} data-testid={testid} value={valor} onChange={(e) => alElegir(e.target.value)}>
+      {opciones.map((o) => (
+        <option key={o.valor} value={o.valor} dir={o.ajena ? 'auto' : undefined}>
+          {o.texto}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 function FilaConversacion({
   fila,
   actual,
@@ -32,6 +92,7 @@ function FilaConversacion({
   const { t, i18n } = useTranslation();
   const numero = numero_de_jid(fila.jid);
   const conNombre = !!fila.nombre?.trim();
+  const titulo = titulo_contacto(fila.nombre, fila.jid, t('inbox.contacto.sinNumero'));
   return (
     <li
       className="fila-conversacion"
@@ -41,7 +102,10 @@ function FilaConversacion({
     >
       <button type="button" className="fila-conversacion-abrir" onClick={alElegir}>
         <span className="fila-conversacion-cabeza">
-          <span className="fila-conversacion-titulo">{titulo_contacto(fila.nombre, fila.jid, t('inbox.contacto.sinNumero'))}</span>
+          {/* A name longer than the row ends in an ellipsis; its tooltip gives it whole. */}
+          <span className="fila-conversacion-titulo" dir="auto" title={titulo}>
+            {titulo}
+          </span>
           <span className="fila-conversacion-hora">
             {fila.ultimaInteraccion === null
               ? t('inbox.lista.fila.sinActividad')
@@ -99,7 +163,6 @@ export function ListaConversaciones({
   const filas = estado.conversations;
   const varios_agentes = estado.agents.length > 1;
   const tagElegido = estado.selectedTagIds?.[0] ?? '';
-  const tagPerdido = tagElegido !== '' && !estado.tags.some((x) => x.id === tagElegido);
 
   return (
     <section className="lista-conversaciones" data-testid="lista-conversaciones">
@@ -136,34 +199,24 @@ export function ListaConversaciones({
         onChange={(e) => estado.setSearchTerm(e.target.value)}
       />
       <div className="lista-filtros">
-        <select
-          aria-label={t('inbox.lista.filtrarAgente')}
-          data-testid="filtro-agente"
-          value={estado.selectedAgentIds?.[0] ?? ''}
-          onChange={(e) => estado.applyFilters(e.target.value === '' ? null : [e.target.value])}
-        >
-          <option value="">{t('inbox.lista.todosAgentes')}</option>
-          {estado.agents.map((a) => (
-            <option key={a.id} value={a.id}>
-              {a.name}
-            </option>
-          ))}
-        </select>
+        <Filtro
+          rotulo={t('inbox.lista.filtrarAgente')}
+          testid="filtro-agente"
+          opciones={opciones_agentes(estado.agents, t('inbox.lista.todosAgentes'))}
+          valor={estado.selectedAgentIds?.[0] ?? ''}
+          alElegir={(v) => estado.applyFilters(v === '' ? null : [v])}
+        />
         {(estado.tags.length > 0 || estado.selectedTagIds !== null) && (
-          <select
-            aria-label={t('inbox.lista.filtrarEtiqueta')}
-            data-testid="filtro-etiqueta"
-            value={tagElegido}
-            onChange={(e) => estado.filtrarPorTag(e.target.value === '' ? null : [e.target.value])}
-          >
-            <option value="">{t('inbox.lista.todasEtiquetas')}</option>
-            {tagPerdido && <option value={tagElegido}>{t('inbox.lista.etiquetaIlegible')}</option>}
-            {estado.tags.map((x) => (
-              <option key={x.id} value={x.id}>
-                {varios_agentes ? `${x.nombre} · ${x.agente ?? x.agenteId}` : x.nombre}
-              </option>
-            ))}
-          </select>
+          <Filtro
+            rotulo={t('inbox.lista.filtrarEtiqueta')}
+            testid="filtro-etiqueta"
+            opciones={opciones_etiquetas(estado.tags, varios_agentes, tagElegido, {
+              todas: t('inbox.lista.todasEtiquetas'),
+              ilegible: t('inbox.lista.etiquetaIlegible'),
+            })}
+            valor={tagElegido}
+            alElegir={(v) => estado.filtrarPorTag(v === '' ? null : [v])}
+          />
         )}
         <button type="button" className="btn" data-testid="lista-actualizar" onClick={estado.refreshConversations}>
           {t('inbox.lista.actualizar')}

@@ -3,7 +3,9 @@
 // agent's time zone, quotes, images, edit marks, the outbox and delivery states and
 // the operator's decisions on a failed or uncertain send; then the optimistic
 // bubbles of replies being stored. Older pages load from the button at the top (also
-// when it scrolls into view) and keep the view where it was.
+// when it scrolls into view) and keep the view where it was. What the customer or the
+// business wrote (a text, a sender's name, a quote) takes its own direction, so Arabic
+// or Hebrew reads right to left inside a bubble of a screen laid out left to right.
 import { useLayoutEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { TFunction } from 'i18next';
@@ -112,10 +114,22 @@ export function Transcripto(props: PropsTranscripto) {
                 className={`burbuja burbuja-${m.direction}${agrupado ? ' burbuja-agrupada' : ''}${citadoId === m.id ? ' burbuja-citada' : ''}`}
                 data-testid={`mensaje-${m.id}`}
               >
-                {!agrupado && <div className="burbuja-autor">{autor(m, t)}</div>}
+                {!agrupado && (
+                  <div className="burbuja-autor" dir="auto">
+                    {autor(m, t)}
+                  </div>
+                )}
                 {m.citaId !== null && (
                   <blockquote className="burbuja-cita">
-                    {citado ? `${autor(citado, t)}: ${texto_burbuja(citado)}` : t('inbox.transcripto.citaFuera')}
+                    {citado ? (
+                      <>
+                        <bdi>{autor(citado, t)}</bdi>
+                        {': '}
+                        <bdi>{texto_burbuja(citado)}</bdi>
+                      </>
+                    ) : (
+                      t('inbox.transcripto.citaFuera')
+                    )}
                   </blockquote>
                 )}
                 {m.adjunto && props.puertoAdjuntos && (
@@ -125,7 +139,11 @@ export function Transcripto(props: PropsTranscripto) {
                     puerto={props.puertoAdjuntos}
                   />
                 )}
-                {(m.adjunto === null || m.content !== null) && <p className="burbuja-texto">{texto_burbuja(m)}</p>}
+                {(m.adjunto === null || m.content !== null) && (
+                  <p className="burbuja-texto" dir="auto">
+                    {texto_burbuja(m)}
+                  </p>
+                )}
                 <div className="burbuja-pie">
                   <span title={t('inbox.transcripto.zonaAgente', { zona })}>{a_la_hora ?? t('inbox.transcripto.sinHora')}</span>
                   {m.editedAt !== null && (
@@ -187,7 +205,11 @@ export function Transcripto(props: PropsTranscripto) {
             <article key={o.localId} className="burbuja burbuja-outbound burbuja-optimista" data-testid={`optimista-${o.localId}`}>
               <div className="burbuja-autor">{t('inbox.transcripto.autor.operador')}</div>
               {o.adjuntoMime !== null && <p className="burbuja-nota">{t('inbox.transcripto.adjuntoPendiente', { mime: o.adjuntoMime })}</p>}
-              {o.texto !== '' && <p className="burbuja-texto">{o.texto}</p>}
+              {o.texto !== '' && (
+                <p className="burbuja-texto" dir="auto">
+                  {o.texto}
+                </p>
+              )}
               {o.estado === 'escribiendo' ? (
                 <div className="burbuja-envio">{t('inbox.transcripto.guardandoOptimista')}</div>
               ) : (

@@ -13,7 +13,7 @@ import {
   type PuertoLista,
 } from './estadoLista';
 import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja, TramoCuenta } from './lista';
-import { insignia, ListaConversaciones } from './ListaConversaciones';
+import { insignia, ListaConversaciones, opciones_agentes, opciones_etiquetas } from './ListaConversaciones';
 
 // Drawing with the translations is slow on a loaded machine.
 vi.setConfig({ testTimeout: 30_000 });
@@ -93,6 +93,38 @@ it.each([
   ['\uFFFD', '\u{1F600}', true],
 ])('no_despues(%s, %s) = %s', (a, b, esperado) => {
   expect(no_despues(a, b)).toBe(esperado);
+});
+
+describe('las entradas de los filtros', () => {
+  const TEXTOS = { todas: 'Todas las etiquetas', ilegible: 'Etiqueta que no se pudo leer' };
+  const tag = (id: string, nombre: string, agente: string | null, agenteId = 'ag1') => ({ id, nombre, agente, agenteId });
+  const tags = [tag('t1', 'VIP', 'Uno'), tag('t2', 'طلب عاجل', null, 'ag2')];
+  // [case, several agents, chosen tag, entries as [value, text, written by the business]]
+  const casos: [string, boolean, string, [string, string, boolean][]][] = [
+    ['un agente: sólo el nombre', false, '', [['', 'Todas las etiquetas', false], ['t1', 'VIP', true], ['t2', 'طلب عاجل', true]]],
+    [
+      'varios agentes: el nombre y el del agente, o su id si no lo tiene',
+      true,
+      't1',
+      [['', 'Todas las etiquetas', false], ['t1', 'VIP · Uno', true], ['t2', 'طلب عاجل · ag2', true]],
+    ],
+    [
+      'una etiqueta elegida que ya no está se muestra como ilegible',
+      false,
+      't9',
+      [['', 'Todas las etiquetas', false], ['t9', 'Etiqueta que no se pudo leer', false], ['t1', 'VIP', true], ['t2', 'طلب عاجل', true]],
+    ],
+  ];
+  it.each(casos)('%s', (_caso, varios, elegida, esperadas) => {
+    expect(opciones_etiquetas(tags, varios, elegida, TEXTOS).map((o) => [o.valor, o.texto, o.ajena])).toEqual(esperadas);
+  });
+
+  it('los agentes, por su nombre, después de «todos»', () => {
+    expect(opciones_agentes([{ id: 'ag1', name: 'Ventas' }], 'Todos los agentes')).toEqual([
+      { valor: '', texto: 'Todos los agentes', ajena: false },
+      { valor: 'ag1', texto: 'Ventas', ajena: true },
+    ]);
+  });
 });
 
 /** A port whose reads and counts wait until the test answers them, each with what it asked for. */
@@ -278,8 +310,13 @@ describe('EstadoLista con su panel', () => {
       'Todas las etiquetas',
       'VIP · Uno',
     ]);
+    // The names the business wrote keep their own direction; the list's tooltip is the
+    // entry it shows, whole however narrow the list.
+    expect([...d!.por('filtro-etiqueta')!.querySelectorAll('option')].map((o) => o.getAttribute('dir'))).toEqual([null, 'auto']);
+    expect(d!.por('filtro-etiqueta')!.title).toBe('Todas las etiquetas');
     await act(async () => ref.estado!.filtrarPorTag(['t1']));
     expect(m.pedidos[1].filtro.tagIds).toEqual(['t1']);
+    expect(d!.por('filtro-etiqueta')!.title).toBe('VIP · Uno');
     await act(async () => m.pedidos[1].responder(pagina(['cv1'], false)));
 
     m.fijarEtiquetas([]);

@@ -56,6 +56,7 @@ function FormularioEtiqueta({
         {t('inbox.tags.editor.nombre')}
         <input
           type="text"
+          dir="auto"
           data-testid="etiqueta-nombre"
           maxLength={LARGO_MAXIMO_ETIQUETA}
           value={nombre}
@@ -167,7 +168,7 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
           {tags.aplicados.map((a) => (
             <li key={a.id}>
               <Chip color={a.color} titulo={t('inbox.tags.etiquetadaEl', { fecha: fecha_legible(a.aplicadoEl, i18n.language) ?? a.aplicadoEl })}>
-                {a.nombre}
+                <bdi>{a.nombre}</bdi>
                 <button
                   type="button"
                   className="chip-quitar"
@@ -216,7 +217,9 @@ export function EditorEtiquetas({ conversacionId, puerto, refrescarLista }: Prop
                         )
                       }
                     >
-                      <Chip color={c.color}>{c.nombre}</Chip>
+                      <Chip color={c.color}>
+                        <bdi>{c.nombre}</bdi>
+                      </Chip>
                     </button>
                     <span className="ficha-nota" data-testid={`etiqueta-usos-${c.id}`}>
                       {usos(c.usos)}

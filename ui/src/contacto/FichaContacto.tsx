@@ -113,7 +113,9 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
           {inicial(f.nombre, f.jid)}
         </span>
         <div className="ficha-identidad">
-          <strong data-testid="ficha-nombre">{dato(f.nombre)}</strong>
+          <strong data-testid="ficha-nombre" dir="auto">
+            {dato(f.nombre)}
+          </strong>
           <span className="ficha-jid" data-testid="ficha-numero">
             {numero_de_jid(f.jid) ?? t('inbox.contacto.sinNumero')}
           </span>
@@ -125,6 +127,7 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
             {t('inbox.ficha.nombreCampo')}
             <input
               type="text"
+              dir="auto"
               data-testid="ficha-campo-nombre"
               maxLength={LARGO_MAXIMO_NOMBRE}
               value={borrador}
@@ -150,7 +153,7 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
 
       <h3>{t('inbox.ficha.conversacion')}</h3>
       <dl className="kv ficha-kv">
-        {fila(t('inbox.ficha.agente'), f.agente ?? f.agenteId, 'ficha-agente')}
+        {fila(t('inbox.ficha.agente'), <bdi>{f.agente ?? f.agenteId}</bdi>, 'ficha-agente')}
         {fila(t('inbox.ficha.mensajes'), f.mensajes, 'ficha-mensajes')}
         {fila(t('inbox.ficha.ultimaInteraccion'), dato(momento(f.ultimaInteraccion)), 'ficha-ultima')}
         {fila(t('inbox.ficha.contactoDesde'), dato(momento(f.contactoDesde)), 'ficha-desde')}
@@ -161,13 +164,21 @@ export function FichaContacto({ conversacionId, puerto, refrescarLista, refresca
         <div className="ficha-editor">
           <label>
             {t('inbox.ficha.observacionCampo')}
-            <textarea rows={4} data-testid="ficha-campo-observacion" value={borrador} onChange={(e) => fijarBorrador(e.target.value)} />
+            <textarea
+              rows={4}
+              dir="auto"
+              data-testid="ficha-campo-observacion"
+              value={borrador}
+              onChange={(e) => fijarBorrador(e.target.value)}
+            />
           </label>
           {botones('observacion')}
         </div>
       ) : (
         <>
-          <p data-testid="ficha-observacion">{f.observacion ?? t('inbox.ficha.sinObservacion')}</p>
+          <p data-testid="ficha-observacion" dir={f.observacion === null ? undefined : 'auto'}>
+            {f.observacion ?? t('inbox.ficha.sinObservacion')}
+          </p>
           <p className="ficha-nota">{t('inbox.ficha.actualizada', { fecha: momento(f.fichaActualizada) ?? t('inbox.ficha.sinDato') })}</p>
           <button type="button" className="btn-enlace" data-testid="ficha-observar" onClick={() => abrir('observacion')}>
             {f.observacion === null ? t('inbox.ficha.escribirObservacion') : t('inbox.ficha.editarObservacion')}

@@ -129,6 +129,7 @@ export function Feedback({
       <CampoRotulado etiqueta={t('feedback.asunto.etiqueta')}>
         <input
           type="text"
+          dir="auto"
           data-testid="feedback-asunto"
           maxLength={LIMITE_ASUNTO}
           placeholder={t('feedback.asunto.ejemplo')}
@@ -139,6 +140,7 @@ export function Feedback({
       </CampoRotulado>
       <CampoRotulado etiqueta={t('feedback.detalle.etiqueta')}>
         <textarea
+          dir="auto"
           data-testid="feedback-detalle"
           rows={7}
           maxLength={LIMITE_DETALLE}

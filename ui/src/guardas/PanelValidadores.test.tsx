@@ -37,6 +37,8 @@ describe('PanelValidadores', { timeout: 30_000 }, () => {
     await pulsar(d.por('validadores-ejemplo'));
     expect((d.por('validadores-texto') as HTMLTextAreaElement).value).toBe(EJEMPLO);
     expect(d.por('validadores-resultado')?.textContent).toBe('¡Hola!');
+    // The trial reply is the business's text: it takes its own direction, as the field.
+    expect([d.por('validadores-resultado'), d.por('validadores-texto')].map((e) => e?.getAttribute('dir'))).toEqual(['auto', 'auto']);
     expect(d.por('validadores-recorte-canal_propio')?.textContent).toContain('No remitir al mismo canal');
     expect(d.por('validadores-recorte-canal_propio')?.textContent).toContain(
       'Sacó: “Escribinos por WhatsApp a https://wa.me/5491123456789 y te aviso cuando llegue.”',

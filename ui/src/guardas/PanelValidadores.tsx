@@ -126,6 +126,7 @@ export function PanelValidadores({ agenteId, puerto }: PropsPanelValidadores) {
               value={prueba}
               placeholder={ejemplo}
               onChange={(e) => fijarPrueba(e.target.value)}
+              dir="auto"
               data-testid="validadores-texto"
             />
             <div className="acciones">
@@ -183,7 +184,7 @@ function Informe({ informe }: { informe: Recorte }) {
       ) : (
         <figure className="resultado-guards">
           <figcaption className="texto-tenue">{t('admin.agente.validadores.resultado')}</figcaption>
-          <blockquote data-testid="validadores-resultado">{informe.texto}</blockquote>
+          <blockquote dir="auto" data-testid="validadores-resultado">{informe.texto}</blockquote>
         </figure>
       )}
     </div>

@@ -304,14 +304,14 @@ function BandejaConfigurada({ puerto, reloj }: { puerto: PuertoNube; reloj: () =
                       <span className="fila-conversacion-cabeza">
                         <span className="fila-conversacion-titulo nube-fila-titulo">
                           <LogoCanal canal={familia_canal(f.channel)} lado={18} />
-                          {nombre(f)}
+                          <bdi>{nombre(f)}</bdi>
                         </span>
                         <span className="fila-conversacion-hora" data-testid={`nube-fila-cuando-${f.id}`}>
                           {typeof f.date_time === 'string' && f.date_time !== '' ? hora_nube(f.date_time) : t('inbox.lista.fila.sinActividad')}
                         </span>
                       </span>
                       {typeof preview === 'string' && preview !== '' && (
-                        <span className="fila-conversacion-jid nube-fila-preview" data-testid={`nube-fila-preview-${f.id}`}>
+                        <span className="fila-conversacion-jid nube-fila-preview" dir="auto" data-testid={`nube-fila-preview-${f.id}`}>
                           {preview}
                         </span>
                       )}
@@ -347,7 +347,7 @@ function BandejaConfigurada({ puerto, reloj }: { puerto: PuertoNube; reloj: () =
           <>
             <header className="hilo-cabecera">
               <div>
-                <h2 className="hilo-titulo" data-testid="nube-titulo">
+                <h2 className="hilo-titulo" dir="auto" data-testid="nube-titulo">
                   {filaAbierta ? nombre(filaAbierta) : ''}
                 </h2>
                 <span className="hilo-jid" data-testid="nube-canal">
@@ -394,7 +394,9 @@ function BandejaConfigurada({ puerto, reloj }: { puerto: PuertoNube; reloj: () =
                                 : 'inbox.transcripto.autor.operador',
                           )}
                         </span>
-                        <p className="burbuja-texto">{typeof m.content === 'string' ? m.content : ''}</p>
+                        <p className="burbuja-texto" dir="auto">
+                          {typeof m.content === 'string' ? m.content : ''}
+                        </p>
                         <div className="burbuja-pie">{hora_nube(m.date_time)}</div>
                       </div>
                     );
@@ -418,6 +420,7 @@ function BandejaConfigurada({ puerto, reloj }: { puerto: PuertoNube; reloj: () =
               )}
               <div className="composer-fila">
                 <textarea
+                  dir="auto"
                   data-testid="nube-composer-texto"
                   rows={2}
                   aria-label={t('inbox.composer.mensajeLabel')}

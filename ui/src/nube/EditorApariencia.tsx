@@ -140,11 +140,12 @@ export function EditorApariencia({ configurationId, nube }: { configurationId: s
     <section className="nube-apariencia" data-testid="activacion-web-apariencia" data-guardado={guardado.fase}>
       <h3>{t('activacion.web.apariencia.titulo')}</h3>
       <CampoRotulado etiqueta={t('activacion.web.apariencia.saludo.etiqueta')} ayuda={t('activacion.web.apariencia.saludo.ayuda')}>
-        <textarea data-testid="activacion-web-apariencia-saludo" rows={2} maxLength={LIMITE_SALUDO} {...texto('saludo')} />
+        <textarea dir="auto" data-testid="activacion-web-apariencia-saludo" rows={2} maxLength={LIMITE_SALUDO} {...texto('saludo')} />
       </CampoRotulado>
       <CampoRotulado etiqueta={t('activacion.web.apariencia.nombre.etiqueta')} ayuda={t('activacion.web.apariencia.nombre.ayuda')}>
         <input
           type="text"
+          dir="auto"
           data-testid="activacion-web-apariencia-nombre"
           maxLength={LIMITE_NOMBRE_CHAT}
           spellCheck={false}

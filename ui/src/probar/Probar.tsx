@@ -140,7 +140,9 @@ export function Probar({ agenteId, agenteNombre, puerto }: PropsProbar) {
                   data-id={turno.id}
                 >
                   <span className="inbox-burbuja-autor">{turno.delNegocio ? autorAgente : t('probar.autorCliente')}</span>
-                  <span className="inbox-burbuja-texto">{turno.texto}</span>
+                  <span className="inbox-burbuja-texto" dir="auto">
+                    {turno.texto}
+                  </span>
                   {turno.deriva && (
                     <p className="notice notice-warning probar-deriva-aviso" role="note" data-testid="probar-deriva-aviso">
                       {t('probar.derivaAviso')}
@@ -173,6 +175,7 @@ export function Probar({ agenteId, agenteNombre, puerto }: PropsProbar) {
               <textarea
                 className="inbox-composer-texto"
                 rows={2}
+                dir="auto"
                 aria-label={t('probar.campo')}
                 value={caja}
                 disabled={esperando}
