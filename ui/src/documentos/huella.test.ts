@@ -34,11 +34,11 @@ describe('sha256_hex', () => {
     expect(await sha256_hex(vista)).toBe(de_node(vista));
   });
 
-  it('deja correr a la página entre un paso y el siguiente', async () => {
+  it('deja correr a la página cuando un tramo pasa de su tiempo', async () => {
     let vueltas = 0;
     const marca = setInterval(() => vueltas++, 0);
     try {
-      const b = bytes(8 * BYTES_POR_PASO);
+      const b = bytes(64 * BYTES_POR_PASO); // some 4 MiB: tens of milliseconds
       expect(await sha256_hex(b)).toBe(de_node(b));
     } finally {
       clearInterval(marca);

@@ -1,9 +1,10 @@
-// sha256_hex: a file's content digest, computed a piece at a time so that the window
-// answers between pieces. The web view's `crypto.subtle` digests on the thread that
-// runs the page, all at once: a file of 25 MB held the window for up to a third of a
-// second; handing the bytes to a worker held it as long again, for the copy. This
-// SHA-256 (FIPS 180-4) takes 256 KiB, a few milliseconds, then lets the page take what
-// waits.
+// sha256_hex: a file's content digest, computed a little at a time so that the window
+// answers between two stretches. The web view's `crypto.subtle` digests on the thread
+// that runs the page, all at once: a file of 25 MB held the window for up to a third
+// of a second; handing the bytes to a worker held it as long again, for the copy. This
+// SHA-256 (FIPS 180-4) digests 64 KiB at a time and lets the page take what waits
+// once a stretch has run `MS_POR_TRAMO` (a click reaches the page through several
+// round trips, each of which waits for the stretch that runs).
 
 const K = new Int32Array([
   0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98,
@@ -16,8 +17,11 @@ const K = new Int32Array([
   0xc67178f2,
 ]);
 
-/** Bytes digested before the page is let go: a multiple of the 64-byte block. */
-export const BYTES_POR_PASO = 262_144;
+/** Bytes digested between two looks at the clock: a multiple of the 64-byte block. */
+export const BYTES_POR_PASO = 65_536;
+
+/** How long a stretch runs before the page is let go. */
+export const MS_POR_TRAMO = 4;
 
 /** Digests the whole 64-byte blocks of `b[desde, hasta)` into `h`. */
 function bloques(h: Int32Array, w: Int32Array, b: Uint8Array, desde: number, hasta: number): void {
@@ -67,8 +71,12 @@ export async function sha256_hex(bytes: Uint8Array): Promise<string> {
   const h = new Int32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
   const w = new Int32Array(64);
   const enteros = bytes.length - (bytes.length % 64);
+  let inicio = performance.now();
   for (let desde = 0; desde < enteros; desde += BYTES_POR_PASO) {
-    if (desde > 0) await ceder();
+    if (performance.now() - inicio >= MS_POR_TRAMO) {
+      await ceder();
+      inicio = performance.now();
+    }
     bloques(h, w, bytes, desde, Math.min(desde + BYTES_POR_PASO, enteros));
   }
   // The last bytes, the 0x80 mark, zeros, and the length in bits in the last 8 bytes.
