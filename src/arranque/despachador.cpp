@@ -326,7 +326,7 @@ const std::map<std::string_view, Asincrona, std::less<>>& asincronas() {
 
 }  // namespace
 
-bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios) {
+bool despachar_comando(Aplicacion& app, Peticion p, Respuesta r, const ServiciosComandos& servicios) {
   if (p.nombre.size() < 8 || p.nombre.size() > 25) return false;
   if (auto it = sincronas().find(p.nombre); it != sincronas().end()) {
     const auto mapa = MapaArgumentos::leer(p.argumentos);
@@ -336,7 +336,7 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
   if (es_orden_de_archivos(p.nombre)) {
     const auto nombre = *std::find(kOrdenesArchivos.begin(), kOrdenesArchivos.end(), p.nombre);
     encargar_en_archivos(
-        [nombre, texto = p.argumentos, r] {
+        [nombre, texto = std::move(p.argumentos), r] {
           const auto mapa = MapaArgumentos::leer(texto);
           r.responder(orden_de_archivos(nombre, Argumentos(nombre, mapa), AlmacenArchivos::del_programa(),
                                         tramos_del_programa()));
@@ -348,7 +348,7 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
     const DeLaBase orden = it->second;
     const std::string_view nombre = it->first;
     encargar_en_fila(
-        [&app, orden, nombre, texto = p.argumentos, r] {
+        [&app, orden, nombre, texto = std::move(p.argumentos), r] {
           const auto mapa = MapaArgumentos::leer(texto);
           orden(app, Argumentos(nombre, mapa), r);
         },
@@ -360,7 +360,7 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
   const Asincrona orden = it->second;
   const std::string_view nombre = it->first;
   encargar(
-      [&app, orden, nombre, texto = p.argumentos, r, servicios] {
+      [&app, orden, nombre, texto = std::move(p.argumentos), r, servicios] {
         const auto mapa = MapaArgumentos::leer(texto);
         orden.trabajo(Argumentos(nombre, mapa), r, servicios, app);
       },
@@ -382,8 +382,8 @@ Despachador crear_despachador(ServiciosComandos servicios) {
   completar(servicios.validar_ruta, base.validar_ruta);
   completar(servicios.cli_ejecutar, base.cli_ejecutar);
   auto compartidos = std::make_shared<const ServiciosComandos>(std::move(base));
-  return [compartidos](Aplicacion& app, const Peticion& p, Respuesta r) {
-    return despachar_comando(app, p, std::move(r), *compartidos);
+  return [compartidos](Aplicacion& app, Peticion p, Respuesta r) {
+    return despachar_comando(app, std::move(p), std::move(r), *compartidos);
   };
 }
 

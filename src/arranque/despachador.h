@@ -95,7 +95,9 @@ struct ServiciosComandos {
 };
 
 // Handles one request; false only for a name outside the table.
-bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios);
+// The request is taken whole: a file command carries its argument text to the file line
+// without a copy.
+bool despachar_comando(Aplicacion& app, Peticion p, Respuesta r, const ServiciosComandos& servicios);
 
 // The dispatcher to give the shell; empty members of `servicios` take the stand-ins.
 Despachador crear_despachador(ServiciosComandos servicios = {});
