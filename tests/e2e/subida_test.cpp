@@ -36,10 +36,12 @@ std::int64_t ahora_ms() {
 }
 
 // What the page records: each click as it reaches the page ([when, phase]), each frame
-// ([when, phase]), and every progress text the zone shows. A frame changes one pixel,
+// ([when, phase]), and every progress text and notice the zone shows (a notice of a
+// document queued for indexing goes once the indexer is done with it, which may be
+// before the next look). A frame changes one pixel,
 // so each one is drawn. The phase is the test's own label of what runs.
 const char* const kMedidor =
-    "window.__fase = 'reposo'; window.__clics = []; window.__cuadros = []; window.__progreso = [];"
+    "window.__fase = 'reposo'; window.__clics = []; window.__cuadros = []; window.__progreso = []; window.__avisos = [];"
     "document.addEventListener('click', () => window.__clics.push([Date.now(), window.__fase]), { capture: true });"
     "const punto = document.createElement('div');"
     "punto.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;opacity:0.01';"
@@ -51,6 +53,9 @@ const char* const kMedidor =
     "  const p = document.querySelector('[data-testid=\"zona-carga-progreso\"]');"
     "  const t = p ? p.textContent : '';"
     "  if (t && window.__progreso[window.__progreso.length - 1] !== t) window.__progreso.push(t);"
+    "  const a = document.querySelector('[data-testid=\"zona-carga-avisos\"]');"
+    "  const ta = a ? a.textContent : '';"
+    "  if (ta && window.__avisos[window.__avisos.length - 1] !== ta) window.__avisos.push(ta);"
     "}).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });"
     "return true;";
 
@@ -178,12 +183,12 @@ TEST(Subida, UnDocumentoDe25MiBSeGuardaYSeLeeMientrasLaVentanaRespondeYDibuja) {
       << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='zona-carga-progreso']", 10s)) << s.ultimo_error();
   CAPTURAR(s, "subida-01-progreso");
-  const std::string subida_hecha = "return !!document.querySelector('[data-testid=\"zona-carga-avisos\"]');";
+  const std::string subida_hecha = "return window.__avisos.length > 0;";
   const int durante_subida = m.pulsar_hasta(subida_hecha, 120s);
   ASSERT_GE(durante_subida, 0) << s.ultimo_error();
   ASSERT_TRUE(s.esperar_que(subida_hecha, 1ms)) << "the upload did not end";
   ASSERT_TRUE(m.fase("despues")) << s.ultimo_error();
-  EXPECT_EQ(s.texto("[data-testid='zona-carga-avisos'] li"), "«Catálogo 2026.pdf» se cargó y está en cola de indexado.");
+  EXPECT_EQ(s.ejecutar("return window.__avisos[0];").value_or(Json()), "«Catálogo 2026.pdf» se cargó y está en cola de indexado.");
   EXPECT_FALSE(s.buscar("[data-testid='zona-carga-progreso']"));
   CAPTURAR(s, "subida-02-cargado");
 
