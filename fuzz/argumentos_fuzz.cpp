@@ -9,7 +9,7 @@
 // integer, turns); the map can be written out as JSON. And for a text the plain JSON
 // reader also takes, whole and shallow, the map answers as that reading does: every
 // member but `bytes` the same value, and `bytes` the same bytes when it is an array of
-// integers from 0 to 255, else the reader's error.
+// integers from 0 to 255 or a text that is strict Base64, else the reader's error.
 //
 // Build and run with libFuzzer: fuzz/fuzz.sh (Debian's clang, ASan and UBSan). Every
 // build also runs this entry over fuzz/semillas/argumentos and their mutations
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "arranque/argumentos.h"
+#include "plataforma/base64.h"
 
 namespace {
 
@@ -85,8 +86,11 @@ void comprobar_lectores(const lib::MapaArgumentos& mapa, const lib::Argumentos& 
     if (auto ts = a.textos(k); !ts) comprobar_error(ts.error(), k);
     if (auto b = a.bytes(k); !b) {
       comprobar_error(b.error(), k);
-    } else if (k != lib::MapaArgumentos::kClaveBytes && b->size() != (*v)->size()) {
+    } else if (k != lib::MapaArgumentos::kClaveBytes && (*v)->is_array() && b->size() != (*v)->size()) {
       std::abort();
+    } else if (k != lib::MapaArgumentos::kClaveBytes && (*v)->is_string()) {
+      auto decodificados = plataforma::desde_base64((*v)->get_ref<const std::string&>());
+      if (!decodificados || !std::equal(b->begin(), b->end(), decodificados->begin(), decodificados->end())) std::abort();
     }
     if (auto n = a.natural(k); n ? !(*v)->is_number_unsigned() : (comprobar_error(n.error(), k), false)) std::abort();
     if (auto h = a.historial(k); h) {
@@ -122,7 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   }
   std::vector<std::uint8_t> esperados;
   bool son_bytes = b->is_array();
-  if (son_bytes) {
+  if (b->is_string()) {
+    auto decodificados = plataforma::desde_base64(b->get_ref<const std::string&>());
+    son_bytes = decodificados.has_value();
+    if (son_bytes) esperados = std::move(*decodificados);
+  } else if (son_bytes) {
     for (const json& e : *b) {
       if (!e.is_number_integer() || e.get<std::int64_t>() < 0 || e.get<std::int64_t>() > 255) {
         son_bytes = false;

@@ -10,6 +10,7 @@ find_package(ICU REQUIRED COMPONENTS uc)
 
 tl_objetivo_fuzz(actualizaciones LIBS tl_lib_actualizador tl_propia_ajustes)
 tl_objetivo_fuzz(argumentos LIBS tl_lib_argumentos)
+tl_objetivo_fuzz(base64 LIBS plataforma)
 tl_objetivo_fuzz(diario LIBS tl_cliente tl_clave_evento tl_actualizacion tl_inbound)
 tl_objetivo_fuzz(docx LIBS tl_docx)
 tl_objetivo_fuzz(embeddings LIBS tl_embeddings)

@@ -1,5 +1,7 @@
 #include "arranque/argumentos.h"
 
+#include "plataforma/base64.h"
+
 namespace lib {
 
 using Json = nlohmann::json;
@@ -10,6 +12,10 @@ namespace {
 bool es_byte(const Json& e) {
   return e.is_number_integer() && e.get<std::int64_t>() >= 0 && e.get<std::int64_t>() <= 255;
 }
+
+constexpr std::string_view kNoSonBytes = "debe ser una lista de enteros de 0 a 255 o su texto en Base64";
+
+std::string no_es_base64(const std::string& motivo) { return "no es Base64 válido: " + motivo; }
 
 }  // namespace
 
@@ -40,7 +46,7 @@ MapaArgumentos MapaArgumentos::leer(std::string_view texto) {
       if (evento == Json::parse_event_t::value && profundidad == 2 && es_byte(leido)) {
         m.bytes_->push_back(static_cast<std::uint8_t>(leido.get<std::int64_t>()));
       } else {
-        m.bytes_invalidos_ = true;
+        m.motivo_bytes_ = kNoSonBytes;
       }
       return false;
     }
@@ -48,7 +54,19 @@ MapaArgumentos MapaArgumentos::leer(std::string_view texto) {
       // A later member of the same name replaces an earlier one, as in the map.
       en_bytes = true;
       m.bytes_.emplace();
-      m.bytes_invalidos_ = false;
+      m.motivo_bytes_.clear();
+    } else if (evento == Json::parse_event_t::value && profundidad == 1 && clave == kClaveBytes &&
+               leido.is_string()) {
+      // Decoded as it comes; the map keeps the member, as an empty text.
+      auto decodificados = plataforma::desde_base64(leido.get_ref<const std::string&>());
+      m.bytes_.emplace();
+      m.motivo_bytes_.clear();
+      if (decodificados) {
+        *m.bytes_ = std::move(*decodificados);
+      } else {
+        m.motivo_bytes_ = no_es_base64(decodificados.error());
+      }
+      leido = std::string();
     } else if (evento == Json::parse_event_t::key && profundidad == 1 && leido.is_string()) {
       clave = leido.get<std::string>();
     } else if (evento == Json::parse_event_t::object_start && profundidad == 2) {
@@ -114,18 +132,25 @@ Resultado<std::vector<std::string>> Argumentos::textos(std::string_view clave) c
 }
 
 Resultado<std::span<const std::uint8_t>> Argumentos::bytes(std::string_view clave) const {
-  auto v = arreglo(clave);
+  auto v = valor(clave);
   if (!v) return plataforma::fallo(v.error());
-  constexpr std::string_view kNoSonBytes = "debe ser una lista de enteros de 0 a 255";
+  const Json& e = **v;
+  if (!e.is_array() && !e.is_string()) return error(clave, kNoSonBytes);
   if (clave == MapaArgumentos::kClaveBytes && mapa_.bytes_leidos()) {
-    if (mapa_.bytes_invalidos()) return error(clave, kNoSonBytes);
+    if (!mapa_.motivo_bytes().empty()) return error(clave, mapa_.motivo_bytes());
     return std::span<const std::uint8_t>(*mapa_.bytes_leidos());
   }
+  if (e.is_string()) {
+    auto decodificados = plataforma::desde_base64(e.get_ref<const std::string&>());
+    if (!decodificados) return error(clave, no_es_base64(decodificados.error()));
+    otros_bytes_ = std::move(*decodificados);
+    return std::span<const std::uint8_t>(otros_bytes_);
+  }
   otros_bytes_.clear();
-  otros_bytes_.reserve((*v)->size());
-  for (const auto& e : **v) {
-    if (!es_byte(e)) return error(clave, kNoSonBytes);
-    otros_bytes_.push_back(static_cast<std::uint8_t>(e.get<std::int64_t>()));
+  otros_bytes_.reserve(e.size());
+  for (const auto& n : e) {
+    if (!es_byte(n)) return error(clave, kNoSonBytes);
+    otros_bytes_.push_back(static_cast<std::uint8_t>(n.get<std::int64_t>()));
   }
   return std::span<const std::uint8_t>(otros_bytes_);
 }
@@ -138,6 +163,14 @@ Resultado<std::uint64_t> Argumentos::natural(std::string_view clave) const {
   if (e.is_number_integer()) return error(clave, "no puede ser negativo");
   if (e.is_number_float()) return error(clave, "debe ser un entero, no una fracción");
   return error(clave, "debe ser un entero no negativo");
+}
+
+Resultado<std::optional<std::uint64_t>> Argumentos::natural_opcional(std::string_view clave) const {
+  const Json& mapa = mapa_.json();
+  if (mapa.is_object() && !mapa_.cortada(clave) && mapa.find(clave) == mapa.end()) return std::optional<std::uint64_t>();
+  auto n = natural(clave);
+  if (!n) return plataforma::fallo(n.error());
+  return std::optional<std::uint64_t>(*n);
 }
 
 Resultado<std::vector<TurnoPrueba>> Argumentos::historial(std::string_view clave) const {

@@ -8,9 +8,11 @@
 //    `kProfundidadMaxima` levels is cut off while it is read: it is never built, so
 //    nothing that walks a value recursively (a copy, a dump, a destructor) ever meets
 //    it. The key that held it reads as an argument error.
-//  * Bytes. The member `bytes` (a file's content, as `lunvare_fs_guardar` sends it) is
-//    read straight into bytes as its numbers come, never built as a JSON array of one
-//    node per byte: a file takes its own size in memory beside the text it came in.
+//  * Bytes. A file's content (`bytes`, as `lunvare_fs_guardar` sends it) comes as an
+//    array of numbers 0 to 255 or as one text, its Base64 (plataforma/base64.h, strict).
+//    The member `bytes` is read straight into bytes as it comes, never built as a JSON
+//    array of one node per byte nor kept as its text: a file takes its own size in
+//    memory beside the text it came in.
 //  * Errors. A missing key, a value of the wrong type or one nested too deep is an
 //    argument error: "argumentos no válidos para {orden}: `{clave}` {motivo}".
 //
@@ -58,16 +60,18 @@ class MapaArgumentos {
   // repeats a key (the parser keeps only the last value of a repeated key).
   bool repetida(std::string_view clave) const { return repetidas_.find(clave) != repetidas_.end(); }
 
-  // The member read straight into bytes: its bytes when it was an array (nothing when
-  // it was not one, or not there), and whether an element was no integer from 0 to 255.
+  // The member read straight into bytes: its bytes when it was an array or a text
+  // (nothing when it was neither, or not there), and why they are not bytes when they
+  // are not (an element that is no integer from 0 to 255, a text that is no Base64),
+  // empty when they are. A text read so stays in the map as the empty text.
   static constexpr std::string_view kClaveBytes = "bytes";
   const std::optional<std::vector<std::uint8_t>>& bytes_leidos() const { return bytes_; }
-  bool bytes_invalidos() const { return bytes_invalidos_; }
+  const std::string& motivo_bytes() const { return motivo_bytes_; }
 
  private:
   nlohmann::json mapa_;
   std::optional<std::vector<std::uint8_t>> bytes_;
-  bool bytes_invalidos_ = false;
+  std::string motivo_bytes_;
   std::set<std::string, std::less<>> cortadas_;
   std::set<std::string, std::less<>> repetidas_;
   bool cortado_ = false;
@@ -83,11 +87,13 @@ class Argumentos {
   // An array of any JSON values, not copied.
   plataforma::Resultado<const nlohmann::json*> arreglo(std::string_view clave) const;
   plataforma::Resultado<std::vector<std::string>> textos(std::string_view clave) const;
-  // The bytes of the member `bytes`, kept by the map (valid while it lives); any other
-  // key is read from its JSON array.
+  // Bytes, from an array of numbers 0 to 255 or a Base64 text: those of the member
+  // `bytes` kept by the map (valid while it lives), any other key's read from its value.
   plataforma::Resultado<std::span<const std::uint8_t>> bytes(std::string_view clave) const;
   // A non-negative integer; a negative or fractional number is refused.
   plataforma::Resultado<std::uint64_t> natural(std::string_view clave) const;
+  // The same, or nothing when the key is not there.
+  plataforma::Resultado<std::optional<std::uint64_t>> natural_opcional(std::string_view clave) const;
   // An array of turns, each {texto: string, del_negocio: boolean} (other keys ignored,
   // a repeated key refused) or [del_negocio, texto].
   plataforma::Resultado<std::vector<TurnoPrueba>> historial(std::string_view clave) const;

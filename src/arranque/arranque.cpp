@@ -157,12 +157,15 @@ void pasar_puertas() {
                               bitacora::booleano("llavero_ok", true), bitacora::booleano("reposo_ok", true)});
 }
 
-// Every page load after the first: a transaction the old page left open goes with it.
-// The rollback takes its place in the page's line, behind whatever the old page had
-// sent (so nothing of it runs after the rollback) and before anything of the new one.
+// Every page load after the first: a transaction the old page left open goes with it,
+// and so do the pieces of the files it was sending or reading. The rollback takes its
+// place in the page's line, behind whatever the old page had sent (so nothing of it
+// runs after the rollback) and before anything of the new one; the pieces go the same
+// way on the file line.
 void al_cargar_pagina(Aplicacion& app) {
   static std::atomic<bool> primera{true};
   if (primera.exchange(false)) return;  // no earlier page could have left one
+  olvidar_tramos();
   db::EstadoDb* estado = app.estado<db::EstadoDb>();
   if (estado == nullptr || reposo::llavero_ok() != true) return;
   auto avisar = [](const std::string& motivo) {

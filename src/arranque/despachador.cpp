@@ -1,19 +1,20 @@
-// Sections: the blocking pool and the page's line; argument readers; reply writers;
+// Sections: the blocking pool, the page's line and the file line; argument readers; reply writers;
 // the stand-ins; the table of commands.
 #include "arranque/despachador.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 
-#include "almacen/contenedores.h"
+#include "almacen/tramos.h"
+#include "arranque/ordenes_archivos.h"
 #include "arranque/sondas.h"
 #include "motor/aislado.h"
 #include "motor/cli.h"
 #include "motor/prueba.h"
-#include "plataforma/bytes.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
 
@@ -89,7 +90,20 @@ Pool& fila() {
   return *f;
 }
 
-// The job inside the catch-all both ways of running share.
+// The file line: one worker, started with the first job, taking the file commands in
+// the order they came.
+Pool& fila_archivos() {
+  static Pool* f = new Pool(1, "tl-archivos");  // lives until the process ends, like its worker
+  return *f;
+}
+
+// The pieces in transit of the page's files: touched only on the file line.
+tramos::Tramos& tramos_del_programa() {
+  static tramos::Tramos* t = new tramos::Tramos();
+  return *t;
+}
+
+// The job inside the catch-all every way of running shares.
 std::function<void()> protegido(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
   return [trabajo = std::move(trabajo), al_fallar = std::move(al_fallar)] {
     try {
@@ -112,6 +126,14 @@ void encargar_en_fila(std::function<void()> trabajo, std::function<void(std::str
   fila().encargar(protegido(std::move(trabajo), std::move(al_fallar)));
 }
 
+void encargar_en_archivos(std::function<void()> trabajo, std::function<void(std::string)> al_fallar) {
+  fila_archivos().encargar(protegido(std::move(trabajo), std::move(al_fallar)));
+}
+
+void olvidar_tramos() {
+  encargar_en_archivos([] { tramos_del_programa().olvidar(); }, [](std::string) {});
+}
+
 // ---------------------------------------------------------------- arguments
 
 namespace {
@@ -131,11 +153,6 @@ template <class T, class F>
 void responder(const Respuesta& r, const Resultado<T>& res, F&& a_json) {
   if (!res) return r.error(res.error());
   responder_json(r, a_json(*res));
-}
-
-void responder_vacio(const Respuesta& r, const plataforma::Vacio& res) {
-  if (!res) return r.error(res.error());
-  r.ok("null");
 }
 
 // ---------------------------------------------------------------- stand-ins
@@ -212,36 +229,6 @@ const std::map<std::string_view, Sincrona, std::less<>>& sincronas() {
          TL_LEER(tema, a.valor("themeProbe"));
          TL_LEER(version, a.texto("versionShown"));
          responder(r, ui_ready(*info, **tema, *version), [](const std::string& s) { return Json(s); });
-       }},
-      {"lunvare_fs_leer",
-       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         TL_LEER(ruta, a.texto("ruta"));
-         TL_LEER(bytes, contenedores::lunvare_fs_leer(*contenedor, *ruta));
-         std::string texto;
-         texto.reserve(plataforma::largo_arreglo_json(*bytes));  // once: it grows no further
-         plataforma::anadir_arreglo_json(texto, *bytes);
-         r.ok(std::move(texto));
-       }},
-      {"lunvare_fs_guardar",
-       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         TL_LEER(nombre, a.texto("nombre"));
-         TL_LEER(bytes, a.bytes("bytes"));
-         responder(r, contenedores::lunvare_fs_guardar(*contenedor, *nombre, *bytes),
-                   [](const std::string& s) { return Json(s); });
-       }},
-      {"lunvare_fs_borrar",
-       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         TL_LEER(ruta, a.texto("ruta"));
-         responder_vacio(r, contenedores::lunvare_fs_borrar(*contenedor, *ruta));
-       }},
-      {"lunvare_fs_listar",
-       [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         responder(r, contenedores::lunvare_fs_listar(*contenedor),
-                   [](const std::vector<std::string>& v) { return Json(v); });
        }},
       {"lunvare_cli_existe",
        [](Aplicacion&, const Argumentos& a, const Respuesta& r, const ServiciosComandos&) {
@@ -339,18 +326,29 @@ const std::map<std::string_view, Asincrona, std::less<>>& asincronas() {
 
 }  // namespace
 
-bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios) {
+bool despachar_comando(Aplicacion& app, Peticion p, Respuesta r, const ServiciosComandos& servicios) {
   if (p.nombre.size() < 8 || p.nombre.size() > 25) return false;
   if (auto it = sincronas().find(p.nombre); it != sincronas().end()) {
     const auto mapa = MapaArgumentos::leer(p.argumentos);
     it->second(app, Argumentos(it->first, mapa), r, servicios);
     return true;
   }
+  if (es_orden_de_archivos(p.nombre)) {
+    const auto nombre = *std::find(kOrdenesArchivos.begin(), kOrdenesArchivos.end(), p.nombre);
+    encargar_en_archivos(
+        [nombre, texto = std::move(p.argumentos), r] {
+          const auto mapa = MapaArgumentos::leer(texto);
+          r.responder(orden_de_archivos(nombre, Argumentos(nombre, mapa), AlmacenArchivos::del_programa(),
+                                        tramos_del_programa()));
+        },
+        [r](std::string descripcion) { r.error(std::move(descripcion)); });
+    return true;
+  }
   if (auto it = de_la_base().find(p.nombre); it != de_la_base().end()) {
     const DeLaBase orden = it->second;
     const std::string_view nombre = it->first;
     encargar_en_fila(
-        [&app, orden, nombre, texto = p.argumentos, r] {
+        [&app, orden, nombre, texto = std::move(p.argumentos), r] {
           const auto mapa = MapaArgumentos::leer(texto);
           orden(app, Argumentos(nombre, mapa), r);
         },
@@ -362,7 +360,7 @@ bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const Se
   const Asincrona orden = it->second;
   const std::string_view nombre = it->first;
   encargar(
-      [&app, orden, nombre, texto = p.argumentos, r, servicios] {
+      [&app, orden, nombre, texto = std::move(p.argumentos), r, servicios] {
         const auto mapa = MapaArgumentos::leer(texto);
         orden.trabajo(Argumentos(nombre, mapa), r, servicios, app);
       },
@@ -384,8 +382,8 @@ Despachador crear_despachador(ServiciosComandos servicios) {
   completar(servicios.validar_ruta, base.validar_ruta);
   completar(servicios.cli_ejecutar, base.cli_ejecutar);
   auto compartidos = std::make_shared<const ServiciosComandos>(std::move(base));
-  return [compartidos](Aplicacion& app, const Peticion& p, Respuesta r) {
-    return despachar_comando(app, p, std::move(r), *compartidos);
+  return [compartidos](Aplicacion& app, Peticion p, Respuesta r) {
+    return despachar_comando(app, std::move(p), std::move(r), *compartidos);
   };
 }
 

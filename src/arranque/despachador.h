@@ -2,9 +2,9 @@
 // The dispatcher of the application's 17 commands: the one place that maps a command
 // name to its work, reads its arguments by key and writes its reply.
 //
-// Synchronous commands (runtime_info, ui_ready, the four file commands,
-// lunvare_cli_existe, lunvare_cli_entorno, lunvare_motor_cancelar) run and answer on
-// the thread that delivered the request. The six asynchronous ones (the three channel
+// Synchronous commands (runtime_info, ui_ready, lunvare_cli_existe,
+// lunvare_cli_entorno, lunvare_motor_cancelar) run and answer on the thread that
+// delivered the request. The six asynchronous ones (the three channel
 // commands, lunvare_motor_generar, lunvare_probar_agente, lunvare_cli_ejecutar) return
 // at once; their reading, preparation and work run as one job of the process's
 // blocking pool, which answers when the job ends. A job that ends in a fault answers
@@ -18,6 +18,16 @@
 // drawing and answering whatever a query takes. A job of the line that ends in a
 // fault answers "la tarea terminó en pánico: …".
 //
+// The four file commands (ordenes_archivos.h) return at once too: their reading of
+// the arguments (a file's bytes among them), the sealing or opening and the disk go to
+// the file line (`encargar_en_archivos`), one thread that takes them one at a time in
+// the order they were delivered, as they were taken when they ran on the window's loop
+// (two saves of one name never overlap; a deletion sent after a save comes after it),
+// while the loop goes on drawing. The pieces of the page's large files
+// (almacen/tramos.h) live on that line; `olvidar_tramos` drops them there when the
+// page that sent them is gone. A job of the line that ends in a fault answers "la
+// tarea terminó en pánico: …".
+//
 // The work of commands whose subsystems live elsewhere (channel, turns, engine, CLI)
 // comes in through `ServiciosComandos`, one callable per command; the defaults answer
 // what the process can honestly say while that subsystem is absent, except the engine
@@ -26,7 +36,7 @@
 //
 // Threads: `despachar_comando` on the shell's loop thread; services are called on that
 // thread (sync) or on a pool worker (async) and must be safe there; the database
-// commands' work runs on the line's thread.
+// commands' work runs on the page's line, the file commands' on the file line.
 //
 // Failures go back as error replies carrying the text: argument errors are those of
 // `argumentos` ("argumentos no válidos para {orden}: `{clave}` {motivo}", a value
@@ -85,7 +95,9 @@ struct ServiciosComandos {
 };
 
 // Handles one request; false only for a name outside the table.
-bool despachar_comando(Aplicacion& app, const Peticion& p, Respuesta r, const ServiciosComandos& servicios);
+// The request is taken whole: a file command carries its argument text to the file line
+// without a copy.
+bool despachar_comando(Aplicacion& app, Peticion p, Respuesta r, const ServiciosComandos& servicios);
 
 // The dispatcher to give the shell; empty members of `servicios` take the stand-ins.
 Despachador crear_despachador(ServiciosComandos servicios = {});
@@ -111,5 +123,15 @@ void encargar(std::function<void()> trabajo, std::function<void(std::string)> al
 // overtakes what it sent before. Jobs run inside a catch-all; `al_fallar` receives the
 // description of one that ended in a fault, and the line goes on with the next.
 void encargar_en_fila(std::function<void()> trabajo, std::function<void(std::string)> al_fallar);
+
+// The file line: one thread of its own (started on first use, never stopped) that runs
+// the file commands, and anything that touches the pieces in transit, one after
+// another in the order they were handed over. Jobs run inside a catch-all like the
+// page's line's.
+void encargar_en_archivos(std::function<void()> trabajo, std::function<void(std::string)> al_fallar);
+
+// Drops the pieces in transit of the page's files (on the file line, after what the
+// page sent before): the shell's load hook calls it when a page (re)loads.
+void olvidar_tramos();
 
 }  // namespace lib

@@ -54,13 +54,15 @@ Puente::Puente(const ConjuntoPermisos& permisos, Despachador despachador, Aplica
 
 void Puente::registrar(std::string clave, Complemento c) { complementos_[std::move(clave)] = std::move(c); }
 
-void Puente::recibir(const Peticion& p, Respuesta r) {
+void Puente::recibir(Peticion p, Respuesta r) {
   if (!p.nombre.starts_with(kPrefijoComplemento)) {
     if (!p.desde_local) {
       return r.error("la orden " + p.nombre + " no viene de la interfaz del programa");
     }
-    if (!despachador_ || !despachador_(app_, p, r)) {
-      if (!r.respondida()) r.error("la orden " + p.nombre + " no existe");
+    // The request goes on whole (a file's bytes may be most of it); its name stays here.
+    const std::string nombre = p.nombre;
+    if (!despachador_ || !despachador_(app_, std::move(p), r)) {
+      if (!r.respondida()) r.error("la orden " + nombre + " no existe");
     }
     return;
   }

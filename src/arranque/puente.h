@@ -66,7 +66,7 @@ class Respuesta {
 
 // The injected dispatcher of the application's commands: sync (answer before
 // returning) or async (keep a copy of the reply and answer later, from any thread).
-using Despachador = std::function<bool(Aplicacion&, const Peticion&, Respuesta)>;
+using Despachador = std::function<bool(Aplicacion&, Peticion, Respuesta)>;
 
 // A shell facility behind a "plugin:" key; `entrada` is the permission entry that let
 // the call through (its scope, when it has one).
@@ -83,7 +83,7 @@ class Puente {
          EntregarEvento entregar);
 
   void registrar(std::string clave, Complemento c);
-  void recibir(const Peticion& p, Respuesta r);
+  void recibir(Peticion p, Respuesta r);
   // Delivers to the listeners of `evento`; answers how many there were.
   std::size_t emitir(const std::string& evento, const std::string& carga_json);
   void olvidar_oyentes();

@@ -145,7 +145,7 @@ struct Shell::Interno {
         g_object_unref(js);
       });
     });
-    i->puente->recibir(p, std::move(r));
+    i->puente->recibir(std::move(p), std::move(r));
     return TRUE;
   }
 

@@ -1,11 +1,11 @@
 #include "documentos/ocr.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+
+#include "plataforma/base64.h"
 
 namespace ocr {
 
@@ -101,21 +101,7 @@ ErrorOcr error_guardar(const std::filesystem::path& ruta, std::string_view fallo
   return GuardarIdioma{std::string(fallo)};
 }
 
-std::string a_base64(plataforma::VistaBytes bytes) {
-  // EVP_EncodeBlock takes an int length: encode in slices of whole 3-byte groups,
-  // straight into the text (one spare byte for the NUL it writes after each slice).
-  constexpr std::size_t kTramo = 3 * (1 << 20);
-  const std::size_t total = (bytes.size() + 2) / 3 * 4;
-  std::string texto(total + 1, '\0');
-  std::size_t escritos = 0;
-  for (std::size_t desde = 0; desde < bytes.size(); desde += kTramo) {
-    const std::size_t largo = std::min(kTramo, bytes.size() - desde);
-    escritos += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(texto.data()) + escritos,
-                                                         bytes.data() + desde, static_cast<int>(largo)));
-  }
-  texto.resize(escritos);
-  return texto;
-}
+std::string a_base64(plataforma::VistaBytes bytes) { return plataforma::a_base64(bytes); }
 
 nlohmann::ordered_json paginas_a_json(const std::vector<extraccion::ImagenPagina>& imagenes) {
   nlohmann::ordered_json paginas = nlohmann::ordered_json::array();

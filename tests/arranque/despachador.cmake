@@ -7,3 +7,5 @@ tl_prueba(prueba_sql_pagina LARGA FUENTES ${CMAKE_CURRENT_LIST_DIR}/sql_pagina_t
 # What the largest replies and a big file save take in memory through the dispatcher.
 tl_prueba(prueba_memoria_respuesta FUENTES ${CMAKE_CURRENT_LIST_DIR}/memoria_respuesta_test.cpp
           LIBS tl_lib_despachador tl_almacen_db tl_reposo)
+# The file commands' bodies over the real containers, with a fixed key.
+tl_prueba(prueba_ordenes_archivos FUENTES ${CMAKE_CURRENT_LIST_DIR}/ordenes_archivos_test.cpp LIBS tl_lib_despachador)

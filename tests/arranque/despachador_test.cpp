@@ -232,6 +232,58 @@ TEST_F(DespachadorTest, LasAsincronasCorrenFueraDelHiloQueEntrega) {
   EXPECT_NE(hilo.get_future().get(), std::this_thread::get_id());
 }
 
+// The file commands leave the delivering thread (the window's loop) at once and run on
+// one line of their own, in the order they came: a listing sent after a deletion, without
+// waiting for it, never sees the deleted file.
+TEST_F(DespachadorTest, LasOrdenesDeArchivosCorrenEnSuLineaEnElOrdenEnQueLlegan) {
+  herramientas::CarpetaTemporal home("tl-desp-archivos");
+  ::setenv("HOME", home.ruta().c_str(), 1);
+  const fs::path carpeta = home.ruta() / "Library/Application Support/com.brenu.tovikLunvare/documentos";
+  fs::create_directories(carpeta);
+  for (int i = 0; i < 20; ++i) std::ofstream(carpeta / ("f" + std::to_string(i))) << i;
+
+  struct Pedido {
+    std::future<Respuesta> respuesta;
+    std::future<std::thread::id> hilo;
+  };
+  std::vector<Pedido> pedidos;
+  auto enviar = [&](const std::string& nombre, const json& args) {
+    auto promesa = std::make_shared<std::promise<Respuesta>>();
+    auto hilo = std::make_shared<std::promise<std::thread::id>>();
+    pedidos.push_back({promesa->get_future(), hilo->get_future()});
+    lib::Respuesta r(nombre, [promesa, hilo](Respuesta res) {
+      hilo->set_value(std::this_thread::get_id());
+      promesa->set_value(std::move(res));
+    });
+    ASSERT_TRUE(lib::despachar_comando(app_, lib::Peticion{nombre, args.dump(), "main", true}, std::move(r),
+                                       lib::ServiciosComandos::por_defecto()));
+  };
+  for (int i = 0; i < 20; ++i) {
+    enviar("lunvare_fs_borrar", {{"contenedor", "documentos"}, {"ruta", (carpeta / ("f" + std::to_string(i))).string()}});
+    enviar("lunvare_fs_listar", {{"contenedor", "documentos"}});
+  }
+  std::thread::id linea;
+  for (std::size_t i = 0; i < pedidos.size(); ++i) {
+    ASSERT_EQ(pedidos[i].respuesta.wait_for(std::chrono::seconds(30)), std::future_status::ready) << i;
+    auto r = pedidos[i].respuesta.get();
+    ASSERT_TRUE(r) << r.error();
+    const auto h = pedidos[i].hilo.get();
+    EXPECT_NE(h, std::this_thread::get_id());
+    if (i == 0) linea = h;
+    EXPECT_EQ(h, linea) << "one line takes them all";
+    if (i % 2 == 0) {
+      EXPECT_EQ(*r, "null");
+      continue;
+    }
+    const auto quedan = json::parse(*r);
+    EXPECT_EQ(quedan.size(), 20 - (i + 1) / 2) << *r;
+    for (const auto& q : quedan) {
+      const int n = std::stoi(fs::path(q.get<std::string>()).filename().string().substr(1));
+      EXPECT_GT(n, static_cast<int>(i / 2)) << "listed after its deletion";
+    }
+  }
+}
+
 TEST_F(DespachadorTest, UnTrabajoQueFallaContestaElRespaldoDeSuOrden) {
   auto s = lib::ServiciosComandos::por_defecto();
   auto falla = [](auto&&...) -> lib::ServiciosComandos::Objeto { throw std::runtime_error("se rompió"); };

@@ -58,10 +58,10 @@ Medida medir(lib::Aplicacion& app, const std::string& orden, std::string args) {
   auto promesa = std::make_shared<std::promise<Respuesta>>();
   auto futuro = promesa->get_future();
   lib::Respuesta r(orden, [promesa](Respuesta res) { promesa->set_value(std::move(res)); });
-  const lib::Peticion peticion{orden, std::move(args), "main", true};
+  lib::Peticion peticion{orden, std::move(args), "main", true};
   { std::ofstream("/proc/self/clear_refs") << "5"; }
   const std::size_t antes = estado_kib("VmRSS");
-  EXPECT_TRUE(lib::despachar_comando(app, peticion, std::move(r), lib::ServiciosComandos::por_defecto()));
+  EXPECT_TRUE(lib::despachar_comando(app, std::move(peticion), std::move(r), lib::ServiciosComandos::por_defecto()));
   Medida m{futuro.get(), 0};
   const std::size_t pico = estado_kib("VmHWM");
   m.crecimiento = pico > antes ? pico - antes : 0;

@@ -19,10 +19,10 @@
 
 #include "arranque/argumentos.h"
 #include "arranque/despachador.h"
+#include "arranque/ordenes_archivos.h"
 #include "bombeo/bombeo.h"
 #include "cuerpos.h"
 #include "motor/motor.h"
-#include "plataforma/bytes.h"
 #include "plataforma/hilo.h"
 #include "plataforma/utf8.h"
 
@@ -55,10 +55,23 @@ const lib::ServiciosComandos& motor_cli() {
   return s;
 }
 
+// The file commands: the dispatcher's own bodies, over the tool's stores, with the
+// pieces of large files kept on this thread.
+Resultado<std::string> orden_de_archivos(std::string_view orden, const Argumentos& a) {
+  static const lib::AlmacenArchivos almacen{servidor::lunvare_fs_guardar, servidor::lunvare_fs_leer,
+                                            servidor::lunvare_fs_borrar, servidor::lunvare_fs_listar};
+  static tramos::Tramos en_transito;
+  return lib::orden_de_archivos(orden, a, almacen, en_transito);
+}
+
 // The dispatcher's keys and readers, in its order.
 const std::map<std::string, Orden, std::less<>>& ordenes() {
   using namespace servidor;
   static const std::map<std::string, Orden, std::less<>> tabla = {
+      {"lunvare_fs_guardar", [](const Argumentos& a) { return orden_de_archivos("lunvare_fs_guardar", a); }},
+      {"lunvare_fs_leer", [](const Argumentos& a) { return orden_de_archivos("lunvare_fs_leer", a); }},
+      {"lunvare_fs_borrar", [](const Argumentos& a) { return orden_de_archivos("lunvare_fs_borrar", a); }},
+      {"lunvare_fs_listar", [](const Argumentos& a) { return orden_de_archivos("lunvare_fs_listar", a); }},
       {"lunvare_db_select",
        [](const Argumentos& a) -> Resultado<std::string> {
          TL_LEER(sql, a.texto("sql"));
@@ -71,35 +84,6 @@ const std::map<std::string, Orden, std::less<>>& ordenes() {
          TL_LEER(sql, a.texto("sql"));
          TL_LEER(params, a.arreglo("params"));
          return como_texto(lunvare_db_execute(*sql, **params));
-       }},
-      {"lunvare_fs_guardar",
-       [](const Argumentos& a) -> Resultado<std::string> {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         TL_LEER(nombre, a.texto("nombre"));
-         TL_LEER(bytes, a.bytes("bytes"));
-         return como_texto(lunvare_fs_guardar(*contenedor, *nombre, *bytes));
-       }},
-      {"lunvare_fs_leer",
-       [](const Argumentos& a) -> Resultado<std::string> {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         TL_LEER(ruta, a.texto("ruta"));
-         TL_LEER(bytes, lunvare_fs_leer(*contenedor, *ruta));
-         std::string texto;
-         texto.reserve(plataforma::largo_arreglo_json(*bytes));  // once: it grows no further
-         plataforma::anadir_arreglo_json(texto, *bytes);
-         return texto;
-       }},
-      {"lunvare_fs_borrar",
-       [](const Argumentos& a) -> Resultado<std::string> {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         TL_LEER(ruta, a.texto("ruta"));
-         if (auto r = lunvare_fs_borrar(*contenedor, *ruta); !r) return fallo(r.error());
-         return std::string("null");
-       }},
-      {"lunvare_fs_listar",
-       [](const Argumentos& a) -> Resultado<std::string> {
-         TL_LEER(contenedor, a.texto("contenedor"));
-         return como_texto(lunvare_fs_listar(*contenedor));
        }},
       // The program's own bodies; no pump runs here, so the channel's state is unknown
       // and there is never a reply being generated to cancel.

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { texto_de_fallo } from '../datos';
+import { texto_de_fallo, type Avance } from '../datos';
 import { tamano_legible, type ArchivoSubido, type Documento } from '../documentos/documentos';
 import { vigilar_pendientes } from '../documentos/vigilancia';
 import { ZonaCarga } from '../documentos/ZonaCarga';
@@ -61,11 +61,11 @@ export function PasoDocumentos({
   // After every upload the list is read again, also after the one that made the
   // agent: the list read when the agent appeared may have come before its document.
   const subir = useCallback(
-    async (archivo: ArchivoSubido) => {
+    async (archivo: ArchivoSubido, avance?: Avance) => {
       let id = agenteId;
       try {
         id ??= (await asegurar(t('activacion.agente.nombrePorDefecto'))).id;
-        return await puerto.subirDocumento(id, archivo);
+        return await puerto.subirDocumento(id, archivo, avance);
       } finally {
         alCambiar();
         if (id !== null) void leer(id);

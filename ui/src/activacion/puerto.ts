@@ -1,6 +1,7 @@
 // PuertoActivacion: how the documents and agent steps of the activation reach the
 // database. Everything works on the wizard's agent: the first live agent by creation
 // (paused or active), made on demand as "Servicio al cliente" when there is none.
+import type { Avance } from '../datos/contenedores';
 import type { ArchivoSubido, Documento, ResultadoSubida } from '../documentos/documentos';
 
 export const NOMBRE_AGENTE_POR_DEFECTO = 'Servicio al cliente';
@@ -34,7 +35,7 @@ export interface PuertoActivacion {
   agente(): Promise<AgenteActivacion | null>;
   asegurarAgente(nombre?: string): Promise<AgenteActivacion>;
   documentos(agenteId: string): Promise<Documento[]>;
-  subirDocumento(agenteId: string, archivo: ArchivoSubido): Promise<ResultadoSubida>;
+  subirDocumento(agenteId: string, archivo: ArchivoSubido, avance?: Avance): Promise<ResultadoSubida>;
   eliminarDocumento(documentoId: string): Promise<void>;
   config(agenteId: string): Promise<ConfigActivacion>;
   guardarAgente(agenteId: string, datos: DatosAgente): Promise<void>;

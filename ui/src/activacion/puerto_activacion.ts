@@ -22,8 +22,8 @@ export function puerto_activacion(base: () => Promise<ClienteDb> = abrir_base): 
       return crear_agente(db, nuevo_id(), nombre ?? NOMBRE_AGENTE_POR_DEFECTO, 'claude', ahora());
     },
     documentos: async (agenteId) => listar_documentos(await base(), agenteId),
-    subirDocumento: async (agenteId, archivo) =>
-      subir_documento(await base(), contenedor_documentos(), { ...archivo, id: nuevo_id(), agenteId }, ahora()),
+    subirDocumento: async (agenteId, archivo, avance) =>
+      subir_documento(await base(), contenedor_documentos(), { ...archivo, id: nuevo_id(), agenteId }, ahora(), avance),
     eliminarDocumento: async (id) => eliminar_documento(await base(), contenedor_documentos(), id, ahora()),
     config: async (agenteId) => leer_config(await base(), agenteId),
     guardarAgente: async (agenteId, d) => {

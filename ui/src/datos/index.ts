@@ -10,6 +10,7 @@ export {
   contenedor_documentos,
   contenedor_medios,
   nombre_en_contenedor,
+  type Avance,
   type NombreContenedor,
 } from './contenedores';
 export { migrar, MigrationError, type InformeMigracion, type RegistroMigracion } from './migrar';

@@ -8,6 +8,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { useTranslation } from 'react-i18next';
 
 import { Confirmacion } from '../agentes/Confirmacion';
+import type { Avance } from '../datos/contenedores';
 import { texto_de_fallo } from '../datos/puente';
 import { tamano_legible, type ArchivoSubido, type Documento } from './documentos';
 import type { PuertoDocumentos } from './puerto';
@@ -51,9 +52,9 @@ export function PanelDocumentos({ agenteId, puerto, onCambio }: PropsPanelDocume
   const hayPendientes = documentos?.some((d) => d.embedding_status === 'pending') ?? false;
   const demorado = vigilar_pendientes(hayPendientes, () => void releer());
 
-  const subir = async (archivo: ArchivoSubido) => {
+  const subir = async (archivo: ArchivoSubido, avance?: Avance) => {
     try {
-      const r = await puerto.subir(agenteId, archivo);
+      const r = await puerto.subir(agenteId, archivo, avance);
       if (r === 'creado') onCambio?.();
       return r;
     } finally {

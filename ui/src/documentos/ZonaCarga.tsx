@@ -3,15 +3,19 @@
 //
 // A batch (the files of one drop or one choice) is handled one file at a time, in
 // order: a file the check refuses by its name or its reported size gets its notice
-// and is not read; any other is read whole and handed to `subir`. When the batch ends
-// its notices replace the ones shown. Drops are taken while a batch runs (a second
-// batch runs beside the first; the notices of the one that ends last stay); only the
-// picker button waits. A file's "queued for indexing" notice stays only while its
-// document, in the list the screen last read, is still waiting: once the list shows it
-// indexed or failed (with its reason), the notice would say something no longer true.
+// and is not read; any other is read (`leer_archivo`, a slice at a time) and handed
+// to `subir`. When the batch ends its notices replace the ones shown. Drops are taken
+// while a batch runs (a second batch runs beside the first; the notices of the one
+// that ends last stay); only the picker button waits. While a file is uploaded the
+// zone shows how much of it has gone to the back end, and then that the back end is
+// saving it sealed. A file's "queued for indexing" notice stays only while its
+// document, in the list the screen last read, is still waiting: once the list shows
+// it indexed or failed (with its reason), the notice would say something no longer
+// true.
 import { useRef, useState, type DragEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import type { Avance } from '../datos/contenedores';
 import { texto_de_fallo } from '../datos/puente';
 import {
   comprobar_archivo,
@@ -22,12 +26,21 @@ import {
   type Documento,
   type ResultadoSubida,
 } from './documentos';
+import { leer_archivo } from './leer_archivo';
 import './paneles.css';
 
 export interface PropsZonaCarga {
-  subir(archivo: ArchivoSubido): Promise<ResultadoSubida>;
+  subir(archivo: ArchivoSubido, avance?: Avance): Promise<ResultadoSubida>;
   /** The documents the screen last read, whose states the notices follow. */
   documentos?: readonly Pick<Documento, 'content_sha256' | 'embedding_status'>[];
+}
+
+/** A file on its way: bytes handed to the back end, of its size. */
+interface EnCurso {
+  clave: number;
+  nombre: string;
+  hechos: number;
+  total: number;
 }
 
 interface Aviso {
@@ -42,6 +55,8 @@ export function ZonaCarga({ subir, documentos = [] }: PropsZonaCarga) {
   const [avisos, fijarAvisos] = useState<Aviso[]>([]);
   const [lotes, fijarLotes] = useState(0);
   const [arrastrando, fijarArrastrando] = useState(false);
+  const [enCurso, fijarEnCurso] = useState<EnCurso[]>([]);
+  const siguiente = useRef(0);
   const selector = useRef<HTMLInputElement>(null);
 
   const cargar = async (archivos: readonly File[]) => {
@@ -60,9 +75,13 @@ export function ZonaCarga({ subir, documentos = [] }: PropsZonaCarga) {
           nuevos.push({ clase: 'fallo', texto: t('docs.avisos.tamano', { nombre }) });
           continue;
         }
+        const clave = siguiente.current++;
+        const seguir = (hechos: number, total: number) =>
+          fijarEnCurso((lista) => lista.map((c) => (c.clave === clave ? { ...c, hechos, total } : c)));
+        fijarEnCurso((lista) => [...lista, { clave, nombre, hechos: 0, total: archivo.size }]);
         try {
-          const bytes = new Uint8Array(await archivo.arrayBuffer());
-          const r = await subir({ name: nombre, mimeType: archivo.type || TIPO_DESCONOCIDO, bytes });
+          const bytes = await leer_archivo(archivo);
+          const r = await subir({ name: nombre, mimeType: archivo.type || TIPO_DESCONOCIDO, bytes }, seguir);
           nuevos.push(
             r === 'duplicado'
               ? { clase: 'ok', texto: t('docs.avisos.duplicado', { nombre }) }
@@ -70,6 +89,8 @@ export function ZonaCarga({ subir, documentos = [] }: PropsZonaCarga) {
           );
         } catch (e) {
           nuevos.push({ clase: 'fallo', texto: t('docs.avisos.fallo', { nombre, detalle: texto_de_fallo(e) }) });
+        } finally {
+          fijarEnCurso((lista) => lista.filter((c) => c.clave !== clave));
         }
       }
     } finally {
@@ -127,6 +148,25 @@ export function ZonaCarga({ subir, documentos = [] }: PropsZonaCarga) {
           }}
         />
       </div>
+      {enCurso.length > 0 && (
+        <ul className="progreso-carga" data-testid="zona-carga-progreso">
+          {enCurso.map((c) => (
+            <li key={c.clave}>
+              {c.hechos < c.total ? (
+                <>
+                  <span>{t('docs.progreso.enviando', { nombre: c.nombre, porcentaje: Math.floor((c.hechos * 100) / c.total) })}</span>
+                  <progress max={c.total} value={c.hechos} />
+                </>
+              ) : (
+                <>
+                  <span>{t('docs.progreso.guardando', { nombre: c.nombre })}</span>
+                  <progress />
+                </>
+              )}
+            </li>
+          ))}
+        </ul>
+      )}
       {vigentes.length > 0 && (
         <ul className="avisos-carga" data-testid="zona-carga-avisos">
           {vigentes.map((a, i) => (

@@ -13,8 +13,9 @@
 // Failures are Spanish sentences: `RechazoCarga` for a refused file, the texts below
 // for the guarded writes, and the back end's texts unchanged.
 import type { ClienteDb } from '../datos/cliente_db';
-import type { ClienteContenedor } from '../datos/contenedores';
+import type { Avance, ClienteContenedor } from '../datos/contenedores';
 import { quitar_filas_documento } from '../datos/reconciliar';
+import { sha256_hex } from './huella';
 
 export const EXTENSIONES_ACEPTADAS = ['.pdf', '.doc', '.docx', '.txt', '.csv', '.xlsx'] as const;
 /** 25 × 1024 × 1024: a file of exactly this size is accepted. */
@@ -85,10 +86,7 @@ export function comprobar_archivo(nombre: string, tamano: number): Rechazo | nul
   return null;
 }
 
-export async function sha256_hex(bytes: Uint8Array): Promise<string> {
-  const resumen = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes as Uint8Array<ArrayBuffer>));
-  return Array.from(resumen, (b) => b.toString(16).padStart(2, '0')).join('');
-}
+export { sha256_hex };
 
 async function por_contenido(db: ClienteDb, agenteId: string, huella: string): Promise<Documento | undefined> {
   const filas = await db.select<Documento & Record<string, unknown>>(
@@ -98,12 +96,16 @@ async function por_contenido(db: ClienteDb, agenteId: string, huella: string): P
   return filas[0];
 }
 
-/** Stores the file and records it as pending; "duplicado" when the agent already has its bytes. */
+/**
+ * Stores the file and records it as pending; "duplicado" when the agent already has its
+ * bytes. `avance` follows the file's bytes to the back end (`ClienteContenedor.guardar`).
+ */
 export async function subir_documento(
   db: ClienteDb,
   contenedor: ClienteContenedor,
   archivo: ArchivoNuevo,
   ahora: string,
+  avance?: Avance,
 ): Promise<ResultadoSubida> {
   const rechazo = comprobar_archivo(archivo.name, archivo.bytes.length);
   if (rechazo) throw new RechazoCarga(rechazo, archivo.name);
@@ -111,7 +113,7 @@ export async function subir_documento(
   // Any row of the agent counts, also one whose deletion is under way.
   if (await por_contenido(db, archivo.agenteId, huella)) return 'duplicado';
 
-  const ruta = await contenedor.guardar(`${archivo.id}${extension_de(archivo.name)}`, archivo.bytes);
+  const ruta = await contenedor.guardar(`${archivo.id}${extension_de(archivo.name)}`, archivo.bytes, avance);
   try {
     await db.execute(
       'INSERT INTO lunvare_documentos (id, agente_id, name, local_path, mime_type, size, embedding_status, embedding_attempt_count, ' +

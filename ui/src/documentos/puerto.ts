@@ -3,7 +3,7 @@
 // go to the "documentos" container.
 import { abrir_base } from '../datos/abrir_base';
 import { ahora } from '../datos/ahora';
-import { contenedor_documentos } from '../datos/contenedores';
+import { contenedor_documentos, type Avance } from '../datos/contenedores';
 import {
   eliminar_documento,
   listar_documentos,
@@ -16,15 +16,15 @@ import {
 
 export interface PuertoDocumentos {
   listar(agenteId: string): Promise<Documento[]>;
-  subir(agenteId: string, archivo: ArchivoSubido): Promise<ResultadoSubida>;
+  subir(agenteId: string, archivo: ArchivoSubido, avance?: Avance): Promise<ResultadoSubida>;
   reintentar(id: string): Promise<void>;
   eliminar(id: string): Promise<void>;
 }
 
 export const puerto_documentos: PuertoDocumentos = {
   listar: async (agenteId) => listar_documentos(await abrir_base(), agenteId),
-  subir: async (agenteId, archivo) =>
-    subir_documento(await abrir_base(), contenedor_documentos(), { ...archivo, id: crypto.randomUUID(), agenteId }, ahora()),
+  subir: async (agenteId, archivo, avance) =>
+    subir_documento(await abrir_base(), contenedor_documentos(), { ...archivo, id: crypto.randomUUID(), agenteId }, ahora(), avance),
   reintentar: async (id) => reintentar_documento(await abrir_base(), id, ahora()),
   eliminar: async (id) => eliminar_documento(await abrir_base(), contenedor_documentos(), id, ahora()),
 };

@@ -774,6 +774,10 @@ export const en: Catalogo = {
       elegir: 'Choose files',
       cargando: 'Uploading…',
     },
+    progreso: {
+      enviando: 'Uploading “{{nombre}}”: {{porcentaje}} %',
+      guardando: 'Saving “{{nombre}}” encrypted…',
+    },
     avisos: {
       tipo: '“{{nombre}}”: file type not allowed. Accepted: {{extensiones}}.',
       tamano: '“{{nombre}}”: larger than 25 MB, not uploaded.',

@@ -774,6 +774,10 @@ export const esES: Catalogo = {
       elegir: 'Elegir archivos',
       cargando: 'Cargando…',
     },
+    progreso: {
+      enviando: 'Cargando «{{nombre}}»: {{porcentaje}} %',
+      guardando: 'Guardando «{{nombre}}» cifrado…',
+    },
     avisos: {
       tipo: '«{{nombre}}»: tipo de archivo no permitido. Se aceptan {{extensiones}}.',
       tamano: '«{{nombre}}»: supera los 25 MB y no se cargó.',

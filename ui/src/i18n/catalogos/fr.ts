@@ -764,6 +764,10 @@ export const fr: Catalogo = {
       elegir: 'Choisir des fichiers',
       cargando: 'Envoi…',
     },
+    progreso: {
+      enviando: 'Envoi de « {{nombre}} » : {{porcentaje}} %',
+      guardando: 'Enregistrement chiffré de « {{nombre}} »…',
+    },
     avisos: {
       tipo: '« {{nombre}} » : type de fichier non autorisé. Formats acceptés : {{extensiones}}.',
       tamano: "« {{nombre}} » : dépasse 25 Mo et n'a pas été envoyé.",

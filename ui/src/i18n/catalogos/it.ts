@@ -774,6 +774,10 @@ export const it: Catalogo = {
       elegir: 'Scegli file',
       cargando: 'Caricamento…',
     },
+    progreso: {
+      enviando: 'Caricamento di «{{nombre}}»: {{porcentaje}} %',
+      guardando: 'Salvataggio cifrato di «{{nombre}}»…',
+    },
     avisos: {
       tipo: '«{{nombre}}»: tipo di file non consentito. Sono accettati {{extensiones}}.',
       tamano: '«{{nombre}}»: supera i 25 MB e non è stato caricato.',

@@ -756,6 +756,10 @@ export const zh: Catalogo = {
       elegir: '选择文件',
       cargando: '正在上传…',
     },
+    progreso: {
+      enviando: '正在上传“{{nombre}}”：{{porcentaje}}%',
+      guardando: '正在加密保存“{{nombre}}”…',
+    },
     avisos: {
       tipo: '“{{nombre}}”：不允许的文件类型。可接受 {{extensiones}}。',
       tamano: '“{{nombre}}”：超过 25 MB，未上传。',
