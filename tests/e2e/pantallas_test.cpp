@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "demoras.h"
 #include "herramientas/requisitos.h"
 #include "pasos.h"
 
@@ -162,10 +164,10 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
       << s.ultimo_error();
   std::this_thread::sleep_for(300ms);  // it has reached the database
   // Clicks while it runs, as many as come before its answer (five at most).
-  for (int i = 0; i < 5 && larga() == "corre"; ++i) {
-    ASSERT_TRUE(pulsar()) << s.ultimo_error();
-    if (i == 0) CAPTURAR(s, "07-durante-una-consulta-larga");
-  }
+  for (int i = 0; i < 5 && larga() == "corre"; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
+  // Photographed after those clicks: the driver's screenshot makes the page draw a
+  // second of frames, which a loaded machine would put on the clicks' account.
+  CAPTURAR(s, "07-durante-una-consulta-larga");
   ASSERT_TRUE(s.esperar_que("return window.__larga !== 'corre';", 60s)) << s.ultimo_error();
   EXPECT_EQ(larga(), R"([{"n":6000000}])");
   // And on the idle window again.
@@ -184,15 +186,13 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
       despues.push_back(demora);
     }
   }
-  const auto mediana = [](std::vector<std::int64_t> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? std::int64_t{0} : v[v.size() / 2];
-  };
   ASSERT_GE(durante.size(), 2u) << "the query was too short to show anything: " << clics.dump();
-  const std::int64_t en_reposo = std::max(mediana(antes), mediana(despues));
-  EXPECT_LE(mediana(durante), en_reposo + 100)
+  const std::int64_t en_reposo = std::max(e2e::mediana(antes), e2e::mediana(despues));
+  EXPECT_LE(e2e::mediana(durante), en_reposo + 100)
       << "clicks while the query ran: " << ::testing::PrintToString(durante) << "; on the idle window "
       << ::testing::PrintToString(antes) << " before it and " << ::testing::PrintToString(despues) << " after";
+  std::printf("clicks while the query ran: %s; idle before %s, after %s\n", ::testing::PrintToString(durante).c_str(),
+              ::testing::PrintToString(antes).c_str(), ::testing::PrintToString(despues).c_str());
   // Every click changed the theme, and the window drew it.
   EXPECT_EQ(atributo_raiz(s, "data-theme"), clics.size() % 2 == 0 ? "light" : "dark");
 }
