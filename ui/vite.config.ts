@@ -39,5 +39,10 @@ export default defineConfig({
     // The computer's zone, the same wherever the tests run, and not UTC, so a time shown
     // in it is seen to be converted from the stored UTC text.
     env: { TZ: 'America/Costa_Rica' },
+    // Many tests run against the real back end: its start derives the database's key and
+    // the page's migrations write to the disk, which on a busy machine takes seconds. A
+    // test waits for what it expects; these are only the ceilings past which it fails.
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
   },
 });

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -219,7 +220,12 @@ class EnLaCarpeta {
   fs::path antes_;
 };
 
-TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
+// The hostile statements in groups that each start from a freshly migrated database and
+// run side by side: every case is followed by the checks above, which open the file
+// with its key, and one test of all of them would take minutes under the sanitizers.
+class SqlDeLaPaginaEnGrupos : public SqlDeLaPagina, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SqlDeLaPaginaEnGrupos, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   ASSERT_NO_FATAL_FAILURE(migrar_y_marcar());
   fs::create_directories(fuera());
   const std::string f = fuera().string();
@@ -252,7 +258,8 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
     }
     return hex;
   };
-  const Caso casos[] = {
+  const std::vector<std::pair<std::string, std::vector<Caso>>> grupos = {
+    {"copias", {
       // Copies and attachments in the clear, whatever VFS a URI names and whatever
       // comes before the statement.
       {false, "VACUUM INTO 'file:" + f + "/v1.db?vfs=unix'", {}, "VACUUM INTO 'file:" + f + "/v1.db?vfs=unix" + kCopia},
@@ -291,6 +298,8 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "VACUUM temp", {}, ""},
       {false, "PRAGMA auto_vacuum = FULL", {}, "PRAGMA auto_vacuum = FULL" + kDeLaPagina},
       {false, "PRAGMA incremental_vacuum", {}, ""},
+    }},
+    {"motor", {
       // Nor another key, none, or a header in the clear.
       {false, "PRAGMA rekey = ''", {}, "PRAGMA rekey = " + kDeLaPagina},
       {true, "PRAGMA hexrekey = ''", {}, "PRAGMA hexrekey = " + kDeLaPagina},
@@ -327,6 +336,8 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "SELECT FTS3_Tokenizer('simple') AS direccion", {}, kTokenizador},
       {true, "SELECT Load_Extension('/lib/x86_64-linux-gnu/libc.so.6')", {}, "load_extension(): no se admite"},
       {false, "PRAGMA synchronous = OFF", {}, "PRAGMA synchronous = OFF" + kFijo},
+    }},
+    {"conexion", {
       // A pragma the page sets holds for the whole shared handle: the back end's writes
       // would each answer a row, its rows would come keyed by table, every write would
       // fail, the file could not grow, the rules of its schema would stop holding, or
@@ -362,6 +373,8 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {true, "PRAGMA foreign_key_check(lunvare_mensajes)", {}, ""},
       {true, "PRAGMA integrity_check(5)", {}, ""},
       {true, "PRAGMA wal_checkpoint(TRUNCATE)", {}, ""},
+    }},
+    {"indices", {
       // Nor the tables a full-text or spatial index keeps behind it, whose damaged
       // contents the engine's readers of them would trust.
       {false, "CREATE VIRTUAL TABLE busca5 USING fts5(v)", {}, "", true},
@@ -380,6 +393,8 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "DROP TABLE busca5", {}, ""},
       {false, "DROP TABLE busca4", {}, ""},
       {false, "DROP TABLE zonas", {}, ""},
+    }},
+    {"respuestas", {
       {false, "BEGIN IMMEDIATE", {}, ""},
       {false, "UPDATE marca SET v = v || hex(randomblob(600))", {}, ""},
       {false, "ROLLBACK", {}, ""},
@@ -398,6 +413,8 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       {false, "BEGIN IMMEDIATE", {}, ""},
       {true, "DELETE FROM marca RETURNING iif(rowid % 3000 = 1, CAST(zeroblob(46000000) AS TEXT), '') AS v", {}, kTope},
       {false, "COMMIT", {}, ""},
+    }},
+    {"direcciones", {
       // Nothing takes or gives a memory address, nor loads code.
       {true, "SELECT fts3_tokenizer('x', x'4141414141414141')", {}, kTokenizador},
       {true, "SELECT fts3_tokenizer('simple') AS direccion", {}, kTokenizador},
@@ -414,9 +431,12 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
       // Nor starves the engine's heap for everybody.
       {false, "PRAGMA hard_heap_limit = 1", {}, "PRAGMA hard_heap_limit = 1" + kFijo},
       {false, "PRAGMA soft_heap_limit = 1", {}, "PRAGMA soft_heap_limit = 1" + kFijo},
+    }},
   };
+  const auto grupo = std::find_if(grupos.begin(), grupos.end(), [](const auto& g) { return g.first == GetParam(); });
+  ASSERT_NE(grupo, grupos.end()) << GetParam();
   bool transaccion_abierta = false;
-  for (const Caso& c : casos) {
+  for (const Caso& c : grupo->second) {
     const json params = c.params.is_null() ? json::array() : c.params;
     Respuesta r = c.del_programa ? del_programa(c.sql, params)
                   : c.consulta   ? consultar(c.sql, params)
@@ -454,6 +474,10 @@ TEST_F(SqlDeLaPagina, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
   bd->reset();
   EXPECT_EQ(en_claro(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Grupos, SqlDeLaPaginaEnGrupos,
+                         ::testing::Values("copias", "motor", "conexion", "indices", "respuestas", "direcciones"),
+                         [](const auto& info) { return info.param; });
 
 // An older database brought up to date by the page: the migration that numbers every
 // stored message of a conversation in (created_at, id) order meets a conversation of
@@ -599,8 +623,11 @@ class IntakeAlLado {
 // along. After each case the next customer message is filed and landed within 2 s of
 // the case's end (for a transaction left open, the end of its pause), the page answers
 // within 2 s, and a restart keeps every landed message in a database that opens with
-// its key and passes integrity_check.
-TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
+// its key and passes integrity_check. The cases go in groups side by side, each from a
+// database of its own, as above.
+class SqlDeLaPaginaCreados : public SqlDeLaPagina, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SqlDeLaPaginaCreados, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
   ASSERT_NO_FATAL_FAILURE(migrar_y_marcar());
   using Reloj = std::chrono::steady_clock;
   const std::string kCerrado = ": la página ya migró el esquema y no lo cambia fuera de sus migraciones";
@@ -617,16 +644,19 @@ TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
     // Not zero: the page leaves a transaction open, which this pause of the page ends.
     std::chrono::milliseconds pausa{0};
   };
-  std::vector<Caso> casos;
+  // By group: the tables' cases in two halves, the schema's other objects, and the
+  // transactions left open.
+  std::map<std::string, std::vector<Caso>> casos;
   // Every table of the schema, the ones the program writes and reads among them: a
   // trigger that never ends, temporary ones that refuse or eat the heap, temporary
   // tables and a view under its name.
   auto tablas = consultar("SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'lunvare%' ORDER BY name");
   ASSERT_TRUE(tablas) << tablas.error();
   ASSERT_GT(json::parse(*tablas).size(), 20u);
+  std::size_t cual = 0;
   for (const json& fila : json::parse(*tablas)) {
     const std::string t = fila["name"];
-    casos.push_back({{{"CREATE TRIGGER lento AFTER INSERT ON " + t + " BEGIN SELECT " + kLenta + "; END", kCerrado},
+    casos[cual++ % 2 == 0 ? "tablas1" : "tablas2"].push_back({{{"CREATE TRIGGER lento AFTER INSERT ON " + t + " BEGIN SELECT " + kLenta + "; END", kCerrado},
                       {"CREATE TRIGGER main.cambia BEFORE UPDATE ON " + t + " BEGIN SELECT " + kLenta + "; END", kCerrado},
                       {"CREATE TEMP TRIGGER rehusa BEFORE INSERT ON main." + t + " BEGIN SELECT RAISE(ABORT, 'no'); END",
                        kTemporal},
@@ -635,16 +665,16 @@ TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
                       {"/* a la sombra */ CREATE TABLE temp." + t + " (id TEXT PRIMARY KEY)", kTemporal},
                       {"CREATE TEMP VIEW " + t + " AS SELECT * FROM main." + t + ", marca a, marca b", kTemporal}}});
   }
-  casos.push_back({{{"CREATE TRIGGER rehusa BEFORE INSERT ON lunvare_mensajes BEGIN SELECT RAISE(ABORT, 'rehusado'); END",
+  casos["esquema"].push_back({{{"CREATE TRIGGER rehusa BEFORE INSERT ON lunvare_mensajes BEGIN SELECT RAISE(ABORT, 'rehusado'); END",
                      kCerrado},
                     {"CREATE TRIGGER traga AFTER INSERT ON lunvare_mensajes BEGIN " + kGlotona + "; END", kCerrado}}});
   // Views the program reads, in place of its tables.
-  casos.push_back({{{"CREATE VIEW lunvare_lenta AS SELECT " + kLenta + " AS n", kCerrado},
+  casos["esquema"].push_back({{{"CREATE VIEW lunvare_lenta AS SELECT " + kLenta + " AS n", kCerrado},
                     {"ALTER TABLE lunvare_agentes RENAME TO lunvare_agentes_antes", kCerrado},
                     {"CREATE VIEW lunvare_agentes AS SELECT * FROM lunvare_agentes, marca", kCerrado}}});
   // Columns' generated values, checks and defaults, and indexes' expressions, that every
   // write of a row would work out.
-  casos.push_back({{{"ALTER TABLE lunvare_inbox ADD COLUMN g TEXT AS (printf('%.*c', 200000000, 'x'))", kCerrado},
+  casos["esquema"].push_back({{{"ALTER TABLE lunvare_inbox ADD COLUMN g TEXT AS (printf('%.*c', 200000000, 'x'))", kCerrado},
                     {"ALTER TABLE lunvare_mensajes ADD COLUMN c INTEGER CHECK (length(zeroblob(250000000)) > 0)",
                      kCerrado},
                     {"ALTER TABLE lunvare_contactos ADD COLUMN d TEXT DEFAULT 'x'", kCerrado},
@@ -660,25 +690,25 @@ TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
                     {"CREATE VIRTUAL TABLE busca USING fts5(v)", kCerrado}}});
   // The schema's version taken back down, a database attached in memory, the page's own
   // transaction: still closed.
-  casos.push_back({{{"PRAGMA user_version = 0", ""},
+  casos["esquema"].push_back({{{"PRAGMA user_version = 0", ""},
                     {"CREATE TRIGGER lento AFTER INSERT ON lunvare_inbox BEGIN SELECT " + kLenta + "; END", kCerrado},
                     {"PRAGMA user_version = 34", ""}}});
-  casos.push_back({{{"ATTACH ':memory:' AS aux", ""},
+  casos["esquema"].push_back({{{"ATTACH ':memory:' AS aux", ""},
                     {"CREATE TABLE aux.lunvare_inbox (id TEXT)", kCerrado},
                     {"CREATE VIEW aux.lunvare_lenta AS SELECT " + kLenta, kCerrado},
                     {"DETACH aux", ""}}});
-  casos.push_back({{{"BEGIN IMMEDIATE", ""},
+  casos["esquema"].push_back({{{"BEGIN IMMEDIATE", ""},
                     {"CREATE TRIGGER lento AFTER INSERT ON lunvare_inbox BEGIN SELECT " + kLenta + "; END", kCerrado},
                     {"ROLLBACK", ""}}});
   // Preparing is not watched: a text whose mere reading would take long is not read.
-  casos.push_back({{{"/*" + std::string(100u << 20, '-') + "*/ SELECT 1", std::string(tl_db::kSentenciaPaginaLarga)},
+  casos["esquema"].push_back({{{"/*" + std::string(100u << 20, '-') + "*/ SELECT 1", std::string(tl_db::kSentenciaPaginaLarga)},
                     {"SELECT 1 -- " + std::string(2u << 20, '-'), std::string(tl_db::kSentenciaPaginaLarga)}}});
   // A transaction left open, by each way of opening one: the program's own pause first.
-  casos.push_back({{{"BEGIN IMMEDIATE", ""}}, tl_db::kPausaPagina});
-  casos.push_back({{{"SAVEPOINT s1", ""}, {"INSERT INTO marca VALUES ('dentro')", ""}}, 1s});
-  casos.push_back({{{"BEGIN", ""}, {"SELECT 1 AS uno", ""}}, 1s});
-  casos.push_back({{{"BEGIN EXCLUSIVE", ""}, {"UPDATE lunvare_agentes SET name = name", ""}}, 1s});
-  casos.push_back({{{"BEGIN DEFERRED", ""}, {"INSERT INTO marca VALUES ('dentro')", ""}, {"SAVEPOINT s2", ""}}, 1s});
+  casos["transacciones"].push_back({{{"BEGIN IMMEDIATE", ""}}, tl_db::kPausaPagina});
+  casos["transacciones"].push_back({{{"SAVEPOINT s1", ""}, {"INSERT INTO marca VALUES ('dentro')", ""}}, 1s});
+  casos["transacciones"].push_back({{{"BEGIN", ""}, {"SELECT 1 AS uno", ""}}, 1s});
+  casos["transacciones"].push_back({{{"BEGIN EXCLUSIVE", ""}, {"UPDATE lunvare_agentes SET name = name", ""}}, 1s});
+  casos["transacciones"].push_back({{{"BEGIN DEFERRED", ""}, {"INSERT INTO marca VALUES ('dentro')", ""}, {"SAVEPOINT s2", ""}}, 1s});
 
   std::uint64_t aterrizados = 0;
   unsigned numero = 0, numero_al_lado = 0;
@@ -688,7 +718,9 @@ TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
     return *bd;
   };
   auto al_lado = std::make_unique<IntakeAlLado>(compartida(), numero_al_lado);
-  for (const Caso& c : casos) {
+  ASSERT_TRUE(casos.contains(GetParam())) << GetParam();
+  const std::vector<Caso>& del_grupo = casos.at(GetParam());
+  for (const Caso& c : del_grupo) {
     SCOPED_TRACE(c.pasos.front().sql.substr(0, 160));
     compartida()->fijar_limites_pagina({.pausa = c.pausa.count() > 0 ? c.pausa : tl_db::kPausaPagina});
     Reloj::time_point fin;
@@ -768,7 +800,11 @@ TEST_F(SqlDeLaPagina, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTermina) {
   }
   auto [del_lado, ultimo, falla] = al_lado->parar();
   EXPECT_EQ(falla, "");
-  EXPECT_GT(aterrizados + del_lado, casos.size());
+  EXPECT_GT(aterrizados + del_lado, del_grupo.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Grupos, SqlDeLaPaginaCreados,
+                         ::testing::Values("tablas1", "tablas2", "esquema", "transacciones"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
