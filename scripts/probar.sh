@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test runner of the project on the build folder given (default build) and
 # ends with one summary line per runner, "runner: N passed, N failed, N skipped". Exits
-# non-zero when any runner failed. JOBS (from make) caps how many tests run at once.
+# non-zero when any runner failed. JOBS (from make, the processors) sets how many tests
+# run at once.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build}")
@@ -32,14 +33,23 @@ resumir_ctest() {
   [[ $rc -eq 0 ]] || fallo=1
 }
 
-# The fuzz targets' clang build (fuzz/fuzz.sh, run below) is made meanwhile, at the
-# lowest priority, with the processors the window runs leave idle.
+# The fuzz targets' clang build (fuzz/fuzz.sh, run below) and the sanitizers' build
+# (TL_ASAN_BUILD, configured by `make test`) are made meanwhile, at the lowest priority,
+# with the processors the window runs leave idle.
 fuzz_salida="${TL_FUZZ_SALIDA:-${build}-fuzz}"
 (TL_FUZZ_SALIDA="$fuzz_salida" JOBS="${JOBS:-$(nproc)}" nice -n 19 bash fuzz/fuzz.sh build \
    >"$registro/fuzz-build.log" 2>&1) &
 fuzz_build=$!
+if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
+  (nice -n 19 cmake --build "$TL_ASAN_BUILD" -j "${JOBS:-$(nproc)}" --target all pruebas >"$registro/asan-build.log" 2>&1) &
+  asan_build=$!
+fi
 
-ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300 2>&1 | tee "$registro/ctest.log"
+# A window run spends most of its time waiting for the page, so it counts as two of
+# ctest's jobs (tl_prueba) and ctest is given half as many jobs again as processors: some
+# six window runs side by side, with the short suites beside them.
+jobs_ctest=$(( ${JOBS:-$(nproc)} * 3 / 2 ))
+ctest --test-dir "$build" --output-on-failure -j "$jobs_ctest" --timeout 300 2>&1 | tee "$registro/ctest.log"
 resumir_ctest ctest "$registro/ctest.log" "${PIPESTATUS[0]}"
 
 # The front end's types (ui/): a type error fails the run like a failed test.
@@ -106,10 +116,15 @@ resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
 
 # The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
-# ASAN=1). Any report fails its test. The suites that cannot run under them are listed
+# ASAN=1), once its build started before ctest is done; a failed build fails the pass
+# with its log. Any report fails its test. The suites that cannot run under them are listed
 # with the reason in tests/sanitizadores/excluidas.txt; third-party leaks and
 # reports are suppressed in tests/sanitizadores/lsan.supp and ubsan.supp.
-if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
+if [[ -n "${TL_ASAN_BUILD:-}" ]] && ! wait "$asan_build"; then
+  cat "$registro/asan-build.log"
+  resumen+=("ctest (asan): 0 passed, 1 failed, 0 skipped")
+  fallo=1
+elif [[ -n "${TL_ASAN_BUILD:-}" ]]; then
   excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
     sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
   # A quarantine of 32 MB: the key derivation of every encrypted database sends a
@@ -118,7 +133,7 @@ if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
   (export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:quarantine_size_mb=32"
    export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizadores/lsan.supp:print_suppressions=0"
    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizadores/ubsan.supp"
-   ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 \
+   ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "$jobs_ctest" --timeout 600 \
      ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
   resumir_ctest "ctest (asan)" "$registro/asan.log" "${PIPESTATUS[0]}"
 fi
