@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # comes first for every step; a missing folder on PATH is harmless.
 export PATH := $(CURDIR)/.herramientas/node/bin:$(PATH)
 
-.PHONY: all deps npm-deps configure build configure-asan build-asan test run deb clean
+.PHONY: all deps npm-deps configure build build-asan test run deb clean
 
 all: build
 
@@ -38,18 +38,13 @@ ASAN ?= $(if $(CI),1,0)
 ASAN_BUILD ?= $(BUILD)-asan
 
 # Optimised as the sanitizers advise (-O1), with line tables only for their reports'
-# stacks (-g1): a quicker build of the same code paths. Its pages are built first: the
-# bundler runs in ui/, and `make test` builds the rest of this folder while the plain
-# suites run (scripts/probar.sh), vitest in ui/ among them.
-configure-asan: configure
+# stacks (-g1): a quicker build of the same code paths.
+build-asan: configure
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTL_SANITIZADORES=ON \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tl_propia_pagina tl_dobles_pagina
-
-build-asan: configure-asan
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target all pruebas
 
-test: build $(if $(filter 1,$(ASAN)),configure-asan)
+test: build $(if $(filter 1,$(ASAN)),build-asan)
 	@cmake --build $(BUILD) -j $(JOBS) --target pruebas
 	@JOBS=$(JOBS) TL_ASAN_BUILD=$(if $(filter 1,$(ASAN)),$(ASAN_BUILD)) bash scripts/probar.sh $(BUILD)
 

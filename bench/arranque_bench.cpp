@@ -84,14 +84,10 @@ int dentro(int veces) {
               una_vez(TL_PROGRAMA, {}, listo_programa), una_vez(TL_VENTANA, args_ventana, listo_ventana));
   rondas::Pares veces_medidas;
   for (int i = 0; i < veces; ++i) {
-    double programa, desnuda;
-    if (rondas::propio_primero(i)) {
-      programa = una_vez(TL_PROGRAMA, {}, listo_programa);
-      desnuda = una_vez(TL_VENTANA, args_ventana, listo_ventana);
-    } else {
-      desnuda = una_vez(TL_VENTANA, args_ventana, listo_ventana);
-      programa = una_vez(TL_PROGRAMA, {}, listo_programa);
-    }
+    double programa = 0, desnuda = 0;
+    rondas::en_su_orden(
+        i, [&] { programa = una_vez(TL_PROGRAMA, {}, listo_programa); },
+        [&] { desnuda = una_vez(TL_VENTANA, args_ventana, listo_ventana); });
     veces_medidas.anotar(programa, desnuda);
     std::printf("  vuelta %d: programa %.0f ms, ventana %.0f ms\n", i + 1, programa, desnuda);
     std::fflush(stdout);

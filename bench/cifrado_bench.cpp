@@ -174,13 +174,8 @@ int main(int argc, char** argv) {
   rondas::Pares escrituras, lecturas, total;
   for (int i = 0; i < vueltas; ++i) {
     Tiempos p, c;
-    if (rondas::propio_primero(i)) {
-      c = una_vuelta(cifrada, true, transacciones);
-      p = una_vuelta(plana, false, transacciones);
-    } else {
-      p = una_vuelta(plana, false, transacciones);
-      c = una_vuelta(cifrada, true, transacciones);
-    }
+    rondas::en_su_orden(
+        i, [&] { c = una_vuelta(cifrada, true, transacciones); }, [&] { p = una_vuelta(plana, false, transacciones); });
     escrituras.anotar(c.escrituras, p.escrituras);
     lecturas.anotar(c.lecturas, p.lecturas);
     total.anotar(c.escrituras + c.lecturas, p.escrituras + p.lecturas);

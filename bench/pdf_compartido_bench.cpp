@@ -121,14 +121,9 @@ int main(int argc, char** argv) {
         solo.push_back(correr(TL_EXTRAER, {ruta}).segundos * 1e3);
         continue;
       }
-      double propio, suyo;
-      if (rondas::propio_primero(r)) {
-        propio = correr(TL_EXTRAER, {ruta}).segundos;
-        suyo = correr(kPdftotext, suyos).segundos;
-      } else {
-        suyo = correr(kPdftotext, suyos).segundos;
-        propio = correr(TL_EXTRAER, {ruta}).segundos;
-      }
+      double propio = 0, suyo = 0;
+      rondas::en_su_orden(
+          r, [&] { propio = correr(TL_EXTRAER, {ruta}).segundos; }, [&] { suyo = correr(kPdftotext, suyos).segundos; });
       p.anotar(propio * 1e3, suyo * 1e3);
     }
     const std::string lee = resultado(d.bytes, d.texto);

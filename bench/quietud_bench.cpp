@@ -457,13 +457,7 @@ int dentro(std::chrono::seconds span, int vueltas) {
   };
   std::vector<Medida> programa, desnuda;
   for (int i = 0; i < vueltas; ++i) {
-    if (rondas::propio_primero(i)) {
-      programa.push_back(medir_programa());
-      desnuda.push_back(medir_ventana());
-    } else {
-      desnuda.push_back(medir_ventana());
-      programa.push_back(medir_programa());
-    }
+    rondas::en_su_orden(i, [&] { programa.push_back(medir_programa()); }, [&] { desnuda.push_back(medir_ventana()); });
     std::printf("  vuelta %d: despertares/s del proceso: programa %.1f, ventana %.1f; pedidos al Secret Service: %llu\n",
                 i + 1, valor(programa.back().despertares, "programa"), valor(desnuda.back().despertares, "ventana"),
                 static_cast<unsigned long long>(programa.back().pedidos_secretos));

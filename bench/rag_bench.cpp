@@ -329,13 +329,9 @@ int main(int argc, char** argv) {
                                                      std::to_string(semilla)};
       const std::vector<std::string> de_referencia = {kModoReferencia, ruta_vectores, std::to_string(semilla)};
       Primera p, ref;
-      if (r < 0 || rondas::propio_primero(r)) {
-        p = correr_primera(del_programa, esperadas, distintos);
-        ref = correr_primera(de_referencia, esperadas, distintos);
-      } else {
-        ref = correr_primera(de_referencia, esperadas, distintos);
-        p = correr_primera(del_programa, esperadas, distintos);
-      }
+      rondas::en_su_orden(
+          r < 0 ? 0 : r, [&] { p = correr_primera(del_programa, esperadas, distintos); },
+          [&] { ref = correr_primera(de_referencia, esperadas, distintos); });
       if (r < 0) continue;
       entera.anotar(p.total, ref.total);
       pasos.anotar(p.paso2, ref.paso1 + ref.paso2);
@@ -376,13 +372,7 @@ int main(int argc, char** argv) {
       ref = mejores_en_memoria(todos.data(), n, q, hilos);
       suyo = ms(t, Reloj::now());
     };
-    if (rondas::propio_primero(r)) {
-      lado_propio();
-      lado_suyo();
-    } else {
-      lado_suyo();
-      lado_propio();
-    }
+    rondas::en_su_orden(r, lado_propio, lado_suyo);
     comparar(encontrados, ref);
     residente.anotar(propio, suyo);
   }
@@ -411,13 +401,7 @@ int main(int argc, char** argv) {
       ref = mejores_en_memoria(todos.data(), n, q, 1);
       suyo = ms(t, Reloj::now());
     };
-    if (rondas::propio_primero(r)) {
-      lado_propio();
-      lado_suyo();
-    } else {
-      lado_suyo();
-      lado_propio();
-    }
+    rondas::en_su_orden(r, lado_propio, lado_suyo);
     comparar(encontrados, ref);
     sin_tabla.anotar(propio, suyo);
   }

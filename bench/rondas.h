@@ -80,6 +80,18 @@ class Pares {
 // reference in the odd ones, so neither always runs right after the other.
 inline bool propio_primero(int ronda) { return ronda % 2 == 0; }
 
+// Runs both sides of round `ronda` once, in the order `propio_primero` gives.
+template <class Propio, class Referencia>
+void en_su_orden(int ronda, Propio&& propio, Referencia&& referencia) {
+  if (propio_primero(ronda)) {
+    propio();
+    referencia();
+  } else {
+    referencia();
+    propio();
+  }
+}
+
 // `calentamiento` untimed runs of each side, then `rondas` rounds of one run of each,
 // in the order `propio_primero` gives. Each callable runs its side once and returns the
 // figure of that run.
@@ -91,14 +103,8 @@ Pares alternar(int rondas, Propio&& propio, Referencia&& referencia, int calenta
   }
   Pares p;
   for (int i = 0; i < rondas; ++i) {
-    double a, b;
-    if (propio_primero(i)) {
-      a = propio();
-      b = referencia();
-    } else {
-      b = referencia();
-      a = propio();
-    }
+    double a = 0, b = 0;
+    en_su_orden(i, [&] { a = propio(); }, [&] { b = referencia(); });
     p.anotar(a, b);
   }
   return p;
