@@ -33,22 +33,18 @@ resumir_ctest() {
   [[ $rc -eq 0 ]] || fallo=1
 }
 
-# The fuzz targets' clang build (fuzz/fuzz.sh, run below) and the sanitizers' build
-# (TL_ASAN_BUILD, configured by `make test`) are made meanwhile, at the lowest priority,
-# with the processors the window runs leave idle.
+# The fuzz targets' clang build (fuzz/fuzz.sh, run below) is made meanwhile, at the
+# lowest priority, with the processors the window runs leave idle.
 fuzz_salida="${TL_FUZZ_SALIDA:-${build}-fuzz}"
 (TL_FUZZ_SALIDA="$fuzz_salida" JOBS="${JOBS:-$(nproc)}" nice -n 19 bash fuzz/fuzz.sh build \
    >"$registro/fuzz-build.log" 2>&1) &
 fuzz_build=$!
-if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
-  (nice -n 19 cmake --build "$TL_ASAN_BUILD" -j "${JOBS:-$(nproc)}" --target all pruebas >"$registro/asan-build.log" 2>&1) &
-  asan_build=$!
-fi
 
-# A window run spends most of its time waiting for the page, so it counts as two of
-# ctest's jobs (tl_prueba) and ctest is given half as many jobs again as processors: some
-# six window runs side by side, with the short suites beside them.
-jobs_ctest=$(( ${JOBS:-$(nproc)} * 3 / 2 ))
+# A window run spends most of its time waiting for the page and the program (with four
+# side by side, two thirds of the processors stood idle), so it counts as two of ctest's
+# jobs (tl_prueba) and ctest is given twice as many jobs as processors: as many window
+# runs side by side as processors, with the short suites beside them.
+jobs_ctest=$(( ${JOBS:-$(nproc)} * 2 ))
 ctest --test-dir "$build" --output-on-failure -j "$jobs_ctest" --timeout 300 2>&1 | tee "$registro/ctest.log"
 resumir_ctest ctest "$registro/ctest.log" "${PIPESTATUS[0]}"
 
@@ -116,15 +112,10 @@ resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
 
 # The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
-# ASAN=1), once its build started before ctest is done; a failed build fails the pass
-# with its log. Any report fails its test. The suites that cannot run under them are listed
+# ASAN=1). Any report fails its test. The suites that cannot run under them are listed
 # with the reason in tests/sanitizadores/excluidas.txt; third-party leaks and
 # reports are suppressed in tests/sanitizadores/lsan.supp and ubsan.supp.
-if [[ -n "${TL_ASAN_BUILD:-}" ]] && ! wait "$asan_build"; then
-  cat "$registro/asan-build.log"
-  resumen+=("ctest (asan): 0 passed, 1 failed, 0 skipped")
-  fallo=1
-elif [[ -n "${TL_ASAN_BUILD:-}" ]]; then
+if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
   excluidas=$(grep -vE '^[[:space:]]*(#|$)' tests/sanitizadores/excluidas.txt | cut -d'|' -f1 |
     sed -E 's/[[:space:]]+$//' | paste -sd'|' -)
   # A quarantine of 32 MB: the key derivation of every encrypted database sends a

@@ -452,7 +452,9 @@ TEST_P(SqlDeLaPaginaEnGrupos, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
     // The back end waits at the gate while the page holds a transaction.
     if (r && tl_db::es_begin(c.sql)) transaccion_abierta = true;
     if (r && tl_db::cierra_transaccion(c.sql)) transaccion_abierta = false;
-    if (!transaccion_abierta) ASSERT_NO_FATAL_FAILURE(sigue_sana(c.sql));
+    if (!transaccion_abierta) {
+      ASSERT_NO_FATAL_FAILURE(sigue_sana(c.sql));
+    }
   }
   EXPECT_TRUE(fs::is_empty(fuera())) << "a copy or an attachment was made";
 
@@ -477,7 +479,7 @@ TEST_P(SqlDeLaPaginaEnGrupos, NadaDeLoQueMandaSaleEnClaroNiDanaLaBase) {
 
 INSTANTIATE_TEST_SUITE_P(Grupos, SqlDeLaPaginaEnGrupos,
                          ::testing::Values("copias", "motor", "conexion", "indices", "respuestas", "direcciones"),
-                         [](const auto& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& caso) { return caso.param; });
 
 // An older database brought up to date by the page: the migration that numbers every
 // stored message of a conversation in (created_at, id) order meets a conversation of
@@ -488,7 +490,9 @@ TEST_F(SqlDeLaPagina, LaMigracionQueNumeraLosMensajesCabeEnElLimiteConUnaConvers
   ASSERT_TRUE(ejecutar("PRAGMA foreign_keys = ON"));
   constexpr int kNumeradora = 21;
   for (const auto& m : *lista)
-    if (m.id < kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
+    if (m.id < kNumeradora) {
+      ASSERT_NO_FATAL_FAILURE(migrar(m));
+    }
 
   ASSERT_TRUE(ejecutar("INSERT INTO lunvare_agentes (id, name, cli, created_at, updated_at) VALUES (?, 'Tienda', "
                        "'claude', ?, ?)",
@@ -515,7 +519,9 @@ TEST_F(SqlDeLaPagina, LaMigracionQueNumeraLosMensajesCabeEnElLimiteConUnaConvers
                          {id, kAgente, cuando, kAhora}));
 
   for (const auto& m : *lista)
-    if (m.id >= kNumeradora) ASSERT_NO_FATAL_FAILURE(migrar(m));
+    if (m.id >= kNumeradora) {
+      ASSERT_NO_FATAL_FAILURE(migrar(m));
+    }
 
   // Each message's place, worked out here from the same times and ids.
   std::vector<std::pair<std::string, std::string>> orden_esperado;
@@ -805,6 +811,6 @@ TEST_P(SqlDeLaPaginaCreados, LoQueCreaNoCorreEnElProgramaYSuTransaccionQuietaTer
 
 INSTANTIATE_TEST_SUITE_P(Grupos, SqlDeLaPaginaCreados,
                          ::testing::Values("tablas1", "tablas2", "esquema", "transacciones"),
-                         [](const auto& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& caso) { return caso.param; });
 
 }  // namespace

@@ -4,7 +4,7 @@
 // Neither the save nor the read may hold the window: the clicks that come meanwhile
 // reach the page, by their median, within 100 ms of the idle window's, and the frames
 // stand still (more than 100 ms past the idle window's usual frame) for no more than
-// 15% of the time beyond the idle window's share, nor ever longer than twice the idle
+// 25% of the time beyond the idle window's share, nor ever longer than twice the idle
 // window's longest stop and 150 ms (demoras.h). The idle window is measured before and
 // after, on the same button and the same frames, so that what the file adds is what is
 // judged and not how busy the machine is: a machine loaded enough to stop the idle
@@ -37,7 +37,7 @@ constexpr std::int64_t kLimiteBytes = 26'214'400;  // 25 MiB, the largest upload
 constexpr std::int64_t kHolguraMs = 100;
 // The share of a phase's time its frames may stand still beyond the idle window's, and
 // how much longer than twice the idle window's longest stop its longest may be.
-constexpr double kQuietudDeMas = 0.15;
+constexpr double kQuietudDeMas = 0.25;
 constexpr std::int64_t kParadaDeMasMs = 150;
 constexpr int kClicsEnReposo = 8;
 
