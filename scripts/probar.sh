@@ -41,10 +41,10 @@ fuzz_salida="${TL_FUZZ_SALIDA:-${build}-fuzz}"
 fuzz_build=$!
 
 # A window run spends most of its time waiting for the page and the program (with four
-# side by side, two thirds of the processors stood idle), so it counts as two of ctest's
-# jobs (tl_prueba) and ctest is given twice as many jobs as processors: as many window
-# runs side by side as processors, with the short suites beside them.
-jobs_ctest=$(( ${JOBS:-$(nproc)} * 2 ))
+# side by side, half the processors or more stood idle), so it counts as two of ctest's
+# jobs (tl_prueba) and ctest is given half as many jobs again as processors: some six
+# window runs side by side, with the short suites beside them.
+jobs_ctest=$(( ${JOBS:-$(nproc)} * 3 / 2 ))
 ctest --test-dir "$build" --output-on-failure -j "$jobs_ctest" --timeout 300 2>&1 | tee "$registro/ctest.log"
 resumir_ctest ctest "$registro/ctest.log" "${PIPESTATUS[0]}"
 

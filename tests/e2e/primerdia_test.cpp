@@ -128,7 +128,7 @@ bool mostrar(e2e::Sesion& s, const std::string& css, const char* bloque = "start
       .value_or(Json(false)) == true;
 }
 
-bool esperar_css(e2e::Sesion& s, const std::string& css, std::chrono::milliseconds limite = 20s) {
+bool esperar_css(e2e::Sesion& s, const std::string& css, std::chrono::milliseconds limite = e2e::Sesion::kEspera) {
   return s.esperar_que("return !!document.querySelector(" + Json(css).dump() + ");", limite);
 }
 

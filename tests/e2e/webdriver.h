@@ -133,8 +133,13 @@ class Sesion {
     return Json::parse(r->get<std::string>(), nullptr, false);
   }
 
+  // How long a wait gives the page by default: only the ceiling of a wait that fails,
+  // since every wait returns once its state comes, and long enough for a page, a program
+  // and a machine all busy at once.
+  static constexpr std::chrono::milliseconds kEspera{45'000};
+
   // Polls a script that returns a boolean until it is true.
-  bool esperar_que(const std::string& condicion, std::chrono::milliseconds limite = 15s) {
+  bool esperar_que(const std::string& condicion, std::chrono::milliseconds limite = kEspera) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (true) {
       auto r = ejecutar("return Boolean((() => { " + condicion + " })());");
@@ -151,7 +156,7 @@ class Sesion {
   // read the same three times in a row, 100 ms apart. A screen whose sections load
   // one after another pushes what lies below them down meanwhile, and a click aimed
   // at where an element was lands on whatever moved there.
-  bool esperar_quieto(const std::string& css, std::chrono::milliseconds limite = 15s) {
+  bool esperar_quieto(const std::string& css, std::chrono::milliseconds limite = kEspera) {
     return esperar_que("const e = document.querySelector(" + Json(css).dump() + ");"
                        "if (!e) return false;"
                        "const r = e.getBoundingClientRect();"
@@ -169,7 +174,7 @@ class Sesion {
     return (*r)[kElemento].get<std::string>();
   }
 
-  std::optional<std::string> esperar(const std::string& css, std::chrono::milliseconds limite = 15s) {
+  std::optional<std::string> esperar(const std::string& css, std::chrono::milliseconds limite = kEspera) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (true) {
       if (auto id = buscar(css)) return id;
