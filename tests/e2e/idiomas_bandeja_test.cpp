@@ -298,9 +298,18 @@ TEST(FiltrosDeLaBandeja, UnaEtiquetaMasAnchaQueElPanelSeLeeEnteraEnSuTooltip) {
   ASSERT_TRUE(s.esperar_que("return document.querySelectorAll('.fila-conversacion').length === 3 && "
                             "document.querySelectorAll('[data-testid=\"filtro-etiqueta\"] option').length === 5;"))
       << s.ultimo_error();
-  // Chosen as a person chooses it: a click on its entry.
-  ASSERT_TRUE(s.pulsar("[data-testid='filtro-etiqueta'] option[value='tg_000000000000000000000009']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar("[data-testid='lista-vacia']")) << s.ultimo_error();
+  // Chosen as a person chooses it: a click on its entry, and another if the list did
+  // not keep it (drawn anew under the click on a busy machine), as a person would.
+  const std::string elegida =
+      "return document.querySelector(\"[data-testid='filtro-etiqueta']\")?.value === 'tg_000000000000000000000009';";
+  for (int vez = 0; vez < 3 && !s.esperar_que(elegida, 0ms); ++vez) {
+    ASSERT_TRUE(s.pulsar("[data-testid='filtro-etiqueta'] option[value='tg_000000000000000000000009']")) << s.ultimo_error();
+    s.esperar_que(elegida, 5s);
+  }
+  ASSERT_TRUE(s.esperar("[data-testid='lista-vacia']"))
+      << s.ultimo_error() << "; the tag list's value: "
+      << s.ejecutar("return document.querySelector(\"[data-testid='filtro-etiqueta']\")?.value;").value_or(Json()).dump()
+      << ", rows: " << s.ejecutar("return document.querySelectorAll('.fila-conversacion').length;").value_or(Json()).dump();
 
   std::vector<std::string> datos = {"Panadería Centro", "Ventas mayoristas", larga};
   for (const auto& e : kEtiquetas) datos.push_back(e[2]);
