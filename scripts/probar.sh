@@ -99,23 +99,16 @@ fi
 # the readers of outside input fault again is caught here. Its lines read "fuzz
 # <target>: limpio, N entradas" or "fuzz <target>: HALLAZGO …" with where the input is.
 # Its build is the one started before ctest: its log shows only if it failed (the run
-# below then builds again and says why). The run goes at the lowest priority beside the
-# sanitizer pass below, whose window runs leave most of the processors idle, and its
-# lines are shown once it ends.
+# below then builds again and says why).
 wait "$fuzz_build" || cat "$registro/fuzz-build.log"
-(TL_FUZZ_SALIDA="$fuzz_salida" nice -n 19 timeout 1800 bash fuzz/fuzz.sh todos "${TL_FUZZ_SEGUNDOS:-20}" \
-   "${JOBS:-$(nproc)}" >"$registro/fuzz.log" 2>&1) &
-fuzz_corrida=$!
-resumir_fuzz() {
-  local rc=0 limpios hallazgos
-  wait "$fuzz_corrida" || rc=$?
-  cat "$registro/fuzz.log"
-  limpios=$(grep -cE '^fuzz [a-z_0-9]+: limpio' "$registro/fuzz.log")
-  hallazgos=$(grep -cE '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
-  [[ $rc -ne 0 && $hallazgos -eq 0 ]] && hallazgos=1
-  resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
-  [[ $rc -eq 0 ]] || fallo=1
-}
+(TL_FUZZ_SALIDA="$fuzz_salida" timeout 1800 bash fuzz/fuzz.sh todos "${TL_FUZZ_SEGUNDOS:-20}" \
+   "${JOBS:-$(nproc)}" 2>&1) | tee "$registro/fuzz.log"
+rc=${PIPESTATUS[0]}
+limpios=$(grep -cE '^fuzz [a-z_0-9]+: limpio' "$registro/fuzz.log")
+hallazgos=$(grep -cE '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
+[[ $rc -ne 0 && $hallazgos -eq 0 ]] && hallazgos=1
+resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
+[[ $rc -eq 0 ]] || fallo=1
 
 # The sanitizer pass: the C++ suites again, in the build folder TL_ASAN_BUILD made with
 # AddressSanitizer and UndefinedBehaviorSanitizer (`make test` sets it in CI, or with
@@ -133,11 +126,7 @@ if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/sanitizadores/ubsan.supp"
    ctest --test-dir "$TL_ASAN_BUILD" --output-on-failure -j "$jobs_ctest" --timeout 600 \
      ${excluidas:+-E "$excluidas"} 2>&1) | tee "$registro/asan.log"
-  rc_asan=${PIPESTATUS[0]}
-  resumir_fuzz
-  resumir_ctest "ctest (asan)" "$registro/asan.log" "$rc_asan"
-else
-  resumir_fuzz
+  resumir_ctest "ctest (asan)" "$registro/asan.log" "${PIPESTATUS[0]}"
 fi
 
 echo
