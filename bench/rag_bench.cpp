@@ -356,26 +356,33 @@ int main(int argc, char** argv) {
     const std::vector<float> q = al_azar(g);
     comparar(buscar(q, &cache), mejores_en_memoria(todos.data(), n, q, 1));
   }
-  rondas::Pares residente;
-  for (int r = 0; r < consultas; ++r) {
-    const std::vector<float> q = al_azar(g);
-    std::vector<rag::Fragmento> encontrados;
-    std::vector<std::size_t> ref;
-    double propio = 0, suyo = 0;
-    const auto lado_propio = [&] {
-      const auto t = Reloj::now();
-      encontrados = buscar(q, &cache);
-      propio = ms(t, Reloj::now());
-    };
-    const auto lado_suyo = [&] {
-      const auto t = Reloj::now();
-      ref = mejores_en_memoria(todos.data(), n, q, hilos);
-      suyo = ms(t, Reloj::now());
-    };
-    rondas::en_su_orden(r, lado_propio, lado_suyo);
-    comparar(encontrados, ref);
-    residente.anotar(propio, suyo);
-  }
+  // `vueltas` random queries, each answered by the program's search (through `tabla`,
+  // or reading the database when null) and by a scan in memory on `hilos_suyos`
+  // threads, in interleaved order, the answers compared.
+  const auto medir = [&](int vueltas, rag::CacheVectores* tabla, std::size_t hilos_suyos) {
+    rondas::Pares pares;
+    for (int r = 0; r < vueltas; ++r) {
+      const std::vector<float> q = al_azar(g);
+      std::vector<rag::Fragmento> encontrados;
+      std::vector<std::size_t> ref;
+      double propio = 0, suyo = 0;
+      const auto lado_propio = [&] {
+        const auto t = Reloj::now();
+        encontrados = buscar(q, tabla);
+        propio = ms(t, Reloj::now());
+      };
+      const auto lado_suyo = [&] {
+        const auto t = Reloj::now();
+        ref = mejores_en_memoria(todos.data(), n, q, hilos_suyos);
+        suyo = ms(t, Reloj::now());
+      };
+      rondas::en_su_orden(r, lado_propio, lado_suyo);
+      comparar(encontrados, ref);
+      pares.anotar(propio, suyo);
+    }
+    return pares;
+  };
+  const rondas::Pares residente = medir(consultas, &cache, hilos);
   const std::string con_hilos = std::to_string(hilos) + (hilos == 1 ? " hilo" : " hilos");
   rondas::imprimir("top-8 con los vectores residentes (" + con_hilos + " de cada lado)", "residentes, en la transacción",
                    "barrido en memoria", residente, "ms", 1, "(objetivo ≤ 2.00)");
@@ -385,26 +392,7 @@ int main(int argc, char** argv) {
               static_cast<double>(cache.bytes_maximos()) / (1 << 20));
 
   // Without the table every query reads the database, on one thread.
-  rondas::Pares sin_tabla;
-  for (int r = 0; r < std::min(consultas, 3); ++r) {
-    const std::vector<float> q = al_azar(g);
-    std::vector<rag::Fragmento> encontrados;
-    std::vector<std::size_t> ref;
-    double propio = 0, suyo = 0;
-    const auto lado_propio = [&] {
-      const auto t = Reloj::now();
-      encontrados = buscar(q, nullptr);
-      propio = ms(t, Reloj::now());
-    };
-    const auto lado_suyo = [&] {
-      const auto t = Reloj::now();
-      ref = mejores_en_memoria(todos.data(), n, q, 1);
-      suyo = ms(t, Reloj::now());
-    };
-    rondas::en_su_orden(r, lado_propio, lado_suyo);
-    comparar(encontrados, ref);
-    sin_tabla.anotar(propio, suyo);
-  }
+  const rondas::Pares sin_tabla = medir(std::min(consultas, 3), nullptr, 1);
   rondas::imprimir("sin la tabla (cada consulta lee la base; 1 hilo de cada lado)", "leyendo la base",
                    "barrido en memoria", sin_tabla, "ms", 1);
   std::printf("\n");
