@@ -12,7 +12,6 @@ import { ServidorComandos } from './servidor_comandos';
 /** `entorno` is added to the back end's environment (a PATH with stand-in CLIs, say). */
 export function servidor_por_prueba(entorno: Record<string, string> = {}): () => ServidorComandos {
   let servidor: ServidorComandos | null = null;
-  vi.setConfig({ testTimeout: 30_000 });
   beforeEach(async () => {
     servidor = await ServidorComandos.arrancar(entorno);
     servidor.instalar();

@@ -51,7 +51,6 @@ describe('el panel de la ficha', () => {
 
 // The whole inbox on the real back end: where the card pane and the first-run guide sit.
 describe('la bandeja con su ficha y su guía', () => {
-  vi.setConfig({ testTimeout: 30_000 });
   let servidor: ServidorComandos;
   const AG = id_de('ag_', 7);
   const [ANA, BETO] = [id_de('cv_', 71), id_de('cv_', 72)];

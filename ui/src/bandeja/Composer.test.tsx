@@ -1,14 +1,11 @@
 import { act } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
 import { dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
 import { Composer } from './Composer';
 import { useEstadoComposer, type EstadoComposer, type PuertoComposer } from './estadoComposer';
 import type { MensajeHilo } from './mensajes';
 import type { SolicitudRespuesta } from './respuesta';
-
-// Drawing with the translations is slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 let d: Dibujo | null = null;
 afterEach(async () => {

@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
 import { observador_falso } from '../../pruebas/bandeja';
 import { asentar, dibujar, pulsar, type Dibujo } from '../../pruebas/dibujar';
@@ -14,9 +14,6 @@ import {
 } from './estadoLista';
 import type { FilaBandeja, FiltroBandeja, PaginaBandeja, ResultadoBandeja, TramoCuenta } from './lista';
 import { insignia, ListaConversaciones, opciones_agentes, opciones_etiquetas } from './ListaConversaciones';
-
-// Drawing with the translations is slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 const fila = (id: string, cambios: Partial<FilaBandeja> = {}): FilaBandeja => ({
   id,
