@@ -13,6 +13,9 @@ registro=$(mktemp -d)
 # and vitest set up their own the same way), so no test reaches the person's data.
 mkdir -m 700 "$registro/h" "$registro/rt"
 resumen=()
+# The names of what failed, gathered from every runner's log and printed just above the
+# summary, so the closing lines of a long run say what to look at.
+fallidas=()
 fallo=0
 
 # The summary line of a ctest run from its log (name, log, ctest's exit code): ctest's
@@ -26,6 +29,9 @@ resumir_ctest() {
     # Skipped tests count as passed in that line; they are listed after it.
     saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
     resumen+=("$nombre: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
+    # ctest lists them after "The following tests FAILED:" as "  NN - Name (Failed)".
+    while IFS= read -r l; do fallidas+=("$nombre: ${l#"${l%%[![:space:]]*}"}"); done < <(
+      sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ')
   else
     resumen+=("$nombre: 0 passed, 1 failed, 0 skipped")
     rc=1
@@ -69,6 +75,8 @@ if [[ -f ui/package.json ]]; then
   for n in $(grep -oE '[0-9]+ (skipped|todo)' <<<"$linea" | grep -oE '^[0-9]+'); do saltados=$((saltados + n)); done
   [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
   resumen+=("vitest: ${pasados:-0} passed, ${fallidos:-0} failed, $saltados skipped")
+  while IFS= read -r l; do fallidas+=("vitest: $l"); done < <(
+    sed 's/\x1b\[[0-9;]*m//g' "$registro/vitest.log" | grep -E '^ *FAIL ' | sed -E 's/^ *FAIL +//' | sort -u)
   [[ $rc -eq 0 ]] || fallo=1
 fi
 
@@ -90,6 +98,8 @@ if [[ -f sidecar/package.json ]]; then
   done
   [[ $rc -ne 0 && $fallidos -eq 0 ]] && fallidos=1
   resumen+=("node: ${pasados:-0} passed, ${fallidos:-0} failed, $saltados skipped")
+  # Only the top-level tests' lines ("not ok N - name"), not each nested subtest's.
+  while IFS= read -r l; do fallidas+=("node: $l"); done < <(grep -E '^not ok [0-9]+ - ' "$registro/node.log")
   [[ $rc -eq 0 ]] || fallo=1
 fi
 
@@ -105,6 +115,7 @@ wait "$fuzz_build" || cat "$registro/fuzz-build.log"
    "${JOBS:-$(nproc)}" 2>&1) | tee "$registro/fuzz.log"
 rc=${PIPESTATUS[0]}
 limpios=$(grep -cE '^fuzz [a-z_0-9]+: limpio' "$registro/fuzz.log")
+while IFS= read -r l; do fallidas+=("$l"); done < <(grep -E '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
 hallazgos=$(grep -cE '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
 [[ $rc -ne 0 && $hallazgos -eq 0 ]] && hallazgos=1
 resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
@@ -130,6 +141,11 @@ if [[ -n "${TL_ASAN_BUILD:-}" ]]; then
 fi
 
 echo
+if ((${#fallidas[@]})); then
+  echo "Failed:"
+  printf '  %s\n' "${fallidas[@]}"
+  echo
+fi
 printf '%s\n' "${resumen[@]}"
 rm -rf "$registro"
 exit $fallo
