@@ -40,6 +40,18 @@ class DespachadorTest : public ::testing::Test {
       return plataforma::fallo("llavero de prueba: sin clave");
     };
     app_.gestionar_en_sitio<db::EstadoDb>(std::move(servicios));
+    for (const char* k : kVariables) {
+      const char* v = std::getenv(k);
+      previas_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  // Tests point HOME, TMPDIR and PATH at folders of their own, which are gone when they
+  // end: the next test in the same process starts from the values before.
+  ~DespachadorTest() override {
+    for (std::size_t i = 0; i < std::size(kVariables); ++i) {
+      if (previas_[i]) ::setenv(kVariables[i], previas_[i]->c_str(), 1);
+      else ::unsetenv(kVariables[i]);
+    }
   }
 
   // Sends one request and waits for its answer; `manejada` tells whether the
@@ -57,6 +69,10 @@ class DespachadorTest : public ::testing::Test {
   }
 
   lib::Aplicacion app_;
+
+ private:
+  static constexpr const char* kVariables[] = {"HOME", "TMPDIR", "PATH"};
+  std::vector<std::optional<std::string>> previas_;
 };
 
 TEST_F(DespachadorTest, ConoceExactamenteLasDiecisieteOrdenes) {

@@ -199,13 +199,26 @@ inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::stri
 // The window resized through the driver: to its smallest size (900 × 600, the least
 // the shell lets it take), or back to the size it opens at (1200 × 800); each once the
 // page is laid out at it.
+// After a resize the page lays out again and its scroll position is clamped some frames
+// later, and on a busy machine a click aimed meanwhile lands on whatever moved there:
+// the size counts as taken once the viewport, the scroll position and the page's height
+// read the same three times in a row, 100 ms apart.
+inline bool ventana_quieta(Sesion& s) {
+  return s.ejecutar("window.__tl_ventana = {clave: '', veces: 0}; return true;").has_value() &&
+         s.esperar_que("const k = [window.innerWidth, window.innerHeight, window.scrollX, window.scrollY,"
+                       "           document.documentElement.scrollHeight].join();"
+                       "const q = window.__tl_ventana;"
+                       "q.veces = q.clave === k ? q.veces + 1 : 0;"
+                       "q.clave = k;"
+                       "return q.veces >= 2;");
+}
 inline bool ventana_minima(Sesion& s) {
   return s.orden("POST", "/window/rect", {{"width", 900}, {"height", 600}}).has_value() &&
-         s.esperar_que("return window.innerWidth <= 900 && window.innerHeight <= 600;", 10s);
+         s.esperar_que("return window.innerWidth <= 900 && window.innerHeight <= 600;", 10s) && ventana_quieta(s);
 }
 inline bool ventana_de_siempre(Sesion& s) {
   return s.orden("POST", "/window/rect", {{"width", 1200}, {"height", 800}}).has_value() &&
-         s.esperar_que("return window.innerWidth >= 1200 && window.innerHeight >= 800;", 10s);
+         s.esperar_que("return window.innerWidth >= 1200 && window.innerHeight >= 800;", 10s) && ventana_quieta(s);
 }
 
 }  // namespace e2e

@@ -261,8 +261,15 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   revisar("documentos");
 
   // The agent's instructions: the example, saved; every step done.
-  ASSERT_TRUE(s.pulsar("[data-testid='documentos-continuar']")) << s.ultimo_error();
-  ASSERT_TRUE(s.esperar("[data-testid='agente-instrucciones']")) << s.ultimo_error();
+  // Just after the window's size came back, a click can land before the page is where
+  // it was: "Continue" is pressed again until its step gives way.
+  ASSERT_TRUE(s.pulsar_hasta("[data-testid='documentos-continuar']",
+                             "return !document.querySelector('[data-testid=\"documentos-continuar\"]');"))
+      << s.ultimo_error();
+  if (!s.esperar("[data-testid='agente-instrucciones']")) {
+    CAPTURAR(s, nombre_de("agente-sin-instrucciones"));
+    FAIL() << s.ultimo_error() << ": " << s.texto("[data-testid='activacion']");
+  }
   ASSERT_TRUE(s.pulsar("[data-testid='agente-copiar-ejemplo']"));
   const std::string nombre_agente =
       s.ejecutar("return document.querySelector('[data-testid=\"agente-nombre\"]').value;").value_or(Json("")).get<std::string>();

@@ -215,12 +215,22 @@ class Sesion {
   // whose sections load one after another the element can move between the driver's
   // look at where it is and the click, which then lands on whatever moved there and
   // does nothing: each click comes once the element stays where it is, and one that
-  // changed nothing within a few seconds is made again, three clicks at the most.
+  // changed nothing within a few seconds is made again, three clicks at the most. On a
+  // busy machine the page may take a click later than that: before clicking again it
+  // looks once more, and when the element is gone (the page moved on) it waits for the
+  // condition instead of failing on the missing element.
   bool pulsar_hasta(const std::string& css, const std::string& condicion) {
     for (int intento = 0; intento < 3; ++intento) {
-      if (!esperar_quieto(css) || !pulsar(css)) return false;
+      if (intento > 0 && esperar_que(condicion, 0ms)) return true;
+      if (!esperar_quieto(css) || !pulsar(css)) {
+        const std::string causa = error_;
+        if (intento > 0 && esperar_que(condicion)) return true;
+        error_ = causa;
+        return false;
+      }
       if (esperar_que(condicion, 3s)) return true;
     }
+    if (esperar_que(condicion)) return true;
     error_ = "tres clics en " + css + " y no se cumplió: " + condicion;
     return false;
   }
