@@ -196,9 +196,6 @@ inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::stri
       .value_or(Json(false)) == true;
 }
 
-// The window resized through the driver: to its smallest size (900 × 600, the least
-// the shell lets it take), or back to the size it opens at (1200 × 800); each once the
-// page is laid out at it.
 // After a resize the page lays out again and its scroll position is clamped some frames
 // later, and on a busy machine a click aimed meanwhile lands on whatever moved there:
 // the size counts as taken once the viewport, the scroll position and the page's height
@@ -212,6 +209,10 @@ inline bool ventana_quieta(Sesion& s) {
                        "q.clave = k;"
                        "return q.veces >= 2;");
 }
+
+// The window resized through the driver: to its smallest size (900 × 600, the least
+// the shell lets it take), or back to the size it opens at (1200 × 800); each once the
+// page is laid out at it.
 inline bool ventana_minima(Sesion& s) {
   return s.orden("POST", "/window/rect", {{"width", 900}, {"height", 600}}).has_value() &&
          s.esperar_que("return window.innerWidth <= 900 && window.innerHeight <= 600;", 10s) && ventana_quieta(s);

@@ -329,7 +329,11 @@ TEST_P(PrimerDia, LaActivacionLosAjustesLaPruebaYLaBandejaEnElIdiomaElegido) {
   ASSERT_TRUE(s.pulsar("[data-testid='seccion-documentos-cabecera']")) << s.ultimo_error();
   ASSERT_TRUE(s.esperar("[data-testid='zona-carga']")) << s.ultimo_error();
   ASSERT_TRUE(e2e::soltar_archivo(s, "Viejo.doc", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) << s.ultimo_error();
-  ASSERT_TRUE(esperar_css(s, "[data-testid='zona-carga-avisos']")) << s.ultimo_error();
+  // Taken: its "queued" notice shows, unless the extraction failed it before the upload
+  // came back (the notice says only what is still true, and it no longer is).
+  ASSERT_TRUE(s.esperar_que("return !!document.querySelector('[data-testid=\"zona-carga-avisos\"]') || "
+                            "!!document.querySelector('[data-testid^=\"documento-\"][data-estado=\"failed\"]');"))
+      << s.ultimo_error();
   datos.push_back("Viejo.doc");
 
   // The activation's document indexed, and the one the extraction cannot read failed
