@@ -30,8 +30,8 @@ resumir_ctest() {
     saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
     resumen+=("$nombre: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
     # ctest lists them after "The following tests FAILED:" as "  NN - Name (Failed)".
-    while IFS= read -r l; do fallidas+=("$nombre: ${l#"${l%%[![:space:]]*}"}"); done < <(
-      sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ')
+    while IFS= read -r l; do fallidas+=("$nombre: $l"); done < <(
+      sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" | sed -nE 's/^[[:space:]]+([0-9]+ - )/\1/p')
   else
     resumen+=("$nombre: 0 passed, 1 failed, 0 skipped")
     rc=1
@@ -115,8 +115,9 @@ wait "$fuzz_build" || cat "$registro/fuzz-build.log"
    "${JOBS:-$(nproc)}" 2>&1) | tee "$registro/fuzz.log"
 rc=${PIPESTATUS[0]}
 limpios=$(grep -cE '^fuzz [a-z_0-9]+: limpio' "$registro/fuzz.log")
-while IFS= read -r l; do fallidas+=("$l"); done < <(grep -E '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
-hallazgos=$(grep -cE '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
+mapfile -t encontrados < <(grep -E '^fuzz [a-z_0-9]+: HALLAZGO' "$registro/fuzz.log")
+fallidas+=("${encontrados[@]}")
+hallazgos=${#encontrados[@]}
 [[ $rc -ne 0 && $hallazgos -eq 0 ]] && hallazgos=1
 resumen+=("fuzz: $limpios passed, $hallazgos failed, 0 skipped")
 [[ $rc -eq 0 ]] || fallo=1

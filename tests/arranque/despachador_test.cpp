@@ -17,6 +17,7 @@
 
 #include "arranque/sondas.h"
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/entorno_guardado.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -40,18 +41,6 @@ class DespachadorTest : public ::testing::Test {
       return plataforma::fallo("llavero de prueba: sin clave");
     };
     app_.gestionar_en_sitio<db::EstadoDb>(std::move(servicios));
-    for (const char* k : kVariables) {
-      const char* v = std::getenv(k);
-      previas_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-    }
-  }
-  // Tests point HOME, TMPDIR and PATH at folders of their own, which are gone when they
-  // end: the next test in the same process starts from the values before.
-  ~DespachadorTest() override {
-    for (std::size_t i = 0; i < std::size(kVariables); ++i) {
-      if (previas_[i]) ::setenv(kVariables[i], previas_[i]->c_str(), 1);
-      else ::unsetenv(kVariables[i]);
-    }
   }
 
   // Sends one request and waits for its answer; `manejada` tells whether the
@@ -71,8 +60,9 @@ class DespachadorTest : public ::testing::Test {
   lib::Aplicacion app_;
 
  private:
-  static constexpr const char* kVariables[] = {"HOME", "TMPDIR", "PATH"};
-  std::vector<std::optional<std::string>> previas_;
+  // Tests point HOME, TMPDIR and PATH at folders of their own, which are gone when they
+  // end: the next test in the same process starts from the values before.
+  herramientas::EntornoGuardado entorno_{"HOME", "TMPDIR", "PATH"};
 };
 
 TEST_F(DespachadorTest, ConoceExactamenteLasDiecisieteOrdenes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/entorno_guardado.h"
 
 namespace cli_falso {
 
@@ -24,30 +25,19 @@ using herramientas::leer_todo;
 class EntornoPrivado {
  public:
   EntornoPrivado() {
-    guardar("HOME");
-    guardar("TMPDIR");
     fs::create_directories(home());
     fs::create_directories(tmp());
     ::setenv("HOME", home().c_str(), 1);
     ::setenv("TMPDIR", tmp().c_str(), 1);
-  }
-  ~EntornoPrivado() {
-    for (const auto& [k, v] : previos_) {
-      if (v) ::setenv(k.c_str(), v->c_str(), 1);
-      else ::unsetenv(k.c_str());
-    }
   }
   fs::path home() const { return raiz_ / "home"; }
   fs::path tmp() const { return raiz_ / "tmp"; }
   fs::path raiz() const { return raiz_.ruta(); }
 
  private:
-  void guardar(const std::string& k) {
-    const char* v = std::getenv(k.c_str());
-    previos_[k] = v ? std::optional<std::string>(v) : std::nullopt;
-  }
   CarpetaTemporal raiz_;
-  std::map<std::string, std::optional<std::string>> previos_;
+  // Declared after the folder, so the old values come back before it is removed.
+  herramientas::EntornoGuardado previos_{"HOME", "TMPDIR"};
 };
 
 // The fake `nombre` ("claude" or "codex") in a folder of its own; `control` is shell
