@@ -223,7 +223,7 @@ TEST(LeerCmap, LaUltimaEntradaGana) {
 }
 
 TEST(LeerCmap, MilRangosCompletosBajoUnLimiteDeMemoria) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(TL_CON_SANITIZADORES)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
 #else
   std::string lineas;
