@@ -38,12 +38,6 @@ struct Mensaje {
   std::optional<std::string> texto;
 };
 
-std::string repetir(std::string_view pieza, std::size_t veces) {
-  std::string s;
-  for (std::size_t i = 0; i < veces; ++i) s += pieza;
-  return s;
-}
-
 TEST(TextoDeConsulta, UneLosTextosYGuardaLosUltimosDosMil) {
   // 1,250 two-character pieces: characters 501 to 2500 are the last 1,000 pieces.
   std::string largo;

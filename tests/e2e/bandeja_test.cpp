@@ -174,7 +174,7 @@ bool vigilar(e2e::Sesion& s, std::size_t n, const std::string& selector) {
       "};"
       "const observador = new MutationObserver(mirar);"
       "observador.observe(document.body, { childList: true, subtree: true, characterData: true });"
-      "window.__TL__.escuchar('lunvare://transporte', () => { v.aviso ??= performance.now(); }).then("
+      "window.__TL__.escuchar('lunvare://transporte', () => { v.aviso ?\?= performance.now(); }).then("
       "  (dejar) => { window.__enVivoDejar = dejar; mirar(); listo(v.vista === null); }, (e) => listo(String(e)));",
       Json::array({selector, n}));
   return r && *r == true;

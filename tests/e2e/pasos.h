@@ -201,13 +201,8 @@ inline bool soltar_archivo(Sesion& s, const std::string& nombre, const std::stri
 // the size counts as taken once the viewport, the scroll position and the page's height
 // read the same three times in a row, 100 ms apart.
 inline bool ventana_quieta(Sesion& s) {
-  return s.ejecutar("window.__tl_ventana = {clave: '', veces: 0}; return true;").has_value() &&
-         s.esperar_que("const k = [window.innerWidth, window.innerHeight, window.scrollX, window.scrollY,"
-                       "           document.documentElement.scrollHeight].join();"
-                       "const q = window.__tl_ventana;"
-                       "q.veces = q.clave === k ? q.veces + 1 : 0;"
-                       "q.clave = k;"
-                       "return q.veces >= 2;");
+  return s.esperar_estable("return [window.innerWidth, window.innerHeight, window.scrollX, window.scrollY,"
+                           "        document.documentElement.scrollHeight].join();");
 }
 
 // The window resized through the driver: to its smallest size (900 × 600, the least

@@ -152,20 +152,31 @@ class Sesion {
     }
   }
 
-  // Waits until the element and the page stop moving: its box and the page's height
-  // read the same three times in a row, 100 ms apart. A screen whose sections load
-  // one after another pushes what lies below them down meanwhile, and a click aimed
-  // at where an element was lands on whatever moved there.
-  bool esperar_quieto(const std::string& css, std::chrono::milliseconds limite = kEspera) {
-    return esperar_que("const e = document.querySelector(" + Json(css).dump() + ");"
-                       "if (!e) return false;"
-                       "const r = e.getBoundingClientRect();"
-                       "const k = [r.top + window.scrollY, r.left, r.width, r.height, document.documentElement.scrollHeight].join();"
-                       "const q = window.__tl_quieto ?? (window.__tl_quieto = {clave: '', veces: 0});"
+  // Waits until what the script `clave` answers (a string; null while there is nothing
+  // to read) reads the same three times in a row, 100 ms apart, counting from this call.
+  bool esperar_estable(const std::string& clave, std::chrono::milliseconds limite = kEspera) {
+    // Not checked: a page navigating meanwhile starts with no reads of its own anyway.
+    ejecutar("window.__tl_estable = {clave: null, veces: 0}; return true;");
+    return esperar_que("const k = (() => { " + clave + " })();"
+                       "const q = window.__tl_estable ?? (window.__tl_estable = {clave: null, veces: 0});"
+                       "if (k === null || k === undefined) { q.clave = null; q.veces = 0; return false; }"
                        "q.veces = q.clave === k ? q.veces + 1 : 0;"
                        "q.clave = k;"
                        "return q.veces >= 2;",
                        limite);
+  }
+
+  // Waits until the element and the page stop moving: its box and the page's height
+  // read the same three times in a row. A screen whose sections load one after another
+  // pushes what lies below them down meanwhile, and a click aimed at where an element
+  // was lands on whatever moved there.
+  bool esperar_quieto(const std::string& css, std::chrono::milliseconds limite = kEspera) {
+    return esperar_estable("const e = document.querySelector(" + Json(css).dump() + ");"
+                           "if (!e) return null;"
+                           "const r = e.getBoundingClientRect();"
+                           "return [r.top + window.scrollY, r.left, r.width, r.height,"
+                           "        document.documentElement.scrollHeight].join();",
+                           limite);
   }
 
   std::optional<std::string> buscar(const std::string& css) {

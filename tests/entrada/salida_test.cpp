@@ -193,7 +193,9 @@ TEST_F(Salida, UnEnvioInciertoQuedaAmbiguoYElEcoLoConfirma) {
     ASSERT_TRUE(c) << c.error();
     EXPECT_EQ(c->has_value(), e.confirma) << e.agente << "/" << e.id;
     // The confirmed row names its message, for the notice to the front end.
-    if (c->has_value()) EXPECT_EQ(Json({(*c)->conversacion_id, (*c)->mensaje_id}), Json({"cv_1", "msg_1"}));
+    if (c->has_value()) {
+      EXPECT_EQ(Json({(*c)->conversacion_id, (*c)->mensaje_id}), Json({"cv_1", "msg_1"}));
+    }
   }
   f = fila(id);
   EXPECT_EQ(f["estado"], "sent");
