@@ -110,6 +110,15 @@ fi
 # <target>: limpio, N entradas" or "fuzz <target>: HALLAZGO …" with where the input is.
 # Its build is the one started before ctest: its log shows only if it failed (the run
 # below then builds again and says why).
+# On a machine busy with other work that lowest priority gets next to no processor time:
+# from here on nothing else of this run competes with that build, so it goes on at the
+# normal priority (where the user may raise it back; otherwise it stays where it was).
+subir_prioridad() {
+  local hijo
+  for hijo in $(pgrep -P "$1"); do subir_prioridad "$hijo"; done
+  renice -n 0 -p "$1" >/dev/null 2>&1 || true
+}
+subir_prioridad "$fuzz_build"
 wait "$fuzz_build" || cat "$registro/fuzz-build.log"
 (TL_FUZZ_SALIDA="$fuzz_salida" timeout 1800 bash fuzz/fuzz.sh todos "${TL_FUZZ_SEGUNDOS:-20}" \
    "${JOBS:-$(nproc)}" 2>&1) | tee "$registro/fuzz.log"
