@@ -124,7 +124,10 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
 // adds is what is judged and not how busy the machine running the tests is. On a busy
 // machine one click now and then takes far longer whatever the window does, so each
 // phase is judged by its median: a window held by the query would hold every click
-// that came while it ran.
+// that came while it ran. The query is long for this machine as it is now: a count
+// sized from a short one to take some 2.5 s, a quarter of the 10 s the page's
+// statements are given, so that it is that limit and not the window that a slowed
+// machine might meet; a count the limit cut all the same is sized and sent again.
 TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
   TL_REQUIERE(herramientas::hay_pantalla(), "no display");
   std::string error;
@@ -149,27 +152,49 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
     return s.orden("POST", "/element/" + *boton + "/click", Json::object()).has_value();
   };
   const auto larga = [&] { return s.ejecutar("return window.__larga;").value_or(Json()); };
+  const auto cuenta = [](std::int64_t n) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n) +
+           ") SELECT count(*) AS n FROM n";
+  };
   // Five clicks on the idle window.
   constexpr int kEnReposo = 5;
   for (int i = 0; i < kEnReposo; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
 
-  // Sent as the page sends its statements, and not waited for.
-  ASSERT_TRUE(s.ejecutar(
-      "window.__larga = 'corre';"
-      "window.__TL__.invocar('lunvare_db_select', { sql: arguments[0], params: [] })"
-      "  .then((r) => { window.__larga = JSON.stringify(r); }, (e) => { window.__larga = 'falló: ' + e; });"
-      "return true;",
-      Json::array({"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000000) "
-                   "SELECT count(*) AS n FROM n"})))
-      << s.ultimo_error();
-  std::this_thread::sleep_for(300ms);  // it has reached the database
-  // Clicks while it runs, as many as come before its answer (five at most).
-  for (int i = 0; i < 5 && larga() == "corre"; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
-  // Photographed after those clicks: the driver's screenshot makes the page draw a
-  // second of frames, which a loaded machine would put on the clicks' account.
-  CAPTURAR(s, "07-durante-una-consulta-larga");
-  ASSERT_TRUE(s.esperar_que("return window.__larga !== 'corre';", 60s)) << s.ultimo_error();
-  EXPECT_EQ(larga(), R"([{"n":6000000}])");
+  constexpr std::int64_t kMuestra = 300'000;
+  std::int64_t filas = 0;
+  for (int intento = 0; intento < 3; ++intento) {
+    // How long a short count takes now, sent as the page sends its statements.
+    const auto muestra = s.ejecutar_asincrono(
+        "const listo = arguments[arguments.length - 1]; const desde = performance.now();"
+        "window.__TL__.invocar('lunvare_db_select', { sql: arguments[0], params: [] })"
+        "  .then(() => listo(performance.now() - desde), (e) => listo('falló: ' + e));",
+        Json::array({cuenta(kMuestra)}));
+    ASSERT_TRUE(muestra && muestra->is_number()) << (muestra ? muestra->dump() : s.ultimo_error());
+    filas = std::clamp<std::int64_t>(static_cast<std::int64_t>(kMuestra * 2500.0 / std::max(1.0, muestra->get<double>())),
+                                     kMuestra, 50'000'000);
+    // Sent as the page sends its statements, and not waited for.
+    ASSERT_TRUE(s.ejecutar(
+        "window.__larga = 'corre';"
+        "window.__TL__.invocar('lunvare_db_select', { sql: arguments[0], params: [] })"
+        "  .then((r) => { window.__larga = JSON.stringify(r); }, (e) => { window.__larga = 'falló: ' + e; });"
+        "return true;",
+        Json::array({cuenta(filas)})))
+        << s.ultimo_error();
+    std::this_thread::sleep_for(300ms);  // it has reached the database
+    // Clicks while it runs, as many as come before its answer (five at most).
+    for (int i = 0; i < 5 && larga() == "corre"; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
+    // Photographed after those clicks: the driver's screenshot makes the page draw a
+    // second of frames, which a loaded machine would put on the clicks' account.
+    if (intento == 0) {
+      CAPTURAR(s, "07-durante-una-consulta-larga");
+    }
+    ASSERT_TRUE(s.esperar_que("return window.__larga !== 'corre';", 60s)) << s.ultimo_error();
+    const Json r = larga();
+    if (!(r.is_string() && r.get<std::string>().find("pasó de 10 s") != std::string::npos)) break;
+    std::printf("the count of %lld rows met the 10 s limit: sized again\n", static_cast<long long>(filas));
+    ASSERT_TRUE(s.ejecutar("window.__larga = 'cortada'; return true;")) << s.ultimo_error();
+  }
+  EXPECT_EQ(larga(), "[{\"n\":" + std::to_string(filas) + "}]");
   // And on the idle window again.
   for (int i = 0; i < kEnReposo; ++i) ASSERT_TRUE(pulsar()) << s.ultimo_error();
 
@@ -182,7 +207,7 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
       antes.push_back(demora);
     } else if (clics[i][1] == "corre") {
       durante.push_back(demora);
-    } else {
+    } else if (i + kEnReposo >= clics.size()) {
       despues.push_back(demora);
     }
   }
@@ -191,7 +216,8 @@ TEST(Pantallas, LaVentanaRespondeMientrasCorreUnaConsultaLarga) {
   EXPECT_LE(e2e::mediana(durante), en_reposo + 100)
       << "clicks while the query ran: " << ::testing::PrintToString(durante) << "; on the idle window "
       << ::testing::PrintToString(antes) << " before it and " << ::testing::PrintToString(despues) << " after";
-  std::printf("clicks while the query ran: %s; idle before %s, after %s\n", ::testing::PrintToString(durante).c_str(),
+  std::printf("a count of %lld rows; clicks while the query ran: %s; idle before %s, after %s\n",
+              static_cast<long long>(filas), ::testing::PrintToString(durante).c_str(),
               ::testing::PrintToString(antes).c_str(), ::testing::PrintToString(despues).c_str());
   // Every click changed the theme, and the window drew it.
   EXPECT_EQ(atributo_raiz(s, "data-theme"), clics.size() % 2 == 0 ? "light" : "dark");
