@@ -115,7 +115,8 @@ fi
 # normal priority (where the user may raise it back; otherwise it stays where it was).
 subir_prioridad() {
   local hijo
-  for hijo in $(pgrep -P "$1"); do subir_prioridad "$hijo"; done
+  # Its children as the kernel lists them (pgrep is procps', which a bare system lacks).
+  for hijo in $(cat /proc/"$1"/task/*/children 2>/dev/null); do subir_prioridad "$hijo"; done
   renice -n 0 -p "$1" >/dev/null 2>&1 || true
 }
 subir_prioridad "$fuzz_build"
