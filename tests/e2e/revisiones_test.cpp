@@ -27,6 +27,7 @@ constexpr const char* kMuestra = R"(
     <details data-testid="plegado"><summary style="color:#000">Send</summary><p style="color:#eee">Guardar</p></details>
     <p data-testid="plantilla">Showing 3 of 5</p>
     <p data-testid="dato">Lucía</p>
+    <p data-testid="ruta">/tmp/tl-AdZF1B/falsos/claude 49 B</p>
     <p data-testid="fecha">Monday, March 2</p>
     <p data-testid="espanol">Guardar</p>
     <p data-testid="sin-clave">[inbox.lista.fila.nada]</p>
@@ -63,13 +64,14 @@ TEST(Revisiones, LaMedidaDeContrasteYLaLecturaDeTextosEncuentranCadaFalla) {
 
   const std::string textos = e2e::leer_archivo(std::filesystem::path(TL_REVISIONES) / "textos.js");
   const Json catalogo = {{"a.enviar", "Send"}, {"a.pie", "Showing {{visibles}} of {{total}}"}};
-  const auto t = s.ejecutar(textos, Json::array({catalogo, Json::array({"Lucía"})}));
+  const auto t = s.ejecutar(textos, Json::array({catalogo, Json::array({"Lucía", "/tmp/tl-AdZF1B/falsos/claude"})}));
   ASSERT_TRUE(t && t->is_array()) << s.ultimo_error();
   Json leidos = Json::array();
   for (const auto& f : *t) leidos.push_back({f.value("donde", ""), f.value("motivo", f.value("resto", ""))});
   // A Spanish word in an English screen, a key without text, a stored time, a WhatsApp
   // id and a Spanish tooltip; the catalogue's texts (a placeholder taking any value),
-  // the test's data, an English date and the folded Spanish word pass.
+  // the test's data (a path holding "1B" as well, beside a size), an English date and
+  // the folded Spanish word pass.
   EXPECT_EQ(leidos, Json::parse(R"([
     ["[espanol] p", "Guardar"],
     ["[sin-clave] p", "clave sin texto"],

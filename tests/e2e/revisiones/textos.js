@@ -108,8 +108,11 @@ for (const { texto: crudo, donde } of leidos) {
     continue;
   }
   if (plantillas.some((p) => p.test(texto))) continue;
-  let resto = texto.replace(/\d[\d.,\u00a0 ]*\s?[KMG]?B\b/g, ' ');
+  // Sizes last: the pieces and the test's data come out whole first, so that a path or
+  // name holding "…1B" is not cut into pieces nothing matches.
+  let resto = texto;
   for (const q of quitables) resto = resto.replace(q, ' ');
+  resto = resto.replace(/\d[\d.,\u00a0 ]*\s?[KMG]?B\b/g, ' ');
   if (/\p{L}/u.test(resto)) fallos.push({ texto, donde, resto: resto.replace(/\s+/g, ' ').trim() });
 }
 return fallos;
