@@ -18,6 +18,21 @@ resumen=()
 fallidas=()
 fallo=0
 
+# What test number N of a ctest log said went wrong (log, N): its first two of
+# GoogleTest's "file:line: Failure" with the six lines after each, and a sanitizer's
+# report line, each cut to 240 characters. ctest prints a failed test's output right
+# after its "Test #N: … ***" line, up to the next test's line.
+motivos() {
+  awk -v n="$2" '
+    $0 ~ ("Test +#" n ": .*[*][*][*]") { dentro = 1; next }
+    dentro && (/^ *Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ +Test +#/) { dentro = 0 }
+    !dentro { next }
+    /: Failure$/ { if (++k <= 2) quedan = 7 }
+    /(ERROR: [A-Za-z]+Sanitizer|runtime error:)/ && !informe { informe = 1; print substr($0, 1, 240) }
+    quedan > 0 { print substr($0, 1, 240); quedan-- }
+  ' "$1"
+}
+
 # The summary line of a ctest run from its log (name, log, ctest's exit code): ctest's
 # closing line is "NN% tests passed, F tests failed out of T".
 resumir_ctest() {
@@ -29,8 +44,12 @@ resumir_ctest() {
     # Skipped tests count as passed in that line; they are listed after it.
     saltados=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
     resumen+=("$nombre: $((total - fallidos - saltados)) passed, $fallidos failed, $saltados skipped")
-    # ctest lists them after "The following tests FAILED:" as "  NN - Name (Failed)".
-    while IFS= read -r l; do fallidas+=("$nombre: $l"); done < <(
+    # ctest lists them after "The following tests FAILED:" as "  NN - Name (Failed)";
+    # under each, the first lines of what it said went wrong.
+    while IFS= read -r l; do
+      fallidas+=("$nombre: $l")
+      while IFS= read -r m; do fallidas+=("    $m"); done < <(motivos "$log" "${l%% *}")
+    done < <(
       sed -n '/^The following tests FAILED:/,/^[^[:space:]]/p' "$log" | sed -nE 's/^[[:space:]]+([0-9]+ - )/\1/p')
   else
     resumen+=("$nombre: 0 passed, 1 failed, 0 skipped")

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "cerrar_ventana.h"
+#include "herramientas/estado_en_sitio.h"
 #include "herramientas/requisitos.h"
 #include "pasos.h"
 #include "plataforma/proceso.h"
@@ -589,8 +590,7 @@ void terminar_durante_una_respuesta(Colgado donde, bool matar) {
   Colgada c;
   con_respuesta_colgada(programa, donde, c);
   if (::testing::Test::HasFatalFailure()) return;
-  std::ifstream informe(programa->datos() / "e1f_report.json");
-  const Json registro = Json::parse(informe, nullptr, false);
+  const Json registro = herramientas::leer_estado_en_sitio(programa->datos() / "e1f_report.json");
   const pid_t latido = registro.is_object() && registro["node_daemon_pid"].is_number_integer()
                            ? registro["node_daemon_pid"].get<pid_t>()
                            : 0;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "herramientas/archivos_raros.h"
+#include "herramientas/estado_en_sitio.h"
 #include "herramientas/requisitos.h"
 #include "pasos.h"
 
@@ -77,11 +78,9 @@ Json imagen(const std::string& id, const std::string& foto, const std::string& j
           {"descargas", {{id, (kFotos / foto).string()}}}};
 }
 
-// The pid and status the pump last wrote in its status file.
-Json estado_bombeo(const fs::path& datos) {
-  std::ifstream f(datos / "e3j_bombeo.json");
-  return Json::parse(f, nullptr, false);
-}
+// The pid and status the pump last wrote in its status file (an empty object while
+// there is none).
+Json estado_bombeo(const fs::path& datos) { return herramientas::leer_estado_en_sitio(datos / "e3j_bombeo.json"); }
 
 // The bytes the process has read so far, by any call (rchar of /proc/PID/io); -1 when
 // it cannot be told.

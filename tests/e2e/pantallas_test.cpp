@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "demoras.h"
+#include "herramientas/estado_en_sitio.h"
 #include "herramientas/requisitos.h"
 #include "pasos.h"
 
@@ -80,8 +81,8 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
   ASSERT_TRUE(s.pulsar_hasta("[data-testid='tarjeta-diagnostico-abrir']",
                              "return document.querySelector('[data-testid=\"tarjeta-diagnostico\"]').open;"))
       << s.ultimo_error();
-  auto informe = Json::parse(std::ifstream(programa->datos() / "e1f_report.json"), nullptr, false);
-  ASSERT_TRUE(informe.is_object());
+  const Json informe = herramientas::leer_estado_en_sitio(programa->datos() / "e1f_report.json");
+  ASSERT_TRUE(informe.contains("pid")) << informe.dump();
   EXPECT_EQ(s.texto("[data-testid='rt-pid']"), std::to_string(informe["pid"].get<long>()));
   EXPECT_EQ(s.texto("[data-testid='rt-arch']"), "x86_64");
   EXPECT_EQ(s.texto("[data-testid='rt-exe']"), informe["exe"].get<std::string>());

@@ -20,6 +20,7 @@
 #include "plataforma/hilo.h"
 #include "plataforma/proceso.h"
 #include "herramientas/carpeta_temporal.h"
+#include "herramientas/estado_en_sitio.h"
 
 namespace banco_bombeo {
 
@@ -145,16 +146,7 @@ class BombeoProceso : public ::testing::Test {
   bool en_marcha(const std::string& estado = "bombeando") {
     return esperar([&] { return estado_bombeo().value("estado", "") == estado; }, kArranque);
   }
-  // The program rewrites its status file in place, so a read can meet it half
-  // written: a torn read is read again, for a moment, before it counts as no status.
-  Json estado_bombeo() {
-    for (int i = 0; i < 50; ++i) {
-      Json j = Json::parse(leer(datos_ / "e3j_bombeo.json"), nullptr, false);
-      if (!j.is_discarded()) return j;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Json::object();
-  }
+  Json estado_bombeo() { return herramientas::leer_estado_en_sitio(datos_ / "e3j_bombeo.json"); }
   // The simulated daemon's request counts (sidecar/canal-sim.mjs), and those of its
   // launch of generation `gen` in this process (null until it has one).
   Json cuentas() { return Json::parse(leer(datos_ / "canal" / "sim-cuentas.json"), nullptr, false); }
