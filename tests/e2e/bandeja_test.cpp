@@ -591,9 +591,8 @@ void terminar_durante_una_respuesta(Colgado donde, bool matar) {
   con_respuesta_colgada(programa, donde, c);
   if (::testing::Test::HasFatalFailure()) return;
   const Json registro = herramientas::leer_estado_en_sitio(programa->datos() / "e1f_report.json");
-  const pid_t latido = registro.is_object() && registro["node_daemon_pid"].is_number_integer()
-                           ? registro["node_daemon_pid"].get<pid_t>()
-                           : 0;
+  const auto pid = registro.find("node_daemon_pid");
+  const pid_t latido = pid != registro.end() && pid->is_number_integer() ? pid->get<pid_t>() : 0;
   EXPECT_TRUE(latido > 0 && c.arbol.contains(latido)) << "the heartbeat " << latido << " is not in" << listar(c.arbol);
   const auto daemon = std::find_if(c.arbol.begin(), c.arbol.end(),
                                    [](const auto& p) { return p.second.orden.find("canal.mjs") != std::string::npos; });

@@ -82,7 +82,7 @@ TEST(Pantallas, ElShellEnEspanolYEnInglesSobreLaBaseMigradaAlArrancar) {
                              "return document.querySelector('[data-testid=\"tarjeta-diagnostico\"]').open;"))
       << s.ultimo_error();
   const Json informe = herramientas::leer_estado_en_sitio(programa->datos() / "e1f_report.json");
-  ASSERT_TRUE(informe.contains("pid")) << informe.dump();
+  ASSERT_TRUE(informe.contains("pid") && informe.contains("exe")) << informe.dump();
   EXPECT_EQ(s.texto("[data-testid='rt-pid']"), std::to_string(informe["pid"].get<long>()));
   EXPECT_EQ(s.texto("[data-testid='rt-arch']"), "x86_64");
   EXPECT_EQ(s.texto("[data-testid='rt-exe']"), informe["exe"].get<std::string>());
